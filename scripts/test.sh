@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds and runs every test: a Debug build under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the thread-stress tests under ThreadSanitizer, then the bounded fuzz runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+JOBS=$(nproc)
+status=0
+
+echo "== debug build (ASan + UBSan)"
+cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON -DMORVANE_BENCH=ON >/dev/null
+cmake --build build/debug -j "$JOBS"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd build/debug && ctest --output-on-failure -j "$JOBS" --timeout 600) || status=1
+
+echo "== thread-stress build (TSan)"
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_TSAN=ON -DMORVANE_STRESS_ONLY=ON >/dev/null
+cmake --build build/tsan -j "$JOBS"
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+(cd build/tsan && ctest --output-on-failure -j "$JOBS" --timeout 900 -L stress) || status=1
+
+if [[ -x scripts/fuzz.sh ]]; then
+  echo "== fuzz targets (bounded)"
+  bash scripts/fuzz.sh || status=1
+fi
+
+if ((status != 0)); then
+  echo "scripts/test.sh: FAILED" >&2
+  exit 1
+fi
+echo "scripts/test.sh: all tests passed"

@@ -1,0 +1,42 @@
+#include "platform/engine/Debug.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+namespace Platform {
+namespace {
+
+class StderrSink : public ILogSink {
+public:
+    void Write(Level level, std::string_view message) override {
+        if (level < m_level.load(std::memory_order_relaxed)) return;
+        static const char* const kTags[] = {"", "info", "warning", "error"};
+        std::lock_guard<std::mutex> lock(m_mutex);  // whole lines, never interleaved
+        std::fprintf(stderr, "[%s] %.*s\n", kTags[level], static_cast<int>(message.size()), message.data());
+    }
+    std::atomic<Level> m_level{Info};
+private:
+    std::mutex m_mutex;
+};
+
+StderrSink g_stderrSink;
+std::atomic<ILogSink*> g_pSink{&g_stderrSink};
+
+void Write(ILogSink::Level level, std::string_view message) {
+    g_pSink.load(std::memory_order_acquire)->Write(level, message);
+}
+
+}  // namespace
+
+void Debug::Log(std::string_view message) { Write(ILogSink::Info, message); }
+void Debug::LogWarning(std::string_view message) { Write(ILogSink::Warning, message); }
+void Debug::LogError(std::string_view message) { Write(ILogSink::Error, message); }
+
+void Debug::SetSink(ILogSink* pSink) {
+    g_pSink.store(pSink ? pSink : &g_stderrSink, std::memory_order_release);
+}
+
+void Debug::SetStderrLevel(ILogSink::Level level) { g_stderrSink.m_level.store(level); }
+
+}  // namespace Platform

@@ -1,0 +1,28 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace Platform {
+
+// Where the engine's log goes. Tests install a capturing sink; the default one writes to stderr.
+class ILogSink {
+public:
+    enum Level { Info = 1, Warning = 2, Error = 3 };
+    virtual ~ILogSink() = default;
+    virtual void Write(Level level, std::string_view message) = 0;  // any thread
+};
+
+// The engine log: callable from any thread.
+class Debug {
+public:
+    static void Log(std::string_view message);
+    static void LogWarning(std::string_view message);
+    static void LogError(std::string_view message);
+
+    // nullptr restores the stderr sink. The caller keeps ownership and must outlive its use.
+    static void SetSink(ILogSink* pSink);
+    // The stderr sink drops lines below this level (the build's gates decide what reaches it).
+    static void SetStderrLevel(ILogSink::Level level);
+};
+
+}  // namespace Platform
