@@ -39,14 +39,21 @@ endif()
 
 # morvane_library(<name> [DEPS <targets>...]): a static library from every .cpp in the
 # calling folder. Globbing keeps a new source file from needing a CMake edit.
+# Game folders must not list each other in DEPS: they reach one another freely, so executables
+# link them all at once through morvane_game (a rescanned link group). DEPS name platform
+# stand-ins and outside libraries only.
 function(morvane_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT _srcs)
+    set(_srcs ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${_srcs} "// no sources yet\n")
+  endif()
   add_library(${name} STATIC ${_srcs})
   target_link_libraries(${name} PUBLIC morvane_options ${ARG_DEPS})
 endfunction()
 
-# morvane_test(<name> [DEPS <targets>...]): one GoogleTest executable from every *Test.cpp in
+# morvane_test(<name> [DEPS <targets>...]): links every game library; one GoogleTest executable from every *Test.cpp in
 # the calling folder. Files named *StressTest.cpp are the thread-stress tests: in a
 # MORVANE_STRESS_ONLY build only they are built, into their own executable.
 function(morvane_test name)
@@ -62,7 +69,7 @@ function(morvane_test name)
     return()
   endif()
   add_executable(${name} ${_srcs})
-  target_link_libraries(${name} PRIVATE morvane_options morvane_testsupport ${ARG_DEPS} GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE morvane_options morvane_testsupport morvane_game ${ARG_DEPS} GTest::gtest_main GTest::gmock Threads::Threads)
   if(MORVANE_STRESS_ONLY)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS stress TIMEOUT 600)
   else()
