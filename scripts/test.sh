@@ -7,26 +7,44 @@ bash scripts/setup.sh
 
 JOBS=$(nproc)
 status=0
+LOGDIR=$(mktemp -d)
+trap 'rm -rf "$LOGDIR"' EXIT
+
+# ctest's own summary line: "100% tests passed, 0 tests failed out of 10".
+count() {
+  local line
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1 || true)
+  if [[ -n $line ]]; then
+    local failed total
+    failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+    total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+    PASSED=$((PASSED + total - failed)); FAILED=$((FAILED + failed))
+  fi
+}
+PASSED=0; FAILED=0
 
 echo "== debug build (ASan + UBSan)"
 cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON -DMORVANE_BENCH=ON >/dev/null
 cmake --build build/debug -j "$JOBS"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build/debug && ctest --output-on-failure -j "$JOBS" --timeout 600) || status=1
+(cd build/debug && ctest --output-on-failure -j "$JOBS" --timeout 600) 2>&1 | tee "$LOGDIR/debug.log" || status=1
+count "$LOGDIR/debug.log"
 
 echo "== thread-stress build (TSan)"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_TSAN=ON -DMORVANE_STRESS_ONLY=ON >/dev/null
 cmake --build build/tsan -j "$JOBS"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-(cd build/tsan && ctest --output-on-failure -j "$JOBS" --timeout 900 -L stress) || status=1
+(cd build/tsan && ctest --output-on-failure -j "$JOBS" --timeout 900 -L stress) 2>&1 | tee "$LOGDIR/tsan.log" || status=1
+count "$LOGDIR/tsan.log"
 
 if [[ -x scripts/fuzz.sh ]]; then
   echo "== fuzz targets (bounded)"
   bash scripts/fuzz.sh || status=1
 fi
 
-if ((status != 0)); then
+echo "tests: $PASSED passed, $FAILED failed"
+if ((status != 0 || FAILED != 0 || PASSED == 0)); then
   echo "scripts/test.sh: FAILED" >&2
   exit 1
 fi
