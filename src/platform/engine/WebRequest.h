@@ -1,0 +1,122 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Platform {
+
+// Process-wide transport rules shared by every HTTP client of the engine. Certificate checks
+// (chain to a trusted root, dates, host name) are always on; only the trust store can change.
+// Any thread may read them; set them on the main thread before requests start.
+class WebSettings {
+public:
+    // A PEM bundle of trusted roots; empty means the system store.
+    static void SetCAFile(const std::string& strPath);
+    static std::string CAFile();
+};
+
+// The engine's asynchronous web request. Nothing moves until Poll() runs, which the frame
+// driver calls once per frame (tests call it by hand). Redirects are followed (http and https
+// only; an https request never follows a redirect to plain http). Main thread only.
+// Requests are shared objects: the engine keeps one in flight alive until it completes or
+// is aborted, so a caller may drop its reference at any time.
+class WebRequest : public std::enable_shared_from_this<WebRequest> {
+public:
+    enum class Result { InProgress, Success, ConnectionError, ProtocolError };
+    using Form = std::vector<std::pair<std::string, std::string>>;  // fields in sending order
+
+    static std::shared_ptr<WebRequest> Get(const std::string& strURL);
+    // An "application/x-www-form-urlencoded" POST of the fields, in their order.
+    static std::shared_ptr<WebRequest> Post(const std::string& strURL, const Form& form);
+    ~WebRequest();
+    WebRequest(const WebRequest&) = delete;
+    WebRequest& operator=(const WebRequest&) = delete;
+
+    void SetTimeout(int nSeconds) { m_nTimeout = nSeconds; }  // whole request; 0 = none
+    int timeout() const { return m_nTimeout; }
+    void SetRequestHeader(const std::string& strName, const std::string& strValue);
+    // Starts the transfer (it makes progress in Poll). A second call does nothing.
+    void SendWebRequest();
+    // Stops an unfinished transfer: it ends as a ConnectionError with the error "Request aborted".
+    void Abort();
+
+    bool isDone() const { return m_result != Result::InProgress; }
+    Result result() const { return m_result; }
+    bool isNetworkError() const { return m_result == Result::ConnectionError; }
+    bool isHttpError() const { return m_result == Result::ProtocolError; }  // a status of 400 or more
+    long responseCode() const { return m_nResponseCode; }                    // 0 without a response
+    const std::string& error() const { return m_strError; }
+    const std::vector<uint8_t>& data() const { return m_data; }
+    std::string text() const { return std::string(m_data.begin(), m_data.end()); }
+    // True once any byte of the request went out: a failure after that may have reached the
+    // server, so repeating a non-idempotent request is not safe.
+    bool requestSent() const { return m_bRequestSent; }
+    const std::string& url() const { return m_strURL; }
+
+    // -- frame driver and tests --
+    // Moves every request in flight; completes the finished ones. Never blocks.
+    static void Poll();
+    static size_t InFlightCount();
+
+private:
+    friend struct WebRequestAccess;
+    explicit WebRequest(std::string strURL) : m_strURL(std::move(strURL)) {}
+    void Finish(int nCurlCode);
+
+    std::string m_strURL;
+    bool m_bPost = false;
+    std::string m_strBody;                   // the encoded form of a POST
+    std::vector<std::string> m_lstHeaders;   // "Name: value"
+    int m_nTimeout = 0;                      // seconds
+    void* m_pEasy = nullptr;                 // the CURL handle while in flight
+    void* m_pHeaderList = nullptr;           // curl_slist owned with the handle
+    bool m_bStarted = false;
+    Result m_result = Result::InProgress;
+    long m_nResponseCode = 0;
+    std::string m_strError;
+    std::vector<uint8_t> m_data;
+    bool m_bRequestSent = false;
+};
+
+// A blocking HTTP GET read piece by piece, for downloads that must bound every wait: opening
+// waits for the response head at most the connect time-out, each Read waits at most its own
+// time-out. Sizes and offsets are 64-bit. One thread at a time (not necessarily the main one).
+class WebStream {
+public:
+    WebStream();
+    ~WebStream();  // aborts an unfinished transfer
+    WebStream(const WebStream&) = delete;
+    WebStream& operator=(const WebStream&) = delete;
+
+    // Sends the GET (with "Range: bytes=<nRangeStart>-" when nRangeStart > 0) and waits for the
+    // response head. False on a transport failure or time-out (see error()); an HTTP status of
+    // any value is a response and returns true.
+    bool Open(const std::string& strURL, int64_t nRangeStart, int nConnectTimeoutMs);
+    long statusCode() const { return m_nStatus; }
+    // The Content-Length of the response; -1 when it carries none.
+    int64_t contentLength() const { return m_nContentLength; }
+    // From a "Content-Range: bytes a-b/c" header: a, and c (-1 when "*"); -1 and -1 without one.
+    int64_t contentRangeStart() const { return m_nRangeFirst; }
+    int64_t contentRangeTotal() const { return m_nRangeTotal; }
+    // Reads up to nMax body bytes into pBuffer: > 0 bytes read, 0 at the end of the body, -1 on a
+    // transport failure or when no byte came within nTimeoutMs.
+    int64_t Read(uint8_t* pBuffer, int64_t nMax, int nTimeoutMs);
+    // True after Read returned 0 because the transfer completed cleanly.
+    bool atEnd() const { return m_bEnd; }
+    void Close();
+    const std::string& error() const { return m_strError; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_pImpl;
+    long m_nStatus = 0;
+    int64_t m_nContentLength = -1;
+    int64_t m_nRangeFirst = -1;
+    int64_t m_nRangeTotal = -1;
+    bool m_bEnd = false;
+    std::string m_strError;
+};
+
+}  // namespace Platform
