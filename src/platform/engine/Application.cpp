@@ -1,14 +1,101 @@
 #include "platform/engine/Application.h"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 namespace Platform {
 namespace {
 std::string g_strPersistent = ".";  // a relative folder keeps a forgotten setup harmless
 std::string g_strData = ".";
+
+struct DeviceState {
+    RuntimePlatform ePlatform = RuntimePlatform::Android;  // the headless client plays the Android build
+    int nTargetFps = 60;
+    int nUploadSliceMs = 4;
+    bool bRunInBackground = false;
+    int nSleepTimeout = -2;  // the engine's "system setting"
+    bool bQuit = false;
+    bool bPaused = false;
+    std::vector<std::string> lstOpenedURLs;
+};
+DeviceState g_device;
+
+bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// The package is a read-only archive on the device: a name can only reach into it.
+bool IsSafeInPackage(std::string_view strRel) {
+    if (strRel.empty() || strRel.front() == '/' || strRel.find('\\') != std::string_view::npos) return false;
+    if (strRel.size() > 1 && strRel[1] == ':') return false;
+    size_t nStart = 0;
+    while (nStart <= strRel.size()) {
+        const size_t nEnd = std::min(strRel.find('/', nStart), strRel.size());
+        const std::string_view seg = strRel.substr(nStart, nEnd - nStart);
+        if (seg.empty() || seg == "." || seg == "..") return false;
+        nStart = nEnd + 1;
+    }
+    return true;
+}
 }  // namespace
 
 const std::string& Application::persistentDataPath() { return g_strPersistent; }
 void Application::SetPersistentDataPath(const std::string& strPath) { g_strPersistent = strPath; }
 const std::string& Application::dataPath() { return g_strData; }
 void Application::SetDataPath(const std::string& strPath) { g_strData = strPath; }
+
+std::string Application::packageAssetsPath() { return g_strData + "/assets"; }
+
+std::optional<std::string> Application::ResolvePackagePath(std::string_view strPathOrUrl) {
+    const std::string strJar = "jar:file://" + g_strData + "!/assets/";
+    const std::string strBundle = g_strData + "!assets/";
+    std::string_view strRel;
+    if (StartsWith(strPathOrUrl, strJar)) {
+        strRel = strPathOrUrl.substr(strJar.size());
+    } else if (StartsWith(strPathOrUrl, strBundle)) {
+        strRel = strPathOrUrl.substr(strBundle.size());
+    } else if (StartsWith(strPathOrUrl, "file://")) {
+        return std::string(strPathOrUrl.substr(7));
+    } else if (strPathOrUrl.find("://") != std::string_view::npos || StartsWith(strPathOrUrl, "jar:")) {
+        return std::nullopt;
+    } else {
+        return std::string(strPathOrUrl);
+    }
+    if (!IsSafeInPackage(strRel)) return std::nullopt;
+    return packageAssetsPath() + "/" + std::string(strRel);
+}
+
+std::optional<std::vector<uint8_t>> Application::ReadPackageFile(std::string_view strRelative) {
+    if (!IsSafeInPackage(strRelative)) return std::nullopt;
+    std::ifstream in(packageAssetsPath() + "/" + std::string(strRelative), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+RuntimePlatform Application::platform() { return g_device.ePlatform; }
+void Application::SetPlatform(RuntimePlatform ePlatform) { g_device.ePlatform = ePlatform; }
+int Application::targetFrameRate() { return g_device.nTargetFps; }
+void Application::SetTargetFrameRate(int nFps) { g_device.nTargetFps = nFps; }
+int Application::asyncUploadTimeSlice() { return g_device.nUploadSliceMs; }
+void Application::SetAsyncUploadTimeSlice(int nMs) { g_device.nUploadSliceMs = nMs; }
+bool Application::runInBackground() { return g_device.bRunInBackground; }
+void Application::SetRunInBackground(bool bRun) { g_device.bRunInBackground = bRun; }
+int Application::sleepTimeout() { return g_device.nSleepTimeout; }
+void Application::SetSleepTimeout(int nTimeout) { g_device.nSleepTimeout = nTimeout; }
+
+bool Application::OpenURL(const std::string& strURL) {
+    if (!StartsWith(strURL, "http://") && !StartsWith(strURL, "https://")) return false;
+    g_device.lstOpenedURLs.push_back(strURL);
+    return true;
+}
+const std::vector<std::string>& Application::OpenedURLs() { return g_device.lstOpenedURLs; }
+
+void Application::Quit() { g_device.bQuit = true; }
+bool Application::IsQuitRequested() { return g_device.bQuit; }
+bool Application::isPaused() { return g_device.bPaused; }
+void Application::SetPaused(bool bPaused) { g_device.bPaused = bPaused; }
+
+void Application::ResetForTest() { g_device = DeviceState{}; }
 
 }  // namespace Platform

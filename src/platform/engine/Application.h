@@ -1,16 +1,62 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace Platform {
 
+enum class RuntimePlatform { Android, IPhonePlayer, WindowsPlayer, LinuxPlayer };
+
 // The engine's application facts: folders the client reads and writes. Set by the program
 // (or a test) before the game starts; the engine would fill them from the device.
+//
+// The package: dataPath() stands for the installed application package. Files shipped in it
+// lie under dataPath() + "/assets/". Two in-package forms reach them, as on the device:
+//   bundle path   dataPath() + "!assets/" + name            (what a bundle open accepts)
+//   package URL   "jar:file://" + dataPath() + "!/assets/" + name  (what a package read accepts)
+// ResolvePackagePath turns either (and "file://" URLs and plain paths) into a file path.
 class Application {
 public:
     static const std::string& persistentDataPath();        // writable folder kept between runs
     static void SetPersistentDataPath(const std::string& strPath);
     static const std::string& dataPath();                  // the application package folder
     static void SetDataPath(const std::string& strPath);
+
+    // -- package --
+    static std::string packageAssetsPath();                // dataPath() + "/assets"
+    // The file path behind an in-package form, a "file://" URL or a plain path; nullopt for any
+    // other scheme, and for an in-package name with "..", "." or empty segments or backslashes.
+    static std::optional<std::string> ResolvePackagePath(std::string_view strPathOrUrl);
+    // A file of the package by its name relative to the assets folder; nullopt when the name is
+    // unsafe or the file cannot be read.
+    static std::optional<std::vector<uint8_t>> ReadPackageFile(std::string_view strRelative);
+
+    // -- device --
+    static RuntimePlatform platform();                     // Android unless set
+    static void SetPlatform(RuntimePlatform ePlatform);
+    static int targetFrameRate();                          // frames per second; <= 0: unpaced
+    static void SetTargetFrameRate(int nFps);
+    static int asyncUploadTimeSlice();                     // milliseconds per frame for texture uploads
+    static void SetAsyncUploadTimeSlice(int nMs);
+    static bool runInBackground();
+    static void SetRunInBackground(bool bRun);
+    static int sleepTimeout();                             // -1: never sleep
+    static void SetSleepTimeout(int nTimeout);
+    // Opens a link in the device's browser: only http and https, and only recorded here (no
+    // program is ever started). False for any other scheme.
+    static bool OpenURL(const std::string& strURL);
+    static const std::vector<std::string>& OpenedURLs();
+
+    // -- life cycle --
+    static void Quit();                                    // asks the main loop to stop
+    static bool IsQuitRequested();
+    static bool isPaused();
+    static void SetPaused(bool bPaused);                   // the frame driver's pause hook sets it
+
+    // -- tests --
+    static void ResetForTest();  // device settings, quit and pause back to their defaults; folders kept
 };
 
 }  // namespace Platform

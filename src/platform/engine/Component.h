@@ -1,0 +1,93 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/engine/Routine.h"
+
+namespace Platform {
+
+class SceneObject;
+class Transform;
+
+// A behaviour attached to a scene object. Life cycle, as the engine calls it (only for objects
+// in the scene, never for prefab templates):
+//   Awake      once, when the component is added to an active object or its object first
+//              becomes active in the hierarchy;
+//   OnEnable   after Awake and whenever it becomes enabled while active;
+//   Start      once, before its first Update (the frame after it was added at the earliest);
+//   Update / LateUpdate   once per frame while enabled and active;
+//   OnDisable  when disabled, deactivated or destroyed while enabled;
+//   OnDestroy  when destroyed, if Awake ran.
+// Routines run on the component while its object is active; deactivation and destruction stop
+// them. Main thread only. Owned by its scene object (shared, so weak handles can see it die).
+class Component : public std::enable_shared_from_this<Component> {
+public:
+    Component() = default;
+    Component(const Component& other);             // copies settings only: a clone starts unattached
+    Component& operator=(const Component&) = delete;
+    virtual ~Component() = default;
+
+    SceneObject* gameObject() const { return m_pObject; }  // null once destroyed
+    Transform* transform() const;
+    const std::string& name() const;                       // the object's name
+    bool enabled() const { return m_bEnabled; }
+    void SetEnabled(bool bEnabled);
+    bool isActiveAndEnabled() const;
+    bool IsDestroyed() const { return m_bDestroyed; }
+    std::weak_ptr<Component> Weak() { return weak_from_this(); }
+
+    // Runs the routine's first step now; later steps on later frames. Returns 0 (and logs) when
+    // the object is not active, as the engine refuses routines on inactive objects.
+    uint64_t StartRoutine(Routine routine);
+    void StopRoutine(uint64_t nId) { m_routines.Stop(nId); }
+    void StopAllRoutines() { m_routines.StopAll(); }
+    size_t RoutineCount() const { return m_routines.Count(); }
+
+    // A fresh copy for Instantiate; a component that returns null is left out of the copy.
+    virtual std::shared_ptr<Component> Clone() const { return nullptr; }
+    // The type name used in prefab records and logs.
+    virtual const char* TypeName() const { return "Component"; }
+
+protected:
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationPause(bool /*bPaused*/) {}
+    virtual void OnApplicationQuit() {}
+
+private:
+    friend class SceneObject;
+    friend class FrameDriver;
+    void CallAwakeAndEnable();   // object just became active in the scene
+    void CallDisable();          // object just became inactive
+    void CallDestroy();
+    void CallStartIfNeeded();
+    void CallUpdate();
+    void CallLateUpdate();
+    void StepRoutines() { m_routines.Step(); }
+
+    SceneObject* m_pObject = nullptr;  // owner; cleared when destroyed
+    bool m_bEnabled = true;
+    bool m_bAwoken = false;
+    bool m_bStarted = false;
+    bool m_bEnableCalled = false;      // OnEnable ran without a matching OnDisable
+    bool m_bDestroyed = false;
+    RoutineSet m_routines;
+};
+
+// Base for components that Instantiate copies with their copy constructor.
+template <class Derived, class Base = Component>
+class ComponentT : public Base {
+public:
+    using Base::Base;
+    std::shared_ptr<Component> Clone() const override {
+        return std::make_shared<Derived>(static_cast<const Derived&>(*this));
+    }
+};
+
+}  // namespace Platform

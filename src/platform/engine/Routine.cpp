@@ -1,0 +1,156 @@
+#include "platform/engine/Routine.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/engine/AsyncOperation.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/Time.h"
+
+namespace Platform {
+
+Routine::promise_type::Awaiter Routine::promise_type::await_transform(WaitFrame) {
+    eWait = Wait::Frame;
+    nSuspendFrame = Time::frameCount();
+    return Awaiter{*this, false};
+}
+
+Routine::promise_type::Awaiter Routine::promise_type::await_transform(WaitSeconds wait) {
+    eWait = Wait::Seconds;
+    nSuspendFrame = Time::frameCount();
+    fResumeTime = Time::time() + (wait.fSeconds > 0 ? wait.fSeconds : 0);
+    return Awaiter{*this, false};
+}
+
+Routine::promise_type::Awaiter Routine::promise_type::await_transform(WaitUntil wait) {
+    // A stopped routine never passes another wait, even one that is already satisfied.
+    if (!bStopped && (!wait.fnDone || wait.fnDone())) {
+        eWait = Wait::None;
+        return Awaiter{*this, true};
+    }
+    eWait = Wait::Until;
+    nSuspendFrame = Time::frameCount();
+    fnUntil = std::move(wait.fnDone);
+    return Awaiter{*this, false};
+}
+
+Routine::promise_type::Awaiter Routine::promise_type::await_transform(std::shared_ptr<AsyncOperation> pOperation) {
+    return await_transform(WaitUntil{[pOperation] { return !pOperation || pOperation->isDone(); }});
+}
+
+Routine& Routine::operator=(Routine&& other) noexcept {
+    if (this != &other) {
+        if (m_handle) m_handle.destroy();
+        m_handle = other.m_handle;
+        other.m_handle = {};
+    }
+    return *this;
+}
+
+Routine::~Routine() {
+    if (m_handle) m_handle.destroy();
+}
+
+RoutineSet::~RoutineSet() {
+    for (auto& pSlot : m_lstSlots) {
+        if (pSlot->handle && !pSlot->bRunning) pSlot->handle.destroy();
+        pSlot->handle = {};
+    }
+}
+
+uint64_t RoutineSet::Start(Routine routine) {
+    if (!routine.Valid()) return 0;
+    auto pSlot = std::make_shared<Slot>();
+    pSlot->nId = m_nNextId++;
+    pSlot->handle = routine.Release();
+    m_lstSlots.push_back(pSlot);
+    const uint64_t nId = pSlot->nId;
+    Resume(pSlot);
+    Sweep();
+    return pSlot->handle ? nId : 0;
+}
+
+bool RoutineSet::IsDue(const Routine::promise_type& promise) {
+    using Wait = Routine::promise_type::Wait;
+    const bool bLaterFrame = Time::frameCount() > promise.nSuspendFrame;
+    switch (promise.eWait) {
+        case Wait::None: return true;
+        case Wait::Frame: return bLaterFrame;
+        case Wait::Seconds: return bLaterFrame && Time::time() >= promise.fResumeTime;
+        case Wait::Until: return bLaterFrame && (!promise.fnUntil || promise.fnUntil());
+    }
+    return false;
+}
+
+void RoutineSet::Resume(const std::shared_ptr<Slot>& pSlot) {
+    pSlot->bRunning = true;
+    pSlot->handle.resume();
+    pSlot->bRunning = false;
+    auto& promise = pSlot->handle.promise();
+    if (promise.pError) {
+        try {
+            std::rethrow_exception(promise.pError);
+        } catch (const std::exception& e) {
+            Debug::LogError(std::string("routine failed: ") + e.what());
+        } catch (...) {
+            Debug::LogError("routine failed: unknown error");
+        }
+        promise.pError = nullptr;
+        pSlot->bStopped = true;
+    }
+    if (pSlot->bStopped || pSlot->handle.done()) {
+        pSlot->handle.destroy();
+        pSlot->handle = {};
+    }
+}
+
+void RoutineSet::Step() {
+    // Snapshot: a routine started by another during this pass begins its waits from now.
+    const auto lstSlots = m_lstSlots;
+    for (const auto& pSlot : lstSlots) {
+        if (!pSlot->handle || pSlot->bStopped || pSlot->bRunning) continue;
+        bool bDue = false;
+        try {
+            bDue = IsDue(pSlot->handle.promise());
+        } catch (const std::exception& e) {
+            Debug::LogError(std::string("routine wait failed: ") + e.what());
+            pSlot->bStopped = true;
+            pSlot->handle.destroy();
+            pSlot->handle = {};
+            continue;
+        }
+        if (bDue) Resume(pSlot);
+    }
+    Sweep();
+}
+
+void RoutineSet::Stop(uint64_t nId) {
+    for (auto& pSlot : m_lstSlots) {
+        if (pSlot->nId != nId || !pSlot->handle) continue;
+        pSlot->bStopped = true;
+        pSlot->handle.promise().bStopped = true;
+        if (!pSlot->bRunning) {
+            pSlot->handle.destroy();
+            pSlot->handle = {};
+        }
+    }
+    Sweep();
+}
+
+void RoutineSet::StopAll() {
+    const auto lstSlots = m_lstSlots;
+    for (const auto& pSlot : lstSlots) Stop(pSlot->nId);
+}
+
+size_t RoutineSet::Count() const {
+    return static_cast<size_t>(std::count_if(m_lstSlots.begin(), m_lstSlots.end(),
+                                             [](const auto& p) { return p->handle && !p->bStopped; }));
+}
+
+void RoutineSet::Sweep() {
+    m_lstSlots.erase(std::remove_if(m_lstSlots.begin(), m_lstSlots.end(),
+                                    [](const auto& p) { return !p->handle; }),
+                     m_lstSlots.end());
+}
+
+}  // namespace Platform

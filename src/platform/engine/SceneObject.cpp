@@ -1,0 +1,362 @@
+#include "platform/engine/SceneObject.h"
+
+#include <algorithm>
+
+#include "platform/engine/Debug.h"
+
+namespace Platform {
+namespace {
+
+struct SceneState {
+    std::vector<std::shared_ptr<SceneObject>> lstRoots;
+    std::vector<std::weak_ptr<SceneObject>> lstDestroyObjects;
+    std::vector<std::weak_ptr<Component>> lstDestroyComponents;
+};
+
+SceneState& Scene() {
+    static SceneState s_scene;
+    return s_scene;
+}
+
+std::shared_ptr<SceneObject> TakeRoot(SceneObject* pObject) {
+    auto& lst = Scene().lstRoots;
+    auto it = std::find_if(lst.begin(), lst.end(), [&](const auto& p) { return p.get() == pObject; });
+    if (it == lst.end()) return nullptr;
+    auto p = std::move(*it);
+    lst.erase(it);
+    return p;
+}
+
+size_t CountSubtree(const SceneObject& o) {
+    size_t n = 1;
+    const Transform* t = o.transform();
+    for (int i = 0; i < t->childCount(); ++i) n += CountSubtree(*t->GetChild(i)->gameObject());
+    return n;
+}
+
+}  // namespace
+
+SceneObject::SceneObject(Token, const std::string& strName) : m_strName(strName) {}
+
+SceneObject::~SceneObject() {
+    // Templates and objects dropped at exit die without a life cycle; detach what is left so a
+    // weak component handle held elsewhere never sees a dangling owner.
+    for (auto& p : m_lstComponents) p->m_pObject = nullptr;
+}
+
+SceneObject* SceneObject::Create(const std::string& strName, Transform* pParent) {
+    auto p = std::make_shared<SceneObject>(Token{}, strName);
+    SceneObject* pRaw = p.get();
+    p->m_bSceneRoot = true;
+    Scene().lstRoots.push_back(std::move(p));
+    if (pParent) pRaw->m_transform.SetParent(pParent, false);
+    return pRaw;
+}
+
+SceneObject* SceneObject::CreatePersistentHost(const std::string& strName) {
+    SceneObject* p = Create(strName);
+    p->m_bHidden = true;
+    p->m_bPersistent = true;
+    return p;
+}
+
+std::shared_ptr<SceneObject> SceneObject::CreateTemplate(const std::string& strName) {
+    return std::make_shared<SceneObject>(Token{}, strName);
+}
+
+bool SceneObject::IsInScene() const {
+    const SceneObject* p = this;
+    while (p->m_transform.m_pParent) p = p->m_transform.m_pParent->m_pObject;
+    return p->m_bSceneRoot && !p->m_bDestroyed;
+}
+
+bool SceneObject::IsPersistent() const {
+    const SceneObject* p = this;
+    while (p->m_transform.m_pParent) p = p->m_transform.m_pParent->m_pObject;
+    return p->m_bPersistent;
+}
+
+bool SceneObject::activeInHierarchy() const {
+    for (const SceneObject* p = this;;) {
+        if (!p->m_bActiveSelf) return false;
+        if (!p->m_transform.m_pParent) return true;
+        p = p->m_transform.m_pParent->m_pObject;
+    }
+}
+
+void SceneObject::CollectActivity(std::vector<std::pair<SceneObject*, bool>>& lstOut) {
+    lstOut.emplace_back(this, activeInHierarchy() && IsInScene() && !m_bDestroyed);
+    for (auto& pChild : m_transform.m_lstChildren) pChild->CollectActivity(lstOut);
+}
+
+void SceneObject::NotifyActivity(const std::vector<std::pair<SceneObject*, bool>>& lstBefore) {
+    // Hold every object: a callback may destroy any of them at once.
+    std::vector<std::shared_ptr<SceneObject>> lstKeep;
+    for (const auto& [p, b] : lstBefore) lstKeep.push_back(p->shared_from_this());
+    for (const auto& [p, bWas] : lstBefore) {
+        if (p->m_bDestroyed) continue;
+        const bool bNow = p->activeInHierarchy() && p->IsInScene();
+        if (bNow == bWas) continue;
+        const auto lstComps = p->m_lstComponents;
+        for (const auto& pComp : lstComps) {
+            if (pComp->m_bDestroyed) continue;
+            if (bNow) pComp->CallAwakeAndEnable(); else pComp->CallDisable();
+        }
+    }
+}
+
+void SceneObject::SetActive(bool bActive) {
+    if (m_bActiveSelf == bActive) return;
+    std::vector<std::pair<SceneObject*, bool>> lstBefore;
+    CollectActivity(lstBefore);
+    m_bActiveSelf = bActive;
+    NotifyActivity(lstBefore);
+}
+
+Component* SceneObject::AttachComponent(std::shared_ptr<Component> pComponent) {
+    if (!pComponent || m_bDestroyed) return nullptr;
+    Component* pRaw = pComponent.get();
+    pRaw->m_pObject = this;
+    m_lstComponents.push_back(std::move(pComponent));
+    if (IsInScene() && activeInHierarchy()) {
+        auto pKeep = pRaw->shared_from_this();
+        pRaw->CallAwakeAndEnable();
+    }
+    return pRaw;
+}
+
+void SceneObject::RemoveComponent(Component* pComponent) {
+    m_lstComponents.erase(std::remove_if(m_lstComponents.begin(), m_lstComponents.end(),
+                                         [&](const auto& p) { return p.get() == pComponent; }),
+                          m_lstComponents.end());
+}
+
+bool SceneObject::VisitSubtree(bool bIncludeInactive, const std::function<bool(const SceneObject&)>& fnVisit) const {
+    if (m_bDestroyed || (!bIncludeInactive && !activeInHierarchy())) return true;
+    if (!fnVisit(*this)) return false;
+    for (const auto& pChild : m_transform.m_lstChildren)
+        if (!pChild->VisitSubtree(bIncludeInactive, fnVisit)) return false;
+    return true;
+}
+
+// -- hierarchy (Transform members that need the scene) --
+
+void Transform::ApplyParent(Transform* pParent) { m_pParent = pParent; }
+
+bool Transform::SetParent(Transform* pParent, bool bWorldPositionStays) {
+    if (pParent == m_pParent) return true;
+    if (pParent && pParent->IsChildOf(this)) return false;  // would make a cycle
+    const bool bInScene = m_pObject->IsInScene();
+    if (pParent && pParent->m_pObject->IsInScene() != bInScene) return false;
+    if (!pParent && !bInScene) return false;                 // a template part has no scene to go to
+
+    const Vector3 worldPos = position();
+    const Quaternion worldRot = rotation();
+    const Vector3 worldScale = lossyScale();
+    std::vector<std::pair<SceneObject*, bool>> lstBefore;
+    m_pObject->CollectActivity(lstBefore);
+
+    std::shared_ptr<SceneObject> pSelf = m_pParent ? m_pParent->TakeChild(this) : TakeRoot(m_pObject);
+    if (!pSelf) return false;
+    pSelf->m_bSceneRoot = false;
+    if (pParent) {
+        m_pParent = pParent;
+        pParent->m_lstChildren.push_back(pSelf);
+    } else {
+        pSelf->m_bSceneRoot = true;
+        Scene().lstRoots.push_back(pSelf);
+    }
+    if (bWorldPositionStays) {
+        SetPosition(worldPos);
+        SetRotation(worldRot);
+        const Vector3 parentScale = m_pParent ? m_pParent->lossyScale() : Vector3::one;
+        auto div = [](float a, float b) { return b != 0.f ? a / b : 0.f; };
+        m_localScale = Vector3(div(worldScale.x, parentScale.x), div(worldScale.y, parentScale.y),
+                               div(worldScale.z, parentScale.z));
+    }
+    SceneObject::NotifyActivity(lstBefore);
+    return true;
+}
+
+void Transform::DetachChildren() {
+    const auto lst = m_lstChildren;
+    for (const auto& p : lst) p->transform()->SetParent(nullptr, true);
+}
+
+// -- scene operations --
+
+std::shared_ptr<SceneObject> SceneObject::CloneTree(const SceneObject& original) {
+    auto pCopy = std::make_shared<SceneObject>(Token{}, original.m_strName);
+    pCopy->m_bActiveSelf = original.m_bActiveSelf;
+    pCopy->m_nLayer = original.m_nLayer;
+    pCopy->m_bHidden = original.m_bHidden;
+    pCopy->m_transform.m_localPosition = original.m_transform.m_localPosition;
+    pCopy->m_transform.m_localRotation = original.m_transform.m_localRotation;
+    pCopy->m_transform.m_localScale = original.m_transform.m_localScale;
+    for (const auto& pComp : original.m_lstComponents) {
+        if (pComp->m_bDestroyed) continue;
+        auto pClone = pComp->Clone();
+        if (!pClone) {
+            Debug::LogWarning(std::string("Instantiate: component ") + pComp->TypeName() + " of " +
+                              original.m_strName + " cannot be copied and is left out");
+            continue;
+        }
+        pClone->m_pObject = pCopy.get();
+        pCopy->m_lstComponents.push_back(std::move(pClone));
+    }
+    for (const auto& pChild : original.m_transform.m_lstChildren) {
+        if (pChild->m_bDestroyed) continue;
+        auto pChildCopy = CloneTree(*pChild);
+        pChildCopy->m_transform.m_pParent = &pCopy->m_transform;
+        pCopy->m_transform.m_lstChildren.push_back(std::move(pChildCopy));
+    }
+    return pCopy;
+}
+
+SceneObject* SceneObject::Instantiate(const SceneObject& original, Transform* pParent) {
+    if (pParent && !pParent->m_pObject->IsInScene()) {
+        Debug::LogError("Instantiate: the parent is not in the scene");
+        return nullptr;
+    }
+    auto pCopy = CloneTree(original);
+    pCopy->m_strName += "(Clone)";
+    SceneObject* pRaw = pCopy.get();
+    std::vector<std::pair<SceneObject*, bool>> lstBefore;
+    pCopy->CollectActivity(lstBefore);  // all inactive: not in the scene yet
+    if (pParent) {
+        pCopy->m_transform.m_pParent = pParent;
+        pParent->m_lstChildren.push_back(std::move(pCopy));
+    } else {
+        pCopy->m_transform.m_localPosition = original.m_transform.position();
+        pCopy->m_transform.m_localRotation = original.m_transform.rotation();
+        pCopy->m_bSceneRoot = true;
+        Scene().lstRoots.push_back(std::move(pCopy));
+    }
+    NotifyActivity(lstBefore);
+    return pRaw;
+}
+
+void SceneObject::Destroy(SceneObject* pObject) {
+    if (!pObject || pObject->IsDestroyed()) return;
+    pObject->m_bDestroyPending = true;
+    Scene().lstDestroyObjects.push_back(pObject->weak_from_this());
+}
+
+void SceneObject::Destroy(Component* pComponent) {
+    if (!pComponent || pComponent->m_bDestroyed) return;
+    Scene().lstDestroyComponents.push_back(pComponent->weak_from_this());
+}
+
+void SceneObject::DestroyImmediate(SceneObject* pObject) {
+    if (!pObject || pObject->m_bDestroyed) return;
+    pObject->DestroyNow();
+}
+
+void SceneObject::DestroyNow() {
+    auto pKeep = shared_from_this();
+    if (m_bDestroyed) return;
+    const bool bInScene = IsInScene();
+    const auto lstChildren = m_transform.m_lstChildren;
+    for (const auto& pChild : lstChildren) pChild->DestroyNow();
+    m_bDestroyed = true;
+    const auto lstComps = m_lstComponents;
+    for (const auto& pComp : lstComps) {
+        if (bInScene) pComp->CallDestroy();
+        else pComp->m_pObject = nullptr;
+    }
+    m_lstComponents.clear();
+    if (m_transform.m_pParent) m_transform.m_pParent->TakeChild(&m_transform);
+    else TakeRoot(this);
+}
+
+void SceneObject::DontDestroyOnLoad(SceneObject* pObject) {
+    if (!pObject) return;
+    SceneObject* p = pObject;
+    while (p->m_transform.m_pParent) p = p->m_transform.m_pParent->m_pObject;
+    p->m_bPersistent = true;
+}
+
+SceneObject* SceneObject::Find(std::string_view strNameOrPath) {
+    if (strNameOrPath.empty()) return nullptr;
+    const auto lstRoots = Scene().lstRoots;
+    const size_t nSlash = strNameOrPath.find('/');
+    if (nSlash != std::string_view::npos) {
+        const std::string_view strRoot = strNameOrPath.substr(0, nSlash);
+        for (const auto& pRoot : lstRoots) {
+            if (pRoot->IsDestroyed() || pRoot->m_bHidden || pRoot->m_strName != strRoot) continue;
+            Transform* t = pRoot->m_transform.Find(strNameOrPath.substr(nSlash + 1));
+            if (t && t->gameObject()->activeInHierarchy()) return t->gameObject();
+        }
+        return nullptr;
+    }
+    SceneObject* pFound = nullptr;
+    for (const auto& pRoot : lstRoots) {
+        if (pRoot->m_bHidden) continue;
+        pRoot->VisitSubtree(false, [&](const SceneObject& o) {
+            if (!o.IsDestroyed() && !o.m_bHidden && o.m_strName == strNameOrPath) {
+                pFound = const_cast<SceneObject*>(&o);
+                return false;
+            }
+            return true;
+        });
+        if (pFound) break;
+    }
+    return pFound;
+}
+
+std::vector<SceneObject*> SceneObject::Roots() {
+    std::vector<SceneObject*> lst;
+    for (const auto& p : Scene().lstRoots) lst.push_back(p.get());
+    return lst;
+}
+
+size_t SceneObject::LiveCount() {
+    size_t n = 0;
+    for (const auto& p : Scene().lstRoots) n += CountSubtree(*p);
+    return n;
+}
+
+void SceneObject::LoadScene() {
+    const auto lstRoots = Scene().lstRoots;
+    for (const auto& p : lstRoots)
+        if (!p->m_bPersistent) p->DestroyNow();
+}
+
+void SceneObject::ProcessDestroyQueue() {
+    // Components first, then objects; destroying may queue more for the next frame.
+    auto lstComps = std::move(Scene().lstDestroyComponents);
+    Scene().lstDestroyComponents.clear();
+    for (auto& wp : lstComps) {
+        auto p = wp.lock();
+        if (!p || p->m_bDestroyed) continue;
+        SceneObject* pOwner = p->m_pObject;
+        if (pOwner && pOwner->IsInScene()) p->CallDestroy();
+        else p->m_bDestroyed = true;
+        if (pOwner) pOwner->RemoveComponent(p.get());
+        p->m_pObject = nullptr;
+    }
+    auto lstObjects = std::move(Scene().lstDestroyObjects);
+    Scene().lstDestroyObjects.clear();
+    for (auto& wp : lstObjects)
+        if (auto p = wp.lock()) p->DestroyNow();
+}
+
+void SceneObject::CollectActiveComponents(std::vector<std::shared_ptr<Component>>& lstOut) {
+    const auto lstRoots = Scene().lstRoots;
+    for (const auto& pRoot : lstRoots) {
+        pRoot->VisitSubtree(false, [&](const SceneObject& o) {
+            for (const auto& p : o.m_lstComponents)
+                if (!p->m_bDestroyed) lstOut.push_back(p);
+            return true;
+        });
+    }
+}
+
+void SceneObject::DestroyAll() {
+    const auto lstRoots = Scene().lstRoots;
+    for (const auto& p : lstRoots) p->DestroyNow();
+    Scene().lstDestroyComponents.clear();
+    Scene().lstDestroyObjects.clear();
+}
+
+}  // namespace Platform

@@ -1,0 +1,140 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Transform.h"
+
+namespace Platform {
+
+// An object of the scene: name, activity, layer and the persistent flag, one Transform and its
+// components. Roots are owned by the scene; children by their parent's transform. An object made
+// with CreateTemplate is outside the scene (a prefab template): no life cycle runs on it until
+// Instantiate copies it into the scene. Main thread only.
+// A raw SceneObject* is valid until the object is destroyed; code that keeps one across frames
+// keeps Weak() instead.
+class SceneObject : public std::enable_shared_from_this<SceneObject> {
+public:
+    // -- scene --
+    // A new active root of the scene (or a child of pParent). The scene owns it.
+    static SceneObject* Create(const std::string& strName, Transform* pParent = nullptr);
+    // A hidden root that survives scene loads: the host of a manager's multi-frame loads.
+    static SceneObject* CreatePersistentHost(const std::string& strName);
+    // An object outside the scene, owned by the caller (prefab assets, tests).
+    static std::shared_ptr<SceneObject> CreateTemplate(const std::string& strName);
+    // A deep copy of the object with its children and components, placed under pParent (local
+    // values kept) or as a root (at the original's world position and rotation). The copy of
+    // the top object is named with "(Clone)" appended, as the engine does. Then the copy's life
+    // cycle starts (Awake, OnEnable) where it is active.
+    static SceneObject* Instantiate(const SceneObject& original, Transform* pParent = nullptr);
+    // Destroys at the end of the current frame (the object reads as destroyed at once).
+    static void Destroy(SceneObject* pObject);
+    static void Destroy(Component* pComponent);
+    static void DestroyImmediate(SceneObject* pObject);
+    static void DontDestroyOnLoad(SceneObject* pObject);  // marks the object's root persistent
+    // The first active, visible object by name, or by path from a root ("Root/Child").
+    static SceneObject* Find(std::string_view strNameOrPath);
+    static std::vector<SceneObject*> Roots();
+    static size_t LiveCount();  // objects in the scene, children included
+    // A scene change: every root that is not persistent is destroyed now.
+    static void LoadScene();
+
+    // -- frame driver and tests --
+    static void ProcessDestroyQueue();
+    static void CollectActiveComponents(std::vector<std::shared_ptr<Component>>& lstOut);
+    static void DestroyAll();  // every root, persistent ones too
+
+    ~SceneObject();
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+
+    const std::string& name() const { return m_strName; }
+    void SetName(const std::string& strName) { m_strName = strName; }
+    Transform* transform() { return &m_transform; }
+    const Transform* transform() const { return &m_transform; }
+    bool activeSelf() const { return m_bActiveSelf; }
+    bool activeInHierarchy() const;
+    void SetActive(bool bActive);
+    int layer() const { return m_nLayer; }
+    void SetLayer(int nLayer) { m_nLayer = nLayer; }
+    bool IsPersistent() const;   // the root survives LoadScene
+    bool IsHidden() const { return m_bHidden; }
+    void SetHidden(bool bHidden) { m_bHidden = bHidden; }
+    bool IsInScene() const;
+    bool IsDestroyed() const { return m_bDestroyed || m_bDestroyPending; }
+    std::weak_ptr<SceneObject> Weak() { return weak_from_this(); }
+
+    // -- components --
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args) {
+        auto p = std::make_shared<T>(std::forward<Args>(args)...);
+        T* pRaw = p.get();
+        AttachComponent(std::move(p));
+        return pRaw;
+    }
+    Component* AttachComponent(std::shared_ptr<Component> pComponent);
+    template <class T>
+    T* GetComponent() const {
+        for (const auto& p : m_lstComponents)
+            if (auto* pT = dynamic_cast<T*>(p.get()); pT && !p->IsDestroyed()) return pT;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> lst;
+        for (const auto& p : m_lstComponents)
+            if (auto* pT = dynamic_cast<T*>(p.get()); pT && !p->IsDestroyed()) lst.push_back(pT);
+        return lst;
+    }
+    // This object first, then its descendants depth-first; inactive ones only when asked.
+    template <class T>
+    T* GetComponentInChildren(bool bIncludeInactive = false) const {
+        T* pFound = nullptr;
+        VisitSubtree(bIncludeInactive, [&](const SceneObject& o) {
+            pFound = o.GetComponent<T>();
+            return pFound == nullptr;
+        });
+        return pFound;
+    }
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool bIncludeInactive = false) const {
+        std::vector<T*> lst;
+        VisitSubtree(bIncludeInactive, [&](const SceneObject& o) {
+            for (T* p : o.GetComponents<T>()) lst.push_back(p);
+            return true;
+        });
+        return lst;
+    }
+    const std::vector<std::shared_ptr<Component>>& components() const { return m_lstComponents; }
+
+private:
+    friend class Transform;
+    struct Token {};
+public:
+    SceneObject(Token, const std::string& strName);  // use Create / CreateTemplate
+private:
+    // Calls fnVisit on this object and its descendants until it returns false.
+    bool VisitSubtree(bool bIncludeInactive, const std::function<bool(const SceneObject&)>& fnVisit) const;
+    void DestroyNow();
+    void RemoveComponent(Component* pComponent);
+    static std::shared_ptr<SceneObject> CloneTree(const SceneObject& original);
+    // Runs OnEnable/OnDisable (and a first Awake) where activity changed in this subtree.
+    void CollectActivity(std::vector<std::pair<SceneObject*, bool>>& lstOut);
+    static void NotifyActivity(const std::vector<std::pair<SceneObject*, bool>>& lstBefore);
+
+    std::string m_strName;
+    Transform m_transform{this};
+    std::vector<std::shared_ptr<Component>> m_lstComponents;
+    bool m_bActiveSelf = true;
+    bool m_bHidden = false;
+    bool m_bPersistent = false;     // meaningful on roots
+    bool m_bSceneRoot = false;      // a root owned by the scene (not a template)
+    bool m_bDestroyed = false;
+    bool m_bDestroyPending = false;
+    int m_nLayer = 0;
+};
+
+}  // namespace Platform

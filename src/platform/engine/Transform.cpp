@@ -1,0 +1,131 @@
+#include "platform/engine/Transform.h"
+
+#include <algorithm>
+
+#include "platform/engine/SceneObject.h"
+
+namespace Platform {
+
+const std::string& Transform::name() const { return m_pObject->name(); }
+
+Vector3 Transform::position() const {
+    return m_pParent ? m_pParent->TransformPoint(m_localPosition) : m_localPosition;
+}
+
+void Transform::SetPosition(const Vector3& v) {
+    m_localPosition = m_pParent ? m_pParent->InverseTransformPoint(v) : v;
+}
+
+Quaternion Transform::rotation() const {
+    return m_pParent ? m_pParent->rotation() * m_localRotation : m_localRotation;
+}
+
+void Transform::SetRotation(const Quaternion& q) {
+    m_localRotation = m_pParent ? Quaternion::Inverse(m_pParent->rotation()) * q : q;
+}
+
+Vector3 Transform::lossyScale() const {
+    return m_pParent ? Vector3::Scale(m_pParent->lossyScale(), m_localScale) : m_localScale;
+}
+
+Vector3 Transform::TransformPoint(const Vector3& v) const {
+    const Vector3 local = m_localRotation * Vector3::Scale(m_localScale, v) + m_localPosition;
+    return m_pParent ? m_pParent->TransformPoint(local) : local;
+}
+
+Vector3 Transform::InverseTransformPoint(const Vector3& v) const {
+    const Vector3 inParent = m_pParent ? m_pParent->InverseTransformPoint(v) : v;
+    const Vector3 r = Quaternion::Inverse(m_localRotation) * (inParent - m_localPosition);
+    // A zero scale axis cannot be inverted; that axis collapses to 0 instead of infinity.
+    auto inv = [](float f) { return f != 0.f ? 1.f / f : 0.f; };
+    return Vector3::Scale(r, Vector3(inv(m_localScale.x), inv(m_localScale.y), inv(m_localScale.z)));
+}
+
+void Transform::LookAt(const Vector3& worldPosition, const Vector3& worldUp) {
+    const Vector3 dir = worldPosition - position();
+    if (dir.sqrMagnitude() < 1e-12f) return;  // looking at itself has no direction
+    SetRotation(Quaternion::LookRotation(dir, worldUp));
+}
+
+Transform* Transform::root() {
+    Transform* p = this;
+    while (p->m_pParent) p = p->m_pParent;
+    return p;
+}
+
+Transform* Transform::GetChild(int nIndex) const {
+    if (nIndex < 0 || nIndex >= childCount()) return nullptr;
+    return m_lstChildren[static_cast<size_t>(nIndex)]->transform();
+}
+
+int Transform::GetSiblingIndex() const {
+    if (!m_pParent) {
+        const auto lstRoots = SceneObject::Roots();
+        for (size_t i = 0; i < lstRoots.size(); ++i)
+            if (lstRoots[i] == m_pObject) return static_cast<int>(i);
+        return 0;
+    }
+    const auto& lst = m_pParent->m_lstChildren;
+    for (size_t i = 0; i < lst.size(); ++i)
+        if (lst[i].get() == m_pObject) return static_cast<int>(i);
+    return 0;
+}
+
+void Transform::SetSiblingIndex(int nIndex) {
+    if (!m_pParent) return;  // root order is not kept by this stand-in
+    auto& lst = m_pParent->m_lstChildren;
+    auto it = std::find_if(lst.begin(), lst.end(), [&](const auto& p) { return p.get() == m_pObject; });
+    if (it == lst.end()) return;
+    auto pSelf = *it;
+    lst.erase(it);
+    const size_t nAt = nIndex < 0 ? 0 : std::min(static_cast<size_t>(nIndex), lst.size());
+    lst.insert(lst.begin() + static_cast<std::ptrdiff_t>(nAt), std::move(pSelf));
+}
+
+void Transform::SetAsLastSibling() { SetSiblingIndex(m_pParent ? m_pParent->childCount() : 0); }
+
+bool Transform::IsChildOf(const Transform* pParent) const {
+    for (const Transform* p = this; p; p = p->m_pParent)
+        if (p == pParent) return true;
+    return false;
+}
+
+Transform* Transform::Find(std::string_view strPath) const {
+    const Transform* pAt = this;
+    while (!strPath.empty()) {
+        const size_t nSlash = strPath.find('/');
+        const std::string_view strPart = strPath.substr(0, nSlash);
+        strPath = nSlash == std::string_view::npos ? std::string_view() : strPath.substr(nSlash + 1);
+        const Transform* pNext = nullptr;
+        for (const auto& pChild : pAt->m_lstChildren) {
+            if (!pChild->IsDestroyed() && pChild->name() == strPart) {
+                pNext = pChild->transform();
+                break;
+            }
+        }
+        if (!pNext) return nullptr;
+        pAt = pNext;
+    }
+    return pAt == this ? nullptr : const_cast<Transform*>(pAt);
+}
+
+Transform* Transform::FindDeep(std::string_view strName) const {
+    for (const auto& pChild : m_lstChildren) {
+        if (pChild->IsDestroyed()) continue;
+        if (pChild->name() == strName) return const_cast<Transform*>(pChild->transform());
+        if (Transform* p = pChild->transform()->FindDeep(strName)) return p;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<SceneObject> Transform::TakeChild(Transform* pChild) {
+    auto it = std::find_if(m_lstChildren.begin(), m_lstChildren.end(),
+                           [&](const auto& p) { return p->transform() == pChild; });
+    if (it == m_lstChildren.end()) return nullptr;
+    auto p = std::move(*it);
+    m_lstChildren.erase(it);
+    pChild->m_pParent = nullptr;
+    return p;
+}
+
+}  // namespace Platform
