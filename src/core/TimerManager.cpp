@@ -1,0 +1,113 @@
+#include "core/TimerManager.h"
+
+#include <exception>
+
+namespace Engine {
+
+TimerManager::TimerId TimerManager::SetTimer(float fTime, const Act<>& callback, OwnerToken owner) {
+    if (!callback) return 0;
+    return Add(fTime, callback, nullptr, callback.Target(), std::move(owner));
+}
+
+TimerManager::TimerId TimerManager::Add(float fTime, Act<> callback, std::function<void()> callback1,
+                                        const void* pTarget, OwnerToken owner) {
+    if (m_lstTimers.capacity() == 0) m_lstTimers.reserve(16);
+    TimerData data;
+    data.nId = m_nNextId++;
+    data.fExpireTime = m_fInternalTime + static_cast<double>(fTime);
+    data.callback = std::move(callback);
+    data.callback1 = std::move(callback1);
+    data.pTarget = pTarget;
+    data.owner = std::move(owner);
+    m_lstTimers.push_back(std::move(data));
+    return m_lstTimers.back().nId;
+}
+
+bool TimerManager::ClearTimer(const Act<>& callback) {
+    if (!callback) return false;
+    for (size_t i = 0; i < m_lstTimers.size(); ++i) {
+        const TimerData& t = m_lstTimers[i];
+        if (t.callback && t.callback == callback) {
+            RemoveAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TimerManager::ClearTimer(TimerId nId) {
+    const size_t nAt = Find(nId);
+    if (nAt == kNotFound) return false;
+    RemoveAt(nAt);
+    return true;
+}
+
+size_t TimerManager::ClearTimersOf(const void* pTarget) {
+    if (!pTarget) return 0;
+    size_t nRemoved = 0;
+    for (size_t i = 0; i < m_lstTimers.size();) {
+        if (m_lstTimers[i].pTarget == pTarget) {
+            RemoveAt(i);
+            ++nRemoved;
+        } else {
+            ++i;
+        }
+    }
+    return nRemoved;
+}
+
+size_t TimerManager::Find(TimerId nId) const {
+    if (nId == 0) return kNotFound;
+    for (size_t i = 0; i < m_lstTimers.size(); ++i)
+        if (m_lstTimers[i].nId == nId) return i;
+    return kNotFound;
+}
+
+void TimerManager::RemoveAt(size_t nIndex) {
+    if (nIndex + 1 != m_lstTimers.size()) m_lstTimers[nIndex] = std::move(m_lstTimers.back());
+    m_lstTimers.pop_back();
+}
+
+void TimerManager::DropGoneOwners() {
+    for (size_t i = 0; i < m_lstTimers.size();) {
+        if (m_lstTimers[i].owner.IsGone()) RemoveAt(i);
+        else ++i;
+    }
+}
+
+void TimerManager::Tick(float fDeltaSeconds) {
+    m_fInternalTime += static_cast<double>(fDeltaSeconds);
+    DropGoneOwners();
+
+    // Decide what is due before calling anything: callbacks may add, clear and reorder timers.
+    std::vector<TimerId> due;
+    for (const TimerData& t : m_lstTimers)
+        if (m_fInternalTime > t.fExpireTime) due.push_back(t.nId);
+
+    for (TimerId nId : due) {
+        const size_t nAt = Find(nId);
+        if (nAt == kNotFound) continue;  // cleared by an earlier callback of this tick
+        if (m_lstTimers[nAt].owner.IsGone()) {  // owner died in an earlier callback
+            RemoveAt(nAt);
+            continue;
+        }
+        // The callback may reallocate the list: call a copy.
+        Act<> callback = m_lstTimers[nAt].callback;
+        std::function<void()> callback1 = m_lstTimers[nAt].callback1;
+        m_nExecuting = nId;
+        try {
+            if (callback) callback();
+            else if (callback1) callback1();
+        } catch (const std::exception& e) {
+            MLOG_ERROR_FMT("TimerManager:Tick {0}", e.what());
+        } catch (...) {
+            MLOG_ERROR("TimerManager:Tick unknown exception");
+        }
+        m_nExecuting = 0;
+        // Gone already when the callback cleared itself.
+        const size_t nNow = Find(nId);
+        if (nNow != kNotFound) RemoveAt(nNow);
+    }
+}
+
+}  // namespace Engine
