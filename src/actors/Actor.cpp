@@ -1,0 +1,61 @@
+#include "actors/Actor.h"
+
+#include "world/World.h"
+
+namespace Engine {
+
+void Actor::BeginPlay() {
+    if (tickFunction.TickType != TickType::Tick_None && m_pWorld != nullptr) m_pWorld->RegisterTickActor(this);
+    m_bBeginPlay = true;
+    m_bRecycled = false;
+}
+
+void Actor::Destroyed() {
+    m_bRecycled = true;
+    m_bBeginPlay = false;
+    if (m_pWorld != nullptr) m_pWorld->UnRegisterTickActor(this);
+}
+
+void Actor::CalcCamera(float /*fDeltaSeconds*/, ViewInfo& /*outView*/) {
+    // The view record belongs to the camera manager; actors with a view override this.
+}
+
+void Actor::GetActorEyesViewPoint(Platform::Vector3& pos, Platform::Quaternion& rot) const {
+    pos = m_position;
+    rot = m_rotation;
+}
+
+void Actor::SetTransform(const Platform::Vector3& pos, const Platform::Quaternion& rot) {
+    m_position = pos;
+    m_rotation = rot;
+}
+
+void Actor::SetLocation(const Platform::Vector3& pos) { m_position = pos; }
+
+void Actor::SetRotation(const Platform::Quaternion& rot) { m_rotation = rot; }
+
+void Actor::SetPositionAndRotation(const Platform::Vector3& pos, const Platform::Quaternion& rot) {
+    m_position = pos;
+    m_rotation = rot;
+}
+
+void Actor::SetScale(const Platform::Vector3& s) { m_scale = s; }
+
+void Actor::PostActorCreated(const Platform::Vector3& pos, const Platform::Quaternion& quat) {
+    m_position = pos;
+    m_rotation = quat;
+    BeginPlay();
+}
+
+void Actor::SetTick(uint8_t nTickType) {
+    if (m_pWorld != nullptr) {
+        if (nTickType != TickType::Tick_None) {
+            m_pWorld->RegisterTickActor(this);
+        } else {
+            m_pWorld->UnRegisterTickActor(this);
+        }
+    }
+    tickFunction.TickType = nTickType;
+}
+
+}  // namespace Engine

@@ -1,0 +1,84 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "actors/ActorType.h"
+#include "platform/engine/Quaternion.h"
+#include "platform/engine/Vector3.h"
+
+namespace Engine {
+
+class Actor;
+class World;
+class PlayerController;
+struct ViewInfo;
+
+// An actor's place in its world's intrusive tick list.
+struct TickFunction {
+    uint8_t TickType = TickType::Tick_None;
+    Actor* Prev = nullptr;   // neighbours in the world's tick list; both null while unlinked
+    Actor* Next = nullptr;
+    uint32_t nAddedInWalk = 0;  // the world's tick walk during which this actor was linked (0: none)
+};
+
+// Everything a world places and ticks. A plain logical object; the world creates it, pools it
+// by class and name, ticks it and recycles it (world/World.h). Owned by its world; main thread.
+class Actor {
+public:
+    Actor() = default;
+    virtual ~Actor() = default;
+    Actor(const Actor&) = delete;
+    Actor& operator=(const Actor&) = delete;
+
+    // -- life cycle (virtual, in this order) --
+    virtual void BeginPlay();   // registers for ticking when the type is not Tick_None; clears recycled
+    virtual void Destroyed();   // sets recycled, unregisters; the tick type is kept for the next reuse
+    virtual void Dispose() {}
+    virtual void CalcCamera(float fDeltaSeconds, ViewInfo& outView);
+    virtual void GetActorEyesViewPoint(Platform::Vector3& pos, Platform::Quaternion& rot) const;
+    virtual void SetTransform(const Platform::Vector3& pos, const Platform::Quaternion& rot);
+    virtual void SetLocation(const Platform::Vector3& pos);
+    virtual void SetRotation(const Platform::Quaternion& rot);
+    virtual void SetPositionAndRotation(const Platform::Vector3& pos, const Platform::Quaternion& rot);
+    virtual void SetScale(const Platform::Vector3& s);
+    virtual void Tick(float /*fDeltaSeconds*/) {}
+    virtual void TickSlow(float /*fDeltaSeconds*/) {}
+    virtual void LateTick(float /*fDeltaSeconds*/) {}
+    virtual void TakeDamage(int /*nDamage*/, uint32_t /*nSkillID*/, PlayerController* /*pCauser*/) {}
+    virtual void TakeDamageEffect(uint32_t /*nSkillID*/, PlayerController* /*pCauser*/) {}
+    virtual bool ShouldDestroyWhenPaused() const { return true; }
+    virtual void ResetWhenPaused() {}
+
+    // -- non-virtual --
+    const std::string& GetName() const { return m_strName; }
+    void SetName(const std::string& strName) { m_strName = strName; }
+    // Stores the pose, then BeginPlay; the world calls it for new and reused actors alike.
+    void PostActorCreated(const Platform::Vector3& pos, const Platform::Quaternion& quat);
+    // Non-zero registers (nothing when already listed), zero unregisters; then stores the type.
+    void SetTick(uint8_t nTickType);
+    const Platform::Vector3& Position() const { return m_position; }
+    const Platform::Quaternion& Rotation() const { return m_rotation; }
+    const Platform::Vector3& Scale() const { return m_scale; }
+    bool Recycled() const { return m_bRecycled; }
+    bool HasBegunPlay() const { return m_bBeginPlay; }
+    Engine::ActorType GetActorType() const { return m_actorType; }
+    void SetActorType(Engine::ActorType type) { m_actorType = type; }
+    World* GetWorld() const { return m_pWorld; }
+
+    TickFunction tickFunction;   // links owned by the world's tick list
+
+protected:
+    Platform::Vector3 m_position;
+    Platform::Quaternion m_rotation = Platform::Quaternion::identity;
+    Platform::Vector3 m_scale{1, 1, 1};
+
+private:
+    friend class World;
+    std::string m_strName;
+    bool m_bRecycled = false;
+    Engine::ActorType m_actorType = Engine::ActorType::NORMAL;
+    bool m_bBeginPlay = false;
+    World* m_pWorld = nullptr;   // the owning world, set when the world adopts the actor
+};
+
+}  // namespace Engine

@@ -1,0 +1,146 @@
+#include "core/GameInstance.h"
+
+#include <cmath>
+
+#include "core/EngineLogger.h"
+#include "platform/engine/Time.h"
+#include "world/ClassRegistry.h"
+#include "world/GameModeBase.h"
+#include "world/World.h"
+
+namespace Engine {
+
+namespace {
+std::unique_ptr<GameInstance> g_pGameInstance;
+
+WorldContext MakeDefaultContext() {
+    WorldContext ctx;
+    ctx.worldType = WorldType::Lobby;
+    ctx.netMode = NetMode::NM_CLIENT;
+    ctx.settings.lobbySocketType = "SystemTCP";
+    ctx.settings.lobbySocketReceiverType = "GameLobbySocketReceiverFactory";
+    ctx.settings.lobbySocketSenderType = "GameLobbySocketSenderFactory";
+    ctx.settings.lobbyEventHandlerType = "LobbySocketEventHandler";
+    ctx.settings.battleSocketType = "RakNetUDP";
+    ctx.settings.battleSocketReceiverType = "GameBattleSocketReceiverFactory";
+    ctx.settings.battleSocketSenderType = "GameBattleSocketSenderFactory";
+    ctx.settings.battleEventHandlerType = "BattleSocketEventHandler";
+    return ctx;
+}
+
+const WorldContext& DefaultContext() {
+    static const WorldContext ctx = MakeDefaultContext();
+    return ctx;
+}
+}  // namespace
+
+GameInstance::GameInstance() = default;
+GameInstance::~GameInstance() = default;
+
+GameInstance& GameInstance::Instance() {
+    if (!g_pGameInstance) {
+        g_pGameInstance.reset(new GameInstance());
+        g_pGameInstance->Init();
+    }
+    return *g_pGameInstance;
+}
+
+bool GameInstance::HasInstance() { return g_pGameInstance != nullptr; }
+
+void GameInstance::ResetForTest() { g_pGameInstance.reset(); }
+
+WorldContext GameInstance::DefaultWorldContext() { return DefaultContext(); }
+
+void GameInstance::Init() {
+    // TODO: settings store, timers, managers and native modules as their classes land.
+}
+
+void GameInstance::Tick() {
+    CalcFPS();
+    const float fStep = Platform::Time::deltaTime();
+    if (m_pWorld) m_pWorld->Tick(fStep);
+}
+
+void GameInstance::CalcFPS() {
+    const double fNow = Platform::Time::realtimeSinceStartup();
+    if (m_bFirstTime) {
+        m_bFirstTime = false;
+        m_fLastUpdate = fNow;
+        m_nFrames = 0;
+        return;
+    }
+    ++m_nFrames;
+    const double fElapsed = fNow - m_fLastUpdate;
+    if (fElapsed > FPS_UPDATE_INTERVAL && m_nFrames > FPS_REQUIRED_FRAMES) {
+        m_nFPS = static_cast<int>(std::nearbyint(m_nFrames / fElapsed));
+        m_fLastUpdate = fNow;
+        m_nFrames = 0;
+    }
+}
+
+void GameInstance::SwitchWorld(const WorldContext& context) {
+    if (m_pWorld && m_pWorld->GetContext().worldType == context.worldType) return;
+    auto pNewWorld = std::make_unique<World>(context);
+    if (m_pWorld) {
+        m_pWorld->CopyWorldData(pNewWorld.get());
+        m_pWorld->Cleanup();
+        m_pWorld.reset();
+    }
+    m_pWorld = std::move(pNewWorld);
+    m_pWorld->bConnectOnPlay = context.worldType == WorldType::Battle;
+    m_pWorld->InitWorld();
+    m_pWorld->SetGameMode(context.URL.gameType);
+    m_pWorld->BeginPlay();
+}
+
+void GameInstance::SwitchLobbyWorld(const std::string& strHost, int nPort, bool bAutoLogin, int nTipCode) {
+    WorldContext ctx = DefaultWorldContext();
+    ctx.worldType = WorldType::Lobby;
+    ctx.netMode = NetMode::NM_SERVER;
+    ctx.directBattleModel = DirectBattleType::Normal;
+    ctx.URL = FURL{strHost, nPort, "LobbyGameMode", 0, bAutoLogin, nTipCode};
+    ctx.directBattleSettings = WorldSettingsDirectBattle{};
+    SwitchWorld(ctx);
+}
+
+void GameInstance::SwitchBattleWorld(const std::string& strHost, int nPort, int /*nRoomType*/, int nGameMapID) {
+    WorldContext ctx = DefaultWorldContext();
+    ctx.worldType = WorldType::Battle;
+    ctx.netMode = NetMode::NM_SERVER;
+    ctx.directBattleModel = DirectBattleType::Normal;
+    ctx.URL = FURL{strHost, nPort, "", nGameMapID, false, 0};
+    SwitchWorld(ctx);
+}
+
+void GameInstance::SwitchGameMode(std::string_view strGameMode) {
+    if (!m_pWorld) return;
+    if (!ClassRegistry<GameModeBase>::Contains(strGameMode)) {
+        MLOG_ERROR_FMT("Switch GameMode, type error!! {0}", strGameMode);
+        return;
+    }
+    m_pWorld->SetGameMode(strGameMode);
+}
+
+const std::string& GameInstance::GetLanguage() {
+    m_bInitLanguage = true;
+    return m_strLanguage;
+}
+
+void GameInstance::SetLanguage(const std::string& strLanguage) {
+    m_strLanguage = strLanguage;
+    m_bInitLanguage = true;
+}
+
+void GameInstance::Cleanup() {
+    if (m_pWorld) {
+        m_pWorld->Cleanup();
+        m_pWorld.reset();
+    }
+}
+
+void GameInstance::Dispose() {
+    Cleanup();
+    g_pGameInstance.reset();
+}
+
+}  // namespace Engine

@@ -1,0 +1,83 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/WorldContext.h"
+
+namespace Engine {
+
+class World;
+class TimerManager;
+class LocalDataManager;
+class ModelManager;
+
+// The one long-lived game object: owns the current World and replaces it when the game moves
+// between lobby and battle, runs the per-frame tick for the entry object, measures the frame
+// rate, keeps the last battle latency and holds the interface language.
+// Main thread only.
+class GameInstance {
+public:
+    static constexpr int FPS_REQUIRED_FRAMES = 10;      // frames that must be exceeded before a rate is taken
+    static constexpr float FPS_UPDATE_INTERVAL = 0.25f; // real seconds that must be exceeded likewise
+    static constexpr const char* SET_LANGUAGE = "CSLanguage";
+
+    // Created on first access; Init runs once right after creation.
+    static GameInstance& Instance();
+    static bool HasInstance();
+
+    virtual ~GameInstance();
+
+    virtual void Init();
+    void Tick();
+    // Quit: releases the world and everything else, then clears the singleton (a later
+    // Instance() builds a new game instance). Do not touch *this after Dispose returns.
+    virtual void Dispose();
+    // Re-login: releases the world and the resources; the instance, settings store, timer
+    // manager and native modules live on.
+    void Cleanup();
+
+    // -- worlds --
+    void SwitchWorld(const WorldContext& context);
+    void SwitchLobbyWorld(const std::string& strHost, int nPort, bool bAutoLogin, int nTipCode);
+    void SwitchBattleWorld(const std::string& strHost, int nPort, int nRoomType, int nGameMapID);
+    // strGameMode: a registered GameModeBase class name.
+    void SwitchGameMode(std::string_view strGameMode);
+    World* GetWorld() const { return m_pWorld.get(); }
+    // A fresh copy of the default context on every call.
+    static WorldContext DefaultWorldContext();
+
+    // -- managers --
+    TimerManager* GetTimerManager() const { return m_pTimerManager.get(); }  // null before Init
+
+    // -- frame rate, latency, language --
+    int GetFPS() const { return m_nFPS; }
+    int GetPing() const { return m_nPing; }
+    void SetPing(int nPing) { m_nPing = nPing; }  // battle heart beat, milliseconds
+    const std::string& GetLanguage();
+    void SetLanguage(const std::string& strLanguage);
+
+    // -- tests --
+    // Drops the singleton without the Dispose sequence (a fixture's tear-down).
+    static void ResetForTest();
+
+protected:
+    GameInstance();
+
+private:
+    void CalcFPS();
+
+    std::unique_ptr<World> m_pWorld;                    // the current world, null before the first switch
+    std::shared_ptr<TimerManager> m_pTimerManager;      // game-time timers, made by Init
+    std::shared_ptr<LocalDataManager> m_pLocalDataManager;  // shared_ptr: the store is handed to nobody, but the type may be incomplete here
+    std::shared_ptr<ModelManager> m_pModelManager;
+    int m_nFPS = 0;                // last measured frame rate, 0 until the first measurement
+    int m_nPing = 0;               // milliseconds
+    bool m_bFirstTime = true;      // the frame-rate measurement has not started
+    int m_nFrames = 0;             // frames since the last measurement
+    double m_fLastUpdate = 0;      // real seconds since start at the last measurement
+    bool m_bInitLanguage = false;
+    std::string m_strLanguage;
+};
+
+}  // namespace Engine

@@ -1,0 +1,226 @@
+#include "world/World.h"
+
+#include <utility>
+
+#include "core/EngineLogger.h"
+#include "world/ClassRegistry.h"
+#include "world/GameModeBase.h"
+
+namespace Engine {
+
+namespace {
+World* g_pWorldInstance = nullptr;
+}
+
+World::World(const WorldContext& newContext)
+    : m_context(newContext), m_pActorPool(std::make_unique<std::unordered_map<std::type_index, NamePool>>()) {}
+
+World::~World() {
+    if (!m_bCleanedUp) Cleanup();
+}
+
+World* World::Instance() { return g_pWorldInstance; }
+
+void World::CopyWorldData(World* pNewWorld) {
+    if (pNewWorld == nullptr) {
+        MLOG_ERROR("Copy world data to null!!");
+        return;
+    }
+    pNewWorld->SetNetSystem(std::move(m_pNetSystem));
+    m_pNetSystem.reset();
+}
+
+void World::InitWorld() {
+    g_pWorldInstance = this;
+    // The battle map, root objects and camera of a battle world come with the battle issue.
+    InitNetSystem();
+}
+
+void World::InitNetSystem() {
+    // TODO: create the NetSystem and its connections once net/NetSystem lands.
+}
+
+void World::SetNetSystem(std::shared_ptr<NetDriver::NetSystem> pNetSystem) { m_pNetSystem = std::move(pNetSystem); }
+
+void World::SetGameMode(std::string_view strType) {
+    if (m_pCurrGame && m_strCurrGameType == strType) return;
+    std::unique_ptr<GameModeBase> pMode = ClassRegistry<GameModeBase>::Create(strType);
+    if (!pMode) {
+        MLOG_ERROR("Switch Game Mode error!!");
+        return;
+    }
+    m_pCurrGame = std::move(pMode);
+    m_strCurrGameType = std::string(strType);
+    m_pCurrGame->InitGame();
+}
+
+BattleGameMode* World::GetBattleGameMode() const { return m_pCurrGame ? m_pCurrGame->AsBattleGameMode() : nullptr; }
+
+int World::GetHeroCamp() const { return 0; }
+
+bool World::IsActorEyesNeedRot(uint32_t nCamp) const { return nCamp == 1; }
+
+void World::BeginPlay() {
+    if (m_pCurrGame) m_pCurrGame->StartPlay();
+}
+
+void World::Tick(float fDeltaSeconds) {
+    if (m_pCurrGame) m_pCurrGame->Tick(fDeltaSeconds);
+    TickActors(fDeltaSeconds);
+    LateTickActors(fDeltaSeconds);
+}
+
+void World::PauseWorld() {
+    const size_t nCount = m_lstActors.size();
+    for (size_t i = 0; i < nCount && i < m_lstActors.size(); ++i) {
+        Actor* pActor = m_lstActors[i].get();
+        if (pActor->Recycled()) continue;
+        if (pActor->ShouldDestroyWhenPaused()) {
+            DestroyActor(pActor);
+        } else {
+            pActor->ResetWhenPaused();
+        }
+    }
+}
+
+void World::Cleanup() {
+    m_bCleanedUp = true;
+    if (m_pCurrGame) {
+        m_pCurrGame->Dispose();
+        m_pCurrGame.reset();
+    }
+    m_pNetSystem.reset();
+    for (auto& pActor : m_lstActors) pActor->Dispose();
+    m_everTickList = TickList{};
+    m_pWalkNext = nullptr;
+    m_lstActors.clear();
+    m_pActorPool.reset();
+    if (g_pWorldInstance == this) g_pWorldInstance = nullptr;
+}
+
+void World::ResetConnectionBytes() {}
+void World::RetryConnectInLobby() {}
+void World::RetryConnectInBattle() {}
+
+Actor* World::SpawnActor(std::string_view strType, const std::string& strName, const Platform::Vector3& position,
+                         const Platform::Quaternion& rotation) {
+    std::unique_ptr<Actor> pNew = ClassRegistry<Actor>::Create(strType);
+    if (!pNew) {
+        MLOG_ERROR_FMT("SpawnActor: no actor class {0}", strType);
+        return nullptr;
+    }
+    Actor* pActor = FindActor(std::type_index(typeid(*pNew)), strName);
+    if (pActor == nullptr) pActor = AdoptActor(std::move(pNew), strName);
+    return FinishSpawn(pActor, position, rotation);
+}
+
+Actor* World::AdoptActor(std::unique_ptr<Actor> pActor, const std::string& strName) {
+    pActor->SetName(strName);
+    pActor->m_pWorld = this;
+    m_lstActors.push_back(std::move(pActor));
+    return m_lstActors.back().get();
+}
+
+Actor* World::FinishSpawn(Actor* pActor, const Platform::Vector3& position, const Platform::Quaternion& rotation) {
+    pActor->PostActorCreated(position, rotation);
+    return pActor;
+}
+
+Actor* World::FindActor(std::type_index type, const std::string& strName) {
+    if (!m_pActorPool) {
+        MLOG_ERROR("dicActorPool is null!!!");
+        return nullptr;
+    }
+    auto itType = m_pActorPool->find(type);
+    if (itType == m_pActorPool->end()) return nullptr;
+    auto itName = itType->second.find(strName);
+    if (itName == itType->second.end() || itName->second.empty()) return nullptr;
+    Actor* pActor = itName->second.front();
+    itName->second.pop_front();
+    return pActor;
+}
+
+void World::DestroyActor(Actor* pActor) {
+    if (pActor == nullptr || pActor->Recycled()) return;
+    pActor->Destroyed();
+    RecycleActor(pActor);
+}
+
+void World::RecycleActor(Actor* pActor) {
+    if (!m_pActorPool || pActor == nullptr) return;
+    (*m_pActorPool)[std::type_index(typeid(*pActor))][pActor->GetName()].push_back(pActor);
+}
+
+void World::RegisterTickActor(Actor* pActor) {
+    if (pActor == nullptr) return;
+    TickFunction& tf = pActor->tickFunction;
+    if (tf.Prev != nullptr || tf.Next != nullptr || m_everTickList.Head == pActor) return;
+    tf.nAddedInWalk = m_nWalkSerial;
+    if (m_everTickList.Tail == nullptr) {
+        m_everTickList.Head = pActor;
+    } else {
+        m_everTickList.Tail->tickFunction.Next = pActor;
+        tf.Prev = m_everTickList.Tail;
+    }
+    m_everTickList.Tail = pActor;
+}
+
+void World::UnRegisterTickActor(Actor* pActor) {
+    if (pActor == nullptr) return;
+    TickFunction& tf = pActor->tickFunction;
+    const bool bListed = tf.Prev != nullptr || tf.Next != nullptr || m_everTickList.Head == pActor;
+    if (!bListed) return;
+    if (m_pWalkNext == pActor) m_pWalkNext = tf.Next;
+    if (m_everTickList.Head == pActor) m_everTickList.Head = tf.Next;
+    if (m_everTickList.Tail == pActor) m_everTickList.Tail = tf.Prev;
+    if (tf.Prev != nullptr) tf.Prev->tickFunction.Next = tf.Next;
+    if (tf.Next != nullptr) tf.Next->tickFunction.Prev = tf.Prev;
+    tf.Prev = nullptr;
+    tf.Next = nullptr;
+}
+
+// Actors linked during a walk (new spawns, or an actor that left and came back) wait for the
+// next walk: otherwise an effect recycled and respawned from the pool inside its own tick would
+// be ticked twice in one frame.
+template <class Fn>
+void World::WalkTickList(Fn&& fnVisit) {
+    const uint32_t nOuter = m_nWalkSerial;
+    Actor* pOuterNext = m_pWalkNext;
+    m_nWalkSerial = ++m_nLastWalk;
+    if (m_nWalkSerial == 0) m_nWalkSerial = ++m_nLastWalk;  // 0 means "no walk"
+    Actor* pActor = m_everTickList.Head;
+    while (pActor != nullptr) {
+        m_pWalkNext = pActor->tickFunction.Next;
+        if (pActor->tickFunction.nAddedInWalk != m_nWalkSerial) fnVisit(pActor);
+        pActor = m_pWalkNext;
+    }
+    m_pWalkNext = pOuterNext;
+    m_nWalkSerial = nOuter;
+}
+
+void World::TickActors(float fDeltaSeconds) {
+    m_fTickTime += fDeltaSeconds;
+    const bool bSlow = m_fTickTime >= TICK_INTERVAL;
+    const float fSlowTime = m_fTickTime;
+    WalkTickList([&](Actor* pActor) {
+        switch (pActor->tickFunction.TickType) {
+            case TickType::Tick_EveryFrame:
+                pActor->Tick(fDeltaSeconds);
+                if (bSlow) pActor->TickSlow(fSlowTime);
+                break;
+            case TickType::Tick_Interval:
+                if (bSlow) pActor->TickSlow(fSlowTime);
+                break;
+            default: MLOG_ERROR("tick actor of Tick_None"); break;
+        }
+    });
+    if (bSlow) m_fTickTime = 0;
+}
+
+void World::LateTickActors(float fDeltaSeconds) {
+    WalkTickList([&](Actor* pActor) {
+        if (pActor->tickFunction.TickType == TickType::Tick_EveryFrame) pActor->LateTick(fDeltaSeconds);
+    });
+}
+
+}  // namespace Engine

@@ -1,0 +1,126 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+#include "actors/Actor.h"
+#include "core/WorldContext.h"
+
+namespace NetDriver { class NetSystem; }
+namespace Platform { class SceneObject; class Transform; }
+class BattleGameMode;
+
+namespace Engine {
+
+class Actor;
+class GameModeBase;
+class Terrain;
+
+// Intrusive list of ticking actors; the links live in each actor's TickFunction.
+struct TickList {
+    Actor* Head = nullptr;
+    Actor* Tail = nullptr;
+};
+
+// The one current world: the lobby world or a battle world. Owns its game mode, its actors
+// (live and pooled), the tick list and the model cache; shares its NetSystem with the world
+// that follows it. Main thread only.
+class World {
+public:
+    static constexpr float TICK_INTERVAL = 0.033f;  // slow-tick interval, seconds
+
+    explicit World(const WorldContext& newContext);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The current world; null between a world's Cleanup and the next world's InitWorld.
+    static World* Instance();
+
+    // -- life cycle (GameInstance::SwitchWorld calls them in this order) --
+    void CopyWorldData(World* pNewWorld);   // hands the net system over; null logs and changes nothing
+    void InitWorld();
+    void InitNetSystem();
+    void SetNetSystem(std::shared_ptr<NetDriver::NetSystem> pNetSystem);
+    // strType: a registered GameModeBase class name.
+    void SetGameMode(std::string_view strType);
+    void BeginPlay();
+    void Tick(float fDeltaSeconds);
+    void PauseWorld();
+    void Cleanup();
+    bool bConnectOnPlay = false;            // set by the game instance before InitWorld: battle worlds connect
+
+    // -- accessors --
+    GameModeBase* GetGameMode() const { return m_pCurrGame.get(); }
+    BattleGameMode* GetBattleGameMode() const;  // the game mode when it is a battle mode, else null
+    int GetHeroCamp() const;                    // the battle mode's hero camp, 0 outside battle
+    bool IsActorEyesNeedRot(uint32_t nCamp) const;
+    NetDriver::NetSystem* GetNetSystem() const { return m_pNetSystem.get(); }
+    Terrain* GetTerrain() const { return m_pTerrain; }
+    const WorldContext& GetContext() const { return m_context; }
+    void SetContext(const WorldContext& context) { m_context = context; }
+    NetMode GetNetMode() const { return m_context.netMode; }
+
+    // -- connections --
+    void ResetConnectionBytes();
+    void RetryConnectInLobby();
+    void RetryConnectInBattle();
+
+    // -- actors --
+    // Registry entries: the class names actors are spawned by (ClassRegistry<Actor>).
+    Actor* SpawnActor(std::string_view strType, const std::string& strName, const Platform::Vector3& position,
+                      const Platform::Quaternion& rotation);
+    template <class T>
+    T* SpawnActor(const std::string& strName, const Platform::Vector3& position, const Platform::Quaternion& rotation);
+    Actor* FindActor(std::type_index type, const std::string& strName);
+    void DestroyActor(Actor* pActor);
+    void RecycleActor(Actor* pActor);
+    void RegisterTickActor(Actor* pActor);
+    void UnRegisterTickActor(Actor* pActor);
+    void TickActors(float fDeltaSeconds);
+    void LateTickActors(float fDeltaSeconds);
+    const TickList& GetTickList() const { return m_everTickList; }
+    size_t GetActorCount() const { return m_lstActors.size(); }
+
+private:
+    Actor* AdoptActor(std::unique_ptr<Actor> pActor, const std::string& strName);
+    template <class Fn>
+    void WalkTickList(Fn&& fnVisit);
+    Actor* FinishSpawn(Actor* pActor, const Platform::Vector3& position, const Platform::Quaternion& rotation);
+    using ActorQueue = std::deque<Actor*>;
+    using NamePool = std::unordered_map<std::string, ActorQueue>;
+
+    WorldContext m_context;
+    std::unique_ptr<GameModeBase> m_pCurrGame;
+    std::string m_strCurrGameType;                      // registered name m_pCurrGame was made from
+    std::shared_ptr<NetDriver::NetSystem> m_pNetSystem; // passes from world to world
+    Terrain* m_pTerrain = nullptr;                      // battle map; none in the lobby (later issue)
+    std::vector<std::unique_ptr<Actor>> m_lstActors;    // every actor this world made, live or pooled
+    TickList m_everTickList;
+    float m_fTickTime = 0;                              // slow-tick accumulator, seconds
+    // The tick walk's cursor: the actor to visit next. Unregistering that actor moves the cursor
+    // on, so an actor may remove itself or its successor during its own tick.
+    Actor* m_pWalkNext = nullptr;
+    uint32_t m_nWalkSerial = 0;                         // number of the walk in progress (0: none)
+    uint32_t m_nLastWalk = 0;                           // walks started so far
+    std::unique_ptr<std::unordered_map<std::type_index, NamePool>> m_pActorPool;  // null after Cleanup
+    bool m_bCleanedUp = false;
+};
+
+template <class T>
+T* World::SpawnActor(const std::string& strName, const Platform::Vector3& position, const Platform::Quaternion& rotation) {
+    static_assert(std::is_base_of_v<Actor, T>, "SpawnActor<T>: T must derive from Actor");
+    Actor* pActor = FindActor(std::type_index(typeid(T)), strName);
+    if (pActor == nullptr) pActor = AdoptActor(std::make_unique<T>(), strName);
+    return static_cast<T*>(FinishSpawn(pActor, position, rotation));
+}
+
+}  // namespace Engine
