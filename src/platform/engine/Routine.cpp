@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/engine/AsyncOperation.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Time.h"
 
@@ -20,22 +19,6 @@ Routine::promise_type::Awaiter Routine::promise_type::await_transform(WaitSecond
     nSuspendFrame = Time::frameCount();
     fResumeTime = Time::time() + (wait.fSeconds > 0 ? wait.fSeconds : 0);
     return Awaiter{*this, false};
-}
-
-Routine::promise_type::Awaiter Routine::promise_type::await_transform(WaitUntil wait) {
-    // A stopped routine never passes another wait, even one that is already satisfied.
-    if (!bStopped && (!wait.fnDone || wait.fnDone())) {
-        eWait = Wait::None;
-        return Awaiter{*this, true};
-    }
-    eWait = Wait::Until;
-    nSuspendFrame = Time::frameCount();
-    fnUntil = std::move(wait.fnDone);
-    return Awaiter{*this, false};
-}
-
-Routine::promise_type::Awaiter Routine::promise_type::await_transform(std::shared_ptr<AsyncOperation> pOperation) {
-    return await_transform(WaitUntil{[pOperation] { return !pOperation || pOperation->isDone(); }});
 }
 
 Routine& Routine::operator=(Routine&& other) noexcept {
@@ -77,7 +60,6 @@ bool RoutineSet::IsDue(const Routine::promise_type& promise) {
         case Wait::None: return true;
         case Wait::Frame: return bLaterFrame;
         case Wait::Seconds: return bLaterFrame && Time::time() >= promise.fResumeTime;
-        case Wait::Until: return bLaterFrame && (!promise.fnUntil || promise.fnUntil());
     }
     return false;
 }
@@ -109,16 +91,7 @@ void RoutineSet::Step() {
     const auto lstSlots = m_lstSlots;
     for (const auto& pSlot : lstSlots) {
         if (!pSlot->handle || pSlot->bStopped || pSlot->bRunning) continue;
-        bool bDue = false;
-        try {
-            bDue = IsDue(pSlot->handle.promise());
-        } catch (const std::exception& e) {
-            Debug::LogError(std::string("routine wait failed: ") + e.what());
-            pSlot->bStopped = true;
-            pSlot->handle.destroy();
-            pSlot->handle = {};
-            continue;
-        }
+        const bool bDue = IsDue(pSlot->handle.promise());
         if (bDue) Resume(pSlot);
     }
     Sweep();

@@ -2,34 +2,31 @@
 #include <coroutine>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <vector>
 
 namespace Platform {
 
-class AsyncOperation;
-
-// What a routine waits for between two of its steps.
+// What a routine waits for between two of its steps. Only these two are awaitable: a condition
+// is polled with a loop ("while (!pOp->isDone()) co_await WaitFrame{};" checks at once, then
+// once per frame). Keep co_await operands trivial: g++ 12 destroys a temporary with a
+// destructor inside a co_await expression twice.
 struct WaitFrame {};                                // resume on the next frame
 struct WaitSeconds { float fSeconds = 0; };         // resume once scaled game time has passed
-struct WaitUntil { std::function<bool()> fnDone; }; // polled at once, then once per frame
 
 // A multi-frame step sequence written as a C++20 coroutine:
 //     Platform::Routine Load(std::weak_ptr<Owner> wpOwner) { co_await Platform::WaitFrame{}; ... }
 // Started on a host component (Component::StartRoutine), whose frame driver resumes it. The
-// first step runs inside the StartRoutine call; each wait resumes no earlier than the next frame
-// (a WaitUntil whose condition already holds does not suspend at all).
+// first step runs inside the StartRoutine call; each wait resumes no earlier than the next frame.
 // Parameters are copied into the routine's frame; never let a routine capture a reference or a
 // raw pointer to something that can die first: pass weak handles and check them after a wait.
 class Routine {
 public:
     struct promise_type {
-        enum class Wait { None, Frame, Seconds, Until };
+        enum class Wait { None, Frame, Seconds };
         Wait eWait = Wait::None;
         int64_t nSuspendFrame = 0;   // frame in which the routine suspended
         float fResumeTime = 0;       // scaled time to resume at (Seconds)
-        std::function<bool()> fnUntil;
         bool bStopped = false;       // set by the host: park at the next wait, never resume
         std::exception_ptr pError;
 
@@ -48,8 +45,6 @@ public:
         };
         Awaiter await_transform(WaitFrame);
         Awaiter await_transform(WaitSeconds wait);
-        Awaiter await_transform(WaitUntil wait);
-        Awaiter await_transform(std::shared_ptr<AsyncOperation> pOperation);  // until isDone
     };
     using Handle = std::coroutine_handle<promise_type>;
 

@@ -47,9 +47,14 @@ SceneObject::~SceneObject() {
 SceneObject* SceneObject::Create(const std::string& strName, Transform* pParent) {
     auto p = std::make_shared<SceneObject>(Token{}, strName);
     SceneObject* pRaw = p.get();
-    p->m_bSceneRoot = true;
-    Scene().lstRoots.push_back(std::move(p));
-    if (pParent) pRaw->m_transform.SetParent(pParent, false);
+    if (pParent) {
+        // Directly under the parent, which may also be part of a template being built.
+        p->m_transform.m_pParent = pParent;
+        pParent->m_lstChildren.push_back(std::move(p));
+    } else {
+        p->m_bSceneRoot = true;
+        Scene().lstRoots.push_back(std::move(p));
+    }
     return pRaw;
 }
 
