@@ -13,6 +13,7 @@ struct DeviceState {
     RuntimePlatform ePlatform = RuntimePlatform::Android;  // the headless client plays the Android build
     int nTargetFps = 60;
     int nUploadSliceMs = 4;
+    int nUploadBufferMb = 4;
     bool bRunInBackground = false;
     int nSleepTimeout = -2;  // the engine's "system setting"
     bool bQuit = false;
@@ -79,6 +80,8 @@ int Application::targetFrameRate() { return g_device.nTargetFps; }
 void Application::SetTargetFrameRate(int nFps) { g_device.nTargetFps = nFps; }
 int Application::asyncUploadTimeSlice() { return g_device.nUploadSliceMs; }
 void Application::SetAsyncUploadTimeSlice(int nMs) { g_device.nUploadSliceMs = nMs; }
+int Application::asyncUploadBufferSize() { return g_device.nUploadBufferMb; }
+void Application::SetAsyncUploadBufferSize(int nMb) { g_device.nUploadBufferMb = nMb; }
 bool Application::runInBackground() { return g_device.bRunInBackground; }
 void Application::SetRunInBackground(bool bRun) { g_device.bRunInBackground = bRun; }
 int Application::sleepTimeout() { return g_device.nSleepTimeout; }

@@ -40,6 +40,8 @@ public:
     static void SetTargetFrameRate(int nFps);
     static int asyncUploadTimeSlice();                     // milliseconds per frame for texture uploads
     static void SetAsyncUploadTimeSlice(int nMs);
+    static int asyncUploadBufferSize();                    // megabytes of the texture upload buffer
+    static void SetAsyncUploadBufferSize(int nMb);
     static bool runInBackground();
     static void SetRunInBackground(bool bRun);
     static int sleepTimeout();                             // -1: never sleep
