@@ -1,35 +1,201 @@
-// The client as a program: runs the launch on a package folder and a persistent folder.
+// The client as a program: runs the launch on a package folder and a persistent folder, on
+// fixed or real frame time, for a number of frames, then quits through the engine's quit path.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 
-#include "core/EngineLogger.h"
+#include "core/EngineLauncher.h"
+#include "core/EngineLauncherRes.h"
+#include "core/GameInstance.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/FrameDriver.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Time.h"
+#include "util/Formatter.h"
+#include "world/World.h"
 
 namespace {
+
+constexpr int kDefaultFrames = 120;
+constexpr const char* kVersionAsset = "version.txt";  // the version text asset at the package root
+
+struct Options {
+    int nFrames = kDefaultFrames;
+    bool bRealTime = false;
+    float fFixedDelta = 1.0f / 60.0f;
+    std::string strPackage = MORVANE_DEFAULT_PACKAGE;
+    std::string strPersistent;
+    Platform::ILogSink::Level eLogLevel = Platform::ILogSink::Info;
+};
 
 void PrintHelp() {
     std::printf(
         "usage: morvane [options]\n"
-        "  --help       show this text\n"
-        "  --version    print the application and resource version\n");
+        "  --help              show this text\n"
+        "  --version           print the application and resource version of the package\n"
+        "  --frames N          run N frames, then quit (default %d)\n"
+        "  --fixed SECONDS     fixed frame time (default 1/60 s)\n"
+        "  --real              real frame time, paced to the target frame rate\n"
+        "  --package DIR       the application package folder (default: the demo package)\n"
+        "  --persistent DIR    the writable data folder (default: DIR of the package + \"-data\")\n"
+        "  --log LEVEL         stderr log level: error, warning or info (default info)\n",
+        kDefaultFrames);
+}
+
+std::optional<std::string> ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool ParseInt(const char* pText, int nMin, int& nOut) {
+    char* pEnd = nullptr;
+    errno = 0;
+    const long n = std::strtol(pText, &pEnd, 10);
+    if (errno != 0 || pEnd == pText || *pEnd != '\0' || n < nMin || n > 100000000) return false;
+    nOut = static_cast<int>(n);
+    return true;
+}
+
+bool ParseSeconds(const char* pText, float& fOut) {
+    char* pEnd = nullptr;
+    errno = 0;
+    const float f = std::strtof(pText, &pEnd);
+    if (errno != 0 || pEnd == pText || *pEnd != '\0' || !(f > 0.0f) || f > 1.0f) return false;
+    fOut = f;
+    return true;
+}
+
+// 0: run; 1: done (help/version printed); 2: bad usage.
+int ParseArgs(int argc, char** argv, Options& opt) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string strArg = argv[i];
+        auto NextValue = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (strArg == "--help") {
+            PrintHelp();
+            return 1;
+        }
+        if (strArg == "--version") {
+            const auto text = ReadText(std::filesystem::path(opt.strPackage) / kVersionAsset);
+            const Engine::AppVersionInfo info = text ? Engine::EngineLauncherRes::ParseVersionText(*text) : Engine::AppVersionInfo{};
+            std::printf("morvane %s (package %s, resources %d)\n", MORVANE_APP_VERSION,
+                        info.strAppVersion.empty() ? "-" : info.strAppVersion.c_str(), info.nAppResVersion);
+            return 1;
+        }
+        const char* pValue = nullptr;
+        if (strArg == "--real") {
+            opt.bRealTime = true;
+        } else if (strArg == "--frames") {
+            if (!(pValue = NextValue()) || !ParseInt(pValue, 1, opt.nFrames)) {
+                std::fprintf(stderr, "morvane: --frames needs a whole number of at least 1\n");
+                return 2;
+            }
+        } else if (strArg == "--fixed") {
+            if (!(pValue = NextValue()) || !ParseSeconds(pValue, opt.fFixedDelta)) {
+                std::fprintf(stderr, "morvane: --fixed needs seconds in (0, 1]\n");
+                return 2;
+            }
+            opt.bRealTime = false;
+        } else if (strArg == "--package") {
+            if (!(pValue = NextValue())) return 2;
+            opt.strPackage = pValue;
+        } else if (strArg == "--persistent") {
+            if (!(pValue = NextValue())) return 2;
+            opt.strPersistent = pValue;
+        } else if (strArg == "--log") {
+            if (!(pValue = NextValue())) return 2;
+            const std::string strLevel = pValue;
+            if (strLevel == "error") opt.eLogLevel = Platform::ILogSink::Error;
+            else if (strLevel == "warning") opt.eLogLevel = Platform::ILogSink::Warning;
+            else if (strLevel == "info") opt.eLogLevel = Platform::ILogSink::Info;
+            else {
+                std::fprintf(stderr, "morvane: --log takes error, warning or info\n");
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "morvane: unknown option %s\n", argv[i]);
+            PrintHelp();
+            return 2;
+        }
+    }
+    return 0;
+}
+
+bool InLobbyWorld() {
+    if (!Engine::GameInstance::HasInstance()) return false;
+    Engine::World* pWorld = Engine::GameInstance::Instance().GetWorld();
+    return pWorld != nullptr && pWorld == Engine::World::Instance() && pWorld->GetContext().worldType == Engine::WorldType::Lobby;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            PrintHelp();
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("morvane %s (resources %d)\n", MORVANE_APP_VERSION, 0);
-            return 0;
-        }
-        std::fprintf(stderr, "morvane: unknown option %s\n", argv[i]);
-        PrintHelp();
+    Options opt;
+    const int nParse = ParseArgs(argc, argv, opt);
+    if (nParse == 1) return 0;
+    if (nParse == 2) return 2;
+
+    Platform::Debug::SetStderrLevel(opt.eLogLevel);
+    std::error_code ec;
+    const std::filesystem::path package = std::filesystem::absolute(opt.strPackage, ec);
+    if (ec || !std::filesystem::is_directory(package)) {
+        std::fprintf(stderr, "morvane: package folder %s not found\n", opt.strPackage.c_str());
         return 2;
     }
-    std::printf("morvane %s: nothing to run yet\n", MORVANE_APP_VERSION);
+    std::filesystem::path persistent = opt.strPersistent.empty() ? std::filesystem::path(package.string() + "-data")
+                                                                 : std::filesystem::path(opt.strPersistent);
+    std::filesystem::create_directories(persistent, ec);
+    if (ec) {
+        std::fprintf(stderr, "morvane: cannot create the data folder %s: %s\n", persistent.string().c_str(), ec.message().c_str());
+        return 2;
+    }
+    Platform::Application::SetDataPath(package.string());
+    Platform::Application::SetPersistentDataPath(std::filesystem::absolute(persistent).string());
+    Platform::Application::SetPlatform(Platform::RuntimePlatform::LinuxPlayer);
+    Platform::Debug::Log(Util::Format("morvane: package {0}, data {1}, {2} frames on {3} frame time", package.string(),
+                                      persistent.string(), opt.nFrames, opt.bRealTime ? "real" : "fixed"));
+
+    // The first scene: one persistent object holding the entry object, which starts the launch
+    // as soon as it is created.
+    std::optional<std::string> assetVersion = ReadText(package / kVersionAsset);
+    if (!assetVersion) Platform::Debug::LogWarning(Util::Format("morvane: no {0} in the package", kVersionAsset));
+    Platform::SceneObject* pEntry = Platform::SceneObject::Create("EngineLauncher");
+    pEntry->AddComponent<Engine::EngineLauncher>(assetVersion);
+    Platform::Debug::Log(Util::Format("morvane: version {0}, resources {1}", Engine::EngineLauncherRes::Instance().AppVersion(),
+                                      Engine::EngineLauncherRes::Instance().AppResVersion()));
+
+    int nFrames = 0;
+    int nLobbyFrame = -1;
+    while (nFrames < opt.nFrames && !Platform::Application::IsQuitRequested()) {
+        if (opt.bRealTime) {
+            Platform::FrameDriver::RunRealtime(1);
+        } else {
+            Platform::FrameDriver::Frame(opt.fFixedDelta);
+        }
+        ++nFrames;
+        if (nLobbyFrame < 0 && InLobbyWorld()) {
+            nLobbyFrame = nFrames;
+            Platform::Debug::Log(Util::Format("morvane: lobby world reached at frame {0}", nFrames));
+        }
+    }
+    const int nFps = Engine::GameInstance::HasInstance() ? Engine::GameInstance::Instance().GetFPS() : 0;
+    Platform::Debug::Log(Util::Format("morvane: quitting after {0} frames ({1:F1} s game time, {2} fps)", nFrames,
+                                      Platform::Time::time(), nFps));
+    Platform::Application::Quit();
+    Platform::FrameDriver::Quit();
+    if (nLobbyFrame < 0) {
+        Platform::Debug::LogError("morvane: the lobby world was never reached");
+        return 1;
+    }
+    Platform::Debug::Log("morvane: quit cleanly");
     return 0;
 }

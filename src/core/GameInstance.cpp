@@ -3,6 +3,10 @@
 #include <cmath>
 
 #include "core/EngineLogger.h"
+#include "core/TimerManager.h"
+#include "platform/bs/RaknetPlugins.h"
+#include "platform/bs/RtsPlugins.h"
+#include "util/FName.h"
 #include "platform/engine/Time.h"
 #include "world/ClassRegistry.h"
 #include "world/GameModeBase.h"
@@ -11,7 +15,6 @@
 namespace Engine {
 
 namespace {
-std::unique_ptr<GameInstance> g_pGameInstance;
 
 WorldContext MakeDefaultContext() {
     WorldContext ctx;
@@ -37,27 +40,23 @@ const WorldContext& DefaultContext() {
 GameInstance::GameInstance() = default;
 GameInstance::~GameInstance() = default;
 
-GameInstance& GameInstance::Instance() {
-    if (!g_pGameInstance) {
-        g_pGameInstance.reset(new GameInstance());
-        g_pGameInstance->Init();
-    }
-    return *g_pGameInstance;
+void GameInstance::ResetForTest() {
+    if (HasInstance()) Instance().Dispose();
 }
-
-bool GameInstance::HasInstance() { return g_pGameInstance != nullptr; }
-
-void GameInstance::ResetForTest() { g_pGameInstance.reset(); }
 
 WorldContext GameInstance::DefaultWorldContext() { return DefaultContext(); }
 
 void GameInstance::Init() {
-    // TODO: settings store, timers, managers and native modules as their classes land.
+    Util::FName::Init();
+    m_pTimerManager = std::make_unique<TimerManager>();
+    Rtsmap_LoadModule();
+    Raknet_LoadModule();
 }
 
 void GameInstance::Tick() {
     CalcFPS();
     const float fStep = Platform::Time::deltaTime();
+    if (m_pTimerManager) m_pTimerManager->Tick(fStep);
     if (m_pWorld) m_pWorld->Tick(fStep);
 }
 
@@ -139,8 +138,13 @@ void GameInstance::Cleanup() {
 }
 
 void GameInstance::Dispose() {
-    Cleanup();
-    g_pGameInstance.reset();
+    if (m_pWorld) {
+        m_pWorld->Cleanup();
+        m_pWorld.reset();
+    }
+    Rtsmap_UnLoadModule();
+    Raknet_UnLoadModule();
+    Util::TSingleton<GameInstance>::Dispose();
 }
 
 }  // namespace Engine

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/WorldContext.h"
+#include "util/TSingleton.h"
 
 namespace Engine {
 
@@ -16,23 +17,20 @@ class ModelManager;
 // between lobby and battle, runs the per-frame tick for the entry object, measures the frame
 // rate, keeps the last battle latency and holds the interface language.
 // Main thread only.
-class GameInstance {
+class GameInstance : public Util::TSingleton<GameInstance> {
 public:
     static constexpr int FPS_REQUIRED_FRAMES = 10;      // frames that must be exceeded before a rate is taken
     static constexpr float FPS_UPDATE_INTERVAL = 0.25f; // real seconds that must be exceeded likewise
     static constexpr const char* SET_LANGUAGE = "CSLanguage";
 
-    // Created on first access; Init runs once right after creation.
-    static GameInstance& Instance();
-    static bool HasInstance();
+    // Instance() (TSingleton) creates it on first access and runs Init once right after.
+    ~GameInstance() override;
 
-    virtual ~GameInstance();
-
-    virtual void Init();
+    void Init() override;
     void Tick();
     // Quit: releases the world and everything else, then clears the singleton (a later
-    // Instance() builds a new game instance). Do not touch *this after Dispose returns.
-    virtual void Dispose();
+    // Instance() builds a new game instance).
+    void Dispose() override;
     // Re-login: releases the world and the resources; the instance, settings store, timer
     // manager and native modules live on.
     void Cleanup();
@@ -58,17 +56,17 @@ public:
     void SetLanguage(const std::string& strLanguage);
 
     // -- tests --
-    // Drops the singleton without the Dispose sequence (a fixture's tear-down).
+    // Ends the current instance with Dispose when one lives (a fixture's tear-down).
     static void ResetForTest();
 
-protected:
+private:
+    friend class Util::TSingleton<GameInstance>;
     GameInstance();
 
-private:
     void CalcFPS();
 
     std::unique_ptr<World> m_pWorld;                    // the current world, null before the first switch
-    std::shared_ptr<TimerManager> m_pTimerManager;      // game-time timers, made by Init
+    std::unique_ptr<TimerManager> m_pTimerManager;      // game-time timers, made by Init
     std::shared_ptr<LocalDataManager> m_pLocalDataManager;  // shared_ptr: the store is handed to nobody, but the type may be incomplete here
     std::shared_ptr<ModelManager> m_pModelManager;
     int m_nFPS = 0;                // last measured frame rate, 0 until the first measurement

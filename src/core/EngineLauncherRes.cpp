@@ -1,0 +1,151 @@
+#include "core/EngineLauncherRes.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "core/EngineLogger.h"
+#include "core/GameInstance.h"
+#include "platform/engine/Component.h"
+
+namespace Engine {
+
+namespace {
+
+// Signed 32-bit decimal with surrounding white space and a leading sign; anything else is 0.
+int32_t ParseInt32(std::string_view strText) {
+    auto IsSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    size_t nBegin = 0;
+    size_t nEnd = strText.size();
+    while (nBegin < nEnd && IsSpace(strText[nBegin])) ++nBegin;
+    while (nEnd > nBegin && IsSpace(strText[nEnd - 1])) --nEnd;
+    std::string_view strNum = strText.substr(nBegin, nEnd - nBegin);
+    if (strNum.empty()) return 0;
+    size_t i = 0;
+    bool bNegative = false;
+    if (strNum[0] == '+' || strNum[0] == '-') {
+        bNegative = strNum[0] == '-';
+        i = 1;
+    }
+    if (i == strNum.size()) return 0;
+    int64_t nValue = 0;
+    for (; i < strNum.size(); ++i) {
+        if (strNum[i] < '0' || strNum[i] > '9') return 0;
+        nValue = nValue * 10 + (strNum[i] - '0');
+        if (nValue > static_cast<int64_t>(INT32_MAX) + 1) return 0;
+    }
+    if (bNegative) nValue = -nValue;
+    if (nValue < INT32_MIN || nValue > INT32_MAX) return 0;
+    return static_cast<int32_t>(nValue);
+}
+
+}  // namespace
+
+Platform::Routine EngineLauncherRes::StepLater(std::weak_ptr<Platform::Component> wpHost) {
+    co_await Platform::WaitFrame{};
+    // The host (the entry object) went away: the launch cannot go on, and nothing may run on it.
+    if (wpHost.expired() || !HasInstance()) co_return;
+    EngineLauncherRes& self = Instance();
+    self.m_nStepRoutine = 0;
+    if (self.m_bLaunching) self.AllStepDone();
+}
+
+AppVersionInfo EngineLauncherRes::ParseVersionText(std::string_view strText) {
+    AppVersionInfo info;
+    std::string strClean;
+    strClean.reserve(strText.size());
+    for (char c : strText)
+        if (c != '\r') strClean.push_back(c);
+    std::string_view strAll = strClean;
+    size_t nPos = 0;
+    while (nPos <= strAll.size()) {
+        size_t nLineEnd = strAll.find('\n', nPos);
+        if (nLineEnd == std::string_view::npos) nLineEnd = strAll.size();
+        std::string_view strLine = strAll.substr(nPos, nLineEnd - nPos);
+        nPos = nLineEnd + 1;
+        const size_t nEq = strLine.find('=');
+        if (nEq == std::string_view::npos) continue;  // fewer than two pieces
+        std::string_view strKey = strLine.substr(0, nEq);
+        std::string_view strRest = strLine.substr(nEq + 1);
+        std::string_view strValue = strRest.substr(0, strRest.find('='));
+        if (strKey == "AppVersion") {
+            info.strAppVersion = std::string(strValue);
+        } else if (strKey == "ResVesion") {
+            info.nAppResVersion = ParseInt32(strValue);
+        }
+    }
+    return info;
+}
+
+void EngineLauncherRes::LoadAppVersion(const std::optional<std::string>& assetVersion) {
+    if (!assetVersion) return;
+    m_version = ParseVersionText(*assetVersion);
+}
+
+void EngineLauncherRes::Init() {
+    // The launch listeners of the update and SDK events are subscribed here once those steps exist.
+}
+
+void EngineLauncherRes::Dispose() {
+    if (auto pHost = m_wpHost.lock(); pHost && m_nStepRoutine != 0) pHost->StopRoutine(m_nStepRoutine);
+    m_nStepRoutine = 0;
+    m_lstActionDone.clear();
+    m_bLaunching = false;
+    Util::TSingleton<EngineLauncherRes>::Dispose();
+}
+
+void EngineLauncherRes::StartUp(Platform::Component* pHost, bool bReStartUp, DoneAction action) {
+    if (m_bLaunching) {
+        MLOG_WARN("EngineLauncherRes: StartUp ignored, a launch is already running");
+        return;
+    }
+    m_bLaunching = true;
+    InitUIBackstage();
+    InitEnvironment(pHost, bReStartUp, std::move(action));
+    StartLoading();
+}
+
+void EngineLauncherRes::InitUIBackstage() { m_bConfirmLoginBox = false; }
+
+void EngineLauncherRes::InitEnvironment(Platform::Component* pHost, bool bReStartUp, DoneAction action) {
+    m_wpHost = pHost != nullptr ? pHost->Weak() : std::weak_ptr<Platform::Component>();
+    if (action) m_lstActionDone.push_back(std::move(action));
+    if (!bReStartUp) GameInstance::Instance();
+}
+
+void EngineLauncherRes::StartLoading() {
+    auto pHost = m_wpHost.lock();
+    if (pHost) {
+        m_nStepRoutine = pHost->StartRoutine(StepLater(m_wpHost));
+        if (m_nStepRoutine != 0) return;
+    }
+    // No host to wait on (or it refused the routine): finish now rather than never.
+    AllStepDone();
+}
+
+void EngineLauncherRes::AllStepDone() { OnAllStepDone(); }
+
+void EngineLauncherRes::OnAllStepDone() {
+    m_bLaunching = false;
+    // Take the list first: an action may start another launch, whose actions are its own.
+    std::vector<DoneAction> lstActions;
+    lstActions.swap(m_lstActionDone);
+    for (auto& fnAction : lstActions) {
+        try {
+            fnAction();
+        } catch (const std::exception& e) {
+            MLOG_ERROR_FMT("EngineLauncherRes: done action failed {0}", e.what());
+        }
+    }
+}
+
+void EngineLauncherRes::CleanUp() {
+    // A restart replaces whatever launch was in flight.
+    if (auto pHost = m_wpHost.lock(); pHost && m_nStepRoutine != 0) pHost->StopRoutine(m_nStepRoutine);
+    m_nStepRoutine = 0;
+    m_bLaunching = false;
+    m_lstActionDone.clear();  // the restart brings its own done action
+    if (GameInstance::HasInstance()) GameInstance::Instance().Cleanup();
+}
+
+}  // namespace Engine
