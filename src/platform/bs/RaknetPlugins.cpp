@@ -1,0 +1,423 @@
+#include "platform/bs/RaknetPlugins.h"
+
+#include <enet/enet.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/engine/Debug.h"
+
+namespace {
+
+constexpr uint32_t kHeadSize = 4;
+constexpr auto kIdleWait = std::chrono::milliseconds(1);  // longest wait before incoming data is looked at
+
+struct Callbacks {
+    HandleReadCallBack cbRead = nullptr;
+    OnConnectCallBack cbConnect = nullptr;
+    OnConnectFailCallBack cbConnectFail = nullptr;
+    OnDisConnectCallBack cbDisconnect = nullptr;
+};
+
+struct PendingSend {
+    std::vector<uint8_t> bytes;
+    int16_t nType = 0;
+};
+
+// One received ENet event, taken out of the host under the lock and reported without it.
+struct Event {
+    enum Kind { Connected, ConnectFailed, Lost, Packet } kind;
+    int nError = 0;
+    ENetPacket* pPacket = nullptr;  // owned until reported
+};
+
+class Module {
+public:
+    // -- owning thread --
+    void Load();
+    void Unload();
+    bool Init(const Callbacks& cbs, bool bThread, bool bIpv6);
+    bool Connect(const char* szHost, uint32_t nPort);
+    void Disconnect();
+    void Update();
+    void Send(const uint8_t* pData, uint32_t nLength, int16_t nType);
+    void Dispose();
+    void SetTimeout(bool bLong);
+    // -- any thread --
+    int32_t State() const { return m_nState.load(std::memory_order_acquire); }
+    bool Stopping() const { return m_bStop.load(std::memory_order_acquire); }
+
+private:
+    bool OnServiceThread() const { return m_bThreadRunning && std::this_thread::get_id() == m_threadId; }
+    void ServiceLoop();
+    // Flushes queued sends and takes pending events; the lock must be held.
+    void PumpLocked(std::vector<Event>& events);
+    void Report(std::vector<Event>& events, const Callbacks& cbs);
+    void DestroyHostLocked();
+    void ApplyTimeoutLocked();
+
+    mutable std::mutex m_mutex;  // guards everything below but the atomics
+    std::condition_variable m_wake;
+    bool m_bLoaded = false;
+    Callbacks m_cbs;
+    bool m_bThreadMode = true;
+    bool m_bIpv6 = false;
+    bool m_bLongTimeout = false;
+    ENetHost* m_pHost = nullptr;  // touched only under m_mutex
+    ENetPeer* m_pPeer = nullptr;
+    std::vector<PendingSend> m_sends;
+    bool m_bDisconnectAsked = false;
+    bool m_bLocalClose = false;  // we closed the link: its loss is not reported
+    std::thread m_thread;
+    std::thread::id m_threadId;
+    bool m_bThreadRunning = false;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<int32_t> m_nState{RAKNET_STATE_NONE};
+};
+
+Module& TheModule() {
+    // Never destroyed: a service thread may still be running while static destructors run.
+    static Module* s_pModule = new Module();
+    return *s_pModule;
+}
+
+void Module::Load() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_bLoaded) return;
+    if (enet_initialize() != 0) {
+        Platform::Debug::LogError("Raknet: enet_initialize failed");
+        return;
+    }
+    m_bLoaded = true;
+}
+
+void Module::Unload() {
+    Dispose();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_bLoaded) return;
+    enet_deinitialize();
+    m_bLoaded = false;
+}
+
+bool Module::Init(const Callbacks& cbs, bool bThread, bool bIpv6) {
+    if (OnServiceThread()) {
+        Platform::Debug::LogError("Raknet_Init called from the module's own thread");
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_bLoaded) {
+        Platform::Debug::LogError("Raknet_Init: module not loaded");
+        return false;
+    }
+    m_cbs = cbs;
+    m_bThreadMode = bThread;
+    m_bIpv6 = bIpv6;
+    return true;
+}
+
+void Module::ApplyTimeoutLocked() {
+    if (m_pPeer == nullptr) return;
+    // ENet's own defaults wait up to 30 s; a battle wants to notice a dead link sooner.
+    if (m_bLongTimeout) {
+        enet_peer_timeout(m_pPeer, 32, 10000, 30000);
+    } else {
+        enet_peer_timeout(m_pPeer, 32, 5000, 10000);
+    }
+}
+
+bool Module::Connect(const char* szHost, uint32_t nPort) {
+    const int32_t nState = State();
+    if (nState == RAKNET_STATE_CONNECTING || nState == RAKNET_STATE_CONNECTED) return false;
+    if (OnServiceThread()) {
+        Platform::Debug::LogError("Raknet_Connect called from the module's own thread");
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_bLoaded || m_cbs.cbRead == nullptr) {
+            Platform::Debug::LogError("Raknet_Connect: module not loaded or not initialised");
+            return false;
+        }
+        if (m_bIpv6) {
+            // The ENet build we carry speaks IPv4 only; failing here reports a connect failure.
+            Platform::Debug::LogError("Raknet_Connect: IPv6 is not supported by this transport");
+            return false;
+        }
+        if (szHost == nullptr || nPort == 0 || nPort > 65535) {
+            Platform::Debug::LogError("Raknet_Connect: bad address");
+            return false;
+        }
+    }
+    // A previous link that failed or was lost: forget it before making the new one.
+    Dispose();
+
+    ENetAddress address{};
+    if (enet_address_set_host_ip(&address, szHost) != 0) {
+        Platform::Debug::LogError(std::string("Raknet_Connect: not a numeric address: ") + szHost);
+        return false;
+    }
+    address.port = static_cast<enet_uint16>(nPort);
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pHost = enet_host_create(nullptr, 1, 1, 0, 0);
+    if (m_pHost == nullptr) {
+        Platform::Debug::LogError("Raknet_Connect: enet_host_create failed");
+        return false;
+    }
+    m_pPeer = enet_host_connect(m_pHost, &address, 1, 0);
+    if (m_pPeer == nullptr) {
+        Platform::Debug::LogError("Raknet_Connect: enet_host_connect failed");
+        DestroyHostLocked();
+        return false;
+    }
+    ApplyTimeoutLocked();
+    m_sends.clear();
+    m_bDisconnectAsked = false;
+    m_bLocalClose = false;
+    m_bStop.store(false, std::memory_order_release);
+    m_nState.store(RAKNET_STATE_CONNECTING, std::memory_order_release);
+    if (m_bThreadMode) {
+        m_bThreadRunning = true;
+        m_thread = std::thread([this] { ServiceLoop(); });
+        m_threadId = m_thread.get_id();
+    }
+    return true;
+}
+
+void Module::Disconnect() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pPeer == nullptr) return;
+    const int32_t nState = State();
+    if (nState != RAKNET_STATE_CONNECTED && nState != RAKNET_STATE_CONNECTING) return;
+    m_bDisconnectAsked = true;
+    m_bLocalClose = true;
+    m_nState.store(RAKNET_STATE_DISCONNECT, std::memory_order_release);
+    m_wake.notify_one();
+}
+
+void Module::Send(const uint8_t* pData, uint32_t nLength, int16_t nType) {
+    if (State() != RAKNET_STATE_CONNECTED) {
+        Platform::Debug::LogError("Raknet_SendMsg: not connected, packet dropped");
+        return;
+    }
+    if (pData == nullptr && nLength != 0) return;
+    PendingSend item;
+    item.bytes.assign(pData, pData + nLength);
+    item.nType = nType;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sends.push_back(std::move(item));
+    m_wake.notify_one();
+}
+
+void Module::PumpLocked(std::vector<Event>& events) {
+    if (m_pHost == nullptr) return;
+    if (m_pPeer != nullptr && State() == RAKNET_STATE_CONNECTED) {
+        for (PendingSend& item : m_sends) {
+            // Reliable classes become ENet's reliable channel traffic (ordered within the one
+            // channel); unreliable ones go sequenced (1) or unsequenced (0).
+            enet_uint32 nFlags = 0;
+            if (item.nType >= 2) {
+                nFlags = ENET_PACKET_FLAG_RELIABLE;
+            } else if (item.nType == 0) {
+                nFlags = ENET_PACKET_FLAG_UNSEQUENCED;
+            }
+            ENetPacket* pPacket = enet_packet_create(item.bytes.data(), item.bytes.size(), nFlags);
+            if (pPacket == nullptr || enet_peer_send(m_pPeer, 0, pPacket) != 0) {
+                if (pPacket != nullptr) enet_packet_destroy(pPacket);
+                Platform::Debug::LogError("Raknet: enet_peer_send failed, packet dropped");
+            }
+        }
+    }
+    m_sends.clear();
+    if (m_bDisconnectAsked && m_pPeer != nullptr) {
+        enet_peer_disconnect(m_pPeer, 0);
+        m_bDisconnectAsked = false;
+    }
+
+    ENetEvent ev;
+    int nResult = enet_host_service(m_pHost, &ev, 0);
+    while (nResult > 0) {
+        switch (ev.type) {
+            case ENET_EVENT_TYPE_CONNECT:
+                if (State() == RAKNET_STATE_CONNECTING) {
+                    m_nState.store(RAKNET_STATE_CONNECTED, std::memory_order_release);
+                    events.push_back({Event::Connected, 0, nullptr});
+                }
+                break;
+            case ENET_EVENT_TYPE_DISCONNECT: {
+                const int32_t nState = State();
+                m_pPeer = nullptr;
+                if (m_bLocalClose) {
+                    m_nState.store(RAKNET_STATE_DISCONNECT, std::memory_order_release);
+                } else if (nState == RAKNET_STATE_CONNECTING) {
+                    m_nState.store(RAKNET_STATE_CONNECT_FAIL, std::memory_order_release);
+                    events.push_back({Event::ConnectFailed, RAKNET_ERROR_TIMEOUT, nullptr});
+                } else {
+                    // ENet reports a time-out with data 0; a peer's own close carries what it sent.
+                    const bool bTimeout = ev.data == 0;
+                    m_nState.store(bTimeout ? RAKNET_STATE_TIMEOUT : RAKNET_STATE_DISCONNECT, std::memory_order_release);
+                    events.push_back({Event::Lost, bTimeout ? RAKNET_ERROR_TIMEOUT : RAKNET_ERROR_REMOTE_CLOSE, nullptr});
+                }
+                break;
+            }
+            case ENET_EVENT_TYPE_RECEIVE:
+                if (m_bLocalClose || State() != RAKNET_STATE_CONNECTED) {
+                    enet_packet_destroy(ev.packet);
+                } else {
+                    events.push_back({Event::Packet, 0, ev.packet});
+                }
+                break;
+            case ENET_EVENT_TYPE_NONE:
+                break;
+        }
+        nResult = enet_host_check_events(m_pHost, &ev);
+    }
+    if (nResult < 0) Platform::Debug::LogError("Raknet: enet_host_service failed");
+}
+
+void Module::Report(std::vector<Event>& events, const Callbacks& cbs) {
+    for (Event& ev : events) {
+        if (Stopping()) {
+            if (ev.pPacket != nullptr) enet_packet_destroy(ev.pPacket);
+            continue;
+        }
+        switch (ev.kind) {
+            case Event::Connected:
+                if (cbs.cbConnect) cbs.cbConnect();
+                break;
+            case Event::ConnectFailed:
+                if (cbs.cbConnectFail) cbs.cbConnectFail(ev.nError);
+                break;
+            case Event::Lost:
+                if (cbs.cbDisconnect) cbs.cbDisconnect(ev.nError);
+                break;
+            case Event::Packet: {
+                const uint8_t* pData = ev.pPacket->data;
+                const size_t nLength = ev.pPacket->dataLength;
+                // The peer is outside our control: only a packet whose header states its own
+                // length is a battle packet.
+                if (nLength < kHeadSize || nLength > 0xFFFF) {
+                    Platform::Debug::LogError("Raknet: dropped a packet shorter than its header or too long");
+                } else {
+                    const uint32_t nHeadLen = static_cast<uint32_t>(pData[0]) | (static_cast<uint32_t>(pData[1]) << 8);
+                    const uint16_t nType = static_cast<uint16_t>(pData[2] | (pData[3] << 8));
+                    if (nHeadLen != nLength) {
+                        Platform::Debug::LogError("Raknet: dropped a packet whose header length differs from its size");
+                    } else if (cbs.cbRead) {
+                        cbs.cbRead(pData, static_cast<uint32_t>(nLength), nType);
+                    }
+                }
+                enet_packet_destroy(ev.pPacket);
+                break;
+            }
+        }
+        ev.pPacket = nullptr;
+    }
+    events.clear();
+}
+
+void Module::ServiceLoop() {
+    std::vector<Event> events;
+    while (!Stopping()) {
+        Callbacks cbs;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            PumpLocked(events);
+            cbs = m_cbs;
+        }
+        // Reported without the lock, so a callback may send, ask the state, or disconnect.
+        try {
+            Report(events, cbs);
+        } catch (...) {
+            // Nothing may leave the thread's entry; the callbacks catch their own errors.
+            Platform::Debug::LogError("Raknet: a callback raised an error");
+            for (Event& ev : events) {
+                if (ev.pPacket != nullptr) enet_packet_destroy(ev.pPacket);
+            }
+            events.clear();
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (Stopping()) break;
+        m_wake.wait_for(lock, kIdleWait, [this] { return !m_sends.empty() || m_bDisconnectAsked || Stopping(); });
+    }
+}
+
+void Module::Update() {
+    if (m_bThreadMode) return;
+    std::vector<Event> events;
+    Callbacks cbs;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        PumpLocked(events);
+        cbs = m_cbs;
+    }
+    Report(events, cbs);
+}
+
+void Module::DestroyHostLocked() {
+    if (m_pHost == nullptr) return;
+    if (m_pPeer != nullptr) {
+        // Tell the peer at once: no thread is left to finish a graceful close.
+        enet_peer_disconnect_now(m_pPeer, 0);
+        m_pPeer = nullptr;
+    }
+    enet_host_flush(m_pHost);
+    enet_host_destroy(m_pHost);
+    m_pHost = nullptr;
+}
+
+void Module::Dispose() {
+    if (OnServiceThread()) {
+        Platform::Debug::LogError("Raknet_Dispose called from a callback: the thread stops after it");
+        m_bStop.store(true, std::memory_order_release);
+        return;
+    }
+    std::thread worker;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bStop.store(true, std::memory_order_release);
+        m_wake.notify_one();
+        worker = std::move(m_thread);
+    }
+    if (worker.joinable()) worker.join();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bThreadRunning = false;
+    m_threadId = std::thread::id();
+    DestroyHostLocked();
+    m_sends.clear();
+    m_bDisconnectAsked = false;
+    m_bLocalClose = false;
+    m_nState.store(RAKNET_STATE_NONE, std::memory_order_release);
+    m_bStop.store(false, std::memory_order_release);
+}
+
+void Module::SetTimeout(bool bLong) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bLongTimeout = bLong;
+    ApplyTimeoutLocked();
+}
+
+}  // namespace
+
+void Raknet_LoadModule() { TheModule().Load(); }
+void Raknet_UnLoadModule() { TheModule().Unload(); }
+
+bool Raknet_Init(HandleReadCallBack cbRead, OnConnectCallBack cbConnect, OnConnectFailCallBack cbConnectFail,
+                 OnDisConnectCallBack cbDisconnect, bool bThread, bool ipv6) {
+    return TheModule().Init(Callbacks{cbRead, cbConnect, cbConnectFail, cbDisconnect}, bThread, ipv6);
+}
+
+int32_t Raknet_GetConnectState() { return TheModule().State(); }
+bool Raknet_Connect(const char* host, uint32_t port) { return TheModule().Connect(host, port); }
+void Raknet_Disconnect() { TheModule().Disconnect(); }
+void Raknet_UpdateMsg() { TheModule().Update(); }
+void Raknet_SendMsg(const uint8_t* data, uint32_t length, int16_t type) { TheModule().Send(data, length, type); }
+void Raknet_Dispose() { TheModule().Dispose(); }
+void Raknet_SetTimeoutTime(bool bLongTime) { TheModule().SetTimeout(bLongTime); }
+bool Raknet_IsStopping() { return TheModule().Stopping(); }
