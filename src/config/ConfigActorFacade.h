@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/ConfigTable.h"
+
+namespace Config {
+
+// The enemy variant of an effect id or a monster type id.
+class ConfigActorFacadeUnit final : public RowMessage<ConfigActorFacadeUnit> {
+public:
+    static constexpr std::string_view kFullName = "Config.ConfigActorFacadeUnit";
+    static const FieldTable<ConfigActorFacadeUnit>& Fields();
+
+    int32_t Id = 0;           // 1: equal to the key
+    int32_t Type = 0;         // 2: not read by the client
+    int32_t EnemyId = 0;      // 3: id used when the owner is not in the local hero's camp
+};
+
+// Enemy variants, keyed by effect id or monster type id.
+class ConfigActorFacade final : public ConfigMapTable<ConfigActorFacade, ConfigActorFacadeUnit> {
+public:
+    static constexpr std::string_view kFullName = "Config.ConfigActorFacade";
+};
+
+}  // namespace Config

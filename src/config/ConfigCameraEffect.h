@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/ConfigTable.h"
+
+namespace Config {
+
+// One field-of-view curve: "ms,degrees;ms,degrees;...".
+class ConfigCameraEffectUnit final : public RowMessage<ConfigCameraEffectUnit> {
+public:
+    static constexpr std::string_view kFullName = "Config.ConfigCameraEffectUnit";
+    static const FieldTable<ConfigCameraEffectUnit>& Fields();
+
+    int32_t Id = 0;        // 1: camera effect id, equal to the key
+    int32_t Type = 0;      // 2: not read by the client
+    std::string Data;      // 3: the curve text
+};
+
+// Camera field-of-view curves, keyed by camera effect id (above 10,000,000).
+class ConfigCameraEffect final : public ConfigMapTable<ConfigCameraEffect, ConfigCameraEffectUnit> {
+public:
+    static constexpr std::string_view kFullName = "Config.ConfigCameraEffect";
+};
+
+}  // namespace Config

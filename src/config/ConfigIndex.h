@@ -1,0 +1,43 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Config {
+
+// Open-addressing hash from an int32 key to a row position. Tables are built once and read
+// thousands of times per battle, so lookups are one multiply and usually one probe; no node is
+// allocated per row as a node-based map would.
+class ConfigIndex {
+public:
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+    void Reserve(size_t nCount);
+    void Clear();
+    size_t Count() const { return m_nCount; }
+
+    uint32_t Find(int32_t nKey) const {
+        if (m_slots.empty()) return kNone;
+        for (uint32_t i = Hash(nKey) & m_nMask;; i = (i + 1) & m_nMask) {
+            const uint32_t nPos = m_slots[i];
+            if (nPos == kNone) return kNone;
+            if (m_keys[i] == nKey) return nPos;
+        }
+    }
+    // The position already stored under nKey, or kNone after storing nPos under it.
+    uint32_t InsertIfAbsent(int32_t nKey, uint32_t nPos);
+
+private:
+    static uint32_t Hash(int32_t nKey) {
+        uint32_t h = static_cast<uint32_t>(nKey) * 0x9E3779B1u;
+        return h ^ (h >> 16);
+    }
+    void Grow(size_t nSlots);
+
+    std::vector<int32_t> m_keys;    // per slot
+    std::vector<uint32_t> m_slots;  // per slot: row position, kNone when empty
+    uint32_t m_nMask = 0;
+    size_t m_nCount = 0;
+};
+
+}  // namespace Config

@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/ConfigTable.h"
+
+namespace Config {
+
+// One game map: terrain model and the base name of its mask files.
+class ConfigMapOverviewUnit final : public RowMessage<ConfigMapOverviewUnit> {
+public:
+    static constexpr std::string_view kFullName = "Config.ConfigMapOverviewUnit";
+    static const FieldTable<ConfigMapOverviewUnit>& Fields();
+
+    int32_t Id = 0;          // 1: game map id, equal to the key
+    int32_t Type = 0;        // 2: not read by the client
+    std::string Terrain;     // 3: terrain model bundle
+    std::string Mask;        // 4: base name of "mapmask/{0}.mask" and ".sdf"
+};
+
+// Game maps by map id.
+class ConfigMapOverview final : public ConfigMapTable<ConfigMapOverview, ConfigMapOverviewUnit> {
+public:
+    static constexpr std::string_view kFullName = "Config.ConfigMapOverview";
+};
+
+}  // namespace Config

@@ -1,0 +1,102 @@
+#include "config/ConfigMessage.h"
+
+#include "config/ConfigTable.h"
+
+namespace Config {
+
+std::vector<uint8_t> IConfigMessage::ToBytes() const {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(CalculateSize());
+    Util::ProtoWriter out(bytes);
+    WriteTo(out);
+    return bytes;
+}
+
+namespace Detail {
+
+namespace {
+
+// Length of the valid UTF-8 sequence at the start of s, or 0 when it is not one.
+size_t Utf8SequenceLength(std::string_view s) {
+    const auto b0 = static_cast<unsigned char>(s[0]);
+    size_t nLen = 0;
+    uint32_t nMin = 0;
+    if (b0 < 0x80) return 1;
+    if ((b0 & 0xE0) == 0xC0) { nLen = 2; nMin = 0x80; }
+    else if ((b0 & 0xF0) == 0xE0) { nLen = 3; nMin = 0x800; }
+    else if ((b0 & 0xF8) == 0xF0) { nLen = 4; nMin = 0x10000; }
+    else return 0;
+    if (s.size() < nLen) return 0;
+    uint32_t cp = b0 & (0x7F >> nLen);
+    for (size_t i = 1; i < nLen; ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < nMin || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return nLen;
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view s) {
+    static const char kHex[] = "0123456789abcdef";
+    out += '"';
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        switch (c) {
+            case '"': out += "\\\""; ++i; continue;
+            case '\\': out += "\\\\"; ++i; continue;
+            case '\n': out += "\\n"; ++i; continue;
+            case '\r': out += "\\r"; ++i; continue;
+            case '\t': out += "\\t"; ++i; continue;
+            case '\b': out += "\\b"; ++i; continue;
+            case '\f': out += "\\f"; ++i; continue;
+            default: break;
+        }
+        if (c < 0x20) {
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+            ++i;
+            continue;
+        }
+        const size_t nLen = Utf8SequenceLength(s.substr(i));
+        if (nLen == 0) {
+            // Table texts come from outside; a broken byte must not make the whole text unreadable.
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        out.append(s.substr(i, nLen));
+        i += nLen;
+    }
+    out += '"';
+}
+
+int32_t HashBytes(std::string_view bytes) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619u;
+    }
+    return static_cast<int32_t>(h);
+}
+
+int32_t HashInt(int32_t n) { return n; }
+
+size_t CountDataEntries(std::span<const uint8_t> bytes) {
+    using namespace Util::ProtoWire;
+    Util::ProtoReader in(bytes);
+    size_t nCount = 0;
+    while (!in.AtEnd()) {
+        uint32_t nTag = 0;
+        if (!in.ReadTag(nTag) || !in.SkipField(nTag)) break;  // the real parse reports the fault
+        if (nTag == MakeTag(1, WIRETYPE_LENGTH_DELIMITED)) ++nCount;
+    }
+    return nCount;
+}
+
+}  // namespace Detail
+}  // namespace Config

@@ -1,0 +1,406 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/ProtoWire.h"
+
+// The message layer of the configuration tables: proto3 rows of int32 and string fields (plus
+// one repeated field of each kind), described by one static field table per row type. The table
+// drives parsing, writing, sizes, equality, hashing, the diagnostic JSON text, the JSON reader
+// of the table tools, and field access by name for scripts.
+namespace Config {
+
+// Every table and row message.
+class IConfigMessage {
+public:
+    virtual ~IConfigMessage() = default;
+
+    virtual std::string_view FullName() const = 0;  // "Config.ConfigSoundUnit"
+    // Merges the whole input into this message. False: malformed input; what was read so far
+    // stays merged, so callers parse into a fresh message and drop it on failure.
+    virtual bool MergeFrom(Util::ProtoReader& input) = 0;
+    // Known fields in number order, defaults skipped, then the unknown fields as they came in.
+    virtual void WriteTo(Util::ProtoWriter& output) const = 0;
+    virtual size_t CalculateSize() const = 0;
+    // The diagnostic JSON text: `{ "Id": 1, "Desc": "x" }`, defaults omitted.
+    virtual void AppendJson(std::string& strOut) const = 0;
+    std::string ToString() const {
+        std::string s;
+        AppendJson(s);
+        return s;
+    }
+    std::vector<uint8_t> ToBytes() const;
+
+protected:
+    IConfigMessage() = default;
+    IConfigMessage(const IConfigMessage&) = default;
+    IConfigMessage(IConfigMessage&&) = default;
+    IConfigMessage& operator=(const IConfigMessage&) = default;
+    IConfigMessage& operator=(IConfigMessage&&) = default;
+};
+
+enum class FieldKind : uint8_t { Int32, String, RepeatedInt32, RepeatedString };
+
+// One row field: its schema name (also the JSON and script name), number, kind and member.
+template <class Row>
+struct FieldInfo {
+    std::string_view strName;
+    uint32_t nNumber = 0;
+    FieldKind eKind = FieldKind::Int32;
+    int32_t Row::*pInt = nullptr;
+    std::string Row::*pStr = nullptr;
+    std::vector<int32_t> Row::*pInts = nullptr;  // written packed; the unpacked form is read too
+    std::vector<std::string> Row::*pStrs = nullptr;
+};
+
+template <class Row>
+constexpr FieldInfo<Row> Int32Field(std::string_view strName, uint32_t nNumber, int32_t Row::*p) {
+    return {strName, nNumber, FieldKind::Int32, p, nullptr, nullptr, nullptr};
+}
+template <class Row>
+constexpr FieldInfo<Row> StringField(std::string_view strName, uint32_t nNumber, std::string Row::*p) {
+    return {strName, nNumber, FieldKind::String, nullptr, p, nullptr, nullptr};
+}
+template <class Row>
+constexpr FieldInfo<Row> RepeatedInt32Field(std::string_view strName, uint32_t nNumber, std::vector<int32_t> Row::*p) {
+    return {strName, nNumber, FieldKind::RepeatedInt32, nullptr, nullptr, p, nullptr};
+}
+template <class Row>
+constexpr FieldInfo<Row> RepeatedStringField(std::string_view strName, uint32_t nNumber,
+                                             std::vector<std::string> Row::*p) {
+    return {strName, nNumber, FieldKind::RepeatedString, nullptr, nullptr, nullptr, p};
+}
+
+// The fields of one row type in ascending number order, with a direct lookup by number.
+template <class Row>
+class FieldTable {
+public:
+    static constexpr uint32_t kMaxNumber = 64;  // row field numbers stay small; larger ones are unknown fields
+
+    FieldTable(std::initializer_list<FieldInfo<Row>> fields) : m_fields(fields) {
+        for (const FieldInfo<Row>& f : m_fields)
+            if (f.nNumber < kMaxNumber) m_byNumber[f.nNumber] = &f - m_fields.data() + 1;
+    }
+    const std::vector<FieldInfo<Row>>& All() const { return m_fields; }
+    const FieldInfo<Row>* ByNumber(uint32_t nNumber) const {
+        if (nNumber >= kMaxNumber || m_byNumber[nNumber] == 0) return nullptr;
+        return &m_fields[m_byNumber[nNumber] - 1];
+    }
+    const FieldInfo<Row>* Find(std::string_view strName) const {
+        for (const FieldInfo<Row>& f : m_fields)
+            if (f.strName == strName) return &f;
+        return nullptr;
+    }
+
+private:
+    std::vector<FieldInfo<Row>> m_fields;
+    std::array<uint8_t, kMaxNumber> m_byNumber{};  // field number -> position + 1, 0 for none
+};
+
+// Shared pieces of the message code, not tied to a row type.
+namespace Detail {
+void AppendJsonString(std::string& strOut, std::string_view str);  // quoted, escaped, invalid UTF-8 replaced
+int32_t HashBytes(std::string_view bytes);
+int32_t HashInt(int32_t n);
+}  // namespace Detail
+
+// The generated surface of a row message, for a row class D that declares its fields and
+// `static const FieldTable<D>& Fields()` and `static constexpr std::string_view kFullName`.
+template <class D>
+class RowMessage : public IConfigMessage {
+public:
+    std::string_view FullName() const override { return D::kFullName; }
+    bool MergeFrom(Util::ProtoReader& input) override;
+    void WriteTo(Util::ProtoWriter& output) const override;
+    size_t CalculateSize() const override;
+    void AppendJson(std::string& strOut) const override;
+
+    // Every field of other that holds a non-default value overwrites this one's; lists append;
+    // unknown fields append.
+    void MergeFrom(const D& other);
+    // Field by field in number order, then the unknown fields; texts compared byte for byte.
+    bool Equals(const D& other) const;
+    friend bool operator==(const D& a, const D& b) { return a.Equals(b); }
+    // 1, combined by exclusive or with the hash of every non-default field and the unknown fields.
+    int32_t GetHashCode() const;
+    D Clone() const { return Self(); }
+
+    const std::string& UnknownFields() const { return m_strUnknownFields; }  // raw keys and values
+    void AddUnknownFields(std::string_view raw) { m_strUnknownFields.append(raw); }
+
+private:
+    const D& Self() const { return static_cast<const D&>(*this); }
+    D& Self() { return static_cast<D&>(*this); }
+
+    std::string m_strUnknownFields;  // fields this row does not know, as read, written back last
+};
+
+// ---- implementation ----
+
+template <class D>
+bool RowMessage<D>::MergeFrom(Util::ProtoReader& in) {
+    using namespace Util::ProtoWire;
+    D& self = Self();
+    const FieldTable<D>& table = D::Fields();
+    while (!in.AtEnd()) {
+        const uint8_t* pStart = in.Current();
+        uint32_t nTag = 0;
+        if (!in.ReadTag(nTag)) return false;
+        const WireType eType = TagWireType(nTag);
+        if (const FieldInfo<D>* f = table.ByNumber(TagFieldNumber(nTag))) {
+            switch (f->eKind) {
+                case FieldKind::Int32:
+                    if (eType == WIRETYPE_VARINT) {
+                        if (!in.ReadInt32(self.*(f->pInt))) return false;
+                        continue;
+                    }
+                    break;
+                case FieldKind::String:
+                    if (eType == WIRETYPE_LENGTH_DELIMITED) {
+                        if (!in.ReadString(self.*(f->pStr))) return false;
+                        continue;
+                    }
+                    break;
+                case FieldKind::RepeatedInt32:
+                    if (eType == WIRETYPE_VARINT) {
+                        int32_t n = 0;
+                        if (!in.ReadInt32(n)) return false;
+                        (self.*(f->pInts)).push_back(n);
+                        continue;
+                    }
+                    if (eType == WIRETYPE_LENGTH_DELIMITED) {
+                        Util::ProtoReader packed;
+                        if (!in.ReadSubReader(packed)) return false;
+                        std::vector<int32_t>& list = self.*(f->pInts);
+                        while (!packed.AtEnd()) {
+                            int32_t n = 0;
+                            if (!packed.ReadInt32(n)) return false;
+                            list.push_back(n);
+                        }
+                        continue;
+                    }
+                    break;
+                case FieldKind::RepeatedString:
+                    if (eType == WIRETYPE_LENGTH_DELIMITED) {
+                        std::string_view v;
+                        if (!in.ReadBytesView(v)) return false;
+                        (self.*(f->pStrs)).emplace_back(v);
+                        continue;
+                    }
+                    break;
+            }
+        }
+        // Unknown number, or a known number with another wire type: kept as it came.
+        if (!in.SkipField(nTag)) return false;
+        m_strUnknownFields.append(reinterpret_cast<const char*>(pStart), static_cast<size_t>(in.Current() - pStart));
+    }
+    return true;
+}
+
+template <class D>
+void RowMessage<D>::WriteTo(Util::ProtoWriter& out) const {
+    using namespace Util::ProtoWire;
+    const D& self = Self();
+    for (const FieldInfo<D>& f : D::Fields().All()) {
+        switch (f.eKind) {
+            case FieldKind::Int32:
+                if (const int32_t n = self.*(f.pInt); n != 0) {
+                    out.WriteTag(f.nNumber, WIRETYPE_VARINT);
+                    out.WriteInt32(n);
+                }
+                break;
+            case FieldKind::String:
+                if (const std::string& s = self.*(f.pStr); !s.empty()) {
+                    out.WriteTag(f.nNumber, WIRETYPE_LENGTH_DELIMITED);
+                    out.WriteString(s);
+                }
+                break;
+            case FieldKind::RepeatedInt32: {
+                const std::vector<int32_t>& list = self.*(f.pInts);
+                if (list.empty()) break;
+                size_t nLen = 0;
+                for (int32_t n : list) nLen += Int32Size(n);
+                out.WriteTag(f.nNumber, WIRETYPE_LENGTH_DELIMITED);
+                out.WriteVarint64(nLen);
+                for (int32_t n : list) out.WriteInt32(n);
+                break;
+            }
+            case FieldKind::RepeatedString:
+                for (const std::string& s : self.*(f.pStrs)) {
+                    out.WriteTag(f.nNumber, WIRETYPE_LENGTH_DELIMITED);
+                    out.WriteString(s);
+                }
+                break;
+        }
+    }
+    out.WriteRaw(m_strUnknownFields.data(), m_strUnknownFields.size());
+}
+
+template <class D>
+size_t RowMessage<D>::CalculateSize() const {
+    using namespace Util::ProtoWire;
+    const D& self = Self();
+    size_t nSize = 0;
+    for (const FieldInfo<D>& f : D::Fields().All()) {
+        switch (f.eKind) {
+            case FieldKind::Int32:
+                if (const int32_t n = self.*(f.pInt); n != 0) nSize += TagSize(f.nNumber) + Int32Size(n);
+                break;
+            case FieldKind::String:
+                if (const std::string& s = self.*(f.pStr); !s.empty())
+                    nSize += TagSize(f.nNumber) + LengthDelimitedSize(s.size());
+                break;
+            case FieldKind::RepeatedInt32: {
+                const std::vector<int32_t>& list = self.*(f.pInts);
+                if (list.empty()) break;
+                size_t nLen = 0;
+                for (int32_t n : list) nLen += Int32Size(n);
+                nSize += TagSize(f.nNumber) + LengthDelimitedSize(nLen);
+                break;
+            }
+            case FieldKind::RepeatedString:
+                for (const std::string& s : self.*(f.pStrs)) nSize += TagSize(f.nNumber) + LengthDelimitedSize(s.size());
+                break;
+        }
+    }
+    return nSize + m_strUnknownFields.size();
+}
+
+template <class D>
+void RowMessage<D>::AppendJson(std::string& s) const {
+    const D& self = Self();
+    bool bFirst = true;
+    auto name = [&](std::string_view strName) {
+        s += bFirst ? " " : ", ";
+        bFirst = false;
+        Detail::AppendJsonString(s, strName);
+        s += ": ";
+    };
+    s += "{";
+    for (const FieldInfo<D>& f : D::Fields().All()) {
+        switch (f.eKind) {
+            case FieldKind::Int32:
+                if (const int32_t n = self.*(f.pInt); n != 0) {
+                    name(f.strName);
+                    s += std::to_string(n);
+                }
+                break;
+            case FieldKind::String:
+                if (const std::string& v = self.*(f.pStr); !v.empty()) {
+                    name(f.strName);
+                    Detail::AppendJsonString(s, v);
+                }
+                break;
+            case FieldKind::RepeatedInt32:
+                if (const std::vector<int32_t>& list = self.*(f.pInts); !list.empty()) {
+                    name(f.strName);
+                    s += "[";
+                    for (size_t i = 0; i < list.size(); ++i) s += (i ? ", " : " ") + std::to_string(list[i]);
+                    s += " ]";
+                }
+                break;
+            case FieldKind::RepeatedString:
+                if (const std::vector<std::string>& list = self.*(f.pStrs); !list.empty()) {
+                    name(f.strName);
+                    s += "[";
+                    for (size_t i = 0; i < list.size(); ++i) {
+                        s += i ? ", " : " ";
+                        Detail::AppendJsonString(s, list[i]);
+                    }
+                    s += " ]";
+                }
+                break;
+        }
+    }
+    s += " }";
+}
+
+template <class D>
+void RowMessage<D>::MergeFrom(const D& other) {
+    D& self = Self();
+    for (const FieldInfo<D>& f : D::Fields().All()) {
+        switch (f.eKind) {
+            case FieldKind::Int32:
+                if (other.*(f.pInt) != 0) self.*(f.pInt) = other.*(f.pInt);
+                break;
+            case FieldKind::String:
+                if (!(other.*(f.pStr)).empty()) self.*(f.pStr) = other.*(f.pStr);
+                break;
+            case FieldKind::RepeatedInt32: {
+                const std::vector<int32_t> add = other.*(f.pInts);  // a copy: other may be this row
+                (self.*(f.pInts)).insert((self.*(f.pInts)).end(), add.begin(), add.end());
+                break;
+            }
+            case FieldKind::RepeatedString: {
+                const std::vector<std::string> add = other.*(f.pStrs);
+                (self.*(f.pStrs)).insert((self.*(f.pStrs)).end(), add.begin(), add.end());
+                break;
+            }
+        }
+    }
+    const std::string strUnknown = other.UnknownFields();
+    m_strUnknownFields += strUnknown;
+}
+
+template <class D>
+bool RowMessage<D>::Equals(const D& other) const {
+    if (&other == &Self()) return true;
+    const D& self = Self();
+    for (const FieldInfo<D>& f : D::Fields().All()) {
+        switch (f.eKind) {
+            case FieldKind::Int32:
+                if (self.*(f.pInt) != other.*(f.pInt)) return false;
+                break;
+            case FieldKind::String:
+                if (self.*(f.pStr) != other.*(f.pStr)) return false;
+                break;
+            case FieldKind::RepeatedInt32:
+                if (self.*(f.pInts) != other.*(f.pInts)) return false;
+                break;
+            case FieldKind::RepeatedString:
+                if (self.*(f.pStrs) != other.*(f.pStrs)) return false;
+                break;
+        }
+    }
+    return m_strUnknownFields == other.UnknownFields();
+}
+
+template <class D>
+int32_t RowMessage<D>::GetHashCode() const {
+    // Unsigned arithmetic: the combination is meant to wrap.
+    const D& self = Self();
+    uint32_t h = 1;
+    auto hi = [](int32_t n) { return static_cast<uint32_t>(Detail::HashInt(n)); };
+    auto hs = [](std::string_view v) { return static_cast<uint32_t>(Detail::HashBytes(v)); };
+    for (const FieldInfo<D>& f : D::Fields().All()) {
+        switch (f.eKind) {
+            case FieldKind::Int32:
+                if (self.*(f.pInt) != 0) h ^= hi(self.*(f.pInt));
+                break;
+            case FieldKind::String:
+                if (!(self.*(f.pStr)).empty()) h ^= hs(self.*(f.pStr));
+                break;
+            case FieldKind::RepeatedInt32: {
+                uint32_t l = 0;
+                for (int32_t n : self.*(f.pInts)) l = l * 31u + hi(n);
+                h ^= l;
+                break;
+            }
+            case FieldKind::RepeatedString: {
+                uint32_t l = 0;
+                for (const std::string& v : self.*(f.pStrs)) l = l * 31u + hs(v);
+                h ^= l;
+                break;
+            }
+        }
+    }
+    if (!m_strUnknownFields.empty()) h ^= hs(m_strUnknownFields);
+    return static_cast<int32_t>(h);
+}
+
+}  // namespace Config

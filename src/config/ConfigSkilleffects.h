@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/ConfigTable.h"
+
+namespace Config {
+
+// One effect: kind, asset, scale, timing, placement and what follows it.
+class ConfigSkilleffectsUnit final : public RowMessage<ConfigSkilleffectsUnit> {
+public:
+    static constexpr std::string_view kFullName = "Config.ConfigSkilleffectsUnit";
+    static const FieldTable<ConfigSkilleffectsUnit>& Fields();
+
+    int32_t Id = 0;                // 1: effect id, equal to the key
+    int32_t Type = 0;              // 2: SkillFxType
+    std::string Path;              // 3: effect asset path
+    int32_t Size = 0;              // 4: scale, hundredths
+    std::string ShadowPath;        // 5: shadow asset of projectiles and bounce balls
+    int32_t ShadowSize = 0;        // 6: shadow scale, hundredths
+    int32_t Delay = 0;             // 7: start delay, ms
+    int32_t Time = 0;              // 8: lifetime, ms; 0 or less loops
+    int32_t Attach = 0;            // 9: flag: fastened to Bone
+    std::string Bone;              // 10: bone on the owner
+    std::string TargetBone;        // 11: bone on the link target
+    int32_t AttchLockRot = 0;      // 12: flag: keeps its first rotation
+    int32_t Speed = 0;             // 13: projectile: hundredths per second; bounce ball: plain factor
+    int32_t Endfx = 0;             // 14: effect id at the end; 0 none
+    int32_t Endsound = 0;          // 15: sound id at the end; 0 none
+    int32_t GroundedFx = 0;        // 16: bounce ball: effect id per landing; 0 none
+};
+
+// Effects by effect id.
+class ConfigSkilleffects final : public ConfigMapTable<ConfigSkilleffects, ConfigSkilleffectsUnit> {
+public:
+    static constexpr std::string_view kFullName = "Config.ConfigSkilleffects";
+};
+
+}  // namespace Config

@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/ConfigTable.h"
+
+namespace Config {
+
+// One skill: aiming, cast operation, phase effects, sounds, shakes and hit reaction.
+class ConfigSkillsUnit final : public RowMessage<ConfigSkillsUnit> {
+public:
+    static constexpr std::string_view kFullName = "Config.ConfigSkillsUnit";
+    static const FieldTable<ConfigSkillsUnit>& Fields();
+
+    int32_t Id = 0;                      // 1: skill id, equal to the key
+    int32_t Optype = 0;                  // 2: SkillOpType
+    int32_t Joysticktype = 0;            // 3: SkillJoystickType
+    int32_t JoystickPathType = 0;        // 4: SkillJoystickPathType
+    std::string JoystickPathBone;        // 5: bone where the aim path starts
+    int32_t JoystickPathSpeed = 0;       // 6: parabola path speed, hundredths per second
+    int32_t JoystickMapBlock = 0;        // 7: BLOCKBYMAPACTOR_LINEMODE
+    int32_t Range = 0;                   // 8: cast range, hundredths
+    int32_t Size = 0;                    // 9: area size, hundredths
+    int32_t Angle = 0;                   // 10: degrees (tutorial) or hundredths (curves)
+    int32_t LockRot = 0;                 // 11: flag: rotation locked at the cast point
+    int32_t CameraShake = 0;             // 12: shake id, or camera effect id above 10,000,000
+    int32_t CameraShakeEnd = 0;          // 13: shake id at the finish
+    int32_t CameraShakeDamage = 0;       // 14: shake id on taking the damage
+    std::string MorvaneAnim;             // 15: trigger on the caster's own pawn
+    std::string DriverAnim;              // 16: trigger on the seated rider
+    std::vector<int32_t> FxCp;           // 17: effect ids at the cast point, in order
+    int32_t FxTrack = 0;                 // 18: effect id at the track phase
+    int32_t FxFinish = 0;                // 19: effect id at the finish
+    int32_t FxDamage = 0;                // 20: effect id on the damaged pawn
+    int32_t SoundCp = 0;                 // 21: sound id at the cast point
+    int32_t SoundFinish = 0;             // 22: sound id at the finish
+    int32_t SoundDamage = 0;             // 23: sound id on damage
+    int32_t ActionDamage = 0;            // 24: ACTION_DAMAGE_TYPE
+    int32_t ActionDamageParam1 = 0;      // 25: knock-back time, ms
+    int32_t ActionDamageParam2 = 0;      // 26: knock-back amplitude, hundredths
+    std::string Skin;                    // 27: for the scripts only
+    int32_t SkillValue = 0;              // 28: for the scripts only
+    int32_t SkillvalueType = 0;          // 29: for the scripts only
+};
+
+// Skills by skill id.
+class ConfigSkills final : public ConfigMapTable<ConfigSkills, ConfigSkillsUnit> {
+public:
+    static constexpr std::string_view kFullName = "Config.ConfigSkills";
+};
+
+}  // namespace Config

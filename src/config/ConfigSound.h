@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/ConfigTable.h"
+
+namespace Config {
+
+// One sound: asset, how it plays, how many copies may sound at once.
+class ConfigSoundUnit final : public RowMessage<ConfigSoundUnit> {
+public:
+    static constexpr std::string_view kFullName = "Config.ConfigSoundUnit";
+    static const FieldTable<ConfigSoundUnit>& Fields();
+
+    int32_t Id = 0;                   // 1: sound id, equal to the key
+    std::string Desc;                 // 2: authors' description
+    std::string Filename;             // 3: sound asset; empty plays nothing
+    int32_t Loop = 0;                 // 4: flag: loops
+    int32_t Volume = 0;               // 5: hundredths
+    int32_t Priority = 0;             // 6: 0 to 100, higher matters more
+    int32_t Pitch = 0;                // 7: hundredths
+    int32_t StereoPan = 0;            // 8: fiftieths, -50 left to 50 right
+    int32_t ReverbZoneMix = 0;        // 9: hundredths
+    int32_t KillGroup = 0;            // 10: kill group; 0 none
+    int32_t KillGroupLimit = 0;       // 11: most effects of the group at once
+    int32_t KillSingleLimit = 0;      // 12: most copies at once; 0 no limit
+};
+
+// Sounds by sound id.
+class ConfigSound final : public ConfigMapTable<ConfigSound, ConfigSoundUnit> {
+public:
+    static constexpr std::string_view kFullName = "Config.ConfigSound";
+};
+
+}  // namespace Config
