@@ -132,7 +132,7 @@ Platform::Routine HttpRequest::OnHttpGet(std::string strURL, BytesAction actionS
         pRequest->SetTimeout(WEB_GET_TIMEOUT);
         AbortOnExit guard{pRequest};
         pRequest->SendWebRequest();
-        co_await Platform::WaitUntil{[pRequest] { return pRequest->isDone(); }};
+        while (!pRequest->isDone()) co_await Platform::WaitFrame{};
         if (!pRequest->isNetworkError() && !pRequest->isHttpError() && !pRequest->data().empty()) {
             // The callback comes one frame after completion, never in the frame of completion.
             co_await Platform::WaitFrame{};
@@ -141,7 +141,7 @@ Platform::Routine HttpRequest::OnHttpGet(std::string strURL, BytesAction actionS
         }
     }
     auto pFallback = std::make_shared<FallbackWorker>(strURL, false, std::string(), Settings().nFallbackTimeoutSeconds);
-    co_await Platform::WaitUntil{[pFallback] { return pFallback->Done(); }};
+    while (!pFallback->Done()) co_await Platform::WaitFrame{};
     if (pFallback->Completed() && IsHttpOK(pFallback->Status())) {
         if (actionSuccess) actionSuccess(pFallback->Body());
     } else if (actionFail) {
@@ -155,7 +155,7 @@ Platform::Routine HttpRequest::OnHttpPost(std::string strURL, FormFields formFie
         pRequest->SetTimeout(WEB_GET_TIMEOUT);
         AbortOnExit guard{pRequest};
         pRequest->SendWebRequest();
-        co_await Platform::WaitUntil{[pRequest] { return pRequest->isDone(); }};
+        while (!pRequest->isDone()) co_await Platform::WaitFrame{};
         // Any response below 400 is the server's answer, an empty body included: posting again
         // would repeat whatever the first POST already did there.
         if (!pRequest->isNetworkError() && !pRequest->isHttpError()) {
@@ -169,7 +169,7 @@ Platform::Routine HttpRequest::OnHttpPost(std::string strURL, FormFields formFie
         }
     }
     auto pFallback = std::make_shared<FallbackWorker>(strURL, true, EncodeForm(formFields), Settings().nFallbackTimeoutSeconds);
-    co_await Platform::WaitUntil{[pFallback] { return pFallback->Done(); }};
+    while (!pFallback->Done()) co_await Platform::WaitFrame{};
     if (pFallback->Completed() && IsHttpOK(pFallback->Status())) {
         if (actionSuccess) actionSuccess(std::string(pFallback->Body().begin(), pFallback->Body().end()));
     } else if (actionFail) {

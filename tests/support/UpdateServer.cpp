@@ -115,8 +115,12 @@ std::string UpdateServer::Base() const {
 bool UpdateServer::Control(const std::string& strPathAndQuery, std::string& strBody) {
     CURL* c = curl_easy_init();
     if (!c) return false;
-    const std::string strURL = Base() + strPathAndQuery;
+    const std::string strPort = std::to_string(m_nPort);
+    const std::string strURL = std::string(m_options.strCert.empty() ? "http" : "https") + "://" + m_options.strControlHost + ":" +
+                               strPort + strPathAndQuery;
     curl_easy_setopt(c, CURLOPT_URL, strURL.c_str());
+    curl_slist* pResolve = curl_slist_append(nullptr, (m_options.strControlHost + ":" + strPort + ":127.0.0.1").c_str());
+    curl_easy_setopt(c, CURLOPT_RESOLVE, pResolve);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, 10L);
     if (!m_options.strCAFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, m_options.strCAFile.c_str());
@@ -126,6 +130,7 @@ bool UpdateServer::Control(const std::string& strPathAndQuery, std::string& strB
     long code = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
     curl_easy_cleanup(c);
+    curl_slist_free_all(pResolve);
     return rc == CURLE_OK && code == 200;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -12,12 +13,19 @@ namespace TestSupport {
 class UpdateServer {
 public:
     struct Options {
+        Options(std::string root, std::string cert = {}, std::string key = {}, std::string ca = {}, int nIdle = 60)
+            : strRoot(std::move(root)), strCert(std::move(cert)), strKey(std::move(key)), strCAFile(std::move(ca)),
+              nIdleTimeoutSeconds(nIdle) {}
         std::string strRoot;        // the folder served
         std::string strCert, strKey;  // both set: HTTPS
         std::string strCAFile;      // trusted root for control requests over HTTPS
+        // The name control requests verify the certificate against (always resolved to
+        // 127.0.0.1): a server run with a certificate for another host still answers them.
+        std::string strControlHost = "127.0.0.1";
         int nIdleTimeoutSeconds = 60;
     };
     explicit UpdateServer(const Options& options);
+    explicit UpdateServer(const std::string& strRoot) : UpdateServer(Options(strRoot)) {}  // plain HTTP
     ~UpdateServer();
     UpdateServer(const UpdateServer&) = delete;
     UpdateServer& operator=(const UpdateServer&) = delete;

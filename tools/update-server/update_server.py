@@ -25,7 +25,8 @@ Other endpoints:
       no_version_package  serve a zip that has no "Update.ver"
   GET /_ctl/reset           drops every fault and the request log
   GET /_ctl/log             the request log as JSON: [{"method","path","range","status","sent"}]
-Control requests are not logged.
+Control requests are not logged. A connection that closes without sending a request is logged
+with the method "IDLE", a failed TLS handshake with the method "TLS".
 """
 
 import argparse
@@ -83,6 +84,20 @@ class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "MorvaneUpdateServer/1"
     state = None  # set by main
+
+    def handle(self):
+        self.served = 0
+        try:
+            super().handle()
+        finally:
+            if self.served == 0:
+                self.state.record({"method": "IDLE", "path": "", "range": "", "status": 0, "sent": 0})
+
+    def parse_request(self):
+        ok = super().parse_request()
+        if ok:
+            self.served += 1
+        return ok
 
     def log_message(self, fmt, *args):  # the request log is ours; keep stderr quiet
         pass
@@ -249,7 +264,9 @@ class Server(ThreadingHTTPServer):
                 request = self.ssl_context.wrap_socket(request, server_side=True)
                 request.settimeout(None)
             except (ssl.SSLError, OSError):
-                return  # the client refused our certificate, or left
+                # The client refused our certificate, or left: logged so tests can count attempts.
+                Handler.state.record({"method": "TLS", "path": "", "range": "", "status": 0, "sent": 0})
+                return
         self.RequestHandlerClass(request, client_address, self)
 
     def handle_error(self, request, client_address):

@@ -54,7 +54,7 @@ TEST_P(VexaFixture, UnpacksFilesAndFoldersReplacingOldFiles) {
 }
 
 TEST_P(VexaFixture, RefusesUnsafeEntriesBeforeWritingAnything) {
-    struct Case { const char* strName; std::vector<ArchiveItem> items; };
+    struct Case { const char* strName; std::vector<ArchiveItem> items; bool bTarOnly = false; };
     const Case kCases[] = {
         {"parent", {{"ok.txt", "1"}, {"../x", "evil"}}},
         {"nested parent", {{"ok.txt", "1"}, {"a/../../x", "evil"}}},
@@ -64,9 +64,10 @@ TEST_P(VexaFixture, RefusesUnsafeEntriesBeforeWritingAnything) {
         {"dot segment", {{"ok.txt", "1"}, {"a/./x", "evil"}}},
         {"empty segment", {{"ok.txt", "1"}, {"a//x", "evil"}}},
         {"symlink", {{"ok.txt", "1"}, {"x", "", ArchiveItem::Symlink, "/etc/passwd"}}},
-        {"hardlink", {{"ok.txt", "1"}, {"x", "", ArchiveItem::Hardlink, "ok.txt"}}},
+        {"hardlink", {{"ok.txt", "1"}, {"x", "", ArchiveItem::Hardlink, "ok.txt"}}, true},  // zip has no hard links
     };
     for (const Case& c : kCases) {
+        if (c.bTarOnly && GetParam() == ArchiveFormat::Zip) continue;
         SCOPED_TRACE(c.strName);
         tmp.Write("Version/Update.ver", "1.0.4,1005");
         const auto before = Tree();
