@@ -1,0 +1,205 @@
+#include "platform/engine/Asset.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Shader.h"
+
+namespace Platform {
+namespace {
+
+struct TypeName { AssetType eType; const char* szName; };
+constexpr TypeName kTypeNames[] = {
+    {AssetType::Text, "text"},         {AssetType::Bytes, "bytes"},   {AssetType::Texture, "texture"},
+    {AssetType::Audio, "audio"},       {AssetType::Shader, "shader"}, {AssetType::ShaderVariants, "shadervariants"},
+    {AssetType::Prefab, "prefab"},     {AssetType::Material, "material"}, {AssetType::UIPackage, "uipackage"},
+    {AssetType::Manifest, "manifest"},
+};
+
+std::map<std::string, ComponentRegistry::Factory>& Factories() {
+    static std::map<std::string, ComponentRegistry::Factory> s_map;
+    return s_map;
+}
+
+bool ReadVector3(const nlohmann::json& j, const char* szKey, Vector3& out) {
+    auto it = j.find(szKey);
+    if (it == j.end()) return true;
+    if (!it->is_array() || it->size() != 3) return false;
+    for (const auto& v : *it) if (!v.is_number()) return false;
+    out = Vector3((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>());
+    return true;
+}
+
+constexpr int kMaxPrefabDepth = 64;  // a hostile file must not recurse the stack away
+
+bool BuildNode(const nlohmann::json& j, SceneObject& obj, int nDepth, std::string& strError) {
+    if (!j.is_object()) { strError = "node is not an object"; return false; }
+    if (nDepth > kMaxPrefabDepth) { strError = "prefab nested too deep"; return false; }
+    if (auto it = j.find("active"); it != j.end() && it->is_boolean()) obj.SetActive(it->get<bool>());
+    if (auto it = j.find("layer"); it != j.end() && it->is_number_integer()) obj.SetLayer(it->get<int>());
+    Vector3 v = Vector3::zero;
+    if (!ReadVector3(j, "position", v)) { strError = "bad position"; return false; }
+    obj.transform()->SetLocalPosition(v);
+    v = Vector3::one;
+    if (!ReadVector3(j, "scale", v)) { strError = "bad scale"; return false; }
+    obj.transform()->SetLocalScale(v);
+    if (auto it = j.find("rotation"); it != j.end()) {
+        if (!it->is_array() || it->size() != 4) { strError = "bad rotation"; return false; }
+        for (const auto& f : *it) if (!f.is_number()) { strError = "bad rotation"; return false; }
+        obj.transform()->SetLocalRotation(Quaternion((*it)[0].get<float>(), (*it)[1].get<float>(),
+                                                     (*it)[2].get<float>(), (*it)[3].get<float>()).normalized());
+    } else {
+        v = Vector3::zero;
+        if (!ReadVector3(j, "euler", v)) { strError = "bad euler"; return false; }
+        obj.transform()->SetLocalRotation(Quaternion::Euler(v));
+    }
+    if (auto it = j.find("components"); it != j.end()) {
+        if (!it->is_array()) { strError = "components is not a list"; return false; }
+        for (const auto& rec : *it) {
+            if (!rec.is_object() || !rec.contains("type") || !rec["type"].is_string()) {
+                strError = "component record without a type";
+                return false;
+            }
+            obj.AttachComponent(ComponentRegistry::Make(rec["type"].get<std::string>(), rec.dump()));
+        }
+    }
+    if (auto it = j.find("children"); it != j.end()) {
+        if (!it->is_array()) { strError = "children is not a list"; return false; }
+        for (const auto& child : *it) {
+            std::string strChild = child.is_object() && child.contains("name") && child["name"].is_string()
+                                       ? child["name"].get<std::string>() : std::string("GameObject");
+            SceneObject* pChild = SceneObject::Create(strChild, obj.transform());
+            if (!BuildNode(child, *pChild, nDepth + 1, strError)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* AssetTypeName(AssetType eType) {
+    for (const auto& t : kTypeNames) if (t.eType == eType) return t.szName;
+    return "bytes";
+}
+
+bool ParseAssetType(std::string_view strName, AssetType& eOut) {
+    for (const auto& t : kTypeNames) {
+        if (strName == t.szName) {
+            eOut = t.eType;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> AssetBundleManifest::GetAllDependencies(const std::string& strBundle) const {
+    auto it = m_mapDeps.find(strBundle);
+    return it == m_mapDeps.end() ? std::vector<std::string>{} : it->second;
+}
+
+std::vector<std::string> AssetBundleManifest::GetAllAssetBundles() const {
+    std::vector<std::string> lst;
+    for (const auto& [k, v] : m_mapDeps) lst.push_back(k);
+    return lst;
+}
+
+void ComponentRegistry::Register(const std::string& strType, Factory fnFactory) { Factories()[strType] = std::move(fnFactory); }
+
+std::shared_ptr<Component> ComponentRegistry::Make(const std::string& strType, const std::string& strRecordJson) {
+    auto it = Factories().find(strType);
+    if (it != Factories().end() && it->second) {
+        if (auto p = it->second(strRecordJson)) return p;
+    }
+    return std::make_shared<ComponentRecord>(strType, strRecordJson);
+}
+
+std::shared_ptr<PrefabAsset> PrefabAsset::FromJson(const std::string& strName, std::string_view strJson, std::string& strError) {
+    const nlohmann::json j = nlohmann::json::parse(strJson, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        strError = "prefab is not a JSON object";
+        return nullptr;
+    }
+    const std::string strRoot = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : strName;
+    auto pRoot = SceneObject::CreateTemplate(strRoot);
+    try {
+        if (!BuildNode(j, *pRoot, 0, strError)) return nullptr;
+    } catch (const std::exception& e) {
+        strError = e.what();
+        return nullptr;
+    }
+    return std::make_shared<PrefabAsset>(strName, std::move(pRoot));
+}
+
+std::shared_ptr<Asset> MakeAsset(const std::string& strName, AssetType eType, std::vector<uint8_t> payload,
+                                 std::string& strError) {
+    auto ParseJson = [&]() { return nlohmann::json::parse(payload.begin(), payload.end(), nullptr, false); };
+    try {
+        switch (eType) {
+            case AssetType::Text:
+            case AssetType::Bytes:
+                return std::make_shared<TextAsset>(strName, std::move(payload), eType);
+            case AssetType::UIPackage:
+                return std::make_shared<UIPackageAsset>(strName, std::move(payload));
+            case AssetType::Texture: {
+                const auto j = ParseJson();
+                const int nW = j.is_object() ? j.value("width", 0) : 0;
+                const int nH = j.is_object() ? j.value("height", 0) : 0;
+                return std::make_shared<Texture2D>(strName, nW, nH);
+            }
+            case AssetType::Audio: {
+                const auto j = ParseJson();
+                return std::make_shared<AudioClip>(strName, j.is_object() ? j.value("length", 0.f) : 0.f);
+            }
+            case AssetType::Shader: {
+                // The payload may name the shader ("Map/Arrow"); the entry name stands in otherwise.
+                const auto j = ParseJson();
+                std::string strShader = strName;
+                if (j.is_object() && j.contains("name") && j["name"].is_string()) strShader = j["name"].get<std::string>();
+                auto p = std::make_shared<Shader>(strShader);
+                Shader::RegisterLoaded(p);
+                return p;
+            }
+            case AssetType::ShaderVariants:
+                return std::make_shared<ShaderVariantCollection>(strName);
+            case AssetType::Material: {
+                const auto j = ParseJson();
+                if (!j.is_object()) { strError = "material is not a JSON object"; return nullptr; }
+                std::shared_ptr<Shader> pShader;
+                if (j.contains("shader") && j["shader"].is_string()) pShader = Shader::Find(j["shader"].get<std::string>());
+                auto p = std::make_shared<Material>(strName, pShader ? pShader : Shader::Fallback());
+                if (j.contains("renderQueue") && j["renderQueue"].is_number_integer()) p->SetRenderQueue(j["renderQueue"].get<int>());
+                if (j.contains("floats") && j["floats"].is_object())
+                    for (const auto& [k, v] : j["floats"].items()) if (v.is_number()) p->SetFloat(k, v.get<float>());
+                if (j.contains("keywords") && j["keywords"].is_array())
+                    for (const auto& k : j["keywords"]) if (k.is_string()) p->EnableKeyword(k.get<std::string>());
+                return p;
+            }
+            case AssetType::Prefab:
+                return PrefabAsset::FromJson(strName, std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()), strError);
+            case AssetType::Manifest: {
+                const auto j = ParseJson();
+                if (!j.is_object() || !j.contains("bundles") || !j["bundles"].is_object()) {
+                    strError = "manifest without a bundles table";
+                    return nullptr;
+                }
+                std::map<std::string, std::vector<std::string>> mapDeps;
+                for (const auto& [k, v] : j["bundles"].items()) {
+                    if (!v.is_array()) { strError = "manifest entry is not a list"; return nullptr; }
+                    auto& lst = mapDeps[k];
+                    for (const auto& d : v) {
+                        if (!d.is_string()) { strError = "manifest dependency is not a name"; return nullptr; }
+                        lst.push_back(d.get<std::string>());
+                    }
+                }
+                return std::make_shared<AssetBundleManifest>(strName, std::move(mapDeps));
+            }
+        }
+    } catch (const std::exception& e) {
+        strError = e.what();
+        return nullptr;
+    }
+    strError = "unknown asset type";
+    return nullptr;
+}
+
+}  // namespace Platform

@@ -1,0 +1,92 @@
+#include "platform/engine/Shader.h"
+
+#include <vector>
+
+namespace Platform {
+namespace {
+
+struct Registry {
+    std::map<std::string, std::shared_ptr<Shader>, std::less<>> mapBuiltin;
+    std::vector<std::weak_ptr<Shader>> lstLoaded;
+    std::map<std::string, int, std::less<>> mapPropertyIds;
+    Registry() {
+        // The engine always carries these; the fallback must never be missing.
+        for (const char* sz : {Shader::kFallbackName, "Standard", "Unlit/Texture", "Unlit/Color", "Sprites/Default",
+                               "UI/Default", "Particles/Standard Unlit"})
+            mapBuiltin[sz] = std::make_shared<Shader>(sz);
+    }
+};
+
+Registry& Reg() {
+    static Registry s_reg;
+    return s_reg;
+}
+
+}  // namespace
+
+std::shared_ptr<Shader> Shader::Find(std::string_view strName) {
+    auto& reg = Reg();
+    // Loaded ones first: a bundle may carry its own build of a built-in name.
+    for (size_t i = 0; i < reg.lstLoaded.size();) {
+        auto p = reg.lstLoaded[i].lock();
+        if (!p || p->IsDestroyed()) {
+            reg.lstLoaded.erase(reg.lstLoaded.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (p->name() == strName) return p;
+        ++i;
+    }
+    auto it = reg.mapBuiltin.find(strName);
+    return it == reg.mapBuiltin.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Shader> Shader::Fallback() { return Reg().mapBuiltin.find(kFallbackName)->second; }
+
+int Shader::PropertyToID(std::string_view strName) {
+    auto& map = Reg().mapPropertyIds;
+    auto it = map.find(strName);
+    if (it != map.end()) return it->second;
+    const int nId = static_cast<int>(map.size()) + 1;
+    map.emplace(std::string(strName), nId);
+    return nId;
+}
+
+void Shader::RegisterLoaded(const std::shared_ptr<Shader>& pShader) {
+    if (pShader) Reg().lstLoaded.push_back(pShader);
+}
+
+void Shader::AddBuiltin(const std::string& strName) { Reg().mapBuiltin[strName] = std::make_shared<Shader>(strName); }
+
+Material::Material(const Material& other)
+    : Asset(other.name(), AssetType::Material),
+      m_pShader(other.m_pShader),
+      m_nRenderQueue(other.m_nRenderQueue),
+      m_mapFloats(other.m_mapFloats),
+      m_mapVectors(other.m_mapVectors),
+      m_setKeywords(other.m_setKeywords) {}
+
+std::shared_ptr<Material> Material::CloneInstance() const {
+    auto p = std::make_shared<Material>(name() + " (Instance)", m_pShader);
+    p->m_nRenderQueue = m_nRenderQueue;
+    p->m_mapFloats = m_mapFloats;
+    p->m_mapVectors = m_mapVectors;
+    p->m_setKeywords = m_setKeywords;
+    return p;
+}
+
+float Material::GetFloat(int nId) const {
+    auto it = m_mapFloats.find(nId);
+    return it == m_mapFloats.end() ? 0.f : it->second;
+}
+
+Vector4 Material::GetVector(int nId) const {
+    auto it = m_mapVectors.find(nId);
+    return it == m_mapVectors.end() ? Vector4() : it->second;
+}
+
+bool Material::HasProperty(std::string_view strName) const {
+    const int nId = Shader::PropertyToID(strName);
+    return m_mapFloats.count(nId) || m_mapVectors.count(nId);
+}
+
+}  // namespace Platform

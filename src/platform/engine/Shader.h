@@ -1,0 +1,67 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/Asset.h"
+#include "platform/engine/Vector4.h"
+
+namespace Platform {
+
+// A shader, known by name. The registry answers Find for the built-in shaders and for every
+// shader loaded from a bundle that is still alive (not destroyed by Unload(true)).
+class Shader : public Asset {
+public:
+    explicit Shader(std::string strName) : Asset(std::move(strName), AssetType::Shader) {}
+
+    static constexpr const char* kFallbackName = "Legacy Shaders/Diffuse";
+    // The built-in or loaded shader of that name; null when there is none.
+    static std::shared_ptr<Shader> Find(std::string_view strName);
+    static std::shared_ptr<Shader> Fallback();  // the built-in legacy diffuse shader, always there
+    // A stable id per property name for this process (the same name, the same id).
+    static int PropertyToID(std::string_view strName);
+
+    // -- loaders and tests --
+    static void RegisterLoaded(const std::shared_ptr<Shader>& pShader);
+    static void AddBuiltin(const std::string& strName);  // a built-in the stand-in should also know
+};
+
+// A material: its shader and named properties. Properties are addressed by name or by the id
+// of Shader::PropertyToID. Payload {"shader": name, "renderQueue": n, "floats": {name: v},
+// "keywords": [..]}.
+class Material : public Asset {
+public:
+    Material(std::string strName, std::shared_ptr<Shader> pShader)
+        : Asset(std::move(strName), AssetType::Material), m_pShader(std::move(pShader)) {}
+    Material(const Material& other);  // a material instance copies everything but the name
+    std::shared_ptr<Material> CloneInstance() const;  // named "<name> (Instance)", as the engine does
+
+    const std::shared_ptr<Shader>& shader() const { return m_pShader; }
+    void SetShader(std::shared_ptr<Shader> pShader) { m_pShader = std::move(pShader); }
+    int renderQueue() const { return m_nRenderQueue; }
+    void SetRenderQueue(int n) { m_nRenderQueue = n; }
+
+    void SetFloat(std::string_view strName, float f) { SetFloat(Shader::PropertyToID(strName), f); }
+    void SetFloat(int nId, float f) { m_mapFloats[nId] = f; }
+    float GetFloat(std::string_view strName) const { return GetFloat(Shader::PropertyToID(strName)); }
+    float GetFloat(int nId) const;                     // 0 when unset
+    void SetVector(std::string_view strName, const Vector4& v) { SetVector(Shader::PropertyToID(strName), v); }
+    void SetVector(int nId, const Vector4& v) { m_mapVectors[nId] = v; }
+    Vector4 GetVector(std::string_view strName) const { return GetVector(Shader::PropertyToID(strName)); }
+    Vector4 GetVector(int nId) const;                  // zero when unset
+    bool HasProperty(std::string_view strName) const;  // set on this material
+    void EnableKeyword(const std::string& strKeyword) { m_setKeywords.insert(strKeyword); }
+    void DisableKeyword(const std::string& strKeyword) { m_setKeywords.erase(strKeyword); }
+    bool IsKeywordEnabled(const std::string& strKeyword) const { return m_setKeywords.count(strKeyword) != 0; }
+
+private:
+    std::shared_ptr<Shader> m_pShader;
+    int m_nRenderQueue = 2000;  // the engine's geometry queue
+    std::map<int, float> m_mapFloats;
+    std::map<int, Vector4> m_mapVectors;
+    std::set<std::string> m_setKeywords;
+};
+
+}  // namespace Platform
