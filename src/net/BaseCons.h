@@ -1,0 +1,49 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "net/NetJson.h"
+
+namespace NetDriver {
+
+// An outgoing message under construction: the id, a fixed 1024-byte payload that battle senders
+// append to, and (for the lobby) the JSON object to encode. Pooled by its connection, so one
+// envelope serves many sends; it is used by one thread at a time.
+class BaseCons {
+public:
+    static constexpr int kPayloadSize = 1024;
+
+    BaseCons();
+    explicit BaseCons(int subCommand);
+    virtual ~BaseCons() = default;
+
+    // Both return false and write nothing when the bytes would pass the end of the payload; the
+    // envelope then stays marked as overflowed and the connection refuses to send it.
+    bool WriteShort(int16_t value);                       // 2 bytes little-endian
+    bool WriteFixedData(const uint8_t* value, int length);
+
+    void Reset(int subCommand);  // position 0, new id, overflow mark cleared; obj is kept
+
+    int Length() const { return m_mPosition; }
+    int SubCommanInt() const { return m_iSubCommand; }
+    bool Overflowed() const { return m_bOverflow; }
+    const uint8_t* Payload() const { return m_mByte.data(); }
+
+    const Json& obj() const { return m_mObj; }
+    void SetObj(Json value) { m_mObj = std::move(value); }
+
+    // The framed bytes of the last framing; a fresh vector each time, so a socket that copied it
+    // is never affected by the envelope's reuse.
+    const std::vector<uint8_t>& buffer() const { return m_buffer; }
+
+protected:
+    int m_iSubCommand = 0;                          // message id
+    std::vector<uint8_t> m_buffer;                  // framed bytes handed to the socket
+    std::array<uint8_t, kPayloadSize> m_mByte{};    // payload area
+    Json m_mObj;                                    // lobby: the JSON object to encode
+    int m_mPosition = 0;                            // payload bytes written
+    bool m_bOverflow = false;                       // a write was refused
+};
+
+}  // namespace NetDriver

@@ -1,0 +1,43 @@
+#include "net/BaseStructSend.h"
+
+#include "net/LobbyMessageProtocol.h"
+#include "net/PackageProtocol.h"
+
+namespace NetDriver {
+
+void BaseStructSend::package() {
+    const uint32_t header = static_cast<uint32_t>(m_mPosition + 4) | (static_cast<uint32_t>(m_iSubCommand) << 16);
+    m_buffer.assign(4 + static_cast<size_t>(m_mPosition), 0);
+    for (int i = 0; i < 4; ++i) {
+        m_buffer[static_cast<size_t>(i)] = static_cast<uint8_t>(header >> (8 * i));
+    }
+    std::copy(m_mByte.begin(), m_mByte.begin() + m_mPosition, m_buffer.begin() + 4);
+}
+
+int BaseStructSend::LobbyPackageType(int msgID) {
+    switch (msgID) {
+        case 10001: return static_cast<int>(PackageType::PKG_HANDSHAKE);
+        case 10003: return static_cast<int>(PackageType::PKG_HANDSHAKE_ACK);
+        case 10004: return static_cast<int>(PackageType::PKG_HEARTBEAT);
+        case 20028: return static_cast<int>(PackageType::PKG_KICK);
+        default: return static_cast<int>(PackageType::PKG_DATA);
+    }
+}
+
+bool BaseStructSend::lobbyPackage(LobbyMessageProtocol& protocol, const Json* pContext) {
+    std::optional<std::vector<uint8_t>> body = protocol.Encode(m_iSubCommand, m_mObj, pContext);
+    if (!body) {
+        m_buffer.clear();
+        return false;
+    }
+    std::optional<std::vector<uint8_t>> framed =
+        PackageProtocol::encode(static_cast<PackageType>(LobbyPackageType(m_iSubCommand)), *body);
+    if (!framed) {
+        m_buffer.clear();
+        return false;
+    }
+    m_buffer = std::move(*framed);
+    return true;
+}
+
+}  // namespace NetDriver

@@ -1,0 +1,126 @@
+#include "net/LobbyConnection.h"
+
+#include "core/EngineLogger.h"
+#include "core/WorldType.h"
+#include "net/BaseStructSend.h"
+#include "net/HeartBeatBase.h"
+#include "net/LobbyMessageProtocol.h"
+#include "net/Socket.h"
+#include "ui/UIHelper.h"
+#include "world/World.h"
+
+namespace NetDriver {
+
+namespace {
+
+bool InLobbyWorld() {
+    Engine::World* pWorld = Engine::World::Instance();
+    return pWorld != nullptr && pWorld->GetContext().worldType == Engine::WorldType::Lobby;
+}
+
+}  // namespace
+
+LobbyConnection::LobbyConnection(Engine::World* world)
+    : Connection(world), m_messageProtocol(std::make_unique<LobbyMessageProtocol>()) {
+    m_reconnectMax = kReconnectMax;
+}
+
+LobbyConnection::~LobbyConnection() = default;
+
+void LobbyConnection::InitProtocol(const Json& serverProtos, const Json& clientProtos) {
+    if (!m_messageProtocol) {
+        MLOG_ERROR("DUPLICATED INIT PROTOCOL!!!");
+        return;
+    }
+    m_messageProtocol->InitProtocol(serverProtos, clientProtos);
+}
+
+void LobbyConnection::Reconnect() {
+    if (IsClosedOnPurpose()) {
+        return;
+    }
+    if (m_reconnectCount.load() <= 0) {
+        m_timeToReconnect.store(kFirstAttemptDelay);
+    }
+    Connection::Reconnect();
+}
+
+void LobbyConnection::ReconnectInner() {
+    if (m_heartbeat) {
+        m_heartbeat->Stop();
+    }
+    if (m_reconnectCount.load() >= m_reconnectMax) {
+        Disconnect();
+        DisconnectInner();
+        if (InLobbyWorld()) {
+            Morvane::UI::UIHelper::ReconnectLobbyFail([] {
+                if (Engine::World* pWorld = Engine::World::Instance()) {
+                    pWorld->RetryConnectInLobby();
+                }
+            });
+        }
+        return;
+    }
+    const int nCount = m_reconnectCount.fetch_add(1) + 1;
+    m_timeToReconnect.store(kNextAttemptDelay);
+    Connect();
+    if (InLobbyWorld()) {
+        Morvane::UI::UIHelper::ReconnectLobbyTip(true, nCount);
+    }
+}
+
+void LobbyConnection::DisconnectInner() {
+    Connection::DisconnectInner();
+    Morvane::UI::UIHelper::ReconnectLobbyTip(false, 0);
+}
+
+void LobbyConnection::OnConnected() {
+    Connection::OnConnected();
+    Morvane::UI::UIHelper::ReconnectLobbyTip(false, 0);
+}
+
+bool LobbyConnection::_SendMessage(ISender* sender, MsgRef data) { return SendMessageEx(sender, data, nullptr); }
+
+bool LobbyConnection::SendMessageEx(ISender* sender, MsgRef data, const Json* pContext) {
+    if (sender == nullptr) {
+        MLOG_ERROR("Sender is NULL!!");
+        return false;
+    }
+    const int nMsgID = sender->MsgID();
+    if (!sender->Build(data)) {
+        MLOG_ERROR_FMT("Build msg error id = {0}", nMsgID);
+        return false;
+    }
+    std::unique_ptr<BaseStructSend> envelope = TakeEnvelope(nMsgID);
+    if (!sender->Send(*envelope) || envelope->Overflowed()) {
+        MLOG_ERROR_FMT("Send msg error id = {0}", nMsgID);
+        ReturnEnvelope(std::move(envelope));
+        return false;
+    }
+    Socket* pSocket = m_socket.get();
+    if (pSocket == nullptr) {
+        MLOG_ERROR("Send msg error, socket is null!!");
+        ReturnEnvelope(std::move(envelope));
+        return false;
+    }
+    if (!pSocket->Isconnected(false)) {
+        MLOG_ERROR_FMT("Send msg error id = {0}, Lobby NOT connected", nMsgID);
+        ReturnEnvelope(std::move(envelope));
+        ReportSendNotConnected();
+        return false;
+    }
+    if (!envelope->lobbyPackage(*m_messageProtocol, pContext)) {
+        MLOG_ERROR_FMT("Send msg error id = {0}", nMsgID);
+        ReturnEnvelope(std::move(envelope));
+        return false;
+    }
+    const std::vector<uint8_t>& bytes = envelope->buffer();
+    const bool bSent = pSocket->Send(bytes.data(), static_cast<int>(bytes.size()), PacketReliability::RELIABLE_ORDERED);
+    ReturnEnvelope(std::move(envelope));
+    if (!bSent) {
+        MLOG_ERROR_FMT("Send msg error id = {0}", nMsgID);
+    }
+    return bSent;
+}
+
+}  // namespace NetDriver

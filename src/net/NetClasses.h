@@ -1,0 +1,11 @@
+#pragma once
+
+namespace NetDriver {
+
+// Registers the transport's built-in classes with Engine::ClassRegistry under the names world
+// settings use ("SystemTCP", "LobbySocketEventHandler", "GameLobbySocketReceiverFactory",
+// "GameLobbySocketSenderFactory", "LobbyHeartBeat", and the battle classes when they are built).
+// Idempotent; the net system runs it before it creates a connection.
+void RegisterNetClasses();
+
+}  // namespace NetDriver

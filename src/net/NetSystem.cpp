@@ -1,0 +1,135 @@
+#include "net/NetSystem.h"
+
+#include "core/EngineLogger.h"
+#include "net/Connection.h"
+#include "net/LobbyConnection.h"
+#include "net/NetClasses.h"
+#include "world/ClassRegistry.h"
+#include "world/World.h"
+
+#if __has_include("net/BattleConnection.h")
+#include "net/BattleConnection.h"
+#define MORVANE_NET_HAS_BATTLE 1
+#endif
+
+namespace NetDriver {
+
+NetSystem::NetSystem() { RegisterNetClasses(); }
+
+NetSystem::~NetSystem() {
+    if (m_battleConn) {
+        m_battleConn->Dispose();
+        m_battleConn.reset();
+    }
+    if (m_lobbyConn) {
+        m_lobbyConn->Dispose();
+        m_lobbyConn.reset();
+    }
+}
+
+void NetSystem::CreateLobby(Engine::World* world) {
+    const Engine::WorldSettings& settings = world->GetContext().settings;
+    auto conn = std::make_unique<LobbyConnection>(world);
+    conn->Init(settings.lobbySocketType, settings.lobbyEventHandlerType, settings.lobbySocketReceiverType,
+               settings.lobbySocketSenderType, kLobbyHeartBeat);
+    conn->PostInit();
+    m_lobbyConn = std::move(conn);
+}
+
+void NetSystem::CreateConnection(Engine::World* world) {
+    if (world == nullptr) {
+        return;
+    }
+    const Engine::WorldContext& context = world->GetContext();
+    if (context.worldType == Engine::WorldType::Battle) {
+        if (!m_lobbyConn) {
+            CreateLobby(world);
+        }
+        if (!m_battleConn) {
+            std::unique_ptr<Connection> conn = Engine::ClassRegistry<Connection>::Create(kBattleConnection);
+            if (!conn) {
+                MLOG_ERROR_FMT("NetSystem: no connection class {0}", kBattleConnection);
+                return;
+            }
+            conn->SetOwner(world);
+            conn->ChangeAddr(context.URL.host, context.URL.port);
+            const Engine::WorldSettings& settings = context.settings;
+            conn->Init(settings.battleSocketType, settings.battleEventHandlerType, settings.battleSocketReceiverType,
+                       settings.battleSocketSenderType, kBattleHeartBeat);
+            conn->PostInit();
+            m_battleConn = std::move(conn);
+        }
+    } else if (!m_lobbyConn) {
+        CreateLobby(world);
+    }
+}
+
+void NetSystem::Connect() {
+    if (m_lobbyConn) {
+        m_lobbyConn->Connect();
+    }
+    if (m_battleConn) {
+        m_battleConn->Connect();
+    }
+}
+
+void NetSystem::ConnectClient() {
+    if (m_lobbyConn) {
+        m_lobbyConn->Connect();
+    }
+    if (m_battleConn) {
+        m_battleConn->ConnectClient();
+    }
+}
+
+void NetSystem::Tick(float deltaSeconds) {
+    if (m_lobbyConn) {
+        m_lobbyConn->Tick(deltaSeconds);
+    }
+    if (m_battleConn) {
+        m_battleConn->Tick(deltaSeconds);
+    }
+}
+
+void NetSystem::CleanUp(Engine::World* world) {
+    if (m_lobbyConn && m_lobbyConn->GetOwner() == world) {
+        m_lobbyConn->Dispose();
+        m_lobbyConn.reset();
+    }
+    if (m_battleConn && m_battleConn->GetOwner() == world) {
+        m_battleConn->Dispose();
+        m_battleConn.reset();
+    }
+}
+
+void NetSystem::SetWorld(Engine::World* world) {
+    if (m_lobbyConn) {
+        m_lobbyConn->SetOwner(world);
+    }
+}
+
+LobbyConnection* NetSystem::GetLobbyConnection() const { return dynamic_cast<LobbyConnection*>(m_lobbyConn.get()); }
+
+BattleConnection* NetSystem::GetBattleConnection() const {
+#ifdef MORVANE_NET_HAS_BATTLE
+    return dynamic_cast<BattleConnection*>(m_battleConn.get());
+#else
+    return nullptr;
+#endif
+}
+
+void NetSystem::SetLobbyConnectionForTest(std::unique_ptr<Connection> conn) {
+    if (m_lobbyConn) {
+        m_lobbyConn->Dispose();
+    }
+    m_lobbyConn = std::move(conn);
+}
+
+void NetSystem::SetBattleConnectionForTest(std::unique_ptr<Connection> conn) {
+    if (m_battleConn) {
+        m_battleConn->Dispose();
+    }
+    m_battleConn = std::move(conn);
+}
+
+}  // namespace NetDriver

@@ -1,0 +1,54 @@
+#pragma once
+#include <memory>
+
+namespace Engine {
+class World;
+}
+
+namespace NetDriver {
+
+class BattleConnection;
+class Connection;
+class LobbyConnection;
+
+// A world's connections: at most one lobby and one battle connection. Handed from world to
+// world, so the lobby link survives world switches while the battle link dies with its battle
+// world. Main thread only.
+class NetSystem {
+public:
+    static constexpr const char* kLobbyHeartBeat = "LobbyHeartBeat";
+    static constexpr const char* kBattleHeartBeat = "BattleHeartBeat";
+    static constexpr const char* kBattleConnection = "BattleConnection";  // ClassRegistry<Connection> name
+
+    NetSystem();
+    ~NetSystem();
+    NetSystem(const NetSystem&) = delete;
+    NetSystem& operator=(const NetSystem&) = delete;
+
+    // Adds what the world's type needs from its context's settings; existing connections stay.
+    void CreateConnection(Engine::World* world);
+    void Connect();
+    void ConnectClient();
+    void Tick(float deltaSeconds);
+    // Disposes and forgets each connection owned by `world`.
+    void CleanUp(Engine::World* world);
+    void SetWorld(Engine::World* world);  // the new owner of the lobby connection
+
+    LobbyConnection* GetLobbyConnection() const;
+    BattleConnection* GetBattleConnection() const;  // null until H's battle connection is registered and made
+    Connection* GetLobbyConnectionBase() const { return m_lobbyConn.get(); }
+    Connection* GetBattleConnectionBase() const { return m_battleConn.get(); }
+
+    // -- tests --
+    // Adopts a connection built by hand (fake sockets); replaces and disposes any previous one.
+    void SetLobbyConnectionForTest(std::unique_ptr<Connection> conn);
+    void SetBattleConnectionForTest(std::unique_ptr<Connection> conn);
+
+private:
+    void CreateLobby(Engine::World* world);
+
+    std::unique_ptr<Connection> m_lobbyConn;   // a LobbyConnection
+    std::unique_ptr<Connection> m_battleConn;  // a BattleConnection
+};
+
+}  // namespace NetDriver

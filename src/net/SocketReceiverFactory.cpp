@@ -1,0 +1,48 @@
+#include "net/SocketReceiverFactory.h"
+
+#include <string>
+
+#include "net/NetErrors.h"
+
+namespace NetDriver {
+
+IReceiverPtr SocketReceiverFactory::CreateReceiver(int msgID) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_dicReceiver.find(msgID);
+        if (it != m_dicReceiver.end() && !it->second.empty()) {
+            IReceiverPtr receiver = std::move(it->second.front());
+            it->second.pop_front();
+            return receiver;
+        }
+    }
+    return _GetReceiver(msgID);
+}
+
+void SocketReceiverFactory::RecycleReceiver(int msgID, IReceiverPtr handler) {
+    if (!handler) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::deque<IReceiverPtr>& pool = m_dicReceiver[msgID];
+    if (pool.size() < kPoolSize) {
+        pool.push_back(std::move(handler));
+    }
+}
+
+void SocketReceiverFactory::Dispose() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_dicReceiver.clear();
+}
+
+size_t SocketReceiverFactory::PooledCount(int msgID) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_dicReceiver.find(msgID);
+    return it == m_dicReceiver.end() ? 0 : it->second.size();
+}
+
+IReceiverPtr SocketReceiverFactory::_GetReceiver(int msgID) {
+    throw NotImplementedError("SocketReceiverFactory::_GetReceiver " + std::to_string(msgID));
+}
+
+}  // namespace NetDriver

@@ -1,0 +1,36 @@
+#pragma once
+#include <deque>
+#include <mutex>
+#include <unordered_map>
+
+#include "net/IReceiver.h"
+
+namespace NetDriver {
+
+// Message id -> receiver, with a small pool of idle receivers per id (at most kPoolSize). The
+// receiving thread takes from the pools and the main thread recycles into them; the one lock on
+// the table covers lookups, insertions, takes, offers and clearing.
+class SocketReceiverFactory {
+public:
+    static constexpr size_t kPoolSize = 2;
+
+    SocketReceiverFactory() = default;
+    virtual ~SocketReceiverFactory() = default;
+
+    // A pooled receiver of the id when there is one, else _GetReceiver (null for an unknown id).
+    IReceiverPtr CreateReceiver(int msgID);
+    // Offers the receiver to its id's pool; a full pool drops it.
+    void RecycleReceiver(int msgID, IReceiverPtr handler);
+    void Dispose();
+    size_t PooledCount(int msgID) const;
+
+protected:
+    // A new wrapper for the id. The base throws NotImplementedError: the factory is abstract.
+    virtual IReceiverPtr _GetReceiver(int msgID);
+
+private:
+    mutable std::mutex m_mutex;
+    std::unordered_map<int, std::deque<IReceiverPtr>> m_dicReceiver;  // idle receivers per id
+};
+
+}  // namespace NetDriver
