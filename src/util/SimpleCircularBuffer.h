@@ -21,6 +21,9 @@ public:
     }
     SimpleCircularBuffer(const SimpleCircularBuffer&) = delete;
     SimpleCircularBuffer& operator=(const SimpleCircularBuffer&) = delete;
+    // A moved-from ring may only be destroyed or assigned to.
+    SimpleCircularBuffer(SimpleCircularBuffer&&) noexcept = default;
+    SimpleCircularBuffer& operator=(SimpleCircularBuffer&&) noexcept = default;
 
     int Count() const { return m_nCount; }
     int Capacity() const { return m_nCapacity; }
