@@ -55,6 +55,8 @@ public:
     static constexpr Platform::Vector4 CamBorder{5.8f, -5.8f, 2.f, -2.f};      // camera clamping borders
     static constexpr float CamFieldOfView = 20.f;                              // degrees
     static constexpr int CamFieldOfViewEffectNormal = 10000001;                // camera-effect row of the normal view
+    static const int TINT_COLOR_ID;  // shader property id of "_TintColor" (effects, indicators)
+    static const int COLOR_ID;       // shader property id of "_Color" (effects, indicators, interface models)
     static constexpr std::string_view TRIGGER_CHARGE_END = "charge_end";       // animator triggers
     static constexpr std::string_view TRIGGER_WIN = "win";
     static constexpr std::string_view TRIGGER_LOSE = "lose";
