@@ -1,0 +1,181 @@
+'use strict';
+// A lobby server for the client's loopback tests, built on the reference implementations of the
+// lobby wire format (pomelo-protocol for packages and messages, pomelo-protobuf for the schema
+// codec). It listens on 127.0.0.1, prints "PORT <n>" once listening, reports what it sees as
+// "EVENT <name> <json>" lines on stdout, plays one scripted scenario and exits by itself.
+//
+//   node lobby-peer.js --port 0 --scenario normal [--timeout 20000]
+//
+// Scenarios: normal, code500, nosys, hb0, badsys, kick, close, objprotos.
+
+const net = require('net');
+const Protocol = require('pomelo-protocol');
+const Protobuf = require('pomelo-protobuf');
+
+const Package = Protocol.Package;
+const Message = Protocol.Message;
+
+function arg(name, fallback) {
+  const i = process.argv.indexOf('--' + name);
+  return i >= 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
+}
+
+const scenario = arg('scenario', 'normal');
+const port = parseInt(arg('port', '0'), 10);
+const lifetimeMs = parseInt(arg('timeout', '20000'), 10);
+
+// Schemas in the source form; the handshake carries their parsed form, which is what the
+// client's codec reads. Route 1300 is schema-coded both ways, push 1301 server to client.
+const serverSource = {
+  '1300': { 'required uInt32 code': 1, 'optional sInt32 sum': 2, 'optional string text': 3, 'repeated uInt32 list': 4,
+            'optional Inner inner': 5, 'message Inner': { 'required float f': 1, 'optional double d': 2 } },
+  '1301': { 'required string greeting': 1, 'repeated Item items': 2, 'message Item': { 'required int32 n': 1 } },
+};
+const clientSource = {
+  '1300': { 'required uInt32 a': 1, 'required int32 b': 2, 'optional string text': 3, 'repeated uInt32 list': 4 },
+};
+const serverProtos = Protobuf.parse(serverSource);
+const clientProtos = Protobuf.parse(clientSource);
+// The peer encodes with the server schema and decodes with the client schema.
+Protobuf.init({ encoderProtos: serverProtos, decoderProtos: clientProtos });
+
+function event(name, data) {
+  process.stdout.write('EVENT ' + name + ' ' + JSON.stringify(data === undefined ? {} : data) + '\n');
+}
+
+function jsonBytes(obj) {
+  return Buffer.from(JSON.stringify(obj), 'utf8');
+}
+
+function send(sock, type, body) {
+  if (!sock.destroyed) {
+    sock.write(Package.encode(type, body));
+  }
+}
+
+function push(sock, route, obj) {
+  const body = serverProtos[route] ? Protobuf.encode(String(route), obj) : jsonBytes(obj);
+  send(sock, Package.TYPE_DATA, Message.encode(0, Message.TYPE_PUSH, 1, route, body));
+}
+
+function respond(sock, reqId, route, obj) {
+  const body = serverProtos[route] ? Protobuf.encode(String(route), obj) : jsonBytes(obj);
+  send(sock, Package.TYPE_DATA, Message.encode(reqId, Message.TYPE_RESPONSE, 0, null, body));
+}
+
+function handshakeReply() {
+  const sys = { dictVersion: 'dv1', heartbeat: 1, useDict: 1, type: 'lobby-peer', version: '0.3.0',
+                protos: { server: JSON.stringify(serverProtos), client: JSON.stringify(clientProtos), version: 'p1' } };
+  switch (scenario) {
+    case 'code500': return { code: 500 };
+    case 'nosys': return { code: 200 };
+    case 'hb0': sys.heartbeat = 0; return { code: 200, sys: sys, user: { lv: 7 } };
+    case 'badsys': delete sys.dictVersion; return { code: 200, sys: sys, user: { lv: 7 } };
+    case 'objprotos':
+      sys.useDict = true;
+      sys.protos = { server: serverProtos, client: clientProtos, version: 'p1' };
+      return { code: 200, sys: sys, user: { lv: 7 } };
+    default: return { code: 200, sys: sys, user: { lv: 7 } };
+  }
+}
+
+// Numeric route -> what the peer does with a request (or a bare-JSON data package).
+const handlers = {
+  1201: (sock, id, body) => respond(sock, id, 1201, { code: 200, echo: body }),
+  1300: (sock, id, body) => {
+    respond(sock, id, 1300, { code: 200, sum: body.a + body.b, text: body.text || '', list: body.list || [],
+                              inner: { f: 1.5, d: 2.25 } });
+    push(sock, 1301, { greeting: 'hi', items: [{ n: -1 }, { n: 300 }] });
+  },
+  1400: (sock, id, body) => respond(sock, id, 1400, { code: 200, blob: 'x'.repeat(body.size || 100000) }),
+  1500: (sock, id) => {
+    respond(sock, id, 1500, { code: 200 });
+    push(sock, 10009, { packages: [
+      { type: 3001, data: { n: 1 } },
+      { type: 20028, data: { reason: 'smuggled' } },
+      { type: 10002, data: { code: 200 } },
+      { type: 3002, data: JSON.stringify({ n: 2 }) },
+      { data: { n: 3 } },
+    ] });
+  },
+  1600: (sock, id) => {
+    respond(sock, id, 1600, { code: 200 });
+    send(sock, Package.TYPE_KICK, jsonBytes({ reason: 'kicked by test' }));
+    setTimeout(() => sock.end(), 50);
+  },
+};
+
+let connections = 0;
+const server = net.createServer((sock) => {
+  connections += 1;
+  event('connect', { n: connections });
+  let pending = Buffer.alloc(0);
+  let beats = 0;
+
+  sock.on('data', (chunk) => {
+    pending = Buffer.concat([pending, chunk]);
+    while (pending.length >= 4) {
+      const len = (pending[1] << 16) | (pending[2] << 8) | pending[3];
+      if (pending.length < 4 + len) break;
+      const type = pending[0];
+      const body = pending.subarray(4, 4 + len);
+      pending = pending.subarray(4 + len);
+      onPackage(sock, type, Buffer.from(body));
+    }
+  });
+  sock.on('error', () => {});
+  sock.on('close', () => event('close', { n: connections }));
+
+  function onPackage(s, type, body) {
+    switch (type) {
+      case Package.TYPE_HANDSHAKE: {
+        const syn = JSON.parse(body.toString('utf8'));
+        event('handshake', syn);
+        send(s, Package.TYPE_HANDSHAKE, jsonBytes(handshakeReply()));
+        break;
+      }
+      case Package.TYPE_HANDSHAKE_ACK:
+        event('ack', { bytes: body.length });
+        if (scenario === 'kick') {
+          send(s, Package.TYPE_KICK, jsonBytes({ reason: 'scenario kick' }));
+          setTimeout(() => s.end(), 50);
+        } else if (scenario === 'close' && connections === 1) {
+          setTimeout(() => s.destroy(), 50);
+        }
+        break;
+      case Package.TYPE_HEARTBEAT:
+        beats += 1;
+        event('heartbeat', { n: beats, body: body.toString('utf8') });
+        send(s, Package.TYPE_HEARTBEAT);
+        break;
+      case Package.TYPE_DATA: {
+        if (body.length > 0 && body[0] === 0x7b) {  // '{': an id above 10000, bare JSON
+          event('bare', { json: JSON.parse(body.toString('utf8')), bytes: body.length });
+          push(s, 3003, { bare: JSON.parse(body.toString('utf8')) });
+          break;
+        }
+        const msg = Message.decode(body);
+        let payload;
+        if (clientProtos[msg.route]) {
+          payload = Protobuf.decode(String(msg.route), msg.body);
+        } else {
+          payload = JSON.parse(Buffer.from(msg.body).toString('utf8'));
+        }
+        event('request', { id: msg.id, route: msg.route, type: msg.type, body: payload });
+        const handler = handlers[msg.route];
+        if (handler) handler(s, msg.id, payload);
+        break;
+      }
+      default:
+        event('unknown', { type: type });
+    }
+  }
+});
+
+server.listen(port, '127.0.0.1', () => {
+  process.stdout.write('PORT ' + server.address().port + '\n');
+});
+
+// The peer never outlives its test: it leaves after its lifetime whatever happens.
+setTimeout(() => process.exit(0), lifetimeMs).unref();
+process.on('SIGTERM', () => process.exit(0));
