@@ -1,0 +1,274 @@
+#include "resources/VersionManager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "core/EngineLauncherRes.h"
+#include "core/EngineLogger.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/PackageRequest.h"
+#include "util/PathUtil.h"
+
+namespace Engine {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ReadWholeFile(const std::string& strPath, std::vector<uint8_t>& bytes) {
+    std::error_code ec;
+    if (!fs::is_regular_file(strPath, ec)) return false;
+    std::ifstream in(strPath, std::ios::binary);
+    if (!in) return false;
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+    bytes = std::move(data);
+    return true;
+}
+
+std::string RemoveChars(std::string s, const char* szChars) {
+    s.erase(std::remove_if(s.begin(), s.end(), [&](char c) { return std::strchr(szChars, c) != nullptr; }), s.end());
+    return s;
+}
+
+std::vector<std::string> Split(const std::string& s, char ch) {
+    std::vector<std::string> lst;
+    size_t nStart = 0;
+    for (;;) {
+        const size_t n = s.find(ch, nStart);
+        lst.push_back(s.substr(nStart, n == std::string::npos ? std::string::npos : n - nStart));
+        if (n == std::string::npos) return lst;
+        nStart = n + 1;
+    }
+}
+
+std::string Trim(const std::string& s) {
+    auto bSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    size_t b = 0, e = s.size();
+    while (b < e && bSpace(s[b])) ++b;
+    while (e > b && bSpace(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+}  // namespace
+
+struct VersionManager::CopyJob {
+    std::string strWWWDataPath;
+    std::string strVersionPath;
+    std::string strAppVersion;
+    int32_t nAppResVersion = 0;
+    Action sucess;
+    Action fail;
+    ProgressAction process;
+};
+
+void VersionManager::Init() {
+    const std::string& strData = Platform::Application::dataPath();
+    const std::string& strPersistent = Platform::Application::persistentDataPath();
+    m_strDataPath = strData;
+    m_strWWWDataPath = "jar:file://" + strData + "!/assets";
+    m_strAndroidABLoadFromFileDataPath = strData + "!assets";
+    m_strPersistentDataPath = strPersistent;
+    m_strWWWPersistentDataPath = "file://" + strPersistent + "/";
+    m_strPersistentDataVersionPath = strPersistent + STR_VERSION_DIR;
+    m_strWWWPersistentDataVersionPath = m_strWWWPersistentDataPath + STR_VERSION_DIR;
+}
+
+bool VersionManager::IsResFileExist(const std::string& strFileName, std::string& strFilePath, bool bAllowABPath) {
+    const auto strUpdate = Util::PathUtil::Join(m_strPersistentDataVersionPath, strFileName);
+    if (!strUpdate) {
+        MLOG_ERROR_FMT("IsResFileExist refused unsafe name: {0}", strFileName);
+        return false;
+    }
+    std::error_code ec;
+    if (fs::is_regular_file(*strUpdate, ec)) {
+        strFilePath = *strUpdate;
+        return true;
+    }
+    if (bAllowABPath) {
+        strFilePath = m_strAndroidABLoadFromFileDataPath + "/" + strFileName;
+        return true;
+    }
+    return false;
+}
+
+bool VersionManager::ReadFileAllBytes(const std::string& strResPath, std::vector<uint8_t>& bytes) {
+    std::string strPath;
+    if (IsResFileExist(strResPath, strPath, false)) return ReadWholeFile(strPath, bytes);
+    if (!Util::PathUtil::IsSafeRelative(strResPath)) return false;
+    auto data = Platform::Application::ReadPackageFile(strResPath);
+    if (!data) return false;
+    bytes = std::move(*data);
+    return true;
+}
+
+std::optional<std::vector<uint8_t>> VersionManager::ReadFileAllBytes(const std::string& strResPath) {
+    std::vector<uint8_t> bytes;
+    if (!ReadFileAllBytes(strResPath, bytes)) return std::nullopt;
+    return bytes;
+}
+
+std::string VersionManager::GetAppVersion() const { return EngineLauncherRes::Instance().AppVersion(); }
+
+int32_t VersionManager::ParseResVersion(const std::string& strText) {
+    // int.TryParse rules: blanks around, an optional sign, decimal digits, 32-bit range.
+    const std::string s = Trim(strText);
+    size_t i = 0;
+    bool bNegative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) bNegative = s[i++] == '-';
+    if (i == s.size()) return 0;
+    int64_t n = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') return 0;
+        n = n * 10 + (s[i] - '0');
+        if (n > 2147483648LL) return 0;
+    }
+    if (bNegative) n = -n;
+    if (n > 2147483647LL || n < -2147483648LL) return 0;
+    return static_cast<int32_t>(n);
+}
+
+std::optional<std::vector<std::string>> VersionManager::ReadVersionFile() const {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(m_strPersistentDataPath + STR_VERSION_FILE, bytes)) return std::nullopt;
+    return Split(RemoveChars(std::string(bytes.begin(), bytes.end()), "\r\n"), ',');
+}
+
+void VersionManager::InitAndCheckResVersion() {
+    std::error_code ec;
+    if (!fs::exists(m_strPersistentDataPath + STR_VERSION_FILE, ec)) return;
+    const auto parts = ReadVersionFile();
+    if (parts && parts->size() >= 2 && (*parts)[0] == GetAppVersion()) {
+        m_nResVersion = ParseResVersion((*parts)[1]);
+        return;
+    }
+    // Another application version (or a damaged record): nothing of the old resources may stay.
+    DeleteResDir();
+}
+
+int32_t VersionManager::GetResVersion() {
+    const int32_t nPackage = EngineLauncherRes::Instance().AppResVersion();
+    if (m_nResVersion != 0 && m_nResVersion != nPackage) return m_nResVersion;
+    const auto parts = ReadVersionFile();
+    if (parts && parts->size() >= 2 && (*parts)[0] == GetAppVersion()) {
+        m_nResVersion = ParseResVersion((*parts)[1]);
+        return m_nResVersion;
+    }
+    m_nResVersion = nPackage;
+    return m_nResVersion;
+}
+
+void VersionManager::DeleteResDir() {
+    std::error_code ec;
+    if (!fs::exists(m_strPersistentDataVersionPath, ec)) return;
+    fs::remove_all(m_strPersistentDataVersionPath, ec);
+    if (ec) MLOG_ERROR_FMT("DeleteResDir {0} fail: {1}", m_strPersistentDataVersionPath, ec.message());
+}
+
+bool VersionManager::WriteFileAtomic(const std::string& strPath, const std::string& strContent) {
+    const std::string strTmp = strPath + ".tmp";
+    std::error_code ec;
+    {
+        std::ofstream out(strTmp, std::ios::binary | std::ios::trunc);
+        if (out) out.write(strContent.data(), static_cast<std::streamsize>(strContent.size()));
+        if (!out || !out.flush()) {
+            out.close();
+            fs::remove(strTmp, ec);
+            MLOG_ERROR_FMT("write {0} fail", strPath);
+            return false;
+        }
+    }
+    fs::rename(strTmp, strPath, ec);
+    if (ec) {
+        fs::remove(strTmp, ec);
+        MLOG_ERROR_FMT("write {0} fail: {1}", strPath, ec.message());
+        return false;
+    }
+    return true;
+}
+
+void VersionManager::CheckAndRunDecompressFile(Platform::Component* pHost, Action sucess, Action fail,
+                                               ProgressAction process) {
+    std::error_code ec;
+    if (Platform::Application::platform() == Platform::RuntimePlatform::Android &&
+        !fs::exists(m_strPersistentDataVersionPath + STR_DECOMPRESS_FILE, ec)) {
+        RunDecompressFile(pHost, std::move(sucess), std::move(fail), std::move(process));
+        return;
+    }
+    if (sucess) sucess();
+}
+
+void VersionManager::RunDecompressFile(Platform::Component* pHost, Action sucess, Action fail, ProgressAction process) {
+    if (!pHost) return;
+    CopyJob job{m_strWWWDataPath, m_strPersistentDataVersionPath, GetAppVersion(),
+                EngineLauncherRes::Instance().AppResVersion(), std::move(sucess), std::move(fail), std::move(process)};
+    pHost->StartRoutine(DecompressRoutine(std::move(job)));
+}
+
+Platform::Routine VersionManager::DecompressRoutine(CopyJob job) {
+    std::error_code ec;
+    fs::create_directories(job.strVersionPath, ec);
+    const std::string strListURL = job.strWWWDataPath + STR_DECOMPRESS_FILE;
+    auto pList = Platform::PackageRequest::Get(strListURL);
+    while (!pList->isDone()) co_await Platform::WaitFrame{};
+    if (!pList->error().empty()) {
+        MLOG_ERROR_FMT("{0} OnDecompressFile Load Fail. {1}", strListURL, pList->error());
+        if (job.fail) job.fail();
+        co_return;
+    }
+    const std::string strList = RemoveChars(pList->text(), "\r");
+    pList.reset();
+    const std::vector<std::string> lstLines = Split(strList, '\n');
+    const int32_t nCount = static_cast<int32_t>(lstLines.size());
+    bool bFailed = false;
+    for (int32_t i = 0; i < nCount && !bFailed; ++i) {
+        const std::vector<std::string> parts = Split(Trim(lstLines[static_cast<size_t>(i)]), ',');
+        if (parts.size() < 2) continue;
+        if (job.process) job.process(i + 1, nCount);
+        const std::string& strOp = parts[0];
+        const std::string& strRel = parts[1];
+        if (strOp != "dir" && strOp != "file") continue;
+        const auto strTarget = Util::PathUtil::Join(job.strVersionPath, strRel);
+        if (!strTarget) {
+            MLOG_ERROR_FMT("OnDecompressFile refused unsafe name: {0}", strRel);
+            bFailed = true;
+            break;
+        }
+        if (strOp == "dir") {
+            fs::create_directories(*strTarget, ec);
+            if (ec) {
+                MLOG_ERROR_FMT("OnDecompressFile create {0} fail: {1}", *strTarget, ec.message());
+                bFailed = true;
+            }
+            continue;
+        }
+        const std::string strFileURL = job.strWWWDataPath + "/" + strRel;
+        auto pFile = Platform::PackageRequest::Get(strFileURL);
+        while (!pFile->isDone()) co_await Platform::WaitFrame{};
+        if (!pFile->error().empty()) {
+            // A file the package lists but cannot give would be missing for good: fail the copy.
+            MLOG_ERROR_FMT("{0} OnDecompressFile Load Fail. {1}", strFileURL, pFile->error());
+            bFailed = true;
+            break;
+        }
+        if (!WriteFileAtomic(*strTarget, std::string(pFile->bytes().begin(), pFile->bytes().end()))) bFailed = true;
+    }
+    // The version record goes first and the marker last: success is reported only when both exist.
+    if (!bFailed) {
+        bFailed = !WriteFileAtomic(job.strVersionPath + "/Update.ver",
+                                   job.strAppVersion + "," + std::to_string(job.nAppResVersion)) ||
+                  !WriteFileAtomic(job.strVersionPath + STR_DECOMPRESS_FILE, strList);
+    }
+    if (bFailed) {
+        if (job.fail) job.fail();
+        co_return;
+    }
+    if (HasInstance()) Instance().m_nResVersion = job.nAppResVersion;
+    if (job.sucess) job.sucess();
+}
+
+}  // namespace Engine

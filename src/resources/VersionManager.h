@@ -1,0 +1,101 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "util/TSingleton.h"
+
+#include "platform/engine/Routine.h"
+
+namespace Platform { class Component; }
+
+namespace Engine {
+
+// Where a resource file is on this device, and which resource version is installed. A file is
+// taken from the update folder (persistent path + "/Version") when it is there, else from the
+// application package. Keeps "Update.ver" (application version, resource version) and runs the
+// first-run copy of the files the package lists in "DecompressFile.ver".
+// Every relative name is checked before it touches a path: absolute names, backslashes and
+// "."/".." or empty segments are refused (logged, treated as missing).
+// Main thread only.
+class VersionManager : public Util::TSingleton<VersionManager> {
+public:
+    using Action = std::function<void()>;
+    using ProgressAction = std::function<void(int32_t nValue, int32_t nMax)>;
+
+    static constexpr const char* STR_DECOMPRESS_FILE = "/DecompressFile.ver";
+    static constexpr const char* STR_VERSION_FILE = "/Version/Update.ver";
+    static constexpr const char* STR_VERSION_DIR = "/Version";
+    static constexpr const char* STR_UPDATE_DIR = "/Update";
+    static constexpr const char* STR_RES_FILE_NAME = "MaxResVersion.txt";
+    static constexpr int WEB_GET_TIMEOUT = 30;  // seconds
+
+    void Init() override;  // the path set-up
+
+    // -- lookup --
+    // True and the update-folder path when the file is there; else, with bAllowABPath, true and
+    // the in-package bundle path (unchecked: the bundle open finds out); else false with
+    // strFilePath untouched. An unsafe name is false in every case.
+    bool IsResFileExist(const std::string& strFileName, std::string& strFilePath, bool bAllowABPath);
+    // The whole file from the update folder, else from the package; false when neither has it
+    // (a read error counts as missing). Nothing is cached.
+    bool ReadFileAllBytes(const std::string& strResPath, std::vector<uint8_t>& bytes);
+    std::optional<std::vector<uint8_t>> ReadFileAllBytes(const std::string& strResPath);
+
+    // -- versions --
+    std::string GetAppVersion() const;  // the launcher's application version, unchanged
+    int32_t GetResVersion();            // the installed resource version (the package's when none)
+    // At every launch: keeps the update folder when "Update.ver" names this application
+    // version (and takes its resource version), deletes it when it names another or is damaged.
+    void InitAndCheckResVersion();
+    void DeleteResDir();
+
+    // -- first-run copy --
+    // On Android while the marker "DecompressFile.ver" is missing from the update folder: the
+    // copy, as a routine on pHost. Otherwise sucess at once.
+    void CheckAndRunDecompressFile(Platform::Component* pHost, Action sucess, Action fail, ProgressAction process);
+    // The copy, whatever the platform and marker. No host: nothing happens and no callback comes.
+    // Success only when every listed file and folder made it and "Update.ver" and the marker are
+    // written; any failure calls fail and leaves no marker, so the next launch copies again.
+    void RunDecompressFile(Platform::Component* pHost, Action sucess, Action fail, ProgressAction process);
+
+    // -- paths --
+    const std::string& dataPath() const { return m_strDataPath; }
+    const std::string& wwwDataPath() const { return m_strWWWDataPath; }
+    const std::string& persistentDataPath() const { return m_strPersistentDataPath; }
+    const std::string& wwwPersistentDataPath() const { return m_strWWWPersistentDataPath; }
+    const std::string& persistentDataVersionPath() const { return m_strPersistentDataVersionPath; }
+    const std::string& wwwPersistentDataVersionPath() const { return m_strWWWPersistentDataVersionPath; }
+    const std::string& androidABLoadFromFileDataPath() const { return m_strAndroidABLoadFromFileDataPath; }
+
+    // "Update.ver" split into its comma-separated parts (CR and LF removed); nullopt when missing.
+    std::optional<std::vector<std::string>> ReadVersionFile() const;
+    // The resource version text as a 32-bit integer; 0 when it is not a number.
+    static int32_t ParseResVersion(const std::string& strText);
+    // Writes the file through a temporary name and a rename; false (and a log line) on failure.
+    static bool WriteFileAtomic(const std::string& strPath, const std::string& strContent);
+
+private:
+    friend class Util::TSingleton<VersionManager>;
+    VersionManager() = default;
+
+    struct CopyJob;
+    static Platform::Routine DecompressRoutine(CopyJob job);
+
+    std::string m_strDataPath;
+    std::string m_strWWWDataPath;                  // "jar:file://" + data path + "!/assets"
+    std::string m_strPersistentDataPath;
+    std::string m_strWWWPersistentDataPath;        // "file://" + persistent path + "/"
+    std::string m_strPersistentDataVersionPath;    // the update folder
+    std::string m_strWWWPersistentDataVersionPath; // m_strWWWPersistentDataPath + "/Version"
+    std::string m_strAndroidABLoadFromFileDataPath; // data path + "!assets"
+    int32_t m_nResVersion = 0;                     // cached installed resource version; 0: none read
+
+    // -- resource update --
+    // The hot update's members live here, grouped (see VersionManagerUpdate.cpp).
+};
+
+}  // namespace Engine
