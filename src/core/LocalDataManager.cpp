@@ -16,6 +16,7 @@
 #include "core/EngineLogger.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Time.h"
+#include "util/Utils.h"
 
 namespace Engine {
 
@@ -205,33 +206,11 @@ std::string LocalDataManager::GetOrDefault(const std::string& strKey, const std:
 }
 
 namespace {
-// Whole text as a number in the invariant form; leading and trailing blanks and a leading "+" are
-// accepted as the platform's number parsing accepts them. Locale never plays a part.
-template <class T>
-bool ParseInvariant(std::string_view strText, T& out) {
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!strText.empty() && isBlank(strText.front())) strText.remove_prefix(1);
-    while (!strText.empty() && isBlank(strText.back())) strText.remove_suffix(1);
-    if (!strText.empty() && strText.front() == '+') {
-        strText.remove_prefix(1);
-        if (!strText.empty() && strText.front() == '-') return false;
-    }
-    if (strText.empty()) return false;
-    T value{};
-    const auto res = std::from_chars(strText.data(), strText.data() + strText.size(), value);
-    if (res.ec != std::errc() || res.ptr != strText.data() + strText.size()) return false;
-    if constexpr (std::is_floating_point_v<T>) {
-        if (!std::isfinite(value)) return false;
-    }
-    out = value;
-    return true;
-}
-
 template <class T>
 T TypedRead(LocalDataManager& store, const std::string& strKey, T def, const std::string& strDefaultText) {
     const std::string strText = store.GetOrDefault(strKey, strDefaultText);
     T value{};
-    if (ParseInvariant(strText, value)) return value;
+    if (Util::Utils::TryParseNumber(strText, value)) return value;  // invariant form, never the locale
     MLOG_ERROR_FMT("LocalDataManager: setting {0} holds \"{1}\", not a number; using {2}", strKey, strText, strDefaultText);
     return def;
 }
