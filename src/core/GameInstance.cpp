@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "core/EngineLogger.h"
+#include "core/LocalDataManager.h"
 #include "core/TimerManager.h"
+#include "ui/SDKInterface.h"
 #include "platform/bs/RaknetPlugins.h"
 #include "platform/bs/RtsPlugins.h"
 #include "util/FName.h"
@@ -48,6 +50,7 @@ WorldContext GameInstance::DefaultWorldContext() { return DefaultContext(); }
 
 void GameInstance::Init() {
     Util::FName::Init();
+    GetLocalDataManager().Init();  // folder = persistent data path, then the settings file
     m_pTimerManager = std::make_unique<TimerManager>();
     Rtsmap_LoadModule();
     Raknet_LoadModule();
@@ -120,7 +123,19 @@ void GameInstance::SwitchGameMode(std::string_view strGameMode) {
     m_pWorld->SetGameMode(strGameMode);
 }
 
+LocalDataManager& GameInstance::GetLocalDataManager() {
+    if (!m_pLocalDataManager) m_pLocalDataManager = std::make_unique<LocalDataManager>();
+    return *m_pLocalDataManager;
+}
+
 const std::string& GameInstance::GetLanguage() {
+    if (m_bInitLanguage) return m_strLanguage;
+    m_strLanguage = GetLocalDataManager().GetLocalDataStr(SET_LANGUAGE);
+    if (m_strLanguage.empty()) {
+        m_strLanguage = SDKInterface::Instance().GetSystemLanguage();
+        if (!m_strLanguage.empty()) GetLocalDataManager().AddLocalData(SET_LANGUAGE, m_strLanguage);
+    }
+    // Held for good, even when empty: the system is asked once per run.
     m_bInitLanguage = true;
     return m_strLanguage;
 }
@@ -128,6 +143,8 @@ const std::string& GameInstance::GetLanguage() {
 void GameInstance::SetLanguage(const std::string& strLanguage) {
     m_strLanguage = strLanguage;
     m_bInitLanguage = true;
+    GetLocalDataManager().AddLocalData(SET_LANGUAGE, strLanguage, true);
+    SDKInterface::Instance().ChangeLanguage(strLanguage);
 }
 
 void GameInstance::Cleanup() {
@@ -142,6 +159,7 @@ void GameInstance::Dispose() {
         m_pWorld->Cleanup();
         m_pWorld.reset();
     }
+    GetLocalDataManager().SaveSetting();
     Rtsmap_UnLoadModule();
     Raknet_UnLoadModule();
     Util::TSingleton<GameInstance>::Dispose();

@@ -47,6 +47,7 @@ public:
 
     // -- managers --
     TimerManager* GetTimerManager() const { return m_pTimerManager.get(); }  // null before Init
+    LocalDataManager& GetLocalDataManager();   // made on first use, never null
 
     // -- frame rate, latency, language --
     int GetFPS() const { return m_nFPS; }
@@ -67,7 +68,7 @@ private:
 
     std::unique_ptr<World> m_pWorld;                    // the current world, null before the first switch
     std::unique_ptr<TimerManager> m_pTimerManager;      // game-time timers, made by Init
-    std::shared_ptr<LocalDataManager> m_pLocalDataManager;  // shared_ptr: the store is handed to nobody, but the type may be incomplete here
+    std::unique_ptr<LocalDataManager> m_pLocalDataManager;  // the settings store
     std::shared_ptr<ModelManager> m_pModelManager;
     int m_nFPS = 0;                // last measured frame rate, 0 until the first measurement
     int m_nPing = 0;               // milliseconds

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "core/EngineLogger.h"
+#include "net/Connection.h"
+#include "net/NetSystem.h"
 #include "world/ClassRegistry.h"
 #include "world/GameModeBase.h"
 
@@ -26,6 +28,7 @@ void World::CopyWorldData(World* pNewWorld) {
         MLOG_ERROR("Copy world data to null!!");
         return;
     }
+    if (m_pNetSystem) m_pNetSystem->SetWorld(pNewWorld);
     pNewWorld->SetNetSystem(std::move(m_pNetSystem));
     m_pNetSystem.reset();
 }
@@ -37,10 +40,17 @@ void World::InitWorld() {
 }
 
 void World::InitNetSystem() {
-    // TODO: create the NetSystem and its connections once net/NetSystem lands.
+    if (!m_pNetSystem) {
+        m_pNetSystem = std::make_shared<NetDriver::NetSystem>();
+        m_pNetSystem->SetWorld(this);
+    }
+    m_pNetSystem->CreateConnection(this);
 }
 
-void World::SetNetSystem(std::shared_ptr<NetDriver::NetSystem> pNetSystem) { m_pNetSystem = std::move(pNetSystem); }
+void World::SetNetSystem(std::shared_ptr<NetDriver::NetSystem> pNetSystem) {
+    m_pNetSystem = std::move(pNetSystem);
+    if (m_pNetSystem) m_pNetSystem->SetWorld(this);
+}
 
 void World::SetGameMode(std::string_view strType) {
     if (m_pCurrGame && m_strCurrGameType == strType) return;
@@ -61,10 +71,19 @@ int World::GetHeroCamp() const { return 0; }
 bool World::IsActorEyesNeedRot(uint32_t nCamp) const { return nCamp == 1; }
 
 void World::BeginPlay() {
+    if (bConnectOnPlay && m_pNetSystem) {
+        if (m_context.netMode == NetMode::NM_SERVER) {
+            m_pNetSystem->Connect();
+        } else {
+            m_pNetSystem->ConnectClient();
+        }
+    }
     if (m_pCurrGame) m_pCurrGame->StartPlay();
 }
 
 void World::Tick(float fDeltaSeconds) {
+    // The tutorial simulation ticks first once it exists (it is idle outside the tutorial).
+    if (m_pNetSystem) m_pNetSystem->Tick(fDeltaSeconds);
     if (m_pCurrGame) m_pCurrGame->Tick(fDeltaSeconds);
     TickActors(fDeltaSeconds);
     LateTickActors(fDeltaSeconds);
@@ -89,7 +108,10 @@ void World::Cleanup() {
         m_pCurrGame->Dispose();
         m_pCurrGame.reset();
     }
-    m_pNetSystem.reset();
+    if (m_pNetSystem) {
+        m_pNetSystem->CleanUp(this);
+        m_pNetSystem.reset();
+    }
     for (auto& pActor : m_lstActors) pActor->Dispose();
     m_everTickList = TickList{};
     m_pWalkNext = nullptr;
@@ -98,9 +120,23 @@ void World::Cleanup() {
     if (g_pWorldInstance == this) g_pWorldInstance = nullptr;
 }
 
-void World::ResetConnectionBytes() {}
-void World::RetryConnectInLobby() {}
-void World::RetryConnectInBattle() {}
+void World::ResetConnectionBytes() {
+    if (!m_pNetSystem) return;
+    if (auto* pLobby = m_pNetSystem->GetLobbyConnectionBase()) pLobby->ResetBytesStatistics();
+    if (auto* pBattle = m_pNetSystem->GetBattleConnectionBase()) pBattle->ResetBytesStatistics();
+}
+
+void World::RetryConnectInLobby() {
+    if (!m_pNetSystem) return;
+    if (auto* pLobby = m_pNetSystem->GetLobbyConnectionBase()) pLobby->RetryConnect();
+}
+
+void World::RetryConnectInBattle() {
+    if (!m_pNetSystem) return;
+    if (auto* pBattle = m_pNetSystem->GetBattleConnectionBase()) pBattle->RetryConnect();
+    auto* pLobby = m_pNetSystem->GetLobbyConnectionBase();
+    if (pLobby != nullptr && !pLobby->IsConnected()) pLobby->RetryConnect();
+}
 
 Actor* World::SpawnActor(std::string_view strType, const std::string& strName, const Platform::Vector3& position,
                          const Platform::Quaternion& rotation) {

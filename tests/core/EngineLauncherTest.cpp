@@ -1,0 +1,231 @@
+#include "core/EngineLauncher.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/EngineLauncherRes.h"
+#include "core/GameInstance.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/FrameDriver.h"
+#include "platform/engine/SceneObject.h"
+#include "support/TempDir.h"
+#include "ui/SDKInterface.h"
+#include "world/World.h"
+
+namespace {
+
+using Engine::EngineLauncher;
+using Engine::EngineLauncherRes;
+using Engine::GameInstance;
+
+TEST(VersionText, Table) {
+    struct Case { const char* strName; const char* strText; const char* strApp; int nRes; };
+    const Case kCases[] = {
+        {"CRLF lines", "AppVersion=1.2.3\r\nResVesion=15\r\n", "1.2.3", 15},
+        {"empty value", "AppVersion=", "", 0},
+        {"second '=' ends the value", "AppVersion=1.0=beta", "1.0", 0},
+        {"later line wins", "ResVesion=1\nResVesion=2\nAppVersion=a\nAppVersion=b", "b", 2},
+        {"leading blank in the key", " AppVersion=1.0\n ResVesion=3", "", 0},
+        {"key case matters", "appversion=1.0\nresvesion=3", "", 0},
+        {"letters give 0", "ResVesion=abc", "", 0},
+        {"blank then digits", "ResVesion= 7", "", 7},
+        {"trailing blank", "ResVesion=7 \t", "", 7},
+        {"signs", "ResVesion=-5", "", -5},
+        {"plus sign", "ResVesion=+8", "", 8},
+        {"digits then letters", "ResVesion=12a", "", 0},
+        {"inner blank", "ResVesion=1 2", "", 0},
+        {"too large for 32 bits", "ResVesion=2147483648", "", 0},
+        {"largest", "ResVesion=2147483647", "", 2147483647},
+        {"smallest", "ResVesion=-2147483648", "", -2147483647 - 1},
+        {"sign alone", "ResVesion=-", "", 0},
+        {"line without '='", "AppVersion\nResVesion=4", "", 4},
+        {"empty text", "", "", 0},
+        {"a lone CR inside a line is dropped", "AppVersion=1.\r0", "1.0", 0},
+        {"other keys ignored", "Name=x\nAppVersion=2.0", "2.0", 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.strName);
+        const Engine::AppVersionInfo info = EngineLauncherRes::ParseVersionText(c.strText);
+        EXPECT_EQ(info.strAppVersion, c.strApp);
+        EXPECT_EQ(info.nAppResVersion, c.nRes);
+    }
+}
+
+TEST(VersionText, NoAssetKeepsTheValues) {
+    EngineLauncherRes& res = EngineLauncherRes::Instance();
+    res.LoadAppVersion(std::string("AppVersion=3.1\nResVesion=9"));
+    res.LoadAppVersion(std::nullopt);
+    EXPECT_EQ(res.AppVersion(), "3.1");
+    EXPECT_EQ(res.AppResVersion(), 9);
+    res.Dispose();
+    EXPECT_EQ(EngineLauncherRes::Instance().AppVersion(), "");
+    EngineLauncherRes::Instance().Dispose();
+}
+
+TEST(SDKReply, UnpackTable) {
+    struct Case { const char* strName; std::string strPacked; bool bOk; std::vector<std::string> items; };
+    const Case kCases[] = {
+        {"one item", "0100011", true, {"1"}},
+        {"two items", "02000110003abc", true, {"1", "abc"}},
+        {"no items", "00", true, {}},
+        {"empty item", "010000", true, {""}},
+        {"empty text", "", false, {}},
+        {"count not digits", "x1", false, {}},
+        {"short length", "01001", false, {}},
+        {"item shorter than its length", "0100051", false, {}},
+        {"trailing bytes", "0100011x", false, {}},
+        {"more items announced", "020001a", false, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.strName);
+        auto items = SDKInterface::UnpackReply(c.strPacked);
+        ASSERT_EQ(items.has_value(), c.bOk);
+        if (items) {
+            EXPECT_EQ(*items, c.items);
+        }
+    }
+}
+
+class LauncherFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::FrameDriver::ResetForTest();
+        GameInstance::ResetForTest();
+        if (EngineLauncherRes::HasInstance()) EngineLauncherRes::Instance().Dispose();
+        SDKInterface::ResetForTest();
+        Platform::Application::SetPersistentDataPath(dir.Path().string());
+    }
+    void TearDown() override {
+        Platform::FrameDriver::ResetForTest();
+        GameInstance::ResetForTest();
+        if (EngineLauncherRes::HasInstance()) EngineLauncherRes::Instance().Dispose();
+        SDKInterface::ResetForTest();
+    }
+    EngineLauncher* Create(std::optional<std::string> asset = std::string("AppVersion=1.0.0\nResVesion=4\n")) {
+        Platform::SceneObject* pObj = Platform::SceneObject::Create("EngineLauncher");
+        return pObj->AddComponent<EngineLauncher>(std::move(asset));
+    }
+    static void Frames(int n) {
+        for (int i = 0; i < n; ++i) Platform::FrameDriver::Frame(1.0f / 60);
+    }
+    static Engine::World* LobbyWorld() {
+        if (!GameInstance::HasInstance()) return nullptr;
+        Engine::World* pWorld = GameInstance::Instance().GetWorld();
+        return pWorld && pWorld->GetContext().worldType == Engine::WorldType::Lobby ? pWorld : nullptr;
+    }
+    TestSupport::TempDir dir;
+};
+
+TEST_F(LauncherFixture, CreationReadsTheVersionAndLaunchesToTheLobby) {
+    EngineLauncher* pLauncher = Create();
+    EXPECT_EQ(EngineLauncher::Instance(), pLauncher);
+    EXPECT_TRUE(pLauncher->gameObject()->IsPersistent());
+    EXPECT_EQ(EngineLauncherRes::Instance().AppVersion(), "1.0.0");
+    EXPECT_EQ(EngineLauncherRes::Instance().AppResVersion(), 4);
+    EXPECT_TRUE(GameInstance::HasInstance()) << "the first launch creates the game instance";
+    EXPECT_TRUE(EngineLauncherRes::Instance().IsLaunching());
+    Frames(2);
+    Engine::World* pWorld = LobbyWorld();
+    ASSERT_NE(pWorld, nullptr);
+    EXPECT_EQ(Engine::World::Instance(), pWorld);
+    EXPECT_EQ(pWorld->GetContext().URL, (Engine::FURL{"", 0, "LobbyGameMode", 0, true, 0}));
+    EXPECT_FALSE(EngineLauncherRes::Instance().IsLaunching());
+}
+
+TEST_F(LauncherFixture, WaitsForTheExpansionFile) {
+    SDKInterface::Instance().SetOBBFull(false);
+    Create();
+    EXPECT_FALSE(GameInstance::HasInstance());
+    EXPECT_FALSE(EngineLauncherRes::Instance().IsLaunching());
+    Frames(1);
+    EXPECT_TRUE(GameInstance::HasInstance()) << "the first frame creates the game instance";
+    Frames(3);
+    EXPECT_EQ(GameInstance::Instance().GetWorld(), nullptr) << "no launch without the expansion file";
+    SDKInterface::Instance().DownloadOBBResult("0100010");  // result 0: not done
+    SDKInterface::Instance().DownloadOBBResult("garbage");
+    Frames(2);
+    EXPECT_EQ(GameInstance::Instance().GetWorld(), nullptr);
+    SDKInterface::Instance().DownloadOBBResult("0100011");
+    Frames(2);
+    EXPECT_NE(LobbyWorld(), nullptr);
+}
+
+TEST_F(LauncherFixture, SecondStartUpWhileLaunchingIsIgnored) {
+    EngineLauncher* pLauncher = Create();
+    ASSERT_TRUE(EngineLauncherRes::Instance().IsLaunching());
+    int nFirst = 0;
+    int nSecond = 0;
+    EngineLauncherRes::Instance().StartUp(pLauncher, false, [&] { ++nSecond; });
+    SDKInterface::Instance().DownloadOBBResult("0100011");  // a duplicate expansion reply
+    Frames(3);
+    EXPECT_EQ(nSecond, 0);
+    EXPECT_NE(LobbyWorld(), nullptr);
+    // Once the launch is over a new one runs.
+    EngineLauncherRes::Instance().StartUp(pLauncher, true, [&] { ++nFirst; });
+    Frames(2);
+    EXPECT_EQ(nFirst, 1);
+}
+
+TEST_F(LauncherFixture, RestartCarriesTheLoginFlagsOnce) {
+    EngineLauncher* pLauncher = Create();
+    Frames(2);
+    ASSERT_NE(LobbyWorld(), nullptr);
+    pLauncher->ReStartUp(false, 3);
+    EXPECT_EQ(GameInstance::Instance().GetWorld(), nullptr) << "the clean-up runs within the call";
+    EXPECT_TRUE(GameInstance::HasInstance());
+    Frames(1);
+    EXPECT_TRUE(EngineLauncherRes::Instance().IsLaunching()) << "one frame later the launch runs again";
+    Frames(1);
+    Engine::World* pWorld = LobbyWorld();
+    ASSERT_NE(pWorld, nullptr);
+    EXPECT_FALSE(pWorld->GetContext().URL.autoLogin);
+    EXPECT_EQ(pWorld->GetContext().URL.tipCode, 3);
+    EXPECT_TRUE(pLauncher->AutoLogin());
+    EXPECT_EQ(pLauncher->TipCode(), 0);
+    // The next launch without a restart request uses the defaults.
+    GameInstance::Instance().Cleanup();
+    pLauncher->DownloadOBBDone();
+    Frames(2);
+    pWorld = LobbyWorld();
+    ASSERT_NE(pWorld, nullptr);
+    EXPECT_TRUE(pWorld->GetContext().URL.autoLogin);
+    EXPECT_EQ(pWorld->GetContext().URL.tipCode, 0);
+}
+
+TEST_F(LauncherFixture, LaunchWhoseHostDiesDoesNothingLater) {
+    EngineLauncher* pLauncher = Create();
+    Platform::SceneObject::DestroyImmediate(pLauncher->gameObject());
+    EXPECT_EQ(EngineLauncher::Instance(), nullptr);
+    Frames(3);
+    EXPECT_EQ(GameInstance::Instance().GetWorld(), nullptr);
+}
+
+TEST_F(LauncherFixture, RestartWhoseHostDiesStopsAfterTheCleanup) {
+    EngineLauncher* pLauncher = Create();
+    Frames(2);
+    pLauncher->ReStartUp(false, 3);
+    Platform::SceneObject::DestroyImmediate(pLauncher->gameObject());
+    Frames(3);
+    EXPECT_EQ(GameInstance::Instance().GetWorld(), nullptr);
+    EXPECT_FALSE(EngineLauncherRes::Instance().IsLaunching());
+}
+
+TEST_F(LauncherFixture, QuitDisposesEverything) {
+    Create();
+    Frames(2);
+    ASSERT_NE(LobbyWorld(), nullptr);
+    Platform::FrameDriver::Quit();
+    EXPECT_FALSE(GameInstance::HasInstance());
+    EXPECT_EQ(Engine::World::Instance(), nullptr);
+    EXPECT_EQ(EngineLauncher::Instance(), nullptr);
+    EXPECT_FALSE(EngineLauncherRes::HasInstance());
+}
+
+TEST_F(LauncherFixture, ApplicationQuitAsksTheEngine) {
+    EXPECT_FALSE(Platform::Application::IsQuitRequested());
+    SDKInterface::Instance().QuitGame();
+    EXPECT_TRUE(Platform::Application::IsQuitRequested());
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+#include "core/GameInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/LocalDataManager.h"
+#include "core/TimerManager.h"
+#include "net/Connection.h"
+#include "net/NetSystem.h"
+#include "platform/bs/RtsPlugins.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/FrameDriver.h"
+#include "platform/engine/Time.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+#include "ui/SDKInterface.h"
+#include "world/ClassRegistry.h"
+#include "world/GameModeBase.h"
+#include "world/World.h"
+
+namespace {
+
+using Engine::GameInstance;
+using Engine::World;
+using Engine::WorldContext;
+using Engine::WorldType;
+
+std::vector<std::string> g_log;
+
+// A game mode that notes its calls together with whether the world it runs in is current.
+template <int N>
+class NotingMode : public Engine::GameModeBase {
+public:
+    static std::string Name() { return N == 0 ? "lobbyMode" : "battleMode"; }
+    void InitGame() override {
+        GameModeBase::InitGame();
+        g_log.push_back(Name() + ".InitGame" + (World::Instance() ? "" : "(no world)"));
+    }
+    void StartPlay() override { g_log.push_back(Name() + ".StartPlay"); }
+    void Tick(float) override { g_log.push_back(Name() + ".Tick"); }
+    void Dispose() override { g_log.push_back(Name() + ".Dispose"); }
+};
+
+class NotingActor : public Engine::Actor {
+public:
+    NotingActor() { tickFunction.TickType = Engine::TickType::Tick_EveryFrame; }
+    void Tick(float) override { g_log.push_back("actor.Tick"); }
+    void LateTick(float) override { g_log.push_back("actor.LateTick"); }
+};
+
+WorldContext MakeContext(WorldType type, const char* strMode) {
+    WorldContext ctx = GameInstance::DefaultWorldContext();
+    ctx.worldType = type;
+    ctx.URL.gameType = strMode;
+    return ctx;
+}
+
+class GameInstanceFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::FrameDriver::ResetForTest();
+        GameInstance::ResetForTest();
+        SDKInterface::ResetForTest();
+        Platform::Application::SetPersistentDataPath(dir.Path().string());
+        Engine::ClassRegistry<Engine::GameModeBase>::Register<NotingMode<0>>("NotingLobbyMode");
+        Engine::ClassRegistry<Engine::GameModeBase>::Register<NotingMode<1>>("NotingBattleMode");
+        g_log.clear();
+    }
+    void TearDown() override {
+        GameInstance::ResetForTest();
+        Engine::ClassRegistry<Engine::GameModeBase>::Unregister("NotingLobbyMode");
+        Engine::ClassRegistry<Engine::GameModeBase>::Unregister("NotingBattleMode");
+    }
+    TestSupport::TempDir dir;
+};
+
+TEST_F(GameInstanceFixture, InitBringsUpTimersSettingsAndModules) {
+    GameInstance& gi = GameInstance::Instance();
+    EXPECT_NE(gi.GetTimerManager(), nullptr);
+    EXPECT_TRUE(Rtsmap_IsLoaded());
+    EXPECT_EQ(Engine::LocalDataManager::Instance(), &gi.GetLocalDataManager());
+    EXPECT_EQ(gi.GetLocalDataManager().LocalDataDir(), dir.Path().string());
+    EXPECT_EQ(gi.GetWorld(), nullptr);
+}
+
+TEST_F(GameInstanceFixture, TickRunsTimersThenTheWorldInItsOrder) {
+    GameInstance& gi = GameInstance::Instance();
+    gi.SwitchWorld(MakeContext(WorldType::Lobby, "NotingLobbyMode"));
+    gi.GetWorld()->SpawnActor<NotingActor>("a", Platform::Vector3(), Platform::Quaternion::identity);
+    gi.GetTimerManager()->SetTimer(0.01f, Engine::Act<>::Keyed(nullptr, 1, [] { g_log.push_back("timer"); }));
+    g_log.clear();
+    Platform::Time::AdvanceFrame(0.02f);
+    gi.Tick();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"timer", "lobbyMode.Tick", "actor.Tick", "actor.LateTick"}));
+}
+
+TEST_F(GameInstanceFixture, SwitchWorldOrderAndSameTypeIgnored) {
+    GameInstance& gi = GameInstance::Instance();
+    gi.SwitchWorld(MakeContext(WorldType::Lobby, "NotingLobbyMode"));
+    World* pLobby = gi.GetWorld();
+    ASSERT_NE(pLobby, nullptr);
+    EXPECT_EQ(World::Instance(), pLobby);
+    EXPECT_FALSE(pLobby->bConnectOnPlay);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"lobbyMode.InitGame", "lobbyMode.StartPlay"}));
+
+    g_log.clear();
+    gi.SwitchWorld(MakeContext(WorldType::Lobby, "NotingBattleMode"));
+    gi.SwitchLobbyWorld("host", 1, true, 0);
+    EXPECT_EQ(gi.GetWorld(), pLobby) << "lobby to lobby is ignored";
+    EXPECT_TRUE(g_log.empty());
+
+    ASSERT_NE(pLobby->GetNetSystem(), nullptr);
+    NetDriver::Connection* pLobbyConn = pLobby->GetNetSystem()->GetLobbyConnectionBase();
+    ASSERT_NE(pLobbyConn, nullptr);
+    gi.SwitchWorld(MakeContext(WorldType::Battle, "NotingBattleMode"));
+    World* pBattle = gi.GetWorld();
+    ASSERT_NE(pBattle, pLobby);
+    EXPECT_EQ(World::Instance(), pBattle);
+    EXPECT_TRUE(pBattle->bConnectOnPlay);
+    // The old world is cleaned up before the new one is set up and started.
+    EXPECT_EQ(g_log, (std::vector<std::string>{"lobbyMode.Dispose", "battleMode.InitGame", "battleMode.StartPlay"}));
+    ASSERT_NE(pBattle->GetNetSystem(), nullptr);
+    EXPECT_EQ(pBattle->GetNetSystem()->GetLobbyConnectionBase(), pLobbyConn) << "the lobby connection survives";
+
+    g_log.clear();
+    gi.SwitchWorld(MakeContext(WorldType::Battle, "NotingLobbyMode"));
+    EXPECT_EQ(gi.GetWorld(), pBattle) << "battle to battle is ignored";
+    EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(GameInstanceFixture, SwitchContextsCarryTheirAddress) {
+    GameInstance& gi = GameInstance::Instance();
+    gi.SwitchLobbyWorld("127.0.0.1", 1, false, 7);
+    const WorldContext& ctx = gi.GetWorld()->GetContext();
+    EXPECT_EQ(ctx.worldType, WorldType::Lobby);
+    EXPECT_EQ(ctx.netMode, Engine::NetMode::NM_SERVER);
+    EXPECT_EQ(ctx.URL, (Engine::FURL{"127.0.0.1", 1, "LobbyGameMode", 0, false, 7}));
+    EXPECT_EQ(ctx.settings, GameInstance::DefaultWorldContext().settings);
+    gi.SwitchBattleWorld("127.0.0.1", 2, 100, 12);
+    const WorldContext& battle = gi.GetWorld()->GetContext();
+    EXPECT_EQ(battle.worldType, WorldType::Battle);
+    EXPECT_EQ(battle.netMode, Engine::NetMode::NM_SERVER);
+    EXPECT_EQ(battle.URL.host, "127.0.0.1");
+    EXPECT_EQ(battle.URL.port, 2);
+    EXPECT_EQ(battle.URL.gameMapID, 12);
+    EXPECT_FALSE(battle.URL.autoLogin);
+    EXPECT_EQ(battle.directBattleModel, Engine::DirectBattleType::Normal);
+}
+
+TEST_F(GameInstanceFixture, DefaultWorldContextIsAFreshCopy) {
+    WorldContext first = GameInstance::DefaultWorldContext();
+    EXPECT_EQ(first.worldType, WorldType::Lobby);
+    EXPECT_EQ(first.netMode, Engine::NetMode::NM_CLIENT);
+    EXPECT_EQ(first.settings.lobbySocketType, "SystemTCP");
+    EXPECT_EQ(first.settings.battleSocketType, "RakNetUDP");
+    EXPECT_EQ(first.settings.battleEventHandlerType, "BattleSocketEventHandler");
+    first.settings.lobbySocketType = "Changed";
+    first.URL.host = "changed";
+    auto pClone = first.Clone();
+    EXPECT_EQ(pClone->settings.lobbySocketType, "Changed");
+    WorldContext second = GameInstance::DefaultWorldContext();
+    EXPECT_EQ(second.settings.lobbySocketType, "SystemTCP");
+    EXPECT_EQ(second.URL, Engine::FURL{});
+}
+
+TEST_F(GameInstanceFixture, SwitchGameModeRejectsUnknownClass) {
+    TestSupport::LogCapture capture;
+    GameInstance& gi = GameInstance::Instance();
+    gi.SwitchGameMode("NotingBattleMode");  // no world: nothing
+    gi.SwitchWorld(MakeContext(WorldType::Lobby, "NotingLobbyMode"));
+    Engine::GameModeBase* pMode = gi.GetWorld()->GetGameMode();
+    gi.SwitchGameMode("NotAMode");
+    EXPECT_EQ(gi.GetWorld()->GetGameMode(), pMode);
+    EXPECT_TRUE(capture.Contains("Switch GameMode, type error!! NotAMode", Platform::ILogSink::Error));
+    gi.SwitchGameMode("NotingBattleMode");
+    EXPECT_NE(gi.GetWorld()->GetGameMode(), pMode);
+}
+
+TEST_F(GameInstanceFixture, CleanupReleasesTheWorldAndKeepsTheInstance) {
+    GameInstance& gi = GameInstance::Instance();
+    gi.SwitchWorld(MakeContext(WorldType::Lobby, "NotingLobbyMode"));
+    Engine::TimerManager* pTimers = gi.GetTimerManager();
+    g_log.clear();
+    gi.Cleanup();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"lobbyMode.Dispose"}));
+    EXPECT_EQ(gi.GetWorld(), nullptr);
+    EXPECT_EQ(World::Instance(), nullptr);
+    EXPECT_TRUE(GameInstance::HasInstance());
+    EXPECT_EQ(gi.GetTimerManager(), pTimers);
+    EXPECT_TRUE(Rtsmap_IsLoaded());
+    gi.SwitchLobbyWorld("", 0, true, 0);
+    EXPECT_NE(gi.GetWorld(), nullptr) << "a lobby world can follow the restart";
+}
+
+TEST_F(GameInstanceFixture, DisposeShutsDownAndSavesSettings) {
+    GameInstance& gi = GameInstance::Instance();
+    gi.SwitchWorld(MakeContext(WorldType::Lobby, "NotingLobbyMode"));
+    gi.GetLocalDataManager().AddLocalData("Key", "Value");
+    g_log.clear();
+    gi.Dispose();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"lobbyMode.Dispose"}));
+    EXPECT_EQ(World::Instance(), nullptr);
+    EXPECT_FALSE(GameInstance::HasInstance());
+    EXPECT_FALSE(Rtsmap_IsLoaded());
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.Path()) / "Setting.ltr"));
+    // A later access builds and initialises a new instance.
+    EXPECT_NE(GameInstance::Instance().GetTimerManager(), nullptr);
+    EXPECT_TRUE(Rtsmap_IsLoaded());
+    EXPECT_EQ(GameInstance::Instance().GetLocalDataManager().GetLocalDataStr("Key"), "Value");
+}
+
+// Frames at the given real-time steps, after the first call that only starts the measurement.
+TEST_F(GameInstanceFixture, FrameRateTable) {
+    struct Case { const char* strName; std::vector<double> steps; std::vector<int> fps; };
+    const Case kCases[] = {
+        {"11 frames in 0.2 s, then a 12th 0.3 s after the start",
+         {0.02, 0.02, 0.02, 0.02, 0.02, 0.02, 0.02, 0.02, 0.02, 0.02, 0.0, 0.1},
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40}},
+        {"8 frames over 1 s measure nothing until the 11th",
+         {0.125, 0.125, 0.125, 0.125, 0.125, 0.125, 0.125, 0.125, 0.125, 0.125, 0.125},
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8}},
+        {"ten frames are not enough however long", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"halves round to even (6.5 -> 6)", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6}},
+        {"halves round to even (7.5 -> 8)", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2},
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8}},
+        {"exactly 0.25 s is not enough", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.25, 0.0625}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 38}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.strName);
+        GameInstance::ResetForTest();
+        Platform::Time::Reset();
+        GameInstance& gi = GameInstance::Instance();
+        gi.Tick();  // starts the measurement
+        ASSERT_EQ(c.steps.size(), c.fps.size());
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            Platform::Time::AdvanceRealtime(c.steps[i]);
+            gi.Tick();
+            EXPECT_EQ(gi.GetFPS(), c.fps[i]) << "frame " << i + 1;
+        }
+    }
+}
+
+TEST_F(GameInstanceFixture, MeasurementRestartsAfterARate) {
+    GameInstance& gi = GameInstance::Instance();
+    gi.Tick();
+    for (int i = 0; i < 11; ++i) {
+        Platform::Time::AdvanceRealtime(0.03125);
+        gi.Tick();
+    }
+    EXPECT_EQ(gi.GetFPS(), 32);  // 11 / 0.34375
+    for (int i = 0; i < 11; ++i) {
+        Platform::Time::AdvanceRealtime(0.0625);
+        gi.Tick();
+    }
+    EXPECT_EQ(gi.GetFPS(), 16) << "counted from the last measurement";
+}
+
+TEST_F(GameInstanceFixture, PingIsStored) {
+    GameInstance& gi = GameInstance::Instance();
+    EXPECT_EQ(gi.GetPing(), 0);
+    gi.SetPing(87);
+    EXPECT_EQ(gi.GetPing(), 87);
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(GameInstanceFixture, FirstLanguageComesFromTheSystemWithoutASave) {
+    SDKInterface::Instance().SetDeviceLanguage("vi");
+    GameInstance& gi = GameInstance::Instance();
+    EXPECT_EQ(gi.GetLanguage(), "vi");
+    EXPECT_EQ(gi.GetLocalDataManager().GetLocalDataStr("CSLanguage"), "vi");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.Path()) / "Setting.ltr")) << "stored, not saved";
+    SDKInterface::Instance().SetDeviceLanguage("es");
+    EXPECT_EQ(gi.GetLanguage(), "vi") << "held once determined";
+}
+
+TEST_F(GameInstanceFixture, StoredLanguageWins) {
+    {
+        Engine::LocalDataManager store;
+        store.SetLocalDataDir(dir.Path().string());
+        store.AddLocalData("CSLanguage", "pt", true);
+    }
+    SDKInterface::Instance().SetDeviceLanguage("vi");
+    EXPECT_EQ(GameInstance::Instance().GetLanguage(), "pt");
+}
+
+TEST_F(GameInstanceFixture, SetLanguageSavesAtOnceAndTellsTheSDK) {
+    GameInstance& gi = GameInstance::Instance();
+    gi.SetLanguage("id");
+    EXPECT_EQ(gi.GetLanguage(), "id");
+    EXPECT_EQ(SDKInterface::Instance().ChangedLanguage(), "id");
+    EXPECT_NE(ReadFile(std::filesystem::path(dir.Path()) / "Setting.ltr").find("CSLanguage,id"), std::string::npos);
+}
+
+}  // namespace
