@@ -96,8 +96,6 @@ void MsgPing::SerializeLengthDelimited(MemoryStream& stream, const MsgPing& inst
 
 bool MsgPingRecv::Read(NetDriver::BaseStructRecv& mRecv) { return WrapperSupport::ReadInto<MsgPing>(msg, mRecv); }
 
-void MsgPingRecv::Process() { ReceiveHandlers<MsgPingRecv>::Dispatch(*this); }
-
 const std::shared_ptr<MsgPingSend>& MsgPingSend::Instance() {
     static const std::shared_ptr<MsgPingSend> s_instance = std::make_shared<MsgPingSend>();
     return s_instance;

@@ -1,0 +1,184 @@
+#include "net/BattleConnection.h"
+
+#include "core/EngineLogger.h"
+#include "core/GameInstance.h"
+#include "net/BaseStructSend.h"
+#include "net/BattleSocketEventHandler.h"
+#include "net/HeartBeatBase.h"
+#include "net/ISender.h"
+#include "net/Socket.h"
+#include "ui/UIHelper.h"
+#include "world/World.h"
+
+namespace NetDriver {
+
+namespace {
+Engine::TimerManager* g_pTestTimers = nullptr;
+}
+
+BattleConnection::BattleConnection(Engine::World* world) : Connection(world) {
+    m_reconnectMax = kReconnectMax;
+    channels.reserve(6);
+}
+
+BattleConnection::~BattleConnection() { ClearChannels(); }
+
+Engine::TimerManager* BattleConnection::Timers() {
+    if (g_pTestTimers != nullptr) return g_pTestTimers;
+    if (!Engine::GameInstance::HasInstance()) return nullptr;
+    return Engine::GameInstance::Instance().GetTimerManager();
+}
+
+void BattleConnection::SetTimerManagerForTest(Engine::TimerManager* pTimers) { g_pTestTimers = pTimers; }
+
+void BattleConnection::Init(const std::string& socketType, const std::string& eventHandlerType, const std::string& recvFactoryType,
+                            const std::string& sendFactoryType, const std::string& heartBeatType) {
+    Connection::Init(socketType, eventHandlerType, recvFactoryType, sendFactoryType, heartBeatType);
+}
+
+BattleSocketEventHandler* BattleConnection::BattleEventHandler() const {
+    return dynamic_cast<BattleSocketEventHandler*>(EventHandler());
+}
+
+void BattleConnection::ConnectClient() {
+    CreateEventHandler();
+    Engine::TimerManager* pTimers = Timers();
+    if (pTimers == nullptr) {
+        MLOG_ERROR("BattleConnection: no timer manager for the local start");
+        return;
+    }
+    pTimers->SetTimer(kLocalStartDelay, Engine::Act<>::Bind(this, &BattleConnection::ConnectClientSuccess), m_timerOwner.Token());
+}
+
+void BattleConnection::ConnectClientSuccess() {
+    SetState(ConnectionState::Connected);
+    OnConnected();
+    if (EventHandler() != nullptr) EventHandler()->OnConnected();
+}
+
+bool BattleConnection::IsInsideTest() const {
+    const Engine::World* pWorld = GetOwner() != nullptr ? GetOwner() : Engine::World::Instance();
+    return pWorld != nullptr && pWorld->GetContext().directBattleModel == Engine::DirectBattleType::InsideTest;
+}
+
+void BattleConnection::ReconnectInner() {
+    Connection::ReconnectInner();
+    // Whatever the transport reported as lost must be gone before anything new arrives.
+    if (BattleSocketEventHandler* pHandler = BattleEventHandler()) pHandler->ApplyPosted();
+    std::weak_ptr<char> wpAlive = m_pAlive;
+    if (IsInsideTest()) {
+        Disconnect();
+        DisconnectInner();
+        Morvane::UI::UIHelper::ReconnectBattleFail([wpAlive, this] {
+            if (wpAlive.lock()) RetryConnect();
+        });
+        return;
+    }
+    const int nCount = m_reconnectCount.load();
+    if (nCount >= m_reconnectMax) {
+        Disconnect();
+        DisconnectInner();
+        Morvane::UI::UIHelper::ReconnectBattleFail([] {
+            if (Engine::World* pWorld = Engine::World::Instance()) pWorld->RetryConnectInBattle();
+        });
+        return;
+    }
+    m_reconnectCount.store(nCount + 1);
+    m_timeToReconnect.store(kAttemptDelay);
+    if (Engine::World* pWorld = Engine::World::Instance()) pWorld->PauseWorld();
+    Connect();
+    Morvane::UI::UIHelper::ReconnectBattleTip(true, nCount + 1, m_reconnectMax);
+}
+
+void BattleConnection::Disconnect() { Connection::Disconnect(); }
+
+void BattleConnection::DisconnectInner() {
+    Morvane::UI::UIHelper::ReconnectBattleTip(false, m_reconnectCount.load(), m_reconnectMax);
+    Connection::DisconnectInner();
+}
+
+void BattleConnection::Dispose() {
+    Connection::Dispose();
+    ClearChannels();
+}
+
+bool BattleConnection::_SendMessage(ISender* sender, MsgRef data) {
+    if (sender == nullptr) return false;
+    if (!sender->Build(data)) return false;
+    const int nMsgID = sender->MsgID();
+    std::unique_ptr<BaseStructSend> envelope = TakeEnvelope(nMsgID);
+    bool bBuilt = false;
+    try {
+        bBuilt = sender->Send(*envelope);
+    } catch (const std::exception& e) {
+        MLOG_ERROR_FMT("Send msg error id = {0}, {1}", nMsgID, e.what());
+    }
+    if (!bBuilt) {
+        ReturnEnvelope(std::move(envelope));
+        return false;
+    }
+    if (m_socket && m_socket->Isconnected(false)) {
+        envelope->package();
+        const std::vector<uint8_t>& buffer = envelope->buffer();
+        const bool bSent = m_socket->Send(buffer.data(), static_cast<int>(buffer.size()), sender->GetPackageMode());
+        ReturnEnvelope(std::move(envelope));
+        return bSent;
+    }
+    MLOG_ERROR_FMT("Send msg error id = {0}, battle connection not connected", nMsgID);
+    ReturnEnvelope(std::move(envelope));
+    ReportSendNotConnected();
+    return false;
+}
+
+void BattleConnection::OnConnected() {
+    Connection::OnConnected();
+    Morvane::UI::UIHelper::ReconnectBattleTip(false, 0, m_reconnectMax);
+}
+
+Engine::ActorChannel* BattleConnection::AddChannel(uint32_t uniqueID, ChannelEntry entry) {
+    if (entry.bPlayer && uniqueIDLocal == 0) uniqueIDLocal = uniqueID;
+    channels[uniqueID] = entry;
+    return entry.pChannel;
+}
+
+Engine::ActorChannel* BattleConnection::GetActorChannel(uint32_t uniqueID) const {
+    auto it = channels.find(uniqueID);
+    return it == channels.end() ? nullptr : it->second.pChannel;
+}
+
+bool BattleConnection::RemoveActorChannel(uint32_t uniqueID) {
+    auto it = channels.find(uniqueID);
+    if (it == channels.end()) return false;
+    const ChannelEntry entry = it->second;
+    channels.erase(it);
+    if (uniqueIDLocal == uniqueID) uniqueIDLocal = 0;
+    entry.fnDispose(entry.pChannel);
+    return true;
+}
+
+std::vector<uint32_t> BattleConnection::GetActorChannelKeys() const {
+    std::vector<uint32_t> keys;
+    keys.reserve(channels.size());
+    for (const auto& kv : channels) keys.push_back(kv.first);
+    return keys;
+}
+
+Engine::ActorChannel* BattleConnection::GetLocalPlayer() const {
+    if (uniqueIDLocal == 0) {
+        MLOG_ERROR("No Local Player!!");
+        return nullptr;
+    }
+    auto it = channels.find(uniqueIDLocal);
+    if (it == channels.end() || !it->second.bPlayer) return nullptr;
+    return it->second.pChannel;
+}
+
+void BattleConnection::ClearChannels() {
+    // A channel's disposal may reach back into the table: take it out first.
+    std::unordered_map<uint32_t, ChannelEntry> old;
+    old.swap(channels);
+    uniqueIDLocal = 0;
+    for (auto& kv : old) kv.second.fnDispose(kv.second.pChannel);
+}
+
+}  // namespace NetDriver

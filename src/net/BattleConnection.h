@@ -1,0 +1,94 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include "core/TimerManager.h"
+#include "net/Connection.h"
+
+namespace Engine {
+class ActorChannel;
+class Player;
+}  // namespace Engine
+
+namespace NetDriver {
+
+class BattleSocketEventHandler;
+
+// The reliable-UDP link to the battle server of a battle world: a Connection with the table of
+// actor channels (one per participant, by net id), a local start for the tutorial battle, and
+// the battle reconnection rules. Main thread.
+class BattleConnection : public Connection {
+public:
+    static constexpr int kReconnectMax = 4;
+    static constexpr float kAttemptDelay = 1.0f;    // seconds before each attempt
+    static constexpr float kLocalStartDelay = 0.5f;  // game seconds until the tutorial link counts as up
+
+    explicit BattleConnection(Engine::World* world = nullptr);
+    ~BattleConnection() override;
+
+    void Init(const std::string& socketType, const std::string& eventHandlerType, const std::string& recvFactoryType,
+              const std::string& sendFactoryType, const std::string& heartBeatType) override;
+    void ConnectClient() override;
+    void ReconnectInner() override;
+    void Disconnect() override;
+    void DisconnectInner() override;
+    void Dispose() override;
+    bool _SendMessage(ISender* sender, MsgRef data) override;
+    void OnConnected() override;
+    void ConnectClientSuccess();
+
+    // -- actor channels --
+    // The channel of uniqueID when present; otherwise a new T(uniqueID), stored under the id. A
+    // channel made as exactly Engine::Player while no local player is set makes uniqueID local.
+    template <class T>
+    T* CreateActorChannel(uint32_t uniqueID);
+    Engine::ActorChannel* GetActorChannel(uint32_t uniqueID) const;
+    bool RemoveActorChannel(uint32_t uniqueID);  // disposes it; false when absent
+    std::vector<uint32_t> GetActorChannelKeys() const;
+    uint32_t GetLocalPlayerID() const { return uniqueIDLocal; }
+    // The local channel as a Player; logs "No Local Player!!" when none is set.
+    Engine::ActorChannel* GetLocalPlayer() const;
+
+    BattleSocketEventHandler* BattleEventHandler() const;
+    // The game instance's timers, or the ones a test installed.
+    static Engine::TimerManager* Timers();
+    static void SetTimerManagerForTest(Engine::TimerManager* pTimers);
+
+private:
+    using Disposer = void (*)(Engine::ActorChannel*);
+    struct ChannelEntry {
+        Engine::ActorChannel* pChannel = nullptr;  // owned; released through fnDispose
+        Disposer fnDispose = nullptr;              // Dispose() then delete, made where the type is complete
+        bool bPlayer = false;                      // made as exactly Engine::Player
+    };
+    Engine::ActorChannel* AddChannel(uint32_t uniqueID, ChannelEntry entry);
+    bool IsInsideTest() const;
+    void ClearChannels();
+
+    std::unordered_map<uint32_t, ChannelEntry> channels;
+    uint32_t uniqueIDLocal = 0;                 // the local player's id, 0 while none
+    std::shared_ptr<char> m_pAlive = std::make_shared<char>(0);  // retry actions handed to the interface hold it weakly
+    Engine::TimerOwner m_timerOwner;
+};
+
+template <class T>
+T* BattleConnection::CreateActorChannel(uint32_t uniqueID) {
+    auto it = channels.find(uniqueID);
+    if (it != channels.end()) return static_cast<T*>(it->second.pChannel);
+    T* pNew = new T(uniqueID);
+    ChannelEntry entry;
+    entry.pChannel = pNew;
+    entry.fnDispose = [](Engine::ActorChannel* p) {
+        T* pTyped = static_cast<T*>(p);
+        pTyped->Dispose();
+        delete pTyped;
+    };
+    entry.bPlayer = std::is_same_v<T, Engine::Player>;
+    AddChannel(uniqueID, entry);
+    return pNew;
+}
+
+}  // namespace NetDriver

@@ -1,0 +1,7 @@
+#include "net/BattleSocketReceiverFactory.h"
+
+namespace NetDriver {
+
+bool BattleSocketReceiverFactory::IsRtsMsg(int) const { return false; }
+
+}  // namespace NetDriver
