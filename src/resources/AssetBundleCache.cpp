@@ -1,0 +1,75 @@
+#include "resources/AssetBundleCache.h"
+
+namespace Engine {
+namespace {
+std::map<std::string, std::shared_ptr<AssetBundleInfo>>& Bundles() {
+    static std::map<std::string, std::shared_ptr<AssetBundleInfo>> s_map;
+    return s_map;
+}
+std::map<std::string, std::vector<std::string>>& Depends() {
+    static std::map<std::string, std::vector<std::string>> s_map;
+    return s_map;
+}
+}  // namespace
+
+std::shared_ptr<AssetBundleInfo> AssetBundleCache::GetBundleCache(const std::string& strName) {
+    auto it = Bundles().find(strName);
+    return it == Bundles().end() ? nullptr : it->second;
+}
+
+void AssetBundleCache::SetBundleCache(const std::string& strName, std::shared_ptr<AssetBundleInfo> pInfo) {
+    Bundles()[strName] = std::move(pInfo);
+}
+
+bool AssetBundleCache::InCache(const std::string& strName) { return Bundles().count(strName) != 0; }
+
+void AssetBundleCache::FreeBundle(const std::string& strName) { Bundles().erase(strName); }
+
+void AssetBundleCache::FreeAssetBundle(const std::string& strName) {
+    if (const auto* pDeps = GetDependCache(strName)) {
+        const auto lst = *pDeps;
+        for (const auto& d : lst) FreeBundle(d);
+    }
+    FreeBundle(strName);
+}
+
+bool AssetBundleCache::UnloadAssetBundleInternal(const std::string& strName) {
+    auto pInfo = GetBundleCache(strName);  // held: Release may drop the entry
+    return pInfo ? pInfo->Release() : false;
+}
+
+void AssetBundleCache::UnloadDependencies(const std::string& strName) {
+    auto it = Depends().find(strName);
+    if (it == Depends().end()) return;
+    const auto lst = std::move(it->second);
+    Depends().erase(it);
+    for (const auto& d : lst) UnloadAssetBundle(d);
+}
+
+void AssetBundleCache::UnloadAssetBundle(const std::string& strName) {
+    if (UnloadAssetBundleInternal(strName)) UnloadDependencies(strName);
+}
+
+const std::vector<std::string>* AssetBundleCache::GetDependCache(const std::string& strName) {
+    auto it = Depends().find(strName);
+    return it == Depends().end() ? nullptr : &it->second;
+}
+
+void AssetBundleCache::SetDependCache(const std::string& strName, std::vector<std::string> lstDeps) {
+    Depends()[strName] = std::move(lstDeps);
+}
+
+void AssetBundleCache::ClearDepend() { Depends().clear(); }
+
+std::vector<std::string> AssetBundleCache::CachedNames() {
+    std::vector<std::string> lst;
+    for (const auto& [k, v] : Bundles()) lst.push_back(k);
+    return lst;
+}
+
+void AssetBundleCache::ClearForTest() {
+    Bundles().clear();
+    Depends().clear();
+}
+
+}  // namespace Engine

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Platform { class AssetBundle; }
+
+namespace Engine {
+
+// One open bundle in the process-wide cache, with its reference count. Opened with count 1;
+// every retain adds 1, every release takes 1; a release that leaves exactly 0 unloads the
+// platform bundle and drops the cache entry, unless bDoNotRelease. Main thread only.
+class AssetBundleInfo {
+public:
+    AssetBundleInfo(std::shared_ptr<Platform::AssetBundle> pBundle, std::string strName)
+        : assetBundle(std::move(pBundle)), assetBundleName(std::move(strName)) {}
+
+    void Retain();
+    // True when this release closed the bundle (count exactly 0, not pinned).
+    bool Release();
+    void SetDoNotRelease(bool bDoNotRelease) { this->bDoNotRelease = bDoNotRelease; }
+    void SetUnloadAllLoadedObjects() { bUnloadAllLoadedObjects = true; }
+    int32_t ReferencedCount() const { return m_referencedCount; }
+
+    std::shared_ptr<Platform::AssetBundle> assetBundle;  // null once unloaded
+    std::string assetBundleName;                         // family-relative name; the cache key
+    bool bDoNotRelease = false;                          // pinned: never unloaded, even at 0
+    bool bUnloadAllLoadedObjects = false;                // handed to the platform's unload
+    bool bLog = false;                                   // log retains, releases and the unload
+
+private:
+    int32_t m_referencedCount = 1;
+};
+
+}  // namespace Engine

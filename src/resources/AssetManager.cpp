@@ -1,0 +1,311 @@
+#include "resources/AssetManager.h"
+
+#include <algorithm>
+
+#include "core/EngineLogger.h"
+#include "platform/engine/AssetBundle.h"
+#include "platform/engine/Component.h"
+#include "resources/AssetBundleCache.h"
+#include "resources/AssetBundleInfo.h"
+#include "resources/VersionManager.h"
+
+namespace Engine {
+
+// -- AssetAsynLoader --
+
+void AssetAsynLoader::LoadAsyn(const std::shared_ptr<LoadTicket>& pTicket) {
+    auto pManager = m_assetManager.lock();
+    if (!pManager || !pManager->MonoHost.lock() || m_state != State::None) return;
+    m_lstTickets.push_back(pTicket);
+    if (auto pInfo = AssetBundleCache::GetBundleCache(m_assertName)) {
+        pInfo->Retain();
+        pTicket->lstHeld.push_back(m_assertName);
+        m_state = State::Loaded;
+        return;
+    }
+    m_state = State::Loading;
+    std::string strPath;
+    if (!VersionManager::Instance().IsResFileExist(pManager->FolderPath + m_assertName, strPath, true)) {
+        MLOG_ERROR("Manifest file not exist: " + pManager->FolderPath + m_assertName + " " + strPath);
+        m_state = State::Loaded;
+        return;
+    }
+    // The completion, not a routine, takes the result: an open that outlives a stopped routine
+    // still lands in the cache (or is closed), so its counts can be given back.
+    auto pRequest = Platform::AssetBundle::LoadFromFileAsync(strPath);
+    pRequest->SetCompleted([pSelf = shared_from_this(), strPath](Platform::AsyncOperation& op) {
+        pSelf->OnOpened(static_cast<Platform::AssetBundleCreateRequest&>(op).assetBundle(), strPath);
+    });
+}
+
+void AssetAsynLoader::Retain(const std::shared_ptr<LoadTicket>& pTicket) {
+    ++m_nRetain;
+    m_lstTickets.push_back(pTicket);
+}
+
+void AssetAsynLoader::OnOpened(const std::shared_ptr<Platform::AssetBundle>& pBundle, const std::string& strPath) {
+    m_state = State::Loaded;
+    std::vector<std::shared_ptr<LoadTicket>> lstLive;
+    for (const auto& t : m_lstTickets)
+        if (!t->bAbandoned) lstLive.push_back(t);
+    m_lstTickets.clear();
+
+    if (auto pCached = AssetBundleCache::GetBundleCache(m_assertName)) {
+        // Opened at once by someone else while this open was in flight: the cached one serves,
+        // and a second platform bundle (possible only outside strict mode) is closed again.
+        if (pBundle) pBundle->Unload(false);
+        for (const auto& t : lstLive) {
+            pCached->Retain();
+            t->lstHeld.push_back(m_assertName);
+        }
+        return;
+    }
+    if (!pBundle) {
+        MLOG_ERROR("AssetBundleName file not exist:" + strPath);
+        return;
+    }
+    auto pManager = m_assetManager.lock();
+    if (lstLive.empty() || !pManager) {
+        pBundle->Unload(false);  // every open that wanted it was stopped
+        return;
+    }
+    auto pInfo = std::make_shared<AssetBundleInfo>(pBundle, m_assertName);
+    pManager->SetBundleInfo(*pInfo);
+    AssetBundleCache::SetBundleCache(m_assertName, pInfo);
+    bool bFirst = true;
+    for (const auto& t : lstLive) {
+        if (!bFirst) pInfo->Retain();
+        t->lstHeld.push_back(m_assertName);
+        if (bFirst && t->strBundle == m_assertName) t->bFreshBundle = true;
+        bFirst = false;
+    }
+}
+
+// -- AssetManager --
+
+AssetManager::AssetManager(std::weak_ptr<Platform::Component> wpHost, std::string strFolderPath, std::string strManifestName)
+    : MonoHost(std::move(wpHost)), FolderPath(std::move(strFolderPath)), ManifestName(std::move(strManifestName)) {}
+
+AssetManager::~AssetManager() { Clear(); }
+
+void AssetManager::Init() {
+    lstAsyncLoaderLoading.clear();
+    Manifest.reset();
+    std::string strPath;
+    if (!VersionManager::Instance().IsResFileExist(FolderPath + ManifestName, strPath, true)) {
+        MLOG_ERROR("Manifest file not exist: " + ManifestName + " " + strPath);
+        return;
+    }
+    auto pBundle = Platform::AssetBundle::LoadFromFile(strPath);
+    if (!pBundle) {
+        MLOG_ERROR("Manifest file is null: " + ManifestName + " " + strPath);
+        return;
+    }
+    Manifest = pBundle->LoadAsset<Platform::AssetBundleManifest>("AssetBundleManifest");
+    if (!Manifest) {
+        for (const auto& strAsset : pBundle->GetAllAssetNames()) {
+            if ((Manifest = pBundle->LoadAsset<Platform::AssetBundleManifest>(strAsset))) break;
+        }
+    }
+    pBundle->Unload(false);
+    if (!Manifest) MLOG_ERROR("Load manifest error: can not get manifest from assetBundle");
+}
+
+std::optional<std::vector<std::string>> AssetManager::GetDependencies(const std::string& strName) {
+    if (!Manifest) {
+        MLOG_ERROR("Manifest is null!");
+        return std::nullopt;
+    }
+    std::vector<std::string> lst = Manifest->GetAllDependencies(strName);
+    if (!lst.empty()) AssetBundleCache::SetDependCache(strName, lst);
+    return lst;
+}
+
+void AssetManager::SetBundleInfo(AssetBundleInfo& info) const {
+    info.bDoNotRelease = !DoNotReleaseTitle.empty() && info.assetBundleName.find(DoNotReleaseTitle) != std::string::npos;
+    info.bLog = Log;
+    if (Log) MLOG_ERROR("LoadBundle " + info.assetBundleName);
+}
+
+std::shared_ptr<AssetBundleInfo> AssetManager::doLoadAssetBundle(const std::string& strName, bool bUnloadAllLoadedObjects) {
+    if (auto pInfo = AssetBundleCache::GetBundleCache(strName)) {
+        pInfo->Retain();
+        return pInfo;
+    }
+    std::string strPath;
+    if (!VersionManager::Instance().IsResFileExist(FolderPath + strName, strPath, true)) {
+        MLOG_ERROR_FMT("doLoadAssetBundle file not exist: {0}  {1}", strName, strPath);
+        return nullptr;
+    }
+    auto pBundle = Platform::AssetBundle::LoadFromFile(strPath);
+    if (!pBundle) {
+        MLOG_ERROR_FMT("doLoadAssetBundle asset is null: {0}  {1}", strName, strPath);
+        return nullptr;
+    }
+    auto pInfo = std::make_shared<AssetBundleInfo>(pBundle, strName);
+    SetBundleInfo(*pInfo);
+    AssetBundleCache::SetBundleCache(strName, pInfo);
+    if (bUnloadAllLoadedObjects) pInfo->SetUnloadAllLoadedObjects();
+    return pInfo;
+}
+
+void AssetManager::LoadDependencies(const std::string& strName) {
+    if (!Manifest) {
+        MLOG_ERROR("Manifest is null!");
+        return;
+    }
+    const auto lst = GetDependencies(strName);
+    if (!lst) return;
+    for (const auto& strDep : *lst) doLoadAssetBundle(strDep, false);
+}
+
+std::shared_ptr<AssetBundleInfo> AssetManager::LoadAssetBundle(const std::string& strName, bool bUnloadAllLoadedObjects) {
+    if (auto pInfo = AssetBundleCache::GetBundleCache(strName)) {
+        pInfo->Retain();
+        return pInfo;
+    }
+    LoadDependencies(strName);
+    return doLoadAssetBundle(strName, bUnloadAllLoadedObjects);
+}
+
+std::shared_ptr<AssetAsynLoader> AssetManager::JoinOrStart(const std::string& strName, const std::shared_ptr<LoadTicket>& pTicket) {
+    for (const auto& p : lstAsyncLoaderLoading) {
+        if (p->IsLoading() && p->assertName() == strName) {
+            p->Retain(pTicket);
+            return p;
+        }
+    }
+    auto p = std::make_shared<AssetAsynLoader>(weak_from_this(), strName);
+    p->LoadAsyn(pTicket);
+    lstAsyncLoaderLoading.push_back(p);
+    return p;
+}
+
+void AssetManager::RemoveLoader(const std::shared_ptr<AssetAsynLoader>& pLoader) {
+    auto it = std::find(lstAsyncLoaderLoading.begin(), lstAsyncLoaderLoading.end(), pLoader);
+    if (it != lstAsyncLoaderLoading.end()) lstAsyncLoaderLoading.erase(it);
+}
+
+void AssetManager::LoadAssetBundleAsyn(const std::string& strName, BundleCallback callback, std::any param) {
+    auto pHost = MonoHost.lock();
+    if (!pHost) return;
+    if (auto pInfo = AssetBundleCache::GetBundleCache(strName)) {
+        pInfo->Retain();
+        if (callback) callback(pInfo, param);
+        return;
+    }
+    auto pTicket = std::make_shared<LoadTicket>();
+    pTicket->strBundle = strName;
+    m_lstTickets.push_back(pTicket);
+    pHost->StartRoutine(OpenSequence(weak_from_this(), strName, std::move(callback), std::move(param), pTicket));
+}
+
+Platform::Routine AssetManager::OpenSequence(std::weak_ptr<AssetManager> wpSelf, std::string strName,
+                                             BundleCallback callback, std::any param, std::shared_ptr<LoadTicket> pTicket) {
+    std::vector<std::string> lstDeps;
+    {
+        auto pSelf = wpSelf.lock();
+        if (!pSelf) co_return;
+        if (auto lst = pSelf->GetDependencies(strName)) lstDeps = std::move(*lst);
+    }
+    for (size_t i = 0; i < lstDeps.size(); ++i) {
+        std::shared_ptr<AssetAsynLoader> pLoader;
+        {
+            auto pSelf = wpSelf.lock();
+            if (!pSelf) co_return;
+            pLoader = pSelf->JoinOrStart(lstDeps[i], pTicket);
+        }
+        while (!pLoader->IsLoaded()) co_await Platform::WaitFrame{};
+        if (auto pSelf = wpSelf.lock()) pSelf->RemoveLoader(pLoader);
+        else co_return;
+    }
+    co_await Platform::WaitFrame{};
+    std::shared_ptr<AssetAsynLoader> pLoader;
+    {
+        auto pSelf = wpSelf.lock();
+        if (!pSelf) co_return;
+        // Joinable, unlike a plain loader: two opens of one bundle in the same window share one file open.
+        pLoader = pSelf->JoinOrStart(strName, pTicket);
+    }
+    while (!pLoader->IsLoaded()) co_await Platform::WaitFrame{};
+    auto pSelf = wpSelf.lock();
+    if (!pSelf) co_return;
+    pSelf->RemoveLoader(pLoader);
+    pTicket->bDone = true;
+    auto& lstTickets = pSelf->m_lstTickets;
+    lstTickets.erase(std::remove(lstTickets.begin(), lstTickets.end(), pTicket), lstTickets.end());
+
+    const bool bHeld = std::find(pTicket->lstHeld.begin(), pTicket->lstHeld.end(), strName) != pTicket->lstHeld.end();
+    std::shared_ptr<AssetBundleInfo> pInfo = bHeld ? AssetBundleCache::GetBundleCache(strName) : nullptr;
+    if (pInfo && !pTicket->bFreshBundle) {
+        // The bundle was already open: its dependencies are counted by its open life, so the
+        // counts this sequence took on them are surplus.
+        for (const auto& strHeld : pTicket->lstHeld)
+            if (strHeld != strName) AssetBundleCache::UnloadAssetBundle(strHeld);
+    }
+    pSelf.reset();
+    if (callback) callback(pInfo, param);
+}
+
+void AssetManager::LoadAssetBundleNameAsyn(const std::shared_ptr<AssetBundleInfo>& pInfo, const std::string& strAssetName,
+                                           AssetCallback callback, std::any param) {
+    auto pHost = MonoHost.lock();
+    if (!pHost) return;
+    pHost->StartRoutine(AssetSequence(pInfo, strAssetName, std::move(callback), std::move(param)));
+}
+
+Platform::Routine AssetManager::AssetSequence(std::shared_ptr<AssetBundleInfo> pInfo, std::string strAssetName,
+                                              AssetCallback callback, std::any param) {
+    if (!pInfo || !pInfo->assetBundle || pInfo->assetBundle->IsUnloaded()) {
+        MLOG_ERROR("doLoadAssetBundleNameAsyn asset is null: " + strAssetName);
+        co_return;
+    }
+    if (strAssetName.empty()) {
+        co_await Platform::WaitFrame{};
+        if (callback) callback(pInfo, strAssetName, nullptr, param);
+        co_return;
+    }
+    auto pRequest = pInfo->assetBundle->LoadAssetAsync(strAssetName);
+    while (!pRequest->isDone()) co_await Platform::WaitFrame{};
+    if (callback) callback(pInfo, strAssetName, pRequest->asset(), param);
+}
+
+void AssetManager::LoadAssetBundleInNameAsyn(const std::string& strAssetBundleName, const std::string& strAssetName,
+                                             AssetCallback callback, std::any param) {
+    std::weak_ptr<AssetManager> wpSelf = weak_from_this();
+    LoadAssetBundleAsyn(
+        strAssetBundleName,
+        [wpSelf, strAssetName, callback](const std::shared_ptr<AssetBundleInfo>& pInfo, const std::any& p) {
+            if (!pInfo) {
+                if (callback) callback(nullptr, strAssetName, nullptr, p);
+                return;
+            }
+            if (auto pSelf = wpSelf.lock()) pSelf->LoadAssetBundleNameAsyn(pInfo, strAssetName, callback, p);
+        },
+        std::move(param));
+}
+
+void AssetManager::UnloadAssetBundle(const std::string& strName) { AssetBundleCache::UnloadAssetBundle(strName); }
+
+void AssetManager::GiveBack(LoadTicket& ticket) {
+    if (ticket.bFreshBundle) {
+        // Its dependency counts go with the bundle's own life.
+        AssetBundleCache::UnloadAssetBundle(ticket.strBundle);
+        return;
+    }
+    for (const auto& strHeld : ticket.lstHeld) AssetBundleCache::UnloadAssetBundle(strHeld);
+}
+
+void AssetManager::Clear() {
+    lstAsyncLoaderLoading.clear();
+    const auto lstTickets = std::move(m_lstTickets);
+    m_lstTickets.clear();
+    for (const auto& t : lstTickets) {
+        if (t->bDone || t->bAbandoned) continue;
+        t->bAbandoned = true;
+        GiveBack(*t);
+        t->lstHeld.clear();
+    }
+}
+
+}  // namespace Engine
