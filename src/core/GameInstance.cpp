@@ -13,6 +13,7 @@
 #include "world/ClassRegistry.h"
 #include "world/GameModeBase.h"
 #include "world/World.h"
+#include "world/WorldClasses.h"
 
 namespace Engine {
 
@@ -50,6 +51,7 @@ WorldContext GameInstance::DefaultWorldContext() { return DefaultContext(); }
 
 void GameInstance::Init() {
     Util::FName::Init();
+    RegisterWorldClasses();
     GetLocalDataManager().Init();  // folder = persistent data path, then the settings file
     m_pTimerManager = std::make_unique<TimerManager>();
     Rtsmap_LoadModule();
@@ -116,6 +118,7 @@ void GameInstance::SwitchBattleWorld(const std::string& strHost, int nPort, int 
 
 void GameInstance::SwitchGameMode(std::string_view strGameMode) {
     if (!m_pWorld) return;
+    RegisterWorldClasses();
     if (!ClassRegistry<GameModeBase>::Contains(strGameMode)) {
         MLOG_ERROR_FMT("Switch GameMode, type error!! {0}", strGameMode);
         return;

@@ -7,6 +7,7 @@
 #include "net/NetSystem.h"
 #include "world/ClassRegistry.h"
 #include "world/GameModeBase.h"
+#include "world/WorldClasses.h"
 
 namespace Engine {
 
@@ -54,6 +55,7 @@ void World::SetNetSystem(std::shared_ptr<NetDriver::NetSystem> pNetSystem) {
 
 void World::SetGameMode(std::string_view strType) {
     if (m_pCurrGame && m_strCurrGameType == strType) return;
+    RegisterWorldClasses();
     std::unique_ptr<GameModeBase> pMode = ClassRegistry<GameModeBase>::Create(strType);
     if (!pMode) {
         MLOG_ERROR("Switch Game Mode error!!");
