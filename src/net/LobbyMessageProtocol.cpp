@@ -159,6 +159,11 @@ uint32_t LobbyMessageProtocol::ReqID() const {
     return m_reqID;
 }
 
+void LobbyMessageProtocol::SetReqIDForTest(uint32_t nReqID) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_reqID = nReqID;
+}
+
 size_t LobbyMessageProtocol::PendingRequests() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_reqMap.size();

@@ -54,6 +54,8 @@ public:
     void Clear();  // request ids restart, both tables emptied
     uint32_t ReqID() const;
     size_t PendingRequests() const;
+    // -- tests --
+    void SetReqIDForTest(uint32_t nReqID);
 
     // Byte routines of the message header (big-endian).
     static void writeInt(std::vector<uint8_t>& out, uint32_t value);
