@@ -7,6 +7,7 @@
 #include "core/EngineLogger.h"
 #include "core/GameInstance.h"
 #include "platform/engine/Component.h"
+#include "resources/VersionManager.h"
 
 namespace Engine {
 
@@ -101,6 +102,7 @@ void EngineLauncherRes::StartUp(Platform::Component* pHost, bool bReStartUp, Don
     }
     m_bLaunching = true;
     InitUIBackstage();
+    VersionManager::Instance().InitAndCheckResVersion();
     InitEnvironment(pHost, bReStartUp, std::move(action));
     StartLoading();
 }

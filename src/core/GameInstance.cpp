@@ -6,8 +6,10 @@
 #include "core/LocalDataManager.h"
 #include "core/TimerManager.h"
 #include "ui/SDKInterface.h"
+#include "platform/bs/BSLog.h"
 #include "platform/bs/RaknetPlugins.h"
 #include "platform/bs/RtsPlugins.h"
+#include "platform/bs/ZoltModule.h"
 #include "util/FName.h"
 #include "platform/engine/Time.h"
 #include "world/ClassRegistry.h"
@@ -34,6 +36,19 @@ WorldContext MakeDefaultContext() {
     return ctx;
 }
 
+// The native library's log lines. Type 0 is its information channel, 1 its warnings; anything
+// else is treated as an error so that nothing it reports is lost in the shipped build.
+void OnNativeLog(const char* pMsg, uint32_t nType) {
+    if (pMsg == nullptr) return;
+    if (nType == 0) {
+        MLOG_INFO_FMT("BS: {0}", pMsg);
+    } else if (nType == 1) {
+        MLOG_WARN_FMT("BS: {0}", pMsg);
+    } else {
+        MLOG_ERROR_FMT("BS: {0}", pMsg);
+    }
+}
+
 const WorldContext& DefaultContext() {
     static const WorldContext ctx = MakeDefaultContext();
     return ctx;
@@ -54,6 +69,9 @@ void GameInstance::Init() {
     RegisterWorldClasses();
     GetLocalDataManager().Init();  // folder = persistent data path, then the settings file
     m_pTimerManager = std::make_unique<TimerManager>();
+    // The model, interface-texture and sound managers' Init go here as they land.
+    BS_SET_LOG(&OnNativeLog);
+    Zolt_LoadModule();
     Rtsmap_LoadModule();
     Raknet_LoadModule();
 }
@@ -165,6 +183,8 @@ void GameInstance::Dispose() {
     GetLocalDataManager().SaveSetting();
     Rtsmap_UnLoadModule();
     Raknet_UnLoadModule();
+    Zolt_Uninit();
+    Zolt_UnLoadModule();
     Util::TSingleton<GameInstance>::Dispose();
 }
 
