@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "util/TSingleton.h"
 
 #include "platform/engine/Routine.h"
+#include "resources/HttpRequest.h"
 
 namespace Platform { class Component; }
 
@@ -95,7 +97,64 @@ private:
     int32_t m_nResVersion = 0;                     // cached installed resource version; 0: none read
 
     // -- resource update --
+public:
     // The hot update's members live here, grouped (see VersionManagerUpdate.cpp).
+    // The check, download and unpack of resource updates; their outcome comes as EventDefine
+    // events 304-312 through EventDispatcher::GameWorld(). Main thread only; the routines run on
+    // the host component passed in and end with it. Transport settings: HttpRequest::SetSettings.
+    static constexpr const char* STR_UPDATE_URL_WINDOWS = "https://update.morvane.invalid/Update/Windows";
+    static constexpr const char* STR_UPDATE_URL_ANDROID = "https://update.morvane.invalid/Update/Android";
+    static constexpr const char* STR_UPDATE_URL_IOS = "https://update.morvane.invalid/Update/IOS";
+    static constexpr int DOWNLOAD_TIMEOUT_MS = 5000;     // length and data requests: connect and response
+    static constexpr int DOWNLOAD_READ_TIMEOUT_MS = 10000;  // each chunk read
+    static constexpr int64_t DOWNLOAD_CHUNK = 131072;    // at most this many bytes per frame
+
+    void SetVersionLimit(const std::string& strUpdateURL, const std::string& strLimitAppVersion,
+                         const std::string& strLimitResVersion, const std::string& strReviewAppVersion,
+                         const std::string& strAppStoreURL);
+    // 1 when the base is older than the target, -1 when newer, 0 when equal.
+    static int CompareVersion(const std::string& strVersionBase, const std::string& strVersionTarget);
+    void RunUpdateRes(Platform::Component* pHost);          // ends in one of 304, 305, 306, 308
+    void RunDownloadUpdateRes(Platform::Component* pHost);  // after 306: ends in 307, 308 or 312
+    // The unpack step alone: 311, then 307 or 312 with the unpack tool's code, or -20 when the
+    // package holds no "Update.ver", -21 when its files could not be moved into place, -99 when
+    // the tool raised an error. The installed version stays as it was on every failure.
+    void RunCompressPackage(Platform::Component* pHost);
+    static Platform::Routine OnHttpGet(std::string strURL, HttpRequest::BytesAction actionSuccess, HttpRequest::FailAction actionFail);
+    static Platform::Routine OnHttpPost(std::string strURL, HttpRequest::FormFields formFields, HttpRequest::TextAction actionSuccess,
+                                        HttpRequest::FailAction actionFail);
+
+    const std::string& strUpdateURL() const { return m_strUpdateURL; }
+    void SetstrUpdateURL(const std::string& s) { m_strUpdateURL = s; }
+    const std::string& strLimitAppVersion() const { return m_strLimitAppVersion; }
+    void SetstrLimitAppVersion(const std::string& s) { m_strLimitAppVersion = s; }
+    const std::string& strReviewAppVersion() const { return m_strReviewAppVersion; }
+    void SetstrReviewAppVersion(const std::string& s) { m_strReviewAppVersion = s; }
+    const std::string& strAppStoreURL() const { return m_strAppStoreURL; }
+    void SetstrAppStoreURL(const std::string& s) { m_strAppStoreURL = s; }
+    const std::map<std::string, int32_t>& LimitResVersions() const { return m_mapLimitResVersion; }
+
+    // Hooks to the SDK bridge. IsNormalPlatform: true when no platform SDK is present (the check
+    // then ends in 304); unset means an SDK is present. UnCompress: the unpack tool; unset means
+    // the native TOOLUnCompress.
+    std::function<bool()> m_fnIsNormalPlatform;
+    std::function<int(const std::string& strSrcFile, const std::string& strDestDir)> m_fnUnCompress;
+
+private:
+    struct UpdateSteps;  // the routines and checks, in VersionManagerUpdate.cpp
+    friend struct UpdateSteps;
+    std::string m_strUpdateURL;             // configured URL + "/" + application version
+    std::string m_strLimitAppVersion;       // minimum application version; empty: none
+    std::map<std::string, int32_t> m_mapLimitResVersion;  // application version -> highest resource version
+    std::string m_strReviewAppVersion;
+    std::string m_strAppStoreURL;
+    std::string m_strResPackageDataURL;     // absolute package address ("packet")
+    std::string m_strResPackageName;        // plain file name ("packetname")
+    std::string m_strResPackagePath;        // persistent path + "/Update/" + name
+    int32_t m_nResPackageSize = 0;          // announced bytes ("packetsize")
+    std::string m_strResPackageSha256;      // lower-case hex, empty when the description has none
+    int32_t m_nUpdateTarget = 0;            // the version the running check leads to
+    std::shared_ptr<int> m_pUpdateAlive = std::make_shared<int>(0);  // routines hold it weakly
 };
 
 }  // namespace Engine
