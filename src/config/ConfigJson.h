@@ -18,6 +18,12 @@ namespace Config {
 namespace Detail {
 
 inline bool JsonToInt32(const nlohmann::ordered_json& j, int32_t& nOut) {
+    if (j.is_number_unsigned()) {
+        const auto n = j.get<uint64_t>();
+        if (n > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return false;
+        nOut = static_cast<int32_t>(n);
+        return true;
+    }
     if (j.is_number_integer()) {
         const auto n = j.get<int64_t>();
         if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max()) return false;
