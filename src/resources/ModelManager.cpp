@@ -1,0 +1,396 @@
+#include "resources/ModelManager.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/ConstDefine.h"
+#include "core/EngineLogger.h"
+#include "platform/engine/AssetBundle.h"
+#include "platform/engine/Resources.h"
+#include "platform/engine/SceneObject.h"
+#include "resources/AssetBundleCache.h"
+#include "resources/AssetBundleInfo.h"
+#include "resources/AssetManager.h"
+#include "resources/LoaderBehaviour.h"
+#include "resources/ShaderMgr.h"
+#include "resources/VersionManager.h"
+#include "util/Utils.h"
+
+namespace Engine {
+namespace {
+std::string Lower(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+}
+std::string OsDir() { return std::string(ConstDefine::osDir); }
+}  // namespace
+
+ModelManager::~ModelManager() {
+    if (s_pInstance == this) s_pInstance = nullptr;
+}
+
+void ModelManager::Init() {
+    s_pInstance = this;
+    if (MonoHost.lock()) return;
+    Platform::SceneObject* pHost = Platform::SceneObject::CreatePersistentHost("ModelManager");
+    MonoHost = pHost->AddComponent<LoaderBehaviour>()->Weak();
+}
+
+Platform::Component* ModelManager::Host() const { return MonoHost.lock().get(); }
+
+void ModelManager::InitManifest() {
+    m_assetManagerModel = std::make_shared<AssetManager>(MonoHost, OsDir() + "/model/", "model");
+    m_assetManagerModel->Init();
+    m_assetManagerUI = std::make_shared<AssetManager>(MonoHost, OsDir() + "/ui/", "ui");
+    m_assetManagerUI->Init();
+    m_strAssetBundleCommonPath = OsDir() + "/common.ver";
+}
+
+void ModelManager::LoadCommonRes() {
+    m_nState = STATE_LOADCOMMON;
+    // TODO: add the interface package "Common" here once the interface toolkit can hold
+    // packages; until then the common phase covers the shaders and the bundles of "common.ver".
+    ShaderMgr::Instance().Precache();
+}
+
+std::string ModelManager::GetAssetBundleName(int32_t nType, std::string_view strName) {
+    const std::string s = Lower(strName);
+    switch (nType) {
+        case MODEL_LOAD_TYPE_CHARACTER: return "character/" + s + ".bin";
+        case MODEL_LOAD_TYPE_CHARACTER_HIGH: return "characterhigh/" + s + ".bin";
+        case MODEL_LOAD_TYPE_EFFECT: return "effect/" + s + ".bin";
+        case MODEL_LOAD_TYPE_TERRAIN: return "terrain/" + s + ".bin";
+        case MODEL_LOAD_TYPE_MAPELEMENT: return "mapelements/" + s + ".bin";
+        case MODEL_LOAD_TYPE_UIEFFECT: return "effect/ui/" + s + ".bin";
+        default: return s + ".bin";
+    }
+}
+
+std::string ModelManager::GetUIAssetBundleName(int32_t nType, std::string_view strName) {
+    const std::string s = Lower(strName);
+    switch (nType) {
+        case MODEL_LOAD_TYPE_UIPANEL: return "uipanel/" + s + ".ui";
+        case MODEL_LOAD_TYPE_UILANG: return "uilang/" + s + ".ui";
+        default: return s + ".ui";
+    }
+}
+
+std::string ModelManager::GetRealAssetName(std::string_view strName) {
+    const size_t n = strName.rfind('/');
+    return std::string(n == std::string_view::npos ? strName : strName.substr(n + 1));
+}
+
+std::shared_ptr<ModelLoad> ModelManager::AsyncLoadModel(MODEL_LOAD_TYPE nType, const std::string& strAssetBundle, std::any param,
+                                                        LoadDelegate onComplete, const std::string& strAssetName,
+                                                        int32_t nLoadIndex, bool priority, bool commonres,
+                                                        std::weak_ptr<const void> wpTarget) {
+    auto pLoad = std::make_shared<ModelLoad>();
+    pLoad->nType = nType;
+    pLoad->strAssetBundle = GetAssetBundleName(nType, strAssetBundle);
+    pLoad->strAssetName = strAssetName.empty() ? strAssetBundle : strAssetName;
+    pLoad->onComplete = std::move(onComplete);
+    pLoad->bHaveTargetByOnComplete = !wpTarget.expired();
+    pLoad->wpTarget = std::move(wpTarget);
+    pLoad->param = std::move(param);
+    pLoad->nLoadIndex = nLoadIndex;
+    AddAsyncModelLoad(pLoad, priority, commonres);
+    return pLoad;
+}
+
+std::shared_ptr<ModelLoad> ModelManager::AsyncLoadBundle(const std::string& strAssetBundle, std::any param, LoadDelegate onComplete,
+                                                         int32_t nLoadIndex, bool priority, bool commonres,
+                                                         std::weak_ptr<const void> wpTarget) {
+    auto pLoad = std::make_shared<ModelLoad>();
+    pLoad->nType = MODEL_LOAD_TYPE_NONE;
+    pLoad->strAssetBundle = strAssetBundle;
+    pLoad->onComplete = std::move(onComplete);
+    pLoad->bHaveTargetByOnComplete = !wpTarget.expired();
+    pLoad->wpTarget = std::move(wpTarget);
+    pLoad->param = std::move(param);
+    pLoad->nLoadIndex = nLoadIndex;
+    AddAsyncModelLoad(pLoad, priority, commonres);
+    return pLoad;
+}
+
+void ModelManager::AddAsyncModelLoad(const std::shared_ptr<ModelLoad>& pLoad, bool priority, bool commonres) {
+    auto& lst = (m_nState == STATE_LOADNORMAL || commonres) ? m_lstAsyncLoader : m_lstAsyncLoaderWait;
+    auto it = std::find_if(lst.begin(), lst.end(), [&](const auto& g) { return g->strAssetBundle == pLoad->strAssetBundle; });
+    std::shared_ptr<AsyncModelLoad> pGroup;
+    if (it == lst.end()) {
+        pGroup = std::make_shared<AsyncModelLoad>();
+        pGroup->strAssetBundle = pLoad->strAssetBundle;
+        lst.push_back(pGroup);
+        it = lst.end() - 1;
+    } else {
+        pGroup = *it;
+    }
+    pGroup->lstLoad.push_back(pLoad);
+    if (priority && it != lst.begin()) {
+        lst.erase(it);
+        lst.insert(lst.begin(), pGroup);
+    }
+}
+
+void ModelManager::LoadAssetBundleByTick() {
+    if (m_lstAsyncLoader.empty() || !m_assetManagerModel) return;
+    // A snapshot: a cached bundle answers inside LoadAssetBundleAsyn and may change the list.
+    const auto lstGroups = m_lstAsyncLoader;
+    const uint64_t nGeneration = m_nGeneration;
+    int nStarted = 0;
+    for (const auto& pGroup : lstGroups) {
+        if (nStarted >= MAX_LOAD_AMOUNT || nGeneration != m_nGeneration) break;
+        if (pGroup->nState != STATE_INIT) continue;
+        pGroup->nState = STATE_LOADING;
+        ++nStarted;
+        std::weak_ptr<ModelManager> wpSelf = weak_from_this();
+        m_assetManagerModel->LoadAssetBundleAsyn(
+            pGroup->strAssetBundle,
+            [wpSelf, nGeneration](const std::shared_ptr<AssetBundleInfo>& pInfo, const std::any& param) {
+                auto pSelf = wpSelf.lock();
+                const auto pGroup = std::any_cast<std::shared_ptr<AsyncModelLoad>>(param);
+                if (!pSelf || pSelf->m_nGeneration != nGeneration) return;
+                pSelf->OnBundleDone(pGroup, pInfo);
+            },
+            pGroup);
+    }
+}
+
+void ModelManager::RerocdAssetBundleLoad(const std::string& strName) {
+    ++(m_nState == STATE_LOADNORMAL ? m_cacheAssetBundle : m_cacheAssetBundleCommon)[strName];
+}
+
+void ModelManager::RemoveGroup(const std::shared_ptr<AsyncModelLoad>& pGroup) {
+    auto it = std::find(m_lstAsyncLoader.begin(), m_lstAsyncLoader.end(), pGroup);
+    if (it != m_lstAsyncLoader.end()) m_lstAsyncLoader.erase(it);
+}
+
+void ModelManager::Complete(const std::shared_ptr<ModelLoad>& pLoad, const std::shared_ptr<AssetBundleInfo>& pInfo,
+                            const std::shared_ptr<Platform::Asset>& pAsset) {
+    if (!pLoad || !pLoad->onComplete) return;
+    if (pLoad->bHaveTargetByOnComplete && pLoad->wpTarget.expired()) return;  // its receiver is gone
+    try {
+        pLoad->onComplete(pLoad, pInfo, pAsset);
+    } catch (const std::exception& e) {
+        MLOG_ERROR(std::string("ModelManager load completion failed: ") + e.what());
+    }
+}
+
+void ModelManager::OnBundleDone(const std::shared_ptr<AsyncModelLoad>& pGroup, const std::shared_ptr<AssetBundleInfo>& pInfo) {
+    pGroup->nState = STATE_LOADBUNDLEDONE;
+    if (pInfo) {
+        pGroup->pInfo = pInfo;
+        RerocdAssetBundleLoad(pGroup->strAssetBundle);
+        AsyncLoadBundleNameByLoader(pGroup);
+        return;
+    }
+    RemoveGroup(pGroup);
+    const auto lst = std::move(pGroup->lstLoad);
+    pGroup->lstLoad.clear();
+    for (const auto& pLoad : lst) Complete(pLoad, nullptr, nullptr);
+}
+
+void ModelManager::AsyncLoadBundleNameByLoader(const std::shared_ptr<AsyncModelLoad>& pGroup) {
+    auto& lst = pGroup->lstLoad;
+    lst.erase(std::remove(lst.begin(), lst.end(), nullptr), lst.end());
+    if (lst.empty()) {
+        pGroup->nState = STATE_LOADED;
+        RemoveGroup(pGroup);
+        return;
+    }
+    if (!m_assetManagerModel) return;
+    std::weak_ptr<ModelManager> wpSelf = weak_from_this();
+    const uint64_t nGeneration = m_nGeneration;
+    m_assetManagerModel->LoadAssetBundleNameAsyn(
+        pGroup->pInfo, GetRealAssetName(lst.front()->strAssetName),
+        [wpSelf, nGeneration](const std::shared_ptr<AssetBundleInfo>&, const std::string& strName,
+                              const std::shared_ptr<Platform::Asset>& pAsset, const std::any& param) {
+            auto pSelf = wpSelf.lock();
+            if (!pSelf || pSelf->m_nGeneration != nGeneration) return;
+            pSelf->OnAssetDone(std::any_cast<std::shared_ptr<AsyncModelLoad>>(param), strName, pAsset);
+        },
+        pGroup);
+}
+
+void ModelManager::OnAssetDone(const std::shared_ptr<AsyncModelLoad>& pGroup, const std::string& strLoaded,
+                               const std::shared_ptr<Platform::Asset>& pAsset) {
+    // Newest first; taken out before any completion runs, since a completion may queue more.
+    std::vector<std::shared_ptr<ModelLoad>> lstDone;
+    auto& lst = pGroup->lstLoad;
+    for (size_t i = lst.size(); i-- > 0;) {
+        if (lst[i] && GetRealAssetName(lst[i]->strAssetName) == strLoaded) {
+            lstDone.push_back(lst[i]);
+            lst.erase(lst.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    const uint64_t nGeneration = m_nGeneration;
+    for (const auto& pLoad : lstDone) {
+        if (!strLoaded.empty() && !pAsset) {
+            MLOG_ERROR_FMT("assetBundle assetname is null! {0}", pLoad->strAssetName);
+            Complete(pLoad, nullptr, nullptr);
+        } else {
+            Complete(pLoad, pGroup->pInfo, pAsset);
+        }
+    }
+    if (nGeneration != m_nGeneration) return;  // a completion cleaned the manager up
+    AsyncLoadBundleNameByLoader(pGroup);
+}
+
+void ModelManager::ClearModel(const std::string& strAssetBundle) { ++m_setUnLoadAssetBundle[strAssetBundle]; }
+
+bool ModelManager::IsModelLoading(const std::string& strName) const {
+    return std::any_of(m_lstAsyncLoader.begin(), m_lstAsyncLoader.end(),
+                       [&](const auto& g) { return g->strAssetBundle == strName; });
+}
+
+void ModelManager::UnLoadAssetBundleByTick() {
+    if (m_setUnLoadAssetBundle.empty()) return;
+    m_setUnLoadAssetBundleTmp.clear();
+    for (const auto& [strName, n] : m_setUnLoadAssetBundle)
+        if (!IsModelLoading(strName)) m_setUnLoadAssetBundleTmp[strName] = n;
+    for (const auto& [strName, n] : m_setUnLoadAssetBundleTmp) {
+        m_setUnLoadAssetBundle.erase(strName);
+        for (auto* pTable : {&m_cacheAssetBundle, &m_cacheAssetBundleCommon}) {
+            auto it = pTable->find(strName);
+            if (it == pTable->end()) continue;
+            if (n < it->second) {
+                it->second -= n;
+                continue;
+            }
+            // Each group load took one count on the bundle: all of them go back, not just one.
+            const int32_t nTaken = it->second;
+            pTable->erase(it);
+            if (m_assetManagerModel)
+                for (int32_t i = 0; i < nTaken; ++i) m_assetManagerModel->UnloadAssetBundle(strName);
+        }
+    }
+    m_setUnLoadAssetBundleTmp.clear();
+}
+
+void ModelManager::Tick(float) {
+    LoadAssetBundleByTick();
+    UnLoadAssetBundleByTick();
+}
+
+void ModelManager::ReleaseUses(std::map<std::string, int32_t>& mapUses) {
+    if (m_assetManagerModel) {
+        for (const auto& [strName, nCount] : mapUses)
+            for (int32_t i = 0; i < nCount; ++i) m_assetManagerModel->UnloadAssetBundle(strName);
+    }
+    mapUses.clear();
+}
+
+void ModelManager::Cleanup(bool bReleaseCommonRes) {
+    if (m_nState == STATE_LOADNORMAL) {
+        ++m_nGeneration;
+        if (auto pHost = MonoHost.lock()) pHost->StopAllRoutines();
+        m_lstAsyncLoader.clear();
+        // Gives back what the stopped loads had already taken, partly opened bundles included.
+        if (m_assetManagerModel) m_assetManagerModel->Clear();
+    }
+    m_setUnLoadAssetBundle.clear();
+    m_setUnLoadAssetBundleTmp.clear();
+    ReleaseUses(m_cacheAssetBundle);
+    if (bReleaseCommonRes) {
+        ShaderMgr::Instance().Cleanup();
+        ReleaseUses(m_cacheAssetBundleCommon);
+    }
+    Platform::Resources::UnloadUnusedAssets();
+    m_bCommonLoaded = false;
+}
+
+std::shared_ptr<Platform::AssetBundle> ModelManager::SyncLoadBundleUI(int32_t nType, const std::string& strAssetBundle) {
+    if (!m_assetManagerUI) return nullptr;
+    const std::string strName = GetUIAssetBundleName(nType, strAssetBundle);
+    auto pInfo = m_assetManagerUI->LoadAssetBundle(strName, false);
+    if (pInfo) {
+        // The caller owns the platform bundle from now on; the cache forgets it (and its deps).
+        AssetBundleCache::FreeAssetBundle(strName);
+        return pInfo->assetBundle;
+    }
+    MLOG_ERROR_FMT("ui assetBundle bundle is null!: {0}", strAssetBundle);
+    return nullptr;
+}
+
+std::shared_ptr<AssetBundleInfo> ModelManager::SyncLoadAssetBundle(const ModelLoad& request) {
+    std::shared_ptr<AssetBundleInfo> pInfo;
+    if (m_assetManagerModel) pInfo = m_assetManagerModel->LoadAssetBundle(request.strAssetBundle, false);
+    if (pInfo) {
+        RerocdAssetBundleLoad(request.strAssetBundle);
+        return pInfo;
+    }
+    MLOG_ERROR_FMT("assetBundle bundle is null!  {0}", request.strAssetBundle);
+    return nullptr;
+}
+
+std::shared_ptr<AssetBundleInfo> ModelManager::SyncLoadBundle(const std::string& strAssetBundle) {
+    ModelLoad request;
+    request.strAssetBundle = strAssetBundle;
+    auto pInfo = SyncLoadAssetBundle(request);
+    if (!pInfo) MLOG_ERROR_FMT("assetBundle bundle is null!  {0}", strAssetBundle);
+    return pInfo;
+}
+
+std::shared_ptr<Platform::Asset> ModelManager::SyncLoadModel(MODEL_LOAD_TYPE nType, const std::string& strAssetName) {
+    auto pInfo = SyncLoadBundle(GetAssetBundleName(nType, strAssetName));
+    if (!pInfo || !pInfo->assetBundle) return nullptr;
+    auto pAsset = pInfo->assetBundle->LoadAsset(GetRealAssetName(strAssetName));
+    if (!pAsset) MLOG_ERROR_FMT("assetBundle assetname is null!  {0}", strAssetName);
+    return pAsset;
+}
+
+void ModelManager::OnLoadShaderDone() {
+    if (m_bCommonLoaded) return;
+    m_lstAssetBundleCommonName.clear();
+    std::vector<uint8_t> bytes;
+    if (VersionManager::Instance().ReadFileAllBytes(m_strAssetBundleCommonPath, bytes)) {
+        const std::string strText = Util::Utils::GetUTF8StringWithoutBom(std::span<const uint8_t>(bytes));
+        size_t nStart = 0;
+        while (nStart <= strText.size()) {
+            const size_t n = std::min(strText.find('\n', nStart), strText.size());
+            if (n > nStart) m_lstAssetBundleCommonName.push_back(strText.substr(nStart, n - nStart));
+            nStart = n + 1;
+        }
+    }
+    m_bCommonLoaded = true;
+    if (m_lstAssetBundleCommonName.empty()) {
+        EndCommonPhase();
+        return;
+    }
+    std::weak_ptr<ModelManager> wpSelf = weak_from_this();
+    const auto lstNames = m_lstAssetBundleCommonName;
+    for (const auto& strName : lstNames) {
+        AsyncLoadModel(MODEL_LOAD_TYPE_NONE, strName, {},
+                       [wpSelf](const std::shared_ptr<ModelLoad>& pLoad, const std::shared_ptr<AssetBundleInfo>&,
+                                const std::shared_ptr<Platform::Asset>&) {
+                           if (auto pSelf = wpSelf.lock()) pSelf->OnCommonLoaded(pLoad);
+                       },
+                       "", -1, false, true);
+    }
+}
+
+void ModelManager::OnCommonLoaded(const std::shared_ptr<ModelLoad>& pLoad) {
+    if (!pLoad) return;
+    auto it = std::find(m_lstAssetBundleCommonName.begin(), m_lstAssetBundleCommonName.end(), pLoad->strAssetName);
+    if (it != m_lstAssetBundleCommonName.end()) m_lstAssetBundleCommonName.erase(it);
+    if (m_lstAssetBundleCommonName.empty()) EndCommonPhase();
+}
+
+void ModelManager::EndCommonPhase() {
+    m_nState = STATE_LOADNORMAL;
+    for (auto& pGroup : m_lstAsyncLoaderWait) m_lstAsyncLoader.push_back(std::move(pGroup));
+    m_lstAsyncLoaderWait.clear();
+}
+
+int32_t ModelManager::UseCount(const std::string& strName, bool bCommon) const {
+    const auto& map = bCommon ? m_cacheAssetBundleCommon : m_cacheAssetBundle;
+    auto it = map.find(strName);
+    return it == map.end() ? 0 : it->second;
+}
+
+int32_t ModelManager::PendingReleaseCount(const std::string& strName) const {
+    auto it = m_setUnLoadAssetBundle.find(strName);
+    return it == m_setUnLoadAssetBundle.end() ? 0 : it->second;
+}
+
+}  // namespace Engine
