@@ -11,6 +11,8 @@ void Actor::BeginPlay() {
 }
 
 void Actor::Destroyed() {
+    m_pLife = std::make_shared<const char>(0);
+    ++m_nGeneration;
     m_bRecycled = true;
     m_bBeginPlay = false;
     if (m_pWorld != nullptr) m_pWorld->UnRegisterTickActor(this);
@@ -56,6 +58,19 @@ void Actor::SetTick(uint8_t nTickType) {
         }
     }
     tickFunction.TickType = nTickType;
+}
+
+ActorHandle::ActorHandle(Actor* pActor) {
+    if (pActor == nullptr || pActor->Recycled() || pActor->GetWorld() == nullptr) return;
+    m_pActor = pActor;
+    m_nGeneration = pActor->Generation();
+    m_wpWorld = pActor->GetWorld()->AliveCell();
+}
+
+Actor* ActorHandle::Get() const {
+    if (m_pActor == nullptr || m_wpWorld.expired()) return nullptr;
+    if (m_pActor->Generation() != m_nGeneration || m_pActor->Recycled()) return nullptr;
+    return m_pActor;
 }
 
 }  // namespace Engine

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "actors/ActorType.h"
+#include "core/TimerManager.h"
 #include "platform/engine/Quaternion.h"
 #include "platform/engine/Vector3.h"
 
@@ -64,6 +66,10 @@ public:
     Engine::ActorType GetActorType() const { return m_actorType; }
     void SetActorType(Engine::ActorType type) { m_actorType = type; }
     World* GetWorld() const { return m_pWorld; }
+    // Arm timers on this actor with this token: they are dropped, not called, once the actor is
+    // recycled (a pooled reuse never sees the previous life's timers) or its world cleaned up.
+    OwnerToken TimerToken() const { return OwnerToken(m_pLife); }
+    uint32_t Generation() const { return m_nGeneration; }  // grows at every Destroyed
 
     TickFunction tickFunction;   // links owned by the world's tick list
 
@@ -79,6 +85,26 @@ private:
     Engine::ActorType m_actorType = Engine::ActorType::NORMAL;
     bool m_bBeginPlay = false;
     World* m_pWorld = nullptr;   // the owning world, set when the world adopts the actor
+    std::shared_ptr<const char> m_pLife = std::make_shared<const char>(0);  // renewed at every Destroyed
+    uint32_t m_nGeneration = 0;
+};
+
+// A reference to a pooled actor that may outlive it: a slot plus the generation, checked on use.
+// Reads as null once the actor was recycled (also when the pool hands it out again) or its world
+// was cleaned up; never touches freed memory, since the world's liveness is checked first.
+class ActorHandle {
+public:
+    ActorHandle() = default;
+    explicit ActorHandle(Actor* pActor);
+    Actor* Get() const;
+    template <class T>
+    T* GetAs() const { return dynamic_cast<T*>(Get()); }
+    explicit operator bool() const { return Get() != nullptr; }
+
+private:
+    Actor* m_pActor = nullptr;
+    uint32_t m_nGeneration = 0;
+    std::weak_ptr<const char> m_wpWorld;  // the world's liveness cell
 };
 
 }  // namespace Engine

@@ -106,6 +106,7 @@ void World::PauseWorld() {
 
 void World::Cleanup() {
     m_bCleanedUp = true;
+    m_pAlive.reset();  // first: nothing armed on this world or its actors may run from here on
     if (m_pCurrGame) {
         m_pCurrGame->Dispose();
         m_pCurrGame.reset();

@@ -56,6 +56,9 @@ public:
     void Tick(float fDeltaSeconds);
     void PauseWorld();
     void Cleanup();
+    // Arm timers that belong to the world with this token: they are dropped once it is cleaned up.
+    OwnerToken TimerToken() const { return OwnerToken(m_pAlive); }
+    std::weak_ptr<const char> AliveCell() const { return m_pAlive; }  // expires at Cleanup
     bool bConnectOnPlay = false;            // set by the game instance before InitWorld: battle worlds connect
 
     // -- accessors --
@@ -113,6 +116,7 @@ private:
     uint32_t m_nLastWalk = 0;                           // walks started so far
     std::unique_ptr<std::unordered_map<std::type_index, NamePool>> m_pActorPool;  // null after Cleanup
     bool m_bCleanedUp = false;
+    std::shared_ptr<const char> m_pAlive = std::make_shared<const char>(0);  // liveness for handles and timers
 };
 
 template <class T>
