@@ -1,0 +1,46 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+namespace TestSupport {
+
+// A lossy UDP relay on loopback: clients send to 127.0.0.1:Port() and the relay forwards to
+// 127.0.0.1:target, dropping a set share of datagrams in both directions and holding some back
+// for a while (so they also arrive out of order). One client address at a time. Deterministic
+// for a given seed. Stop (or the destructor) ends its thread.
+class UdpRelay {
+public:
+    struct Options {
+        double fDropShare = 0.2;    // 0..1, each direction
+        double fDelayShare = 0.1;   // share of the forwarded datagrams held back
+        int nMaxDelayMs = 30;       // a held datagram waits 1..nMaxDelayMs
+        uint32_t nSeed = 12345;
+    };
+
+    UdpRelay() = default;
+    ~UdpRelay();
+    UdpRelay(const UdpRelay&) = delete;
+    UdpRelay& operator=(const UdpRelay&) = delete;
+
+    bool Start(uint16_t nTargetPort, const Options& options);
+    void Stop();
+    uint16_t Port() const { return m_nPort; }
+    uint64_t Forwarded() const { return m_nForwarded.load(); }
+    uint64_t Dropped() const { return m_nDropped.load(); }
+
+private:
+    void Loop();
+
+    int m_nFront = -1;     // socket the client talks to
+    int m_nBack = -1;      // socket that talks to the target
+    uint16_t m_nPort = 0;
+    uint16_t m_nTarget = 0;
+    Options m_options;
+    std::thread m_thread;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<uint64_t> m_nForwarded{0};
+    std::atomic<uint64_t> m_nDropped{0};
+};
+
+}  // namespace TestSupport
