@@ -97,35 +97,39 @@ void LocalDataManager::LoadSetting() {
         }
         std::ostringstream buf;
         buf << in.rdbuf();
-        std::string strText = buf.str();
         if (in.bad()) {
             MLOG_ERROR_FMT("LocalDataManager: cannot read {0}", strPath);
             return;
         }
-        if (strText.size() >= 3 && static_cast<unsigned char>(strText[0]) == 0xEF &&
-            static_cast<unsigned char>(strText[1]) == 0xBB && static_cast<unsigned char>(strText[2]) == 0xBF)
-            strText.erase(0, 3);
-        std::erase(strText, '\r');
-
-        size_t nStart = 0;
-        while (nStart <= strText.size()) {
-            size_t nEnd = strText.find('\n', nStart);
-            if (nEnd == std::string::npos) nEnd = strText.size();
-            const std::string_view line(strText.data() + nStart, nEnd - nStart);
-            nStart = nEnd + 1;
-            const size_t nComma = line.rfind(',');
-            if (nComma == std::string_view::npos) continue;
-            std::string strKey = Unescape(line.substr(0, nComma));
-            if (m_mapData.count(strKey)) continue;  // the first line of a key wins
-            std::string strValue = Unescape(line.substr(nComma + 1));
-            m_mapData.emplace(strKey, LocalData{strKey, std::move(strValue)});
-        }
+        LoadFromText(buf.str());
     } catch (const std::exception& e) {
         MLOG_ERROR(e.what());
     }
 }
 
-bool LocalDataManager::SaveSetting() {
+void LocalDataManager::LoadFromText(std::string_view strView) {
+    if (strView.size() >= 3 && static_cast<unsigned char>(strView[0]) == 0xEF &&
+        static_cast<unsigned char>(strView[1]) == 0xBB && static_cast<unsigned char>(strView[2]) == 0xBF)
+        strView.remove_prefix(3);
+    std::string strText(strView);
+    std::erase(strText, '\r');
+
+    size_t nStart = 0;
+    while (nStart <= strText.size()) {
+        size_t nEnd = strText.find('\n', nStart);
+        if (nEnd == std::string::npos) nEnd = strText.size();
+        const std::string_view line(strText.data() + nStart, nEnd - nStart);
+        nStart = nEnd + 1;
+        const size_t nComma = line.rfind(',');
+        if (nComma == std::string_view::npos) continue;
+        std::string strKey = Unescape(line.substr(0, nComma));
+        if (m_mapData.count(strKey)) continue;  // the first line of a key wins
+        std::string strValue = Unescape(line.substr(nComma + 1));
+        m_mapData.emplace(strKey, LocalData{strKey, std::move(strValue)});
+    }
+}
+
+std::string LocalDataManager::BuildText() const {
     std::string strText;
     for (const auto& [strKey, data] : m_mapData) {
         strText += EscapeKey(data.strName);
@@ -134,6 +138,11 @@ bool LocalDataManager::SaveSetting() {
         strText += '\n';
     }
     if (!strText.empty()) strText.insert(0, "\xEF\xBB\xBF");
+    return strText;
+}
+
+bool LocalDataManager::SaveSetting() {
+    const std::string strText = BuildText();
 
     const std::string strPath = SettingPath();
     const std::string strTemp = strPath + ".tmp";

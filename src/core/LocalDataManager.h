@@ -68,7 +68,12 @@ public:
     std::string SettingPath() const;
     size_t Count() const { return m_mapData.size(); }
 
-    // -- value text escaping (tools and tests) --
+    // -- the file's text (the loader and saver use these; tools and fuzzing too) --
+    // Adds the settings of a whole file text (BOM optional); keys already present win.
+    void LoadFromText(std::string_view strText);
+    std::string BuildText() const;  // what SaveSetting writes
+
+    // -- value text escaping --
     static std::string EscapeValue(std::string_view strValue);
     static std::string EscapeKey(std::string_view strKey);
     static std::string Unescape(std::string_view strText);
