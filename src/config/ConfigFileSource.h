@@ -16,9 +16,8 @@ public:
     virtual bool ReadFileAllBytes(const std::string& strResPath, std::vector<uint8_t>& bytes) = 0;
 };
 
-// The resource lookup used by the running client: the copy in the update folder (the persistent
-// data path followed by "/Version") when present, otherwise the file in the application package.
-// Every call reads again.
+// The resource lookup used by the running client (VersionManager): the copy in the update folder
+// when present, otherwise the file in the application package. Every call reads again.
 class ResourceConfigFileSource final : public IConfigFileSource {
 public:
     bool ReadFileAllBytes(const std::string& strResPath, std::vector<uint8_t>& bytes) override;

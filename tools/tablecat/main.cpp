@@ -1,5 +1,6 @@
 // tablecat decode CLASS FILE            prints the table file as its diagnostic JSON text
-// tablecat encode CLASS [-o OUT] < JSON  writes the table file (to OUT, else to standard output)
+// tablecat encode CLASS [-o OUT] [IN]   writes the table file for the JSON text in IN (else standard
+//                                       input) to OUT (else standard output)
 // CLASS is the table class name ("ConfigSkills", "ConfigCSString", ...). Any failure: exit
 // status 1 and one line on standard error.
 #include <cstdio>
@@ -21,7 +22,7 @@ int Fail(const std::string& strLine) {
 }
 
 int Usage() {
-    return Fail("usage: tablecat decode CLASS FILE | tablecat encode CLASS [-o OUT] < FILE.json");
+    return Fail("usage: tablecat decode CLASS FILE | tablecat encode CLASS [-o OUT] [FILE.json]");
 }
 
 const Config::TableType* FindOrNull(const std::string& strClass) { return Config::ConfigTables::Find(strClass); }
@@ -38,8 +39,16 @@ int Decode(const Config::TableType& type, const std::string& strFile) {
     return std::cout.good() ? 0 : Fail("cannot write the output");
 }
 
-int Encode(const Config::TableType& type, const std::string& strOut) {
-    const std::string strJson((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+int Encode(const Config::TableType& type, const std::string& strOut, const std::string& strIn) {
+    std::string strJson;
+    if (strIn.empty()) {
+        strJson.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else {
+        std::ifstream in(strIn, std::ios::binary);
+        if (!in) return Fail(strIn + ": cannot be read");
+        strJson.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) return Fail(strIn + ": cannot be read");
+    }
     std::vector<uint8_t> bytes;
     std::string strError;
     if (!type.pfnEncodeJson(strJson, bytes, strError)) return Fail(strError);
@@ -58,9 +67,20 @@ int Run(int argc, char** argv) {
     const Config::TableType* pType = FindOrNull(argv[2]);
     if (!pType) return Fail(std::string("unknown table class: ") + argv[2]);
     if (strCommand == "decode" && argc == 4) return Decode(*pType, argv[3]);
-    if (strCommand == "encode" && argc == 3) return Encode(*pType, "");
-    if (strCommand == "encode" && argc == 5 && std::string(argv[3]) == "-o") return Encode(*pType, argv[4]);
-    return Usage();
+    if (strCommand != "encode") return Usage();
+    std::string strOut;
+    std::string strIn;
+    for (int i = 3; i < argc; ++i) {
+        const std::string strArg = argv[i];
+        if (strArg == "-o" && i + 1 < argc && strOut.empty()) {
+            strOut = argv[++i];
+        } else if (strIn.empty() && strArg != "-o") {
+            strIn = strArg;
+        } else {
+            return Usage();
+        }
+    }
+    return Encode(*pType, strOut, strIn);
 }
 
 }  // namespace
