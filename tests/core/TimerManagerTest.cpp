@@ -129,6 +129,23 @@ TEST_F(TimerManagerTest, ClearingDuringTickNeverFiresSkipsOrRemovesTheWrongTimer
     }
 }
 
+TEST_F(TimerManagerTest, ClearingAnEarlierPendingTimerDoesNotSkipTheOneMovedIntoItsPlace) {
+    // [late, d1, d2, d3]: removing by position would move d2 into late's slot behind the walk and
+    // leave it for the next tick, then remove the wrong entry for d3.
+    const auto nLate = Arm(5.0f, "late");
+    Arm(0.5f, "d1");
+    Arm(0.5f, "d2");
+    Arm(0.5f, "d3", [&] { EXPECT_TRUE(m_timers.ClearTimer(nLate)); });
+    const auto nKeep = Arm(9.0f, "keep");
+    m_timers.Tick(1.0f);
+    std::vector<std::string> fired = m_journal;
+    std::sort(fired.begin(), fired.end());
+    EXPECT_EQ(fired, (std::vector<std::string>{"d1", "d2", "d3"}));
+    EXPECT_FALSE(m_timers.IsPending(nLate));
+    EXPECT_TRUE(m_timers.IsPending(nKeep));
+    EXPECT_EQ(m_timers.Count(), 1u);
+}
+
 TEST_F(TimerManagerTest, ClearByCallbackRemovesFirstNoArgumentMatchOnly) {
     Target a{&m_journal, "a"}, b{&m_journal, "b"};
     m_timers.SetTimer(1.0f, Act<>::Bind(&a, &Target::Fire));
