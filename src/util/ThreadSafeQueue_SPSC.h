@@ -1,7 +1,8 @@
 #pragma once
 #include <atomic>
 #include <memory>
-#include <stdexcept>
+
+#include "util/ContainerErrors.h"
 
 namespace Util {
 
@@ -17,7 +18,7 @@ class ThreadSafeQueue_SPSC {
 public:
     // A capacity below 1 cannot hold anything and would divide by zero: refused.
     explicit ThreadSafeQueue_SPSC(int nCapacity)
-        : m_nCapacity(nCapacity > 0 ? nCapacity : throw std::out_of_range("capacity")),
+        : m_nCapacity(nCapacity > 0 ? nCapacity : throw ArgumentOutOfRangeException("capacity", "must be positive")),
           m_array(std::make_unique<T[]>(static_cast<size_t>(nCapacity))) {}
 
     ThreadSafeQueue_SPSC(const ThreadSafeQueue_SPSC&) = delete;

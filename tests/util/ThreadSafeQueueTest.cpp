@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <stdexcept>
+#include "util/ContainerErrors.h"
 
 namespace {
 
@@ -78,8 +78,8 @@ TEST(ThreadSafeQueue_SPSC, ClearAfterWrapResetsTheRing) {
 }
 
 TEST(ThreadSafeQueue_SPSC, CapacityBelowOneIsRefused) {
-    EXPECT_THROW(ThreadSafeQueue_SPSC<int>(0), std::out_of_range);
-    EXPECT_THROW(ThreadSafeQueue_SPSC<int>(-3), std::out_of_range);
+    EXPECT_THROW(ThreadSafeQueue_SPSC<int>(0), Util::ArgumentOutOfRangeException);
+    EXPECT_THROW(ThreadSafeQueue_SPSC<int>(-3), Util::ArgumentOutOfRangeException);
     EXPECT_EQ(ThreadSafeQueue_SPSC<int>(1).Capacity(), 1);
 }
 
