@@ -19,6 +19,7 @@ TimerManager::TimerId TimerManager::Add(float fTime, Act<> callback, std::functi
     data.callback1 = std::move(callback1);
     data.pTarget = pTarget;
     data.owner = std::move(owner);
+    m_dicIndex[data.nId] = m_lstTimers.size();
     m_lstTimers.push_back(std::move(data));
     return m_lstTimers.back().nId;
 }
@@ -57,14 +58,16 @@ size_t TimerManager::ClearTimersOf(const void* pTarget) {
 }
 
 size_t TimerManager::Find(TimerId nId) const {
-    if (nId == 0) return kNotFound;
-    for (size_t i = 0; i < m_lstTimers.size(); ++i)
-        if (m_lstTimers[i].nId == nId) return i;
-    return kNotFound;
+    auto it = m_dicIndex.find(nId);
+    return it == m_dicIndex.end() ? kNotFound : it->second;
 }
 
 void TimerManager::RemoveAt(size_t nIndex) {
-    if (nIndex + 1 != m_lstTimers.size()) m_lstTimers[nIndex] = std::move(m_lstTimers.back());
+    m_dicIndex.erase(m_lstTimers[nIndex].nId);
+    if (nIndex + 1 != m_lstTimers.size()) {
+        m_lstTimers[nIndex] = std::move(m_lstTimers.back());
+        m_dicIndex[m_lstTimers[nIndex].nId] = nIndex;
+    }
     m_lstTimers.pop_back();
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -106,6 +107,7 @@ private:
     // Double, not float: a float sum of frame steps stops advancing correctly after some hours.
     double m_fInternalTime = 0;        // seconds of game time given to Tick
     std::vector<TimerData> m_lstTimers;  // pending timers, unordered
+    std::unordered_map<TimerId, size_t> m_dicIndex;  // id -> position in m_lstTimers
     TimerId m_nNextId = 1;
     TimerId m_nExecuting = 0;          // the timer whose callback runs, else 0
 };
