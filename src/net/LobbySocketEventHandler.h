@@ -46,6 +46,7 @@ public:
     TransportState GetTransportState() const { return m_transportState; }
     // -- tests --
     void SetProtocolStateForTest(ProtocolState state) { m_state.store(static_cast<int>(state)); }
+    size_t PackageBufferCapacity() const { return m_buffer.capacity(); }
 
     // Feeds stream bytes [offset, limit); whole packages are dispatched as they complete.
     void ProcessBytes(const uint8_t* bytes, int offset, int limit);

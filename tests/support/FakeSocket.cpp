@@ -11,6 +11,7 @@ namespace TestSupport {
 namespace {
 std::vector<FakeSocket*> g_live;
 int g_nCreated = 0;
+std::vector<std::vector<uint8_t>> g_allSends;
 
 NetDriver::SocketEventHandler* HandlerOf(const FakeSocket& s) {
     NetDriver::Connection* pConn = s.Context();
@@ -22,7 +23,11 @@ void FakeSocket::Register() { Engine::ClassRegistry<NetDriver::Socket>::Register
 
 FakeSocket* FakeSocket::Last() { return g_live.empty() ? nullptr : g_live.back(); }
 int FakeSocket::CreatedCount() { return g_nCreated; }
-void FakeSocket::ResetCounters() { g_nCreated = 0; }
+void FakeSocket::ResetCounters() {
+    g_nCreated = 0;
+    g_allSends.clear();
+}
+const std::vector<std::vector<uint8_t>>& FakeSocket::AllSends() { return g_allSends; }
 
 FakeSocket::FakeSocket() {
     ++g_nCreated;
@@ -43,6 +48,7 @@ bool FakeSocket::Send(const uint8_t* bytes, int length, NetDriver::PacketReliabi
         return false;
     }
     sends.emplace_back(bytes, bytes + length);
+    g_allSends.emplace_back(bytes, bytes + length);
     modes.push_back(packageMode);
     return true;
 }

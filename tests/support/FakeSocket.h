@@ -19,7 +19,9 @@ public:
     // The most recently made fake that still lives, or null.
     static FakeSocket* Last();
     static int CreatedCount();
-    static void ResetCounters();
+    static void ResetCounters();  // also forgets AllSends
+    // Every accepted send of every fake since the last reset, oldest first (outlives the sockets).
+    static const std::vector<std::vector<uint8_t>>& AllSends();
 
     FakeSocket();
     ~FakeSocket() override;
