@@ -386,7 +386,9 @@ bool WebStream::Open(const std::string& strURL, int64_t nRangeStart, int nConnec
         if (nLeft <= 0) break;
         im.Pump(static_cast<int>(std::min<int64_t>(nLeft, 100)));
     }
-    if (im.bDone && im.nResult != CURLE_OK) {
+    // A head that arrived is a response, even when the body broke off right after it: the
+    // reader meets that failure at its Read.
+    if (!im.bHeadDone && im.bDone && im.nResult != CURLE_OK) {
         m_strError = ErrorText(im.nResult, im.errorBuffer);
         Close();
         return false;
@@ -411,20 +413,30 @@ int64_t WebStream::Read(uint8_t* pBuffer, int64_t nMax, int nTimeoutMs) {
     Impl& im = *m_pImpl;
     const int64_t nDeadline = NowMs() + std::max(0, nTimeoutMs);
     for (;;) {
-        const size_t nHave = im.pending.size() - im.nPendingOffset;
-        if (nHave > 0 && nMax > 0) {
-            const size_t n = static_cast<size_t>(std::min<int64_t>(nMax, static_cast<int64_t>(nHave)));
-            std::memcpy(pBuffer, im.pending.data() + im.nPendingOffset, n);
-            im.nPendingOffset += n;
-            if (im.nPendingOffset == im.pending.size()) {
-                im.pending.clear();
-                im.nPendingOffset = 0;
+        if (im.pending.size() > im.nPendingOffset && nMax > 0) {
+            // Take what is here, then whatever more arrives without waiting, up to nMax.
+            int64_t nCopied = 0;
+            for (;;) {
+                const size_t nHave = im.pending.size() - im.nPendingOffset;
+                const size_t n = static_cast<size_t>(std::min<int64_t>(nMax - nCopied, static_cast<int64_t>(nHave)));
+                std::memcpy(pBuffer + nCopied, im.pending.data() + im.nPendingOffset, n);
+                nCopied += static_cast<int64_t>(n);
+                im.nPendingOffset += n;
+                if (im.nPendingOffset == im.pending.size()) {
+                    im.pending.clear();
+                    im.nPendingOffset = 0;
+                }
+                if (im.bPaused && im.pending.size() - im.nPendingOffset < Impl::kPauseAt) {
+                    im.bPaused = false;
+                    curl_easy_pause(im.pEasy, CURLPAUSE_CONT);  // may deliver the held piece at once
+                }
+                if (nCopied >= nMax || im.bDone) break;
+                if (im.pending.size() == im.nPendingOffset) {
+                    im.Pump(0);
+                    if (im.pending.size() == im.nPendingOffset) break;
+                }
             }
-            if (im.bPaused && im.pending.size() - im.nPendingOffset < Impl::kPauseAt) {
-                im.bPaused = false;
-                curl_easy_pause(im.pEasy, CURLPAUSE_CONT);  // may deliver the held piece at once
-            }
-            return static_cast<int64_t>(n);
+            return nCopied;
         }
         if (im.bDone) {
             if (im.nResult == CURLE_OK) {
