@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/TimerManager.h"
+#include "messages/MsgDamage.h"
+#include "messages/MsgPlayerMoveByDirection.h"
+#include "messages/MsgTalk.h"
+#include "messages/MsgUserToken.h"
+#include "messages/ReceiveHandlers.h"
+#include "net/BattleConnection.h"
+#include "net/BattleNetClasses.h"
+#include "net/BattleSocketEventHandler.h"
+#include "platform/bs/RaknetPlugins.h"
+#include "platform/bs/RtsPlugins.h"
+#include "support/BattlePeer.h"
+#include "support/LogCapture.h"
+#include "ui/UIClient.h"
+
+using namespace NetDriver;
+using TestSupport::BattlePeer;
+
+namespace {
+
+constexpr float kFrame = 0.016f;
+
+// A battle connection talking to the loopback battle peer through the real module; each test
+// frame ticks the connection and the game-time timers, as the game instance does.
+class BattleLink : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterBattleNetClasses();
+        Raknet_LoadModule();
+        BattleConnection::SetTimerManagerForTest(&m_timers);
+        Morvane::UI::UIClient::Instance().ResetForTest();
+        Morvane::UI::UIClient::Instance().SetLuaResult("UIManager.GetRoleID", Morvane::UI::LuaArg(std::string("role-7")));
+        Morvane::UI::UIClient::Instance().SetLuaResult("UIManager.GetRoomID", Morvane::UI::LuaArg(std::string("room-3")));
+        ASSERT_TRUE(m_peer.Start());
+        m_conn = std::make_unique<BattleConnection>(nullptr);
+        m_conn->Init("RakNetUDP", "BattleSocketEventHandler", "GameBattleSocketReceiverFactory", "GameBattleSocketSenderFactory",
+                     "BattleHeartBeat");
+        m_conn->PostInit();
+        m_conn->ChangeAddr("127.0.0.1", m_peer.Port());
+        Rts_TakeRecord();
+    }
+    void TearDown() override {
+        if (m_conn) m_conn->Dispose();
+        m_conn.reset();
+        m_peer.Stop();
+        BattleConnection::SetTimerManagerForTest(nullptr);
+        GameMsg::ReceiveHandlers<GameMsg::MsgDamageRecv>::Reset();
+    }
+    void Frame() {
+        m_timers.Tick(kFrame);
+        m_conn->Tick(kFrame);
+        m_fGameTime += kFrame;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    template <class Pred>
+    bool PumpUntil(Pred pred, int nMaxFrames = 1500) {
+        for (int i = 0; i < nMaxFrames; ++i) {
+            if (pred()) return true;
+            Frame();
+        }
+        return pred();
+    }
+    std::optional<BattlePeer::Packet> PumpForPacket(int nMsgID, int nMaxFrames = 1500) {
+        std::optional<BattlePeer::Packet> got;
+        PumpUntil([&] { return (got = m_peer.WaitForPacket(nMsgID, 1)).has_value(); }, nMaxFrames);
+        return got;
+    }
+    std::vector<std::vector<Morvane::UI::LuaArg>> Tips() const {
+        std::vector<std::vector<Morvane::UI::LuaArg>> out;
+        for (const auto& call : Morvane::UI::UIClient::Instance().CommandsNamed("CmdReconnectBattleTip")) {
+            out.emplace_back(call.args.begin() + 1, call.args.end());
+        }
+        return out;
+    }
+    static bool TipIs(const std::vector<Morvane::UI::LuaArg>& args, bool bOn, int64_t nCount, int64_t nMax) {
+        return args.size() == 3 && std::get<bool>(args[0]) == bOn && std::get<int64_t>(args[1]) == nCount && std::get<int64_t>(args[2]) == nMax;
+    }
+
+    Engine::TimerManager m_timers;
+    BattlePeer m_peer;
+    std::unique_ptr<BattleConnection> m_conn;
+    float m_fGameTime = 0;
+};
+
+}  // namespace
+
+TEST_F(BattleLink, ConnectSendsTheTokenRequestFirst) {
+    ASSERT_TRUE(m_conn->Connect());
+    auto first = PumpForPacket(-1);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->nMsgID, 20004);
+    GameMsg::MsgUserToken token = GameMsg::MsgUserToken::Deserialize(std::span<const uint8_t>(first->Body()));
+    EXPECT_EQ(token.Action, GameMsg::MsgUserToken::ACTION_REQUEST);
+    EXPECT_EQ(token.PsUser, std::string("role-7"));
+    EXPECT_EQ(token.Token, std::string("room-3"));
+    EXPECT_EQ(m_conn->GetState(), ConnectionState::Connected);
+    EXPECT_GE(Rts_TakeRecord().nResetCount, 1);
+}
+
+TEST_F(BattleLink, SimulationPacketsReachTheSimulationWithTheirHeader) {
+    ASSERT_TRUE(m_conn->Connect());
+    ASSERT_TRUE(PumpForPacket(20004).has_value());
+    m_peer.SendMessage(10040, {9, 8, 7});
+    std::vector<std::vector<uint8_t>> seen;
+    ASSERT_TRUE(PumpUntil([&] {
+        RtsRecord rec = Rts_TakeRecord();
+        seen.insert(seen.end(), rec.packets.begin(), rec.packets.end());
+        return !seen.empty();
+    }));
+    EXPECT_EQ(seen[0], BattlePeer::Frame(10040, {9, 8, 7}));
+}
+
+TEST_F(BattleLink, StampedMessagesFromThePeerWaitForTheirFrame) {
+    std::vector<uint32_t> applied;
+    GameMsg::ReceiveHandlers<GameMsg::MsgDamageRecv>::Set([&](GameMsg::MsgDamageRecv& r) {
+        applied.push_back(r.msg.TargetInfo.empty() ? 0 : r.msg.TargetInfo[0].Idtarget);
+    });
+    ASSERT_TRUE(m_conn->Connect());
+    ASSERT_TRUE(PumpForPacket(20004).has_value());
+    GameMsg::MsgDamage dmg;
+    dmg.FrameNum = 5;
+    dmg.TargetInfo.emplace_back().Idtarget = 77;
+    m_peer.SendMessage(10008, GameMsg::MsgDamage::SerializeToBytes(dmg));
+    BattleSocketEventHandler* pHandler = m_conn->BattleEventHandler();
+    ASSERT_TRUE(PumpUntil([&] { return pHandler->WaitingCount() == 1; }));
+    EXPECT_TRUE(applied.empty());
+    pHandler->OnFrame(5);
+    EXPECT_TRUE(applied.empty());
+    pHandler->OnFrame(6);
+    EXPECT_EQ(applied, std::vector<uint32_t>{77});
+}
+
+TEST_F(BattleLink, SendsFrameTheMessageOrRefuseIt) {
+    ASSERT_TRUE(m_conn->Connect());
+    ASSERT_TRUE(PumpForPacket(20004).has_value());
+    GameMsg::ProtoBuf::MsgPlayerMoveByDirection move;
+    move.User = 5;
+    move.Dir = 1.57079637f;
+    EXPECT_TRUE(m_conn->SendMessage(10028, move));
+    auto got = PumpForPacket(10028);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->bytes, (std::vector<uint8_t>{0x0B, 0x00, 0x2C, 0x27, 0x08, 0x05, 0x15, 0xDB, 0x0F, 0xC9, 0x3F}));
+
+    EXPECT_FALSE(m_conn->SendMessage(20002, move));  // no sender for an id the client only receives
+    EXPECT_FALSE(m_conn->SendMessage(99, move));
+    EXPECT_FALSE(m_conn->SendMessage(10029, move));  // the hold sender takes only hold requests
+    TestSupport::LogCapture log;
+    GameMsg::MsgTalk talk;
+    talk.Words = std::string(1200, 'w');
+    EXPECT_FALSE(m_conn->SendMessage(23048, talk));
+    EXPECT_TRUE(log.Contains("over the 1024-byte payload"));
+    EXPECT_EQ(m_conn->GetState(), ConnectionState::Connected);
+}
+
+TEST_F(BattleLink, LostLinkReconnectsAfterOneSecondAndOpensAgain) {
+    ASSERT_TRUE(m_conn->Connect());
+    ASSERT_TRUE(PumpForPacket(20004).has_value());
+    m_conn->BattleEventHandler()->OnFrame(500);
+    ASSERT_EQ(Tips().size(), 1u);
+    EXPECT_TRUE(TipIs(Tips()[0], false, 0, 4));
+
+    m_peer.DropLink();
+    ASSERT_TRUE(PumpUntil([&] { return m_conn->GetState() == ConnectionState::Reconnect; }));
+    const float fLost = m_fGameTime;
+    ASSERT_TRUE(PumpUntil([&] { return Tips().size() >= 2; }));
+    EXPECT_GE(m_fGameTime - fLost, 1.0f - kFrame);  // the first attempt waits one second
+    EXPECT_LE(m_fGameTime - fLost, 1.0f + 3 * kFrame);
+    EXPECT_TRUE(TipIs(Tips()[1], true, 1, 4));
+
+    auto again = PumpForPacket(20004);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(m_peer.ConnectCount(), 2);
+    ASSERT_TRUE(PumpUntil([&] { return Tips().size() >= 3; }));
+    EXPECT_TRUE(TipIs(Tips()[2], false, 0, 4));
+    EXPECT_EQ(m_conn->ReconnectCount(), 0);
+    // The new simulation counts frames from the start: an old frame number lets nothing through.
+    EXPECT_EQ(m_conn->BattleEventHandler()->CurrentFrame(), 0);
+}
+
+TEST_F(BattleLink, SendWhileDownReportsAndAsksForAReconnect) {
+    TestSupport::LogCapture log;
+    GameMsg::MsgTalk talk;
+    talk.Words = "/hello";
+    m_conn->ConnectClient();  // the handler exists, no link
+    EXPECT_FALSE(m_conn->SendMessage(23048, talk));
+    EXPECT_TRUE(log.Contains("Send msg error id = 23048, battle connection not connected"));
+    EXPECT_EQ(m_conn->GetState(), ConnectionState::Reconnect);
+}
