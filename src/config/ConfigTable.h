@@ -19,7 +19,8 @@ public:
     // The row under the key (map tables) or at the position (the list table), or null.
     virtual const IConfigMessage* Get(int nKey) const = 0;
     // Map tables: the keys in the order they first appear in the file. The list table: the
-    // positions 0 to Count - 1, or nothing when the list is empty.
+    // positions 0 to Count - 1, or nothing when the list is empty. A copy: keep it in a local
+    // before iterating (`for (k : *t.Keys())` would walk a destroyed temporary).
     virtual std::optional<std::vector<int32_t>> Keys() const = 0;
     virtual int Count() const = 0;
 };
