@@ -21,6 +21,7 @@ Other endpoints:
       bad_body   replace the body with bytes that are neither XML nor an archive
       no_length  send the body without Content-Length and close the connection
       status     reply with status V instead of the file
+      redirect   reply 302 with "Location: V"
       traversal_package   serve a zip holding "../x" and an "Update.ver" with text V
       no_version_package  serve a zip that has no "Update.ver"
   GET /_ctl/reset           drops every fault and the request log
@@ -209,6 +210,8 @@ class Handler(BaseHTTPRequestHandler):
             time.sleep(float(fault["value"] or 1))
         if fault and fault["kind"] == "status":
             return self._status_reply(int(fault["value"]))
+        if fault and fault["kind"] == "redirect":
+            return self._send(302, b"moved", {"Location": fault["value"]}, range_text=range_text)
         if self.path_only.startswith("/status/"):
             try:
                 return self._status_reply(int(self.path_only.split("/")[2]))

@@ -296,7 +296,10 @@ struct WebStream::Impl {
         } else if (name == "content-range") {
             long long a = -1, b = -1;
             char total[32] = {};
-            if (std::sscanf(value.c_str(), "bytes %lld-%lld/%31s", &a, &b, total) == 3) {
+            if (value.rfind("bytes */", 0) == 0) {  // an unsatisfiable range names the size only
+                p->nRangeFirst = -1;
+                p->nRangeTotal = std::strtoll(value.c_str() + 8, nullptr, 10);
+            } else if (std::sscanf(value.c_str(), "bytes %lld-%lld/%31s", &a, &b, total) == 3) {
                 p->nRangeFirst = a;
                 p->nRangeTotal = (total[0] == '*') ? -1 : std::strtoll(total, nullptr, 10);
             }
