@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <any>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/AssetBundle.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Time.h"
+#include "resources/AssetBundleCache.h"
+#include "resources/AssetBundleInfo.h"
+#include "resources/AssetManager.h"
+#include "support/LogCapture.h"
+#include "support/ResourceEnv.h"
+
+using namespace Engine;
+using Platform::AssetBundle;
+using Platform::BundleWriter;
+
+namespace {
+
+// A model family in the package: a manifest and one bundle per name, each holding a text asset
+// named after the bundle's stem in capitals ("a.bin" holds "A").
+class AssetManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::map<std::string, std::vector<std::string>> deps = {
+            {"a.bin", {"d.bin"}}, {"b.bin", {"d.bin"}}, {"c.bin", {}}, {"e.bin", {"d.bin", "f.bin"}}};
+        env.WritePackageBundle("android/model/model", BundleWriter("model").AddManifest(deps));
+        for (const char* sz : {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin", "f.bin"}) {
+            std::string strAsset(1, static_cast<char>(sz[0] - 'a' + 'A'));
+            env.WritePackageBundle(std::string("android/model/") + sz, BundleWriter(sz).AddText(strAsset, strAsset));
+        }
+        family = std::make_shared<AssetManager>(env.Host()->Weak(), "android/model/", "model");
+        family->Init();
+        ASSERT_NE(family->Manifest, nullptr);
+    }
+    static int Count(const std::string& strName) {
+        auto p = AssetBundleCache::GetBundleCache(strName);
+        return p ? p->ReferencedCount() : -1000;  // -1000: not cached
+    }
+    struct Answer {
+        int nCalls = 0;
+        int64_t nFrame = -1;
+        std::shared_ptr<AssetBundleInfo> pInfo;
+    };
+    AssetManager::BundleCallback Record(Answer& a) {
+        return [&a](const std::shared_ptr<AssetBundleInfo>& p, const std::any&) {
+            ++a.nCalls;
+            a.nFrame = Platform::Time::frameCount();
+            a.pInfo = p;
+        };
+    }
+    TestSupport::ResourceEnv env;
+    std::shared_ptr<AssetManager> family;
+};
+
+TEST_F(AssetManagerTest, ReleaseToExactlyZeroUnloads) {
+    auto p = family->LoadAssetBundle("c.bin", false);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(family->LoadAssetBundle("c.bin", false), p);
+    EXPECT_EQ(Count("c.bin"), 2);
+    family->UnloadAssetBundle("c.bin");
+    EXPECT_TRUE(AssetBundle::IsLoaded("c.bin"));
+    family->UnloadAssetBundle("c.bin");
+    EXPECT_EQ(Count("c.bin"), -1000);
+    EXPECT_FALSE(AssetBundle::IsLoaded("c.bin"));
+    const int nUnloads = AssetBundle::UnloadCount();
+    family->UnloadAssetBundle("c.bin");  // no longer cached: nothing
+    EXPECT_EQ(AssetBundle::UnloadCount(), nUnloads);
+}
+
+TEST_F(AssetManagerTest, PinnedBundleNeverUnloads) {
+    auto p = family->LoadAssetBundle("c.bin", false);
+    p->SetDoNotRelease(true);
+    family->UnloadAssetBundle("c.bin");
+    EXPECT_EQ(Count("c.bin"), 0);
+    family->UnloadAssetBundle("c.bin");
+    EXPECT_EQ(Count("c.bin"), -1);
+    EXPECT_TRUE(AssetBundle::IsLoaded("c.bin"));
+    EXPECT_EQ(family->LoadAssetBundle("c.bin", false), p);  // counts up again
+    EXPECT_EQ(Count("c.bin"), 0);
+}
+
+TEST_F(AssetManagerTest, DoNotReleaseTitleMarksMatchingBundles) {
+    family->DoNotReleaseTitle = "b.b";
+    EXPECT_TRUE(family->LoadAssetBundle("b.bin", false)->bDoNotRelease);
+    EXPECT_FALSE(family->LoadAssetBundle("c.bin", false)->bDoNotRelease);
+    family->DoNotReleaseTitle.clear();
+    EXPECT_FALSE(AssetBundleCache::GetBundleCache("d.bin")->bDoNotRelease);
+}
+
+TEST_F(AssetManagerTest, DependenciesGoBackWhenBundleReallyCloses) {
+    family->LoadAssetBundle("a.bin", false);
+    family->LoadAssetBundle("a.bin", false);  // cached: the dependency is not counted again
+    EXPECT_EQ(Count("a.bin"), 2);
+    EXPECT_EQ(Count("d.bin"), 1);
+    family->UnloadAssetBundle("a.bin");
+    EXPECT_EQ(Count("d.bin"), 1);  // a is still open and still needs d
+    EXPECT_TRUE(AssetBundle::IsLoaded("d.bin"));
+    family->UnloadAssetBundle("a.bin");
+    EXPECT_FALSE(AssetBundle::IsLoaded("a.bin"));
+    EXPECT_FALSE(AssetBundle::IsLoaded("d.bin"));
+}
+
+TEST_F(AssetManagerTest, CachedBundleOverFramesAnswersInSameFrame) {
+    family->LoadAssetBundle("a.bin", false);
+    Answer a;
+    family->LoadAssetBundleAsyn("a.bin", Record(a), {});
+    EXPECT_EQ(a.nCalls, 1);
+    EXPECT_EQ(a.nFrame, 0);
+    EXPECT_EQ(Count("a.bin"), 2);
+    EXPECT_EQ(Count("d.bin"), 1);
+}
+
+TEST_F(AssetManagerTest, AllCachedDependenciesStillWaitOneFrame) {
+    family->LoadAssetBundle("d.bin", false);
+    Answer a;
+    family->LoadAssetBundleAsyn("a.bin", Record(a), {});
+    EXPECT_EQ(Count("d.bin"), 2);  // retained at once
+    env.Frames(1);
+    EXPECT_EQ(AssetBundle::OpenCount("a.bin"), 0);  // the open starts only now
+    EXPECT_EQ(a.nCalls, 0);
+    env.Frames(1);
+    EXPECT_EQ(a.nCalls, 1);
+    EXPECT_EQ(a.nFrame, 2);
+    ASSERT_NE(a.pInfo, nullptr);
+    EXPECT_EQ(a.pInfo->ReferencedCount(), 1);
+}
+
+TEST_F(AssetManagerTest, SharedDependencyOfTwoOpensOpensOnce) {
+    Answer a, b;
+    family->LoadAssetBundleAsyn("a.bin", Record(a), {});
+    family->LoadAssetBundleAsyn("b.bin", Record(b), {});
+    env.Frames(4);
+    ASSERT_NE(a.pInfo, nullptr);
+    ASSERT_NE(b.pInfo, nullptr);
+    EXPECT_EQ(AssetBundle::OpenCount("d.bin"), 1);
+    EXPECT_EQ(Count("d.bin"), 2);
+    family->UnloadAssetBundle("a.bin");
+    family->UnloadAssetBundle("b.bin");
+    EXPECT_TRUE(AssetBundleCache::CachedNames().empty());
+}
+
+TEST_F(AssetManagerTest, TwoOpensOfOneUncachedBundleShareOneFileOpen) {
+    Answer a1, a2;
+    family->LoadAssetBundleAsyn("a.bin", Record(a1), {});
+    family->LoadAssetBundleAsyn("a.bin", Record(a2), {});
+    env.Frames(4);
+    ASSERT_NE(a1.pInfo, nullptr);
+    EXPECT_EQ(a1.pInfo, a2.pInfo);
+    EXPECT_EQ(a1.nFrame, a2.nFrame);
+    EXPECT_EQ(AssetBundle::OpenCount("a.bin"), 1);
+    EXPECT_EQ(Count("a.bin"), 2);
+    EXPECT_EQ(Count("d.bin"), 1);  // one open life of a, one count on d
+    family->UnloadAssetBundle("a.bin");
+    family->UnloadAssetBundle("a.bin");
+    EXPECT_TRUE(AssetBundle::LoadedBundleNames().empty());
+}
+
+TEST_F(AssetManagerTest, OpenAtOnceDuringOpenOverFramesKeepsCountsStraight) {
+    TestSupport::LogCapture log;  // the strict second open of d is refused and logged
+    Answer a;
+    family->LoadAssetBundleAsyn("a.bin", Record(a), {});
+    family->LoadAssetBundle("a.bin", false);  // opens d and a at once, while d is in flight
+    env.Frames(4);
+    ASSERT_NE(a.pInfo, nullptr);
+    EXPECT_EQ(Count("a.bin"), 2);
+    EXPECT_EQ(Count("d.bin"), 1);
+    family->UnloadAssetBundle("a.bin");
+    family->UnloadAssetBundle("a.bin");
+    EXPECT_TRUE(AssetBundle::LoadedBundleNames().empty());
+    EXPECT_TRUE(AssetBundleCache::CachedNames().empty());
+}
+
+TEST_F(AssetManagerTest, StoppedOpenGivesBackWhatItTook) {
+    struct Case { const char* szName; int nFramesBeforeStop; };
+    // 1 frame: the dependency is open, the bundle not yet started; 2: the bundle's open is in flight.
+    for (const Case& c : {Case{"dependency open", 1}, Case{"bundle in flight", 2}}) {
+        SCOPED_TRACE(c.szName);
+        Answer e;
+        family->LoadAssetBundleAsyn("e.bin", Record(e), {});
+        env.Frames(c.nFramesBeforeStop);
+        EXPECT_TRUE(AssetBundle::IsLoaded("d.bin"));
+        env.Host()->StopAllRoutines();
+        family->Clear();
+        env.Frames(3);
+        EXPECT_EQ(e.nCalls, 0);
+        EXPECT_TRUE(AssetBundle::LoadedBundleNames().empty());
+        EXPECT_TRUE(AssetBundleCache::CachedNames().empty());
+    }
+}
+
+TEST_F(AssetManagerTest, MissingBundleOverFramesAnswersNull) {
+    TestSupport::LogCapture log;
+    Answer x;
+    family->LoadAssetBundleAsyn("x.bin", Record(x), {});
+    env.Frames(4);
+    EXPECT_EQ(x.nCalls, 1);
+    EXPECT_EQ(x.pInfo, nullptr);
+    EXPECT_TRUE(log.Contains("AssetBundleName file not exist:" + env.PackagePath() + "!assets/android/model/x.bin"));
+}
+
+TEST_F(AssetManagerTest, MissingBundleAtOnceLogsAndKeepsDependencyCounts) {
+    env.WritePackageBundle("android/model/model", BundleWriter("model").AddManifest({{"y.bin", {"c.bin"}}}));
+    family->Init();
+    TestSupport::LogCapture log;
+    EXPECT_EQ(family->LoadAssetBundle("y.bin", false), nullptr);
+    EXPECT_TRUE(log.Contains("doLoadAssetBundle asset is null: y.bin  " + env.PackagePath() + "!assets/android/model/y.bin"));
+    EXPECT_EQ(Count("c.bin"), 1);
+}
+
+TEST_F(AssetManagerTest, AssetsOverFrames) {
+    struct Got { int nCalls = 0; std::string strName; std::shared_ptr<Platform::Asset> pAsset; bool bInfo = false; };
+    auto Record = [](Got& g) {
+        return [&g](const std::shared_ptr<AssetBundleInfo>& p, const std::string& s, const std::shared_ptr<Platform::Asset>& a,
+                    const std::any&) {
+            ++g.nCalls;
+            g.strName = s;
+            g.pAsset = a;
+            g.bInfo = p != nullptr;
+        };
+    };
+    Got good, missing, noBundle, whole;
+    family->LoadAssetBundleInNameAsyn("c.bin", "C", Record(good), {});
+    family->LoadAssetBundleInNameAsyn("c.bin", "Z", Record(missing), {});
+    family->LoadAssetBundleInNameAsyn("none.bin", "Z", Record(noBundle), {});
+    auto pInfo = family->LoadAssetBundle("b.bin", false);
+    family->LoadAssetBundleNameAsyn(pInfo, "", Record(whole), {});
+    EXPECT_EQ(whole.nCalls, 0);
+    {
+        TestSupport::LogCapture log;
+        env.Frames(1);
+    }
+    EXPECT_EQ(whole.nCalls, 1);  // the bundle only, one frame later
+    EXPECT_TRUE(whole.bInfo);
+    EXPECT_EQ(whole.pAsset, nullptr);
+    {
+        TestSupport::LogCapture log;
+        env.Frames(5);
+    }
+    ASSERT_NE(good.pAsset, nullptr);
+    EXPECT_EQ(good.strName, "C");
+    EXPECT_EQ(missing.nCalls, 1);
+    EXPECT_TRUE(missing.bInfo);
+    EXPECT_EQ(missing.pAsset, nullptr);
+    EXPECT_EQ(noBundle.nCalls, 1);
+    EXPECT_FALSE(noBundle.bInfo);
+}
+
+TEST_F(AssetManagerTest, ClosedInfoAssetLoadLogsWithoutCallback) {
+    TestSupport::LogCapture log;
+    int nCalls = 0;
+    family->LoadAssetBundleNameAsyn(nullptr, "A", [&](auto&&...) { ++nCalls; }, {});
+    env.Frames(3);
+    EXPECT_EQ(nCalls, 0);
+    EXPECT_TRUE(log.Contains("doLoadAssetBundleNameAsyn asset is null: A"));
+}
+
+TEST_F(AssetManagerTest, FreeAssetBundleDropsWithoutUnloading) {
+    auto pInfo = family->LoadAssetBundle("a.bin", false);
+    auto pDep = AssetBundleCache::GetBundleCache("d.bin");
+    AssetBundleCache::FreeAssetBundle("a.bin");
+    EXPECT_FALSE(AssetBundleCache::InCache("a.bin"));
+    EXPECT_FALSE(AssetBundleCache::InCache("d.bin"));
+    EXPECT_TRUE(AssetBundle::IsLoaded("a.bin"));
+    EXPECT_NE(AssetBundleCache::GetDependCache("a.bin"), nullptr);  // the list stays
+    pInfo->assetBundle->Unload(false);  // the owner closes them
+    pDep->assetBundle->Unload(false);
+    EXPECT_NE(family->LoadAssetBundle("a.bin", false), nullptr);
+    EXPECT_EQ(AssetBundle::OpenCount("a.bin"), 2);
+    EXPECT_EQ(AssetBundle::OpenCount("d.bin"), 2);
+}
+
+TEST_F(AssetManagerTest, NoManifestStillOpensBundles) {
+    TestSupport::LogCapture log;
+    auto pBare = std::make_shared<AssetManager>(env.Host()->Weak(), "android/sound/", "sound");
+    pBare->Init();
+    EXPECT_EQ(pBare->Manifest, nullptr);
+    EXPECT_TRUE(log.Contains("Manifest file is null: sound " + env.PackagePath() + "!assets/android/sound/sound"));
+    env.WritePackageBundle("android/sound/s.bin", BundleWriter("s.bin").AddText("S", "S"));
+    EXPECT_NE(pBare->LoadAssetBundle("s.bin", false), nullptr);
+    EXPECT_TRUE(log.Contains("Manifest is null!"));
+    EXPECT_FALSE(pBare->GetDependencies("s.bin").has_value());
+}
+
+TEST_F(AssetManagerTest, ManifestBundleWithoutManifestAssetIsReported) {
+    env.WritePackageBundle("android/ui/ui", BundleWriter("ui").AddText("notes", "x"));
+    TestSupport::LogCapture log;
+    auto pUI = std::make_shared<AssetManager>(env.Host()->Weak(), "android/ui/", "ui");
+    pUI->Init();
+    EXPECT_EQ(pUI->Manifest, nullptr);
+    EXPECT_TRUE(log.Contains("Load manifest error: can not get manifest from assetBundle"));
+    EXPECT_FALSE(AssetBundle::IsLoaded("ui"));  // the manifest bundle is closed right away
+}
+
+TEST_F(AssetManagerTest, WithoutHostNothingHappens) {
+    auto pOrphan = std::make_shared<AssetManager>(std::weak_ptr<Platform::Component>(), "android/model/", "model");
+    pOrphan->Init();
+    Answer a;
+    pOrphan->LoadAssetBundleAsyn("c.bin", Record(a), {});
+    env.Frames(4);
+    EXPECT_EQ(a.nCalls, 0);
+    EXPECT_EQ(AssetBundle::OpenCount("c.bin"), 0);
+}
+
+TEST_F(AssetManagerTest, UpdateFolderBundleWinsOverPackage) {
+    env.WriteUpdateBundle("android/model/c.bin", BundleWriter("c.bin").AddText("C", "new"));
+    auto p = family->LoadAssetBundle("c.bin", false);
+    ASSERT_NE(p, nullptr);
+    auto pText = p->assetBundle->LoadAsset<Platform::TextAsset>("C");
+    ASSERT_NE(pText, nullptr);
+    EXPECT_EQ(pText->text(), "new");
+}
+
+TEST_F(AssetManagerTest, LoggingSwitchReportsRetainsAndReleases) {
+    family->Log = true;
+    TestSupport::LogCapture log;
+    family->LoadAssetBundle("c.bin", true);
+    family->LoadAssetBundle("c.bin", false);
+    family->UnloadAssetBundle("c.bin");
+    family->UnloadAssetBundle("c.bin");
+    EXPECT_TRUE(log.Contains("LoadBundle c.bin"));
+    EXPECT_TRUE(log.Contains("UnLoadBundle c.bin"));
+    EXPECT_TRUE(log.Contains("ReleaseBundle c.bin True"));
+}
+
+}  // namespace
