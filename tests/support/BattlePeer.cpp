@@ -70,7 +70,7 @@ void BattlePeer::Loop() {
         while (n > 0) {
             if (ev.type == ENET_EVENT_TYPE_CONNECT) {
                 m_pClient = ev.peer;
-                enet_peer_timeout(ev.peer, 32, 5000, 10000);
+                enet_peer_timeout(ev.peer, 32, 10000, 30000);  // loaded test machines and lossy relays are slow
                 m_bClient = true;
                 ++m_nConnects;
                 m_cv.notify_all();
