@@ -1,5 +1,6 @@
 #include "net/NetClasses.h"
 
+#include "net/BattleNetClasses.h"
 #include "net/GameLobbySocketReceiverFactory.h"
 #include "net/GameLobbySocketSenderFactory.h"
 #include "net/HeartBeatBase.h"
@@ -19,6 +20,7 @@ void RegisterNetClasses() {
     ClassRegistry<SocketReceiverFactory>::Register<GameLobbySocketReceiverFactory>("GameLobbySocketReceiverFactory");
     ClassRegistry<SocketSenderFactory>::Register<GameLobbySocketSenderFactory>("GameLobbySocketSenderFactory");
     ClassRegistry<HeartBeatBase>::Register<LobbyHeartBeat>("LobbyHeartBeat");
+    RegisterBattleNetClasses();
 }
 
 }  // namespace NetDriver

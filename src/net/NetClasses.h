@@ -4,7 +4,7 @@ namespace NetDriver {
 
 // Registers the transport's built-in classes with Engine::ClassRegistry under the names world
 // settings use ("SystemTCP", "LobbySocketEventHandler", "GameLobbySocketReceiverFactory",
-// "GameLobbySocketSenderFactory", "LobbyHeartBeat", and the battle classes when they are built).
+// "GameLobbySocketSenderFactory", "LobbyHeartBeat", and the battle link's classes).
 // Idempotent; the net system runs it before it creates a connection.
 void RegisterNetClasses();
 

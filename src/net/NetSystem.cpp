@@ -1,16 +1,12 @@
 #include "net/NetSystem.h"
 
 #include "core/EngineLogger.h"
+#include "net/BattleConnection.h"
 #include "net/Connection.h"
 #include "net/LobbyConnection.h"
 #include "net/NetClasses.h"
 #include "world/ClassRegistry.h"
 #include "world/World.h"
-
-#if __has_include("net/BattleConnection.h")
-#include "net/BattleConnection.h"
-#define MORVANE_NET_HAS_BATTLE 1
-#endif
 
 namespace NetDriver {
 
@@ -111,11 +107,7 @@ void NetSystem::SetWorld(Engine::World* world) {
 LobbyConnection* NetSystem::GetLobbyConnection() const { return dynamic_cast<LobbyConnection*>(m_lobbyConn.get()); }
 
 BattleConnection* NetSystem::GetBattleConnection() const {
-#ifdef MORVANE_NET_HAS_BATTLE
     return dynamic_cast<BattleConnection*>(m_battleConn.get());
-#else
-    return nullptr;
-#endif
 }
 
 void NetSystem::SetLobbyConnectionForTest(std::unique_ptr<Connection> conn) {

@@ -35,7 +35,7 @@ public:
     void SetWorld(Engine::World* world);  // the new owner of the lobby connection
 
     LobbyConnection* GetLobbyConnection() const;
-    BattleConnection* GetBattleConnection() const;  // null until H's battle connection is registered and made
+    BattleConnection* GetBattleConnection() const;
     Connection* GetLobbyConnectionBase() const { return m_lobbyConn.get(); }
     Connection* GetBattleConnectionBase() const { return m_battleConn.get(); }
 
