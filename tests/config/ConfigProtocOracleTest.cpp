@@ -1,0 +1,165 @@
+// protoc, the reference implementation of the wire format, as an oracle in both directions:
+// files it encodes from text must decode to the expected rows here, and files written here must
+// decode in protoc and come back unchanged.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "config/ConfigTables.h"
+#include "config/ConfigWireBuilder.h"
+#include "config/ProcessRunner.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Config;
+using ConfigTest::Bytes;
+
+bool HaveProtoc() { return fs::exists(MORVANE_PROTOC); }
+
+std::string ReadText(const std::string& strPath) {
+    std::ifstream in(strPath, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// protoc --encode or --decode of one table message; false when protoc fails.
+bool Protoc(const std::string& strMode, std::string_view strTable, const std::string& strIn, const std::string& strOut,
+            std::string& strErr, const TestSupport::TempDir& dir) {
+    const std::string strErrPath = dir.Str() + "/protoc.err";
+    const int nRc = ConfigTest::RunProcess({MORVANE_PROTOC, std::string("-I") + MORVANE_CONFIG_PROTO_DIR,
+                                            "--" + strMode + "=Config." + std::string(strTable),
+                                            std::string(MORVANE_CONFIG_PROTO_DIR) + "/" + std::string(strTable) + ".proto"},
+                                           strIn, strOut, strErrPath);
+    strErr = ReadText(strErrPath);
+    return nRc == 0;
+}
+
+template <class T>
+std::shared_ptr<T> EncodeFixture(const std::string& strFixture, const TestSupport::TempDir& dir) {
+    const std::string strBin = dir.Str() + "/fixture.bin";
+    std::string strErr;
+    const std::string strTable(T::kFullName.substr(7));
+    EXPECT_TRUE(Protoc("encode", strTable, std::string(MORVANE_CONFIG_ORACLE_DIR) + "/" + strFixture, strBin, strErr, dir))
+        << strErr;
+    const std::string s = ReadText(strBin);
+    return T::GetNewConfig(Bytes(s.begin(), s.end()));
+}
+
+TEST(ProtocOracle, SkillFixtureDecodesToTheExpectedRows) {
+    if (!HaveProtoc()) GTEST_SKIP() << "protoc is not installed";
+    TestSupport::TempDir dir;
+    const auto pTable = EncodeFixture<ConfigSkills>("ConfigSkills.txtpb", dir);
+    ASSERT_TRUE(pTable);
+    ConfigSkills expect;
+    ConfigSkillsUnit a;
+    a.Id = 1001101;
+    a.Optype = 2;
+    a.Joysticktype = 1;
+    a.JoystickPathBone = "dummy_head_0";
+    a.Range = 800;
+    a.CameraShake = 10000002;
+    a.MorvaneAnim = "Attack01";
+    a.FxCp = {30001, 0, -5, 30001};
+    a.SoundCp = 1001;
+    a.ActionDamageParam1 = -300;
+    a.Skin = "s\xC3\xA9";
+    a.SkillvalueType = 29;
+    expect.Data().Set(1001101, a);
+    expect.Data().Set(-7, ConfigSkillsUnit());
+    ConfigSkillsUnit b;
+    b.Id = 2001103;
+    b.DriverAnim = "Cheer";
+    expect.Data().Set(2001103, b);
+    EXPECT_EQ(*pTable, expect);
+    EXPECT_EQ(*pTable->Keys(), (std::vector<int32_t>{1001101, -7, 2001103}));
+}
+
+TEST(ProtocOracle, MapSkinAndTextFixtures) {
+    if (!HaveProtoc()) GTEST_SKIP() << "protoc is not installed";
+    TestSupport::TempDir dir;
+    {
+        const auto pMap = EncodeFixture<ConfigMap>("ConfigMap.txtpb", dir);
+        ASSERT_TRUE(pMap);
+        ASSERT_NE(pMap->GetRow(200), nullptr);
+        EXPECT_EQ(pMap->GetRow(200)->Path, (std::vector<std::string>{"a", "", "b/c"}));
+        EXPECT_EQ(pMap->GetRow(200)->Shadowmat, "m");
+        EXPECT_EQ(pMap->GetRow(100001)->Path, (std::vector<std::string>{"Map/smog"}));
+    }
+    {
+        const auto pSkin = EncodeFixture<ConfigActorSkin>("ConfigActorSkin.txtpb", dir);
+        ASSERT_TRUE(pSkin);
+        ASSERT_EQ(pSkin->Count(), 3);
+        EXPECT_EQ(pSkin->GetRow(0)->DestId, 100103);
+        EXPECT_EQ(pSkin->GetRow(1)->ToBytes().size(), 0u);
+        EXPECT_EQ(pSkin->GetRow(2)->SrcId, -1);
+        EXPECT_EQ(pSkin->GetRow(2)->SkinId, 2147483647);
+        EXPECT_EQ(pSkin->GetRow(2)->DestId, -2147483647 - 1);
+    }
+    {
+        const auto pText = EncodeFixture<ConfigCSString>("ConfigCSString.txtpb", dir);
+        ASSERT_TRUE(pText);
+        EXPECT_EQ(pText->GetRow(1)->Text, "A\\nB");
+        EXPECT_EQ(pText->GetRow(6)->Text, "{0}% \"quoted\" \xE4\xB8\xAD");
+    }
+}
+
+// Our bytes through protoc --decode and --encode again. With one row the bytes must come back
+// identical (both write fields in number order, packed lists, entries with key and value); with
+// several rows protoc may reorder map entries, so only the tables must be equal.
+template <class T>
+class ProtocOracleEveryTable : public ::testing::Test {};
+using AllTables = ::testing::Types<ConfigActorFacade, ConfigActors, ConfigActorSkin, ConfigCameraEffect, ConfigCSString,
+                                   ConfigMap, ConfigMapOverview, ConfigPetInfo, ConfigSkilleffects, ConfigSkills,
+                                   ConfigSound, ConfigStates, ConfigStatesSkillTip>;
+TYPED_TEST_SUITE(ProtocOracleEveryTable, AllTables);
+
+template <class Table>
+void Add(Table& t, int nKey, typename Table::RowType row) {
+    if constexpr (std::is_same_v<Table, ConfigActorSkin>) {
+        (void)nKey;
+        t.Data().push_back(std::move(row));
+    } else {
+        t.Data().Set(nKey, std::move(row));
+    }
+}
+
+TYPED_TEST(ProtocOracleEveryTable, OurBytesDecodeInProtocAndComeBackEqual) {
+    if (!HaveProtoc()) GTEST_SKIP() << "protoc is not installed";
+    using Row = typename TypeParam::RowType;
+    TestSupport::TempDir dir;
+    const std::string strTable(TypeParam::kFullName.substr(7));
+    for (int nRows : {1, 3}) {
+        SCOPED_TRACE(nRows);
+        TypeParam table;
+        for (int i = 0; i < nRows; ++i) Add(table, i == 1 ? -100 : 1000 + i, ConfigTest::DistinctRow<Row>(i + 1));
+        const Bytes bytes = table.ToBytes();
+        const std::string strBin = dir.Str() + "/ours.bin";
+        {
+            std::ofstream out(strBin, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        std::string strErr;
+        const std::string strText = dir.Str() + "/ours.txt";
+        ASSERT_TRUE(Protoc("decode", strTable, strBin, strText, strErr, dir)) << strErr;
+        const std::string strDecoded = ReadText(strText);
+        for (const auto& f : Row::Fields().All())
+            EXPECT_NE(strDecoded.find(std::string(f.strName) + ":"), std::string::npos) << f.strName;
+        const std::string strBack = dir.Str() + "/back.bin";
+        ASSERT_TRUE(Protoc("encode", strTable, strText, strBack, strErr, dir)) << strErr;
+        const std::string s = ReadText(strBack);
+        const Bytes back(s.begin(), s.end());
+        if (nRows == 1) {
+            EXPECT_EQ(back, bytes);
+        }
+        const auto pBack = TypeParam::GetNewConfig(back);
+        ASSERT_TRUE(pBack);
+        EXPECT_EQ(*pBack, table);
+    }
+}
+
+}  // namespace
