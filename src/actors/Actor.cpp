@@ -11,11 +11,16 @@ void Actor::BeginPlay() {
 }
 
 void Actor::Destroyed() {
-    m_pLife = std::make_shared<const char>(0);
+    m_pLife.reset();
     ++m_nGeneration;
     m_bRecycled = true;
     m_bBeginPlay = false;
     if (m_pWorld != nullptr) m_pWorld->UnRegisterTickActor(this);
+}
+
+OwnerToken Actor::TimerToken() const {
+    if (!m_pLife) m_pLife = std::make_shared<const char>(0);
+    return OwnerToken(m_pLife);
 }
 
 void Actor::CalcCamera(float /*fDeltaSeconds*/, ViewInfo& /*outView*/) {

@@ -68,7 +68,7 @@ public:
     World* GetWorld() const { return m_pWorld; }
     // Arm timers on this actor with this token: they are dropped, not called, once the actor is
     // recycled (a pooled reuse never sees the previous life's timers) or its world cleaned up.
-    OwnerToken TimerToken() const { return OwnerToken(m_pLife); }
+    OwnerToken TimerToken() const;
     uint32_t Generation() const { return m_nGeneration; }  // grows at every Destroyed
 
     TickFunction tickFunction;   // links owned by the world's tick list
@@ -85,7 +85,10 @@ private:
     Engine::ActorType m_actorType = Engine::ActorType::NORMAL;
     bool m_bBeginPlay = false;
     World* m_pWorld = nullptr;   // the owning world, set when the world adopts the actor
-    std::shared_ptr<const char> m_pLife = std::make_shared<const char>(0);  // renewed at every Destroyed
+    // Liveness cell of the current life, made on the first TimerToken and dropped at Destroyed,
+    // so that actors which arm no timers recycle without allocating.
+    mutable std::shared_ptr<const char> m_pLife;
+    Actor* m_pPoolNext = nullptr;  // next actor in the world's pool queue while recycled
     uint32_t m_nGeneration = 0;
 };
 

@@ -173,9 +173,12 @@ Actor* World::FindActor(std::type_index type, const std::string& strName) {
     auto itType = m_pActorPool->find(type);
     if (itType == m_pActorPool->end()) return nullptr;
     auto itName = itType->second.find(strName);
-    if (itName == itType->second.end() || itName->second.empty()) return nullptr;
-    Actor* pActor = itName->second.front();
-    itName->second.pop_front();
+    if (itName == itType->second.end() || itName->second.pHead == nullptr) return nullptr;
+    ActorQueue& queue = itName->second;
+    Actor* pActor = queue.pHead;
+    queue.pHead = pActor->m_pPoolNext;
+    if (queue.pHead == nullptr) queue.pTail = nullptr;
+    pActor->m_pPoolNext = nullptr;
     return pActor;
 }
 
@@ -187,7 +190,14 @@ void World::DestroyActor(Actor* pActor) {
 
 void World::RecycleActor(Actor* pActor) {
     if (!m_pActorPool || pActor == nullptr) return;
-    (*m_pActorPool)[std::type_index(typeid(*pActor))][pActor->GetName()].push_back(pActor);
+    ActorQueue& queue = (*m_pActorPool)[std::type_index(typeid(*pActor))][pActor->GetName()];
+    pActor->m_pPoolNext = nullptr;
+    if (queue.pTail == nullptr) {
+        queue.pHead = pActor;
+    } else {
+        queue.pTail->m_pPoolNext = pActor;
+    }
+    queue.pTail = pActor;
 }
 
 void World::RegisterTickActor(Actor* pActor) {

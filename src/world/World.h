@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -98,7 +97,12 @@ private:
     template <class Fn>
     void WalkTickList(Fn&& fnVisit);
     Actor* FinishSpawn(Actor* pActor, const Platform::Vector3& position, const Platform::Quaternion& rotation);
-    using ActorQueue = std::deque<Actor*>;
+    // First-in first-out queue of pooled actors, linked through the actors themselves
+    // (Actor::m_pPoolNext): recycling and reuse allocate nothing.
+    struct ActorQueue {
+        Actor* pHead = nullptr;
+        Actor* pTail = nullptr;
+    };
     using NamePool = std::unordered_map<std::string, ActorQueue>;
 
     WorldContext m_context;
