@@ -7,7 +7,9 @@
 
 #include "core/ConstDefine.h"
 #include "core/EngineLogger.h"
+#include "resources/ShaderMgr.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/Shader.h"
 #include "platform/engine/Transform.h"
 #include "util/PathUtil.h"
 
@@ -272,6 +274,11 @@ bool Utils::GetResName(std::string_view strName, std::string& strResName, std::s
     strResName = ToLowerAscii(std::move(strResName));
     strResPath = ToLowerAscii(*joined);
     return true;
+}
+
+std::shared_ptr<Platform::Shader> Utils::GetShader(const std::string& strName) {
+    if (auto pShader = Platform::Shader::Find(strName)) return pShader;
+    return Engine::ShaderMgr::Find(strName);
 }
 
 int Utils::GetSkillEffectIDBySkillFootIndicator(int nType) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +21,7 @@
 
 namespace Platform {
 class SceneObject;
+class Shader;
 class Transform;
 }  // namespace Platform
 
@@ -110,6 +112,9 @@ public:
     static bool IsLoadResFromAssetBundle() { return true; }  // Lua
     static bool IsLoadLuaFromAssetBundle() { return true; }  // Lua
     static bool IsLoadUIFromAssetBundle() { return true; }   // Lua
+    // Lua. The engine's shader of that name, else what the shader manager holds (its fallback when
+    // it has none either).
+    static std::shared_ptr<Platform::Shader> GetShader(const std::string& strName);
     static void SetEditorShader(Platform::SceneObject* pObject) { (void)pObject; }  // Lua. an editor-only fix-up
     // SkillFootIndicatorType 1 hero, 2 Morvane, 3 both -> the foot indicator effect id; 0 otherwise.
     static int GetSkillEffectIDBySkillFootIndicator(int nType);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/Shader.h"
 #include "platform/engine/Transform.h"
 #include "support/LogCapture.h"
 
@@ -241,6 +242,20 @@ TEST(Utils, FixedAnswers) {
     const int kWant[] = {0, 10001, 10002, 10003, 0};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(Utils::GetSkillEffectIDBySkillFootIndicator(i), kWant[i]) << i;
     EXPECT_EQ(Utils::GetSkillEffectIDBySkillFootIndicator(-1), 0);
+}
+
+TEST(Utils, GetShaderFallsBackToTheShaderManager) {
+    TestSupport::LogCapture log;
+    Platform::Shader::AddBuiltin("Morvane/UtilsTestShader");
+    auto pKnown = Utils::GetShader("Morvane/UtilsTestShader");
+    ASSERT_NE(pKnown, nullptr);
+    EXPECT_EQ(pKnown->name(), "Morvane/UtilsTestShader");
+    EXPECT_EQ(log.Count(), 0u);
+
+    auto pUnknown = Utils::GetShader("Morvane/NoSuchShader");
+    ASSERT_NE(pUnknown, nullptr) << "the manager answers with the platform fallback";
+    EXPECT_EQ(pUnknown, Platform::Shader::Fallback());
+    EXPECT_TRUE(log.Contains("Shader Not Find,Name:Morvane/NoSuchShader"));
 }
 
 TEST(Utils, AngleVector360Table) {
