@@ -24,6 +24,7 @@ public:
     virtual void RemoveAt(int nIndex) = 0;
 
     int size() const { return m_buffer ? m_nEndIndex : 0; }
+    int EndIndex() const { return m_nEndIndex; }
     int Capacity() const { return m_nCapacity; }
     // The buffer for direct reading, nullptr before the first allocation.
     T* buffer() { return m_buffer.get(); }

@@ -1,5 +1,4 @@
 #pragma once
-#include <memory>
 
 namespace Util {
 
@@ -16,8 +15,9 @@ public:
     static T& Instance() {
         if (!s_pInstance) {
             // The previous life has finished its Dispose chain by now; it can go.
-            s_pRetired.reset();
-            s_pInstance.reset(new T());
+            delete s_pRetired;
+            s_pRetired = nullptr;
+            s_pInstance = new T();
             s_pInstance->Init();
         }
         return *s_pInstance;
@@ -29,7 +29,10 @@ public:
     // Clears the instance. The object itself stays alive until the next instance is created
     // (or the process ends), so the Dispose call chain and its callers can still finish on it.
     virtual void Dispose() {
-        if (s_pInstance.get() == this) s_pRetired = std::move(s_pInstance);
+        if (s_pInstance != this) return;
+        delete s_pRetired;  // a life disposed earlier and never followed by a new one
+        s_pRetired = s_pInstance;
+        s_pInstance = nullptr;
     }
 
     TSingleton(const TSingleton&) = delete;
@@ -40,9 +43,11 @@ protected:
     virtual ~TSingleton() = default;
 
 private:
-    // Deleting through the base is intended: the pointer type is T, whose destructor is virtual.
-    inline static std::unique_ptr<T> s_pInstance;
-    inline static std::unique_ptr<T> s_pRetired;  // last disposed instance, freed at the next creation
+    // Plain pointers on purpose: an instance still alive at exit is not destroyed then, so no
+    // destructor runs against other singletons (or threads) already torn down. Shut-down work
+    // belongs in Dispose, which the owner calls.
+    inline static T* s_pInstance = nullptr;
+    inline static T* s_pRetired = nullptr;  // last disposed instance, freed at the next creation
 };
 
 }  // namespace Util
