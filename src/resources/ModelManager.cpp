@@ -388,6 +388,12 @@ int32_t ModelManager::UseCount(const std::string& strName, bool bCommon) const {
     return it == map.end() ? 0 : it->second;
 }
 
+std::vector<ASYNC_LOAD_STATE> ModelManager::RunListStates() const {
+    std::vector<ASYNC_LOAD_STATE> lst;
+    for (const auto& g : m_lstAsyncLoader) lst.push_back(g->nState);
+    return lst;
+}
+
 int32_t ModelManager::PendingReleaseCount(const std::string& strName) const {
     auto it = m_setUnLoadAssetBundle.find(strName);
     return it == m_setUnLoadAssetBundle.end() ? 0 : it->second;

@@ -77,6 +77,7 @@ public:
     int32_t PendingReleaseCount(const std::string& strName) const;
     size_t RunListSize() const { return m_lstAsyncLoader.size(); }
     size_t WaitListSize() const { return m_lstAsyncLoaderWait.size(); }
+    std::vector<ASYNC_LOAD_STATE> RunListStates() const;
     const std::shared_ptr<AssetManager>& ModelFamily() const { return m_assetManagerModel; }
     const std::shared_ptr<AssetManager>& UIFamily() const { return m_assetManagerUI; }
     Platform::Component* Host() const;
