@@ -1,0 +1,139 @@
+// battle-peer: a scripted battle server for tests, over ENet on 127.0.0.1.
+//   battle-peer SCRIPT.json [--port N] [--timeout-ms N]
+// Prints "PORT <n>" once it listens, then plays the script's steps in order:
+//   {"wait_client": 5000}                        wait for the client to connect (ms)
+//   {"expect": 20004, "timeout_ms": 5000}        wait for a message with that id
+//   {"send": 20001, "json": {...}}                encode with the battle codec and send
+//   {"send": 20001, "hex": "08 05 10 01"}         send a ready body
+//   {"raw": "09 00 40 27 01"}                     send bytes as they are (no framing)
+//   {"drop": true}                                close the client's link
+//   {"wait_ms": 100}                              pause
+// Exit code 0 when every step passed, 1 (with one line on stderr) otherwise; the whole run is
+// bounded by --timeout-ms (default 30000).
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../msgcat/MessageJson.h"
+#include "support/BattlePeer.h"
+
+namespace {
+
+int Fail(const std::string& strWhy) {
+    std::cerr << "battle-peer: " << strWhy << "\n";
+    return 1;
+}
+
+std::vector<uint8_t> ParseHex(const std::string& str) {
+    std::vector<uint8_t> out;
+    std::istringstream in(str);
+    std::string tok;
+    while (in >> tok) {
+        size_t nUsed = 0;
+        const unsigned long n = std::stoul(tok, &nUsed, 16);
+        if (nUsed != tok.size() || n > 0xFF) throw std::runtime_error("bad hex byte " + tok);
+        out.push_back(static_cast<uint8_t>(n));
+    }
+    return out;
+}
+
+std::vector<uint8_t> EncodeJson(int nId, const Msgcat::Json& j) {
+    for (const auto& e : Msgcat::Catalogue()) {
+        if (e.nId == nId) return e.fnEncode(j);
+    }
+    throw std::runtime_error("no battle message with id " + std::to_string(nId));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Fail("usage: battle-peer SCRIPT.json [--port N] [--timeout-ms N]");
+    uint16_t nPort = 0;
+    int nTimeoutMs = 30000;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string strFlag = argv[i];
+        const int nValue = std::atoi(argv[i + 1]);
+        if (strFlag == "--port" && nValue >= 0 && nValue <= 65535) {
+            nPort = static_cast<uint16_t>(nValue);
+        } else if (strFlag == "--timeout-ms" && nValue > 0) {
+            nTimeoutMs = nValue;
+        } else {
+            return Fail("bad option " + strFlag);
+        }
+    }
+    std::vector<TestSupport::BattlePeer::Step> steps;
+    std::vector<int> waitClient;  // index -> wait-for-client time-out, -1 for other steps
+    try {
+        std::ifstream in(argv[1]);
+        if (!in) return Fail(std::string("cannot read ") + argv[1]);
+        const Msgcat::Json script = Msgcat::Json::parse(in);
+        const Msgcat::Json& list = script.is_object() && script.contains("steps") ? script.at("steps") : script;
+        if (!list.is_array()) return Fail("the script is not a list of steps");
+        for (const Msgcat::Json& s : list) {
+            TestSupport::BattlePeer::Step step;
+            int nWaitClient = -1;
+            if (s.contains("wait_client")) {
+                nWaitClient = s.at("wait_client").get<int>();
+                step.kind = TestSupport::BattlePeer::Step::Wait;
+                step.nTimeoutMs = 0;
+            } else if (s.contains("expect")) {
+                step.kind = TestSupport::BattlePeer::Step::Expect;
+                step.nMsgID = s.at("expect").get<int>();
+                step.nTimeoutMs = s.value("timeout_ms", 5000);
+            } else if (s.contains("send")) {
+                step.kind = TestSupport::BattlePeer::Step::Send;
+                step.nMsgID = s.at("send").get<int>();
+                step.bytes = s.contains("json") ? EncodeJson(step.nMsgID, s.at("json")) : ParseHex(s.value("hex", std::string()));
+            } else if (s.contains("raw")) {
+                step.kind = TestSupport::BattlePeer::Step::SendRaw;
+                step.bytes = ParseHex(s.at("raw").get<std::string>());
+            } else if (s.contains("drop")) {
+                step.kind = TestSupport::BattlePeer::Step::Drop;
+            } else if (s.contains("wait_ms")) {
+                step.kind = TestSupport::BattlePeer::Step::Wait;
+                step.nTimeoutMs = s.at("wait_ms").get<int>();
+            } else {
+                return Fail("unknown step " + s.dump());
+            }
+            steps.push_back(step);
+            waitClient.push_back(nWaitClient);
+        }
+    } catch (const std::exception& e) {
+        return Fail(std::string("bad script: ") + e.what());
+    }
+
+    TestSupport::BattlePeer peer;
+    if (!peer.Start(nPort)) return Fail("cannot listen: " + peer.Error());
+    std::cout << "PORT " << peer.Port() << std::endl;
+
+    // The whole run is bounded: a client that never comes must not keep the peer alive.
+    std::atomic<bool> bDone{false};
+    std::thread watchdog([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+        while (!bDone && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!bDone) {
+            std::cerr << "battle-peer: run exceeded " << nTimeoutMs << " ms\n";
+            std::_Exit(1);
+        }
+    });
+    int nResult = 0;
+    for (size_t i = 0; i < steps.size() && nResult == 0; ++i) {
+        if (waitClient[i] >= 0) {
+            if (!peer.WaitForClient(waitClient[i])) nResult = Fail("step " + std::to_string(i) + ": no client");
+            continue;
+        }
+        if (!peer.RunScript({steps[i]})) nResult = Fail("step " + std::to_string(i) + ": " + peer.Error());
+    }
+    // Let the last sends leave before the host goes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    bDone = true;
+    watchdog.join();
+    peer.Stop();
+    return nResult;
+}
