@@ -161,7 +161,8 @@ TEST_F(AssetManagerTest, TwoOpensOfOneUncachedBundleShareOneFileOpen) {
 }
 
 TEST_F(AssetManagerTest, OpenAtOnceDuringOpenOverFramesKeepsCountsStraight) {
-    TestSupport::LogCapture log;  // the strict second open of d is refused and logged
+    TestSupport::LogCapture log;  // the open over frames of d is refused: d was opened at once meanwhile
+    env.AllowStrictRefusals(1);
     Answer a;
     family->LoadAssetBundleAsyn("a.bin", Record(a), {});
     family->LoadAssetBundle("a.bin", false);  // opens d and a at once, while d is in flight

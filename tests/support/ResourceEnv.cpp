@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <gtest/gtest.h>
+
 #include "core/EngineLauncherRes.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/AssetBundle.h"
@@ -40,6 +42,9 @@ ResourceEnv::ResourceEnv() {
 }
 
 ResourceEnv::~ResourceEnv() {
+    const int nRefusals = Platform::AssetBundle::StrictRefusalCount();
+    if (nRefusals != m_nAllowedRefusals)
+        ADD_FAILURE() << nRefusals << " bundle opens were refused as second opens of an open bundle";
     ResetEngine();
     Platform::Application::SetDataPath(".");
     Platform::Application::SetPersistentDataPath(".");

@@ -37,10 +37,14 @@ public:
     // An active component in the scene to run routines on.
     Platform::Component* Host();
     void Frames(int nFrames) const;
+    // On a device a second open of an open bundle fails: the environment checks at its end that
+    // nothing tried one, except the refusals a test provokes on purpose.
+    void AllowStrictRefusals(int nCount) { m_nAllowedRefusals = nCount; }
 
 private:
     TempDir m_dir;
     Platform::Component* m_pHost = nullptr;
+    int m_nAllowedRefusals = 0;
 };
 
 }  // namespace TestSupport

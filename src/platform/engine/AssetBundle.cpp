@@ -18,6 +18,7 @@ struct BundleState {
     std::vector<std::shared_ptr<AssetBundle>> lstOpen;  // open bundles stay alive until Unload
     int nOpens = 0;
     int nUnloads = 0;
+    int nRefusals = 0;
     std::map<std::string, int> mapOpens;
 };
 
@@ -112,6 +113,7 @@ std::shared_ptr<AssetBundle> AssetBundle::Open(std::optional<std::vector<uint8_t
     }
     auto& st = State();
     if (st.bStrict && IsLoaded(pBundle->m_strName)) {
+        ++st.nRefusals;
         Debug::LogError("The AssetBundle '" + strWhere +
                         "' can't be loaded because another AssetBundle with the same files is already loaded.");
         return nullptr;
@@ -242,6 +244,7 @@ int AssetBundle::OpenCount(const std::string& strName) {
     return it == State().mapOpens.end() ? 0 : it->second;
 }
 int AssetBundle::UnloadCount() { return State().nUnloads; }
+int AssetBundle::StrictRefusalCount() { return State().nRefusals; }
 
 std::vector<std::string> AssetBundle::LoadedBundleNames() {
     std::vector<std::string> lst;
@@ -264,6 +267,7 @@ void AssetBundle::ResetCountersForTest() {
     auto& st = State();
     st.nOpens = 0;
     st.nUnloads = 0;
+    st.nRefusals = 0;
     st.mapOpens.clear();
 }
 

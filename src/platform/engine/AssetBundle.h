@@ -55,6 +55,7 @@ public:
     static int OpenCount();                          // successful opens since the last reset
     static int OpenCount(const std::string& strName);
     static int UnloadCount();
+    static int StrictRefusalCount();                 // opens refused because the bundle was open
     static std::vector<std::string> LoadedBundleNames();
     static bool IsLoaded(const std::string& strName);
     static void UnloadAll(bool bUnloadAllLoadedObjects);
