@@ -6,6 +6,10 @@
 #include "net/Connection.h"
 #include "net/NetSystem.h"
 #include "world/ClassRegistry.h"
+#include "actors/GameActor.h"
+#include "config/ConfigActors.h"
+#include "config/ConfigDataGroup.h"
+#include "platform/engine/SceneObject.h"
 #include "world/GameModeBase.h"
 #include "world/WorldClasses.h"
 
@@ -13,10 +17,31 @@ namespace Engine {
 
 namespace {
 World* g_pWorldInstance = nullptr;
+ModelRequester g_fnDefaultModelRequester;
+
+Platform::SceneObject* MakeRoot(const char* strName, std::weak_ptr<Platform::SceneObject>& wpOut) {
+    Platform::SceneObject* pObject = Platform::SceneObject::Create(strName);
+    wpOut = pObject->Weak();
+    return pObject;
 }
 
+Platform::Transform* LiveTransform(Platform::SceneObject* pObject, const std::weak_ptr<Platform::SceneObject>& wp) {
+    if (pObject == nullptr || wp.expired() || pObject->IsDestroyed()) return nullptr;
+    return pObject->transform();
+}
+}  // namespace
+
 World::World(const WorldContext& newContext)
-    : m_context(newContext), m_pActorPool(std::make_unique<std::unordered_map<std::type_index, NamePool>>()) {}
+    : m_context(newContext),
+      m_pActorPool(std::make_unique<std::unordered_map<std::type_index, NamePool>>()),
+      m_pModelCache(std::make_unique<std::unordered_map<std::string, std::shared_ptr<Platform::SceneObject>>>()),
+      m_fnModelRequester(g_fnDefaultModelRequester) {}
+
+void World::SetDefaultModelRequester(ModelRequester fnRequester) { g_fnDefaultModelRequester = std::move(fnRequester); }
+
+Platform::Transform* World::transTerrainRoot() const { return LiveTransform(m_pTerrainRoot, m_wpTerrainRoot); }
+Platform::Transform* World::transPlayerRoot() const { return LiveTransform(m_pPlayerRoot, m_wpPlayerRoot); }
+Platform::Transform* World::transEffectRoot() const { return LiveTransform(m_pEffectRoot, m_wpEffectRoot); }
 
 World::~World() {
     if (!m_bCleanedUp) Cleanup();
@@ -36,7 +61,12 @@ void World::CopyWorldData(World* pNewWorld) {
 
 void World::InitWorld() {
     g_pWorldInstance = this;
-    // The battle map, root objects and camera of a battle world come with the battle issue.
+    if (m_context.worldType == WorldType::Battle) {
+        if (transTerrainRoot() == nullptr) m_pTerrainRoot = MakeRoot("terrain", m_wpTerrainRoot);
+        if (transPlayerRoot() == nullptr) m_pPlayerRoot = MakeRoot("player", m_wpPlayerRoot);
+        if (transEffectRoot() == nullptr) m_pEffectRoot = MakeRoot("effect", m_wpEffectRoot);
+        // The battle map and the main camera are set up here once the terrain exists.
+    }
     InitNetSystem();
 }
 
@@ -115,11 +145,21 @@ void World::Cleanup() {
         m_pNetSystem->CleanUp(this);
         m_pNetSystem.reset();
     }
+    m_pModelCache.reset();
     for (auto& pActor : m_lstActors) pActor->Dispose();
     m_everTickList = TickList{};
     m_pWalkNext = nullptr;
     m_lstActors.clear();
     m_pActorPool.reset();
+    m_lstPreLoadModel.clear();
+    m_fnPreLoadModelDone = nullptr;
+    auto DestroyRoot = [](Platform::SceneObject*& pRoot, const std::weak_ptr<Platform::SceneObject>& wp) {
+        if (LiveTransform(pRoot, wp) != nullptr) Platform::SceneObject::DestroyImmediate(pRoot);
+        pRoot = nullptr;
+    };
+    DestroyRoot(m_pTerrainRoot, m_wpTerrainRoot);
+    DestroyRoot(m_pPlayerRoot, m_wpPlayerRoot);
+    DestroyRoot(m_pEffectRoot, m_wpEffectRoot);
     if (g_pWorldInstance == this) g_pWorldInstance = nullptr;
 }
 
@@ -270,6 +310,111 @@ void World::LateTickActors(float fDeltaSeconds) {
     WalkTickList([&](Actor* pActor) {
         if (pActor->tickFunction.TickType == TickType::Tick_EveryFrame) pActor->LateTick(fDeltaSeconds);
     });
+}
+
+void World::RequestModel(int nType, const std::string& strName, int nLoadIndex, ModelLoadDone fnDone) {
+    if (!m_fnModelRequester) {
+        MLOG_ERROR_FMT("World: no model loader for {0}", strName);
+        fnDone(nullptr);
+        return;
+    }
+    m_fnModelRequester(nType, strName, nLoadIndex, std::move(fnDone));
+}
+
+void World::FindSceneObject(GameActor* pActor) {
+    if (!m_pModelCache || pActor == nullptr) return;
+    const std::string& strName = pActor->GetName();
+    auto it = m_pModelCache->find(strName);
+    if (it != m_pModelCache->end()) {
+        if (it->second) pActor->CreateNewSceneObject(it->second.get());
+        return;
+    }
+    pActor->asyncLoadIndex = m_nAsyncLoadIndex++;
+    // The completion may come after this world is gone: it checks the world's liveness cell
+    // before it touches the world or the actor (which the world owns).
+    std::weak_ptr<const char> wpAlive = m_pAlive;
+    const int nLoadIndex = pActor->asyncLoadIndex;
+    RequestModel(pActor->ModelLoadType(), strName, nLoadIndex,
+                 [this, wpAlive, pActor, strName, nLoadIndex](std::shared_ptr<Platform::SceneObject> pLoaded) {
+                     if (wpAlive.expired()) return;
+                     OnLoadModelDone(strName, nLoadIndex, pActor, pLoaded);
+                 });
+}
+
+void World::OnLoadModelDone(const std::string& strAssetName, int nLoadIndex, GameActor* pActor,
+                            const std::shared_ptr<Platform::SceneObject>& pLoaded) {
+    if (!m_pModelCache) return;
+    if (pLoaded && m_pModelCache->find(strAssetName) == m_pModelCache->end()) (*m_pModelCache)[strAssetName] = pLoaded;
+    if (pActor == nullptr || pActor->asyncLoadIndex != nLoadIndex) return;  // a newer load was asked since
+    if (pLoaded) pActor->CreateNewSceneObject(pLoaded.get());
+    pActor->RunLoadedCallbacks();
+}
+
+const Platform::SceneObject* World::FindCachedModel(const std::string& strName) const {
+    if (!m_pModelCache) return nullptr;
+    auto it = m_pModelCache->find(strName);
+    return it == m_pModelCache->end() ? nullptr : it->second.get();
+}
+
+void World::LoadBattleModel(int nType, const std::string& strName, int nLoadIndex, BattleModelDone fnComplete) {
+    if (m_pModelCache) {
+        auto it = m_pModelCache->find(strName);
+        if (it != m_pModelCache->end()) {
+            if (fnComplete) fnComplete(-1, it->second);
+            return;
+        }
+    }
+    std::weak_ptr<const char> wpAlive = m_pAlive;
+    RequestModel(nType, strName, nLoadIndex,
+                 [this, wpAlive, strName, nLoadIndex, fnComplete](std::shared_ptr<Platform::SceneObject> pLoaded) {
+                     if (wpAlive.expired()) return;  // the world was cleaned up: nobody is waiting
+                     if (pLoaded && m_pModelCache && m_pModelCache->find(strName) == m_pModelCache->end())
+                         (*m_pModelCache)[strName] = pLoaded;
+                     if (fnComplete) fnComplete(nLoadIndex, pLoaded);
+                 });
+}
+
+void World::AddPreLoadModel(int nType, const std::string& strName) {
+    if (FindCachedModel(strName) != nullptr) return;
+    for (const PreLoadUnit& unit : m_lstPreLoadModel)
+        if (unit.nType == nType && unit.strName == strName) return;
+    m_lstPreLoadModel.push_back(PreLoadUnit{nType, strName});
+}
+
+void World::RecordPreLoadModelWithPlayer(int32_t nMorvaneID, int32_t nHeroID) {
+    auto pTable = ConfigDataGroup<Config::ConfigActorsUnit>::Instance();
+    if (!pTable) return;
+    constexpr int MODEL_LOAD_TYPE_CHARACTER = 1;
+    for (int32_t nId : {nMorvaneID, nHeroID}) {
+        if (auto pRow = pTable->Get(nId)) AddPreLoadModel(MODEL_LOAD_TYPE_CHARACTER, pRow->Model);
+    }
+}
+
+void World::StartPreLoadModel(std::function<void()> fnDone) {
+    m_fnPreLoadModelDone = std::move(fnDone);
+    // Copy first: a cached model completes at once and edits the list.
+    const std::vector<PreLoadUnit> lstUnits = m_lstPreLoadModel;
+    for (auto it = lstUnits.rbegin(); it != lstUnits.rend(); ++it) {
+        const PreLoadUnit unit = *it;
+        LoadBattleModel(unit.nType, unit.strName, -1, [this, unit](int, const std::shared_ptr<Platform::SceneObject>& pLoaded) {
+            if (!pLoaded) return;  // a failed load stays listed
+            for (auto itUnit = m_lstPreLoadModel.begin(); itUnit != m_lstPreLoadModel.end(); ++itUnit) {
+                if (itUnit->nType == unit.nType && itUnit->strName == unit.strName) {
+                    m_lstPreLoadModel.erase(itUnit);
+                    break;
+                }
+            }
+            CheckPreLoadModelDone();
+        });
+    }
+    CheckPreLoadModelDone();
+}
+
+void World::CheckPreLoadModelDone() {
+    if (!m_lstPreLoadModel.empty() || !m_fnPreLoadModelDone) return;
+    auto fnDone = std::move(m_fnPreLoadModelDone);
+    m_fnPreLoadModelDone = nullptr;
+    fnDone();
 }
 
 }  // namespace Engine

@@ -20,6 +20,7 @@ class BattleGameMode;
 namespace Engine {
 
 class Actor;
+class GameActor;
 class GameModeBase;
 class Terrain;
 
@@ -27,6 +28,18 @@ class Terrain;
 struct TickList {
     Actor* Head = nullptr;
     Actor* Tail = nullptr;
+};
+
+// How the world asks for a model template: load type (MODEL_LOAD_TYPE), model name, load index
+// and the completion, which gets the loaded template or null on failure. The model manager
+// plugs in here (it also gives the bundle back once the completion has taken the template).
+using ModelLoadDone = std::function<void(std::shared_ptr<Platform::SceneObject> pLoaded)>;
+using ModelRequester = std::function<void(int nType, const std::string& strName, int nLoadIndex, ModelLoadDone fnDone)>;
+
+// One battle model to load before a battle: load type and model name.
+struct PreLoadUnit {
+    int nType = 0;
+    std::string strName;
 };
 
 // The one current world: the lobby world or a battle world. Owns its game mode, its actors
@@ -90,12 +103,39 @@ public:
     void TickActors(float fDeltaSeconds);
     void LateTickActors(float fDeltaSeconds);
     const TickList& GetTickList() const { return m_everTickList; }
+
+    // -- scene roots (battle worlds only; null in the lobby) --
+    Platform::Transform* transTerrainRoot() const;
+    Platform::Transform* transPlayerRoot() const;
+    Platform::Transform* transEffectRoot() const;
+
+    // -- model cache --
+    // Gives the actor its scene object from the cache, or asks for the template by its name.
+    void FindSceneObject(GameActor* pActor);
+    // Completion of FindSceneObject's load; acts only for the latest load asked for the actor.
+    void OnLoadModelDone(const std::string& strAssetName, int nLoadIndex, GameActor* pActor,
+                         const std::shared_ptr<Platform::SceneObject>& pLoaded);
+    // Cached: fnComplete(-1, cached) at once; else loads and calls fnComplete(nLoadIndex, loaded or null).
+    // A completion that arrives after this world's Cleanup is dropped.
+    using BattleModelDone = std::function<void(int nLoadIndex, const std::shared_ptr<Platform::SceneObject>& pLoaded)>;
+    void LoadBattleModel(int nType, const std::string& strName, int nLoadIndex, BattleModelDone fnComplete);
+    const Platform::SceneObject* FindCachedModel(const std::string& strName) const;
+    void ClearPreLoadModel() { m_lstPreLoadModel.clear(); }
+    void AddPreLoadModel(int nType, const std::string& strName);
+    void RecordPreLoadModelWithPlayer(int32_t nMorvaneID, int32_t nHeroID);
+    void StartPreLoadModel(std::function<void()> fnDone);
+    const std::vector<PreLoadUnit>& GetPreLoadModels() const { return m_lstPreLoadModel; }
+    // The requester new worlds use (the model manager sets it); a world can be given its own.
+    static void SetDefaultModelRequester(ModelRequester fnRequester);
+    void SetModelRequester(ModelRequester fnRequester) { m_fnModelRequester = std::move(fnRequester); }
     size_t GetActorCount() const { return m_lstActors.size(); }
 
 private:
     Actor* AdoptActor(std::unique_ptr<Actor> pActor, const std::string& strName);
     template <class Fn>
     void WalkTickList(Fn&& fnVisit);
+    void RequestModel(int nType, const std::string& strName, int nLoadIndex, ModelLoadDone fnDone);
+    void CheckPreLoadModelDone();
     Actor* FinishSpawn(Actor* pActor, const Platform::Vector3& position, const Platform::Quaternion& rotation);
     // First-in first-out queue of pooled actors, linked through the actors themselves
     // (Actor::m_pPoolNext): recycling and reuse allocate nothing.
@@ -120,6 +160,16 @@ private:
     uint32_t m_nLastWalk = 0;                           // walks started so far
     std::unique_ptr<std::unordered_map<std::type_index, NamePool>> m_pActorPool;  // null after Cleanup
     bool m_bCleanedUp = false;
+    Platform::SceneObject* m_pTerrainRoot = nullptr;    // "terrain", "player", "effect": battle worlds
+    Platform::SceneObject* m_pPlayerRoot = nullptr;
+    Platform::SceneObject* m_pEffectRoot = nullptr;
+    std::weak_ptr<Platform::SceneObject> m_wpTerrainRoot, m_wpPlayerRoot, m_wpEffectRoot;
+    // Loaded templates by model name; null after Cleanup.
+    std::unique_ptr<std::unordered_map<std::string, std::shared_ptr<Platform::SceneObject>>> m_pModelCache;
+    int m_nAsyncLoadIndex = 0;                           // next load index; only grows
+    std::vector<PreLoadUnit> m_lstPreLoadModel;
+    std::function<void()> m_fnPreLoadModelDone;
+    ModelRequester m_fnModelRequester;
     std::shared_ptr<const char> m_pAlive = std::make_shared<const char>(0);  // liveness for handles and timers
 };
 

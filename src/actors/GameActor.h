@@ -1,0 +1,61 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actors/Actor.h"
+
+namespace Platform { class SceneObject; class Transform; }
+
+namespace Engine {
+
+// Which of the world's root objects a game actor's scene object lives under.
+enum class ActorRoot { Scene = 0, Terrain = 1, Player = 2, Effect = 3 };
+
+// An actor shown by one scene object, made from a template loaded by the actor's name and kept
+// under one of the world's roots. Owns its scene object; a recycled actor keeps it, inactive,
+// for its next life. Main thread only.
+class GameActor : public Actor {
+public:
+    ~GameActor() override;
+
+    void BeginPlay() override;
+    void Destroyed() override;
+    void Dispose() override;
+    void SetTransform(const Platform::Vector3& pos, const Platform::Quaternion& rot) override;
+    void SetLocation(const Platform::Vector3& pos) override;
+    void SetRotation(const Platform::Quaternion& rot) override;
+    void SetPositionAndRotation(const Platform::Vector3& pos, const Platform::Quaternion& rot) override;
+    void SetScale(const Platform::Vector3& s) override;
+
+    // -- scene object binding (virtual, in this order) --
+    virtual void SetSceneObject(Platform::SceneObject* pObject);
+    virtual void CreateNewSceneObject(const Platform::SceneObject* pTemplate);
+    virtual void RecycleSceneObject();
+
+    // The root by kind (map actors: terrain, pawns: player, effects: effect) and the model load
+    // type the world asks for (see MODEL_LOAD_TYPE); the kinds override both.
+    virtual ActorRoot RootKind() const { return ActorRoot::Scene; }
+    virtual int ModelLoadType() const { return 0; }
+
+    Platform::SceneObject* gameObj() const;   // null while none exists (or it was destroyed)
+    void SetActive(bool bValue);
+    bool WantedActive() const { return m_bActive; }
+    void OnLoaded(std::function<void()> fnLoaded);  // now with a scene object, else when it comes
+    int asyncLoadIndex = 0;                          // latest template load asked for this actor (set by the world)
+    // The world's completion runs these, also when the load failed.
+    void RunLoadedCallbacks();
+    size_t PendingLoadedCallbacks() const { return m_lstLoaded.size(); }
+
+private:
+    Platform::Transform* RootTransform() const;
+    void PushPose();
+
+    std::weak_ptr<Platform::SceneObject> m_wpObject;  // the scene owns it; we destroy it at Dispose
+    Platform::SceneObject* m_pObject = nullptr;       // valid while m_wpObject is
+    bool m_bActive = true;                            // wanted visibility while no scene object exists
+    std::vector<std::function<void()>> m_lstLoaded;   // waiting for the scene object
+};
+
+}  // namespace Engine
