@@ -7,7 +7,11 @@
 #include "core/EngineLogger.h"
 #include "core/GameInstance.h"
 #include "platform/engine/Component.h"
+#include "config/ConfigDataGroup.h"
+#include "config/ConfigUtils.h"
 #include "resources/VersionManager.h"
+#include "ui/SDKInterface.h"
+#include "ui/UIHelper.h"
 
 namespace Engine {
 
@@ -147,7 +151,13 @@ void EngineLauncherRes::CleanUp() {
     m_nStepRoutine = 0;
     m_bLaunching = false;
     m_lstActionDone.clear();  // the restart brings its own done action
+    Morvane::UI::UIHelper::DestroyAll();
+    // The interface packages and the interface controller object go here with the toolkit.
     if (GameInstance::HasInstance()) GameInstance::Instance().Cleanup();
+    SDKInterface::Instance().ClearData();
+    // Tables and client texts load again on next use, in the language chosen by then.
+    ConfigUtils::ClearAll();
+    ConfigDataGroupBase::DisposeAll();
 }
 
 }  // namespace Engine

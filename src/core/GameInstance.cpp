@@ -125,12 +125,22 @@ void GameInstance::SwitchLobbyWorld(const std::string& strHost, int nPort, bool 
     SwitchWorld(ctx);
 }
 
-void GameInstance::SwitchBattleWorld(const std::string& strHost, int nPort, int /*nRoomType*/, int nGameMapID) {
+const char* GameInstance::BattleGameModeForRoom(int nRoomType) {
+    switch (nRoomType) {
+        case 100: return "BattleBountyHunterGameMode";
+        case 101: return "BattleGemCollectGameMode";
+        case 102: return "BattleSingleChampionGameMode";
+        case 103: return "BattleDoubleChampionGameMode";
+        default: return "BattleGameMode";
+    }
+}
+
+void GameInstance::SwitchBattleWorld(const std::string& strHost, int nPort, int nRoomType, int nGameMapID) {
     WorldContext ctx = DefaultWorldContext();
     ctx.worldType = WorldType::Battle;
     ctx.netMode = NetMode::NM_SERVER;
     ctx.directBattleModel = DirectBattleType::Normal;
-    ctx.URL = FURL{strHost, nPort, "", nGameMapID, false, 0};
+    ctx.URL = FURL{strHost, nPort, BattleGameModeForRoom(nRoomType), nGameMapID, false, 0};
     SwitchWorld(ctx);
 }
 

@@ -39,6 +39,8 @@ public:
     void SwitchWorld(const WorldContext& context);
     void SwitchLobbyWorld(const std::string& strHost, int nPort, bool bAutoLogin, int nTipCode);
     void SwitchBattleWorld(const std::string& strHost, int nPort, int nRoomType, int nGameMapID);
+    // The registered class name of the battle mode of a room type (100-103, else the plain mode).
+    static const char* BattleGameModeForRoom(int nRoomType);
     // strGameMode: a registered GameModeBase class name.
     void SwitchGameMode(std::string_view strGameMode);
     World* GetWorld() const { return m_pWorld.get(); }

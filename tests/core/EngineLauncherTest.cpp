@@ -11,6 +11,7 @@
 #include "platform/engine/SceneObject.h"
 #include "support/TempDir.h"
 #include "ui/SDKInterface.h"
+#include "ui/UIClient.h"
 #include "world/World.h"
 
 namespace {
@@ -171,8 +172,11 @@ TEST_F(LauncherFixture, RestartCarriesTheLoginFlagsOnce) {
     EngineLauncher* pLauncher = Create();
     Frames(2);
     ASSERT_NE(LobbyWorld(), nullptr);
+    Morvane::UI::UIClient::Instance().ClearCalls();
     pLauncher->ReStartUp(false, 3);
     EXPECT_EQ(GameInstance::Instance().GetWorld(), nullptr) << "the clean-up runs within the call";
+    EXPECT_EQ(Morvane::UI::UIClient::Instance().CommandsNamed("CmdDestroyAll").size(), 1u);
+    EXPECT_EQ(SDKInterface::Instance().ClearDataCount(), 1);
     EXPECT_TRUE(GameInstance::HasInstance());
     Frames(1);
     EXPECT_TRUE(EngineLauncherRes::Instance().IsLaunching()) << "one frame later the launch runs again";

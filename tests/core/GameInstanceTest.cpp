@@ -149,6 +149,15 @@ TEST_F(GameInstanceFixture, SwitchContextsCarryTheirAddress) {
     EXPECT_EQ(battle.URL.gameMapID, 12);
     EXPECT_FALSE(battle.URL.autoLogin);
     EXPECT_EQ(battle.directBattleModel, Engine::DirectBattleType::Normal);
+    EXPECT_EQ(battle.URL.gameType, "BattleBountyHunterGameMode");
+}
+
+TEST(GameInstanceRooms, BattleModeByRoomType) {
+    struct Case { int nRoom; const char* strMode; };
+    const Case kCases[] = {{100, "BattleBountyHunterGameMode"}, {101, "BattleGemCollectGameMode"},
+                           {102, "BattleSingleChampionGameMode"}, {103, "BattleDoubleChampionGameMode"},
+                           {0, "BattleGameMode"}, {99, "BattleGameMode"}, {104, "BattleGameMode"}};
+    for (const Case& c : kCases) EXPECT_STREQ(GameInstance::BattleGameModeForRoom(c.nRoom), c.strMode) << c.nRoom;
 }
 
 TEST_F(GameInstanceFixture, DefaultWorldContextIsAFreshCopy) {
