@@ -115,7 +115,8 @@ public:
     // 1 when the base is older than the target, -1 when newer, 0 when equal.
     static int CompareVersion(const std::string& strVersionBase, const std::string& strVersionTarget);
     void RunUpdateRes(Platform::Component* pHost);          // ends in one of 304, 305, 306, 308
-    void RunDownloadUpdateRes(Platform::Component* pHost);  // after 306: ends in 307, 308 or 312
+    // After 306: ends in 307, 308 or 312. Ignored (logged) while a download or unpack still runs.
+    void RunDownloadUpdateRes(Platform::Component* pHost);
     // The unpack step alone: 311, then 307 or 312 with the unpack tool's code, or -20 when the
     // package holds no "Update.ver", -21 when its files could not be moved into place, -99 when
     // the tool raised an error. The installed version stays as it was on every failure.
@@ -155,6 +156,7 @@ private:
     std::string m_strResPackageSha256;      // lower-case hex, empty when the description has none
     int32_t m_nUpdateTarget = 0;            // the version the running check leads to
     std::shared_ptr<int> m_pUpdateAlive = std::make_shared<int>(0);  // routines hold it weakly
+    int m_nUpdateRoutines = 0;              // download and unpack routines alive; one package at a time
 };
 
 }  // namespace Engine

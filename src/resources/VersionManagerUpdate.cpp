@@ -181,6 +181,18 @@ namespace Engine {
 struct VersionManager::UpdateSteps {
     using Alive = std::weak_ptr<int>;
 
+    // Counts a download or unpack routine for as long as its frame lives, however it ends.
+    struct Busy {
+        Alive wpAlive;
+        VersionManager* pVM;
+        Busy(Alive a, VersionManager* p) : wpAlive(std::move(a)), pVM(p) { ++pVM->m_nUpdateRoutines; }
+        ~Busy() {
+            if (!wpAlive.expired()) --pVM->m_nUpdateRoutines;
+        }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+    };
+
     static void Fail(const std::string& strLog) {
         if (!strLog.empty()) MLOG_ERROR(strLog);
         Dispatch(EventDefine::STR_NEW_VERSION_CHECK_FAIL);
@@ -340,6 +352,7 @@ struct VersionManager::UpdateSteps {
 
     static Platform::Routine Download(Alive wpAlive, VersionManager* pVM, std::weak_ptr<Platform::Component> wpHost, std::string strURL,
                                       std::string strSavePath, std::string strSha) {
+        const Busy busy(wpAlive, pVM);
         const std::string strUpdateDir = pVM->m_strPersistentDataPath + STR_UPDATE_DIR;
         const std::string strSourcePath = strSavePath + ".source";
 
@@ -484,6 +497,7 @@ struct VersionManager::UpdateSteps {
     }
 
     static Platform::Routine Unpack(Alive wpAlive, VersionManager* pVM) {
+        const Busy busy(wpAlive, pVM);
         Dispatch(EventDefine::STR_NEW_VERSION_COMPRESS_SYNC);
         co_await Platform::WaitFrame{};
         if (wpAlive.expired()) co_return;
@@ -584,6 +598,11 @@ void VersionManager::RunUpdateRes(Platform::Component* pHost) {
 
 void VersionManager::RunDownloadUpdateRes(Platform::Component* pHost) {
     if (!pHost) return;
+    if (m_nUpdateRoutines > 0) {
+        // A second consent while the first download runs would write the same file twice over.
+        MLOG_ERROR("RunDownloadUpdateRes: a download is already running");
+        return;
+    }
     const std::string strUpdateDir = m_strPersistentDataPath + STR_UPDATE_DIR;
     // The check vetted these already; a caller that skipped it must not name a file or host.
     if (!IsPlainFileName(m_strResPackageName) || !HttpRequest::IsAllowedUpdateURL(m_strResPackageDataURL)) {

@@ -233,6 +233,26 @@ TEST_F(UpdateFixture, CheckDownloadAndUnpackInstallTheNewVersion) {
     EXPECT_EQ(pServer->CountFor("/Update/Android/1.0.4/1008/ResVersion1008.xml"), 0);
 }
 
+TEST_F(UpdateFixture, SecondConsentDuringADownloadIsIgnored) {
+    StartServer();
+    ASSERT_TRUE(Check());
+    events.clear();
+    VM().RunDownloadUpdateRes(pHost);
+    Platform::FrameDriver::Frame(0.016f);
+    VM().RunDownloadUpdateRes(pHost);  // while the first is still moving chunks
+    ASSERT_TRUE(RunUntil({307, 308, 312}));
+    EXPECT_EQ(Ids(), std::vector<int>({311, 307}));
+    EXPECT_EQ(pServer->CountFor(PackagePath()), 2);  // one length request, one data request
+    EXPECT_TRUE(log.Contains("RunDownloadUpdateRes: a download is already running"));
+    EXPECT_EQ(Installed(), "1.0.4,1008");
+    // Once it is over, a new download may start again.
+    tmp.Write("persistent/Version/Update.ver", "1.0.4,1005");
+    VM().InitAndCheckResVersion();
+    ASSERT_TRUE(Check());
+    ASSERT_TRUE(Download());
+    EXPECT_EQ(Ids(), std::vector<int>({311, 307}));
+}
+
 TEST_F(UpdateFixture, CutDownloadKeepsThePartialAndResumesWithOneRange) {
     StartServer();
     ASSERT_TRUE(Check());
