@@ -77,8 +77,9 @@ std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds time
             return line;
         }
         if (m_fdOut < 0) return std::nullopt;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return std::nullopt;
+        // A zero timeout still looks once at what is already there.
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() < 0) left = std::chrono::milliseconds(0);
         pollfd pfd{m_fdOut, POLLIN, 0};
         const int rc = poll(&pfd, 1, static_cast<int>(left.count()));
         if (rc <= 0) {
