@@ -1,0 +1,28 @@
+// Bundle images from files or update packages: the header, the entry table and every asset
+// payload (prefab trees, manifests, materials) must be refused or read without harm.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/engine/AssetBundle.h"
+#include "platform/engine/Debug.h"
+
+namespace {
+class Silent : public Platform::ILogSink {
+public:
+    void Write(Level, std::string_view) override {}
+};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
+    static Silent s_silent;
+    Platform::Debug::SetSink(&s_silent);
+    std::string strError;
+    auto pBundle = Platform::AssetBundle::Parse(std::vector<uint8_t>(pData, pData + nSize), strError);
+    if (pBundle) {
+        for (const auto& strName : pBundle->GetAllAssetNames()) pBundle->LoadAsset(strName);
+        pBundle->LoadAllAssets();
+    }
+    return 0;
+}
