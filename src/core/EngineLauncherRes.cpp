@@ -9,6 +9,7 @@
 #include "platform/engine/Component.h"
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigUtils.h"
+#include "resources/ModelManager.h"
 #include "resources/VersionManager.h"
 #include "ui/SDKInterface.h"
 #include "ui/UIHelper.h"
@@ -129,7 +130,10 @@ void EngineLauncherRes::StartLoading() {
     AllStepDone();
 }
 
-void EngineLauncherRes::AllStepDone() { OnAllStepDone(); }
+void EngineLauncherRes::AllStepDone() {
+    if (ModelManager* pManager = ModelManager::Instance()) pManager->LoadCommonRes();
+    OnAllStepDone();
+}
 
 void EngineLauncherRes::OnAllStepDone() {
     m_bLaunching = false;

@@ -5,6 +5,8 @@
 #include "core/EngineLogger.h"
 #include "core/LocalDataManager.h"
 #include "core/TimerManager.h"
+#include "platform/engine/Asset.h"
+#include "resources/ModelManager.h"
 #include "ui/SDKInterface.h"
 #include "platform/bs/BSLog.h"
 #include "platform/bs/RaknetPlugins.h"
@@ -49,6 +51,32 @@ void OnNativeLog(const char* pMsg, uint32_t nType) {
     }
 }
 
+// Worlds load their model templates through the model manager; the bundle is given back as
+// soon as the completion has taken the template (the template keeps its asset alive).
+void RequestModelFromManager(int nType, const std::string& strName, int nLoadIndex, ModelLoadDone fnDone) {
+    ModelManager* pManager = ModelManager::Instance();
+    if (pManager == nullptr) {
+        fnDone(nullptr);
+        return;
+    }
+    pManager->AsyncLoadModel(
+        static_cast<MODEL_LOAD_TYPE>(nType), strName, std::any{},
+        [fnDone](const std::shared_ptr<ModelLoad>& pLoader, const std::shared_ptr<AssetBundleInfo>&,
+                 const std::shared_ptr<Platform::Asset>& pAsset) {
+            std::shared_ptr<Platform::SceneObject> pTemplate;
+            if (auto pPrefab = std::dynamic_pointer_cast<Platform::PrefabAsset>(pAsset); pPrefab && pPrefab->root()) {
+                pTemplate = std::shared_ptr<Platform::SceneObject>(pPrefab, pPrefab->root());
+            }
+            try {
+                fnDone(pTemplate);
+            } catch (const std::exception& e) {
+                MLOG_ERROR_FMT("World: model completion failed {0}", e.what());
+            }
+            if (pLoader && ModelManager::Instance()) ModelManager::Instance()->ClearModel(pLoader->strAssetBundle);
+        },
+        "", nLoadIndex, false, false);
+}
+
 const WorldContext& DefaultContext() {
     static const WorldContext ctx = MakeDefaultContext();
     return ctx;
@@ -69,7 +97,9 @@ void GameInstance::Init() {
     RegisterWorldClasses();
     GetLocalDataManager().Init();  // folder = persistent data path, then the settings file
     m_pTimerManager = std::make_unique<TimerManager>();
-    // The model, interface-texture and sound managers' Init go here as they land.
+    GetModelManager().Init();
+    World::SetDefaultModelRequester(&RequestModelFromManager);
+    // The interface-texture and sound managers' Init go here as they land.
     BS_SET_LOG(&OnNativeLog);
     Zolt_LoadModule();
     Rtsmap_LoadModule();
@@ -81,6 +111,10 @@ void GameInstance::Tick() {
     const float fStep = Platform::Time::deltaTime();
     if (m_pTimerManager) m_pTimerManager->Tick(fStep);
     if (m_pWorld) m_pWorld->Tick(fStep);
+    if (m_pModelManager) {
+        m_pModelManager->LoadAssetBundleByTick();
+        m_pModelManager->UnLoadAssetBundleByTick();
+    }
 }
 
 void GameInstance::CalcFPS() {
@@ -102,6 +136,7 @@ void GameInstance::CalcFPS() {
 
 void GameInstance::SwitchWorld(const WorldContext& context) {
     if (m_pWorld && m_pWorld->GetContext().worldType == context.worldType) return;
+    GetModelManager().Cleanup(false);
     auto pNewWorld = std::make_unique<World>(context);
     if (m_pWorld) {
         m_pWorld->CopyWorldData(pNewWorld.get());
@@ -154,6 +189,11 @@ void GameInstance::SwitchGameMode(std::string_view strGameMode) {
     m_pWorld->SetGameMode(strGameMode);
 }
 
+ModelManager& GameInstance::GetModelManager() {
+    if (!m_pModelManager) m_pModelManager = std::make_shared<ModelManager>();
+    return *m_pModelManager;
+}
+
 LocalDataManager& GameInstance::GetLocalDataManager() {
     if (!m_pLocalDataManager) m_pLocalDataManager = std::make_unique<LocalDataManager>();
     return *m_pLocalDataManager;
@@ -183,6 +223,7 @@ void GameInstance::Cleanup() {
         m_pWorld->Cleanup();
         m_pWorld.reset();
     }
+    GetModelManager().Cleanup(true);
 }
 
 void GameInstance::Dispose() {
@@ -190,6 +231,7 @@ void GameInstance::Dispose() {
         m_pWorld->Cleanup();
         m_pWorld.reset();
     }
+    GetModelManager().Cleanup(true);
     GetLocalDataManager().SaveSetting();
     Rtsmap_UnLoadModule();
     Raknet_UnLoadModule();

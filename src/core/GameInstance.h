@@ -50,6 +50,7 @@ public:
     // -- managers --
     TimerManager* GetTimerManager() const { return m_pTimerManager.get(); }  // null before Init
     LocalDataManager& GetLocalDataManager();   // made on first use, never null
+    ModelManager& GetModelManager();           // made on first use, never null
 
     // -- frame rate, latency, language --
     int GetFPS() const { return m_nFPS; }
@@ -71,7 +72,7 @@ private:
     std::unique_ptr<World> m_pWorld;                    // the current world, null before the first switch
     std::unique_ptr<TimerManager> m_pTimerManager;      // game-time timers, made by Init
     std::unique_ptr<LocalDataManager> m_pLocalDataManager;  // the settings store
-    std::shared_ptr<ModelManager> m_pModelManager;
+    std::shared_ptr<ModelManager> m_pModelManager;      // shared: its completions hold it weakly
     int m_nFPS = 0;                // last measured frame rate, 0 until the first measurement
     int m_nPing = 0;               // milliseconds
     bool m_bFirstTime = true;      // the frame-rate measurement has not started

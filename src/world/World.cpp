@@ -55,8 +55,9 @@ void World::CopyWorldData(World* pNewWorld) {
         return;
     }
     if (m_pNetSystem) m_pNetSystem->SetWorld(pNewWorld);
-    pNewWorld->SetNetSystem(std::move(m_pNetSystem));
-    m_pNetSystem.reset();
+    // Shared, not moved: this world's Cleanup must still reach the net system to dispose the
+    // battle connection it owns; the lobby connection already belongs to the new world.
+    pNewWorld->SetNetSystem(m_pNetSystem);
 }
 
 void World::InitWorld() {
@@ -378,13 +379,12 @@ void World::AddPreLoadModel(int nType, const std::string& strName) {
     if (FindCachedModel(strName) != nullptr) return;
     for (const PreLoadUnit& unit : m_lstPreLoadModel)
         if (unit.nType == nType && unit.strName == strName) return;
-    m_lstPreLoadModel.push_back(PreLoadUnit{nType, strName});
+    m_lstPreLoadModel.push_back(PreLoadUnit{static_cast<MODEL_LOAD_TYPE>(nType), strName});
 }
 
 void World::RecordPreLoadModelWithPlayer(int32_t nMorvaneID, int32_t nHeroID) {
     auto pTable = ConfigDataGroup<Config::ConfigActorsUnit>::Instance();
     if (!pTable) return;
-    constexpr int MODEL_LOAD_TYPE_CHARACTER = 1;
     for (int32_t nId : {nMorvaneID, nHeroID}) {
         if (auto pRow = pTable->Get(nId)) AddPreLoadModel(MODEL_LOAD_TYPE_CHARACTER, pRow->Model);
     }

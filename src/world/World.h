@@ -12,6 +12,7 @@
 
 #include "actors/Actor.h"
 #include "core/WorldContext.h"
+#include "resources/ModelLoad.h"
 
 namespace NetDriver { class NetSystem; }
 namespace Platform { class SceneObject; class Transform; }
@@ -35,12 +36,6 @@ struct TickList {
 // plugs in here (it also gives the bundle back once the completion has taken the template).
 using ModelLoadDone = std::function<void(std::shared_ptr<Platform::SceneObject> pLoaded)>;
 using ModelRequester = std::function<void(int nType, const std::string& strName, int nLoadIndex, ModelLoadDone fnDone)>;
-
-// One battle model to load before a battle: load type and model name.
-struct PreLoadUnit {
-    int nType = 0;
-    std::string strName;
-};
 
 // The one current world: the lobby world or a battle world. Owns its game mode, its actors
 // (live and pooled), the tick list and the model cache; shares its NetSystem with the world
