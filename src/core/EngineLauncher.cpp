@@ -6,7 +6,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/SceneObject.h"
 #include "ui/SDKInterface.h"
-// TODO: ui/UIClient.h (the Lua interface facade) once it lands; pause is not passed on until then.
+#include "ui/UIClient.h"
 
 namespace Engine {
 
@@ -71,7 +71,7 @@ void EngineLauncher::StartWorld() {
 
 void EngineLauncher::Update() { GameInstance::Instance().Tick(); }
 
-void EngineLauncher::OnApplicationPause(bool bPaused) { MLOG_INFO_FMT("EngineLauncher: pause {0}", bPaused); }
+void EngineLauncher::OnApplicationPause(bool bPaused) { Morvane::UI::UIClient::Instance().OnApplicationPause(bPaused); }
 
 void EngineLauncher::OnApplicationQuit() {
     MLOG_INFO("EngineLauncher: quit");

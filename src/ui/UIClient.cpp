@@ -59,6 +59,8 @@ bool UIClient::GetLobbyVersion(int nLobbyVersionLimit) {
     return false;
 }
 
+void UIClient::OnApplicationPause(bool bPause) { Call("UIManager.OnApplicationPause", {bPause}); }
+
 std::string UIClient::GetRoleID() {
     std::optional<LuaArg> result = Call("UIManager.GetRoleID", {});
     if (result) {

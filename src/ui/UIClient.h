@@ -51,6 +51,8 @@ public:
     // From Lua: parses the text as a JSON object (throws std::runtime_error, a Lua error for the
     // caller, when it is not one) and sends it on the current world's lobby connection.
     bool LobbyNetSend(int msgId, const std::string& data);
+    // "UIManager.OnApplicationPause"(pause): the entry object passes the engine's pause on.
+    void OnApplicationPause(bool bPause);
 
     // -- Lua stand-in --
     const std::vector<LuaCall>& Calls() const { return m_calls; }

@@ -226,6 +226,18 @@ TEST_F(LauncherFixture, QuitDisposesEverything) {
     EXPECT_FALSE(EngineLauncherRes::HasInstance());
 }
 
+TEST_F(LauncherFixture, PauseAndResumeReachTheInterface) {
+    Create();
+    Morvane::UI::UIClient::Instance().ClearCalls();
+    Platform::FrameDriver::Pause(true);
+    Platform::FrameDriver::Pause(false);
+    std::vector<bool> flags;
+    for (const auto& call : Morvane::UI::UIClient::Instance().Calls()) {
+        if (call.strFunction == "UIManager.OnApplicationPause") flags.push_back(std::get<bool>(call.args.at(0)));
+    }
+    EXPECT_EQ(flags, (std::vector<bool>{true, false}));
+}
+
 TEST_F(LauncherFixture, ApplicationQuitAsksTheEngine) {
     EXPECT_FALSE(Platform::Application::IsQuitRequested());
     SDKInterface::Instance().QuitGame();
