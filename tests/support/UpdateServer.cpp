@@ -108,6 +108,14 @@ void UpdateServer::Stop() {
     m_pid = -1;
 }
 
+bool UpdateServer::Exited() {
+    if (m_pid <= 0) return true;
+    int status = 0;
+    if (waitpid(m_pid, &status, WNOHANG) != m_pid) return false;
+    m_pid = -1;
+    return true;
+}
+
 std::string UpdateServer::Base() const {
     return std::string(m_options.strCert.empty() ? "http" : "https") + "://127.0.0.1:" + std::to_string(m_nPort);
 }

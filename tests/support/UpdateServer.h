@@ -43,6 +43,8 @@ public:
     // Requests logged for a path, optionally only those of a method.
     int CountFor(const std::string& strPath, const std::string& strMethod = "");
     void Stop();
+    // True once the process has ended by itself (its idle time-out).
+    bool Exited();
 
 private:
     bool Control(const std::string& strPathAndQuery, std::string& strBody);
