@@ -97,7 +97,7 @@ void BattleBaseCampInfo::Serialize(MemoryStream& stream, const BattleBaseCampInf
 std::vector<uint8_t> BattleBaseCampInfo::SerializeToBytes(const BattleBaseCampInfo& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void BattleBaseCampInfo::SerializeLengthDelimited(MemoryStream& stream, const BattleBaseCampInfo& instance) {

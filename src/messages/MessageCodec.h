@@ -29,16 +29,44 @@ inline Util::ProtoReader ReaderAt(MyUnmanagedMemoryStream& s, const char* szWhat
     if (s.Remaining() <= 0) ThrowEndOfStream(szWhat);
     return Util::ProtoReader(s.Current(), static_cast<size_t>(s.Remaining()));
 }
+// The hot path reads a varint in place when ten bytes are left (the longest varint), and
+// hands anything near the end of the body to the wire layer's bounded reader.
+inline bool FastVarint64(MyUnmanagedMemoryStream& s, uint64_t& v) {
+    if (s.Remaining() < static_cast<int64_t>(Util::ProtoWire::kMaxVarintBytes)) return false;
+    const uint8_t* p = s.Current();
+    uint64_t r = p[0];
+    if (r < 0x80) {
+        s.AdvanceInRange(1);
+        v = r;
+        return true;
+    }
+    r &= 0x7F;
+    for (int i = 1; i < static_cast<int>(Util::ProtoWire::kMaxVarintBytes); ++i) {
+        const uint64_t b = p[i];
+        r |= (b & 0x7F) << (7 * i);
+        if (b < 0x80) {
+            // The tenth byte may carry only the 64th bit; more is malformed.
+            if (i == 9 && b > 1) return false;
+            s.AdvanceInRange(i + 1);
+            v = r;
+            return true;
+        }
+    }
+    return false;  // eleven bytes or more: malformed, let the slow path say so
+}
 inline uint32_t ReadUInt32(MyUnmanagedMemoryStream& s) {
+    uint64_t v = 0;
+    if (FastVarint64(s, v) && v <= 0xFFFFFFFFull) return static_cast<uint32_t>(v);
     Util::ProtoReader r = ReaderAt(s, "a varint");
-    uint32_t v = 0;
-    if (!r.ReadUInt32Checked(v)) ThrowMalformed("varint cut short or too long for uint32");
+    uint32_t n = 0;
+    if (!r.ReadUInt32Checked(n)) ThrowMalformed("varint cut short or too long for uint32");
     s.Advance(r.Position());
-    return v;
+    return n;
 }
 inline uint64_t ReadUInt64(MyUnmanagedMemoryStream& s) {
-    Util::ProtoReader r = ReaderAt(s, "a varint");
     uint64_t v = 0;
+    if (FastVarint64(s, v)) return v;
+    Util::ProtoReader r = ReaderAt(s, "a varint");
     if (!r.ReadVarint64(v)) ThrowMalformed("varint cut short or too long for uint64");
     s.Advance(r.Position());
     return v;
@@ -55,7 +83,7 @@ inline float ReadFloat(MyUnmanagedMemoryStream& s) {
     if (s.Remaining() < 4) ThrowEndOfStream("a float");
     float f;
     std::memcpy(&f, s.Current(), 4);
-    s.Advance(4);
+    s.AdvanceInRange(4);
     return f;
 }
 inline void ReadString(MyUnmanagedMemoryStream& s, std::string& strOut) {

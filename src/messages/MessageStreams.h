@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -53,6 +54,9 @@ public:
         m_current_position = n <= nLeft ? m_current_position + static_cast<int64_t>(n) : m_length + 1;
     }
 
+    // Moves forward by n bytes known to be within the range.
+    void AdvanceInRange(int64_t n) { m_current_position += n; }
+
     int ReadByte() {
         if (m_closed) ThrowClosed();
         if (m_current_position >= m_length) return -1;
@@ -83,23 +87,28 @@ private:
     int64_t m_current_position = 0;
 };
 
-// A growable in-memory stream for encoding; writes append at the end.
+// A growable in-memory stream for encoding; writes append at the end. Space is reserved without
+// being cleared first: the encoder writes every reserved byte.
 class MemoryStream {
 public:
-    explicit MemoryStream(size_t nCapacity = 0) { m_buffer.reserve(nCapacity); }
+    explicit MemoryStream(size_t nCapacity = 0) { Grow(nCapacity); }
 
-    size_t Length() const { return m_buffer.size(); }
-    void SetLength(size_t n) { m_buffer.resize(n); }
-    const uint8_t* Data() const { return m_buffer.data(); }
-    const std::vector<uint8_t>& Bytes() const { return m_buffer; }
-    std::vector<uint8_t>& Bytes() { return m_buffer; }
+    size_t Length() const { return m_nLength; }
+    // Shrinks (or grows, with zeros) to n bytes.
+    void SetLength(size_t n) {
+        if (n > m_nCapacity) Grow(n);
+        if (n > m_nLength) std::memset(m_pData.get() + m_nLength, 0, n - m_nLength);
+        m_nLength = n;
+    }
+    const uint8_t* Data() const { return m_pData.get(); }
+    std::vector<uint8_t> ToVector() const { return std::vector<uint8_t>(m_pData.get(), m_pData.get() + m_nLength); }
 
-    // Space for n more bytes; returns where they go. The caller writes exactly n and commits.
+    // Space for n more bytes; returns where they go. The caller writes all n.
     uint8_t* Reserve(size_t n) {
-        const size_t nOld = m_buffer.size();
-        if (m_buffer.capacity() < nOld + n) m_buffer.reserve((nOld + n) * 2);
-        m_buffer.resize(nOld + n);
-        return m_buffer.data() + nOld;
+        if (m_nCapacity - m_nLength < n) Grow((m_nLength + n) * 2);
+        uint8_t* p = m_pData.get() + m_nLength;
+        m_nLength += n;
+        return p;
     }
     void Write(const void* pData, size_t n) {
         if (n == 0) return;
@@ -107,7 +116,17 @@ public:
     }
 
 private:
-    std::vector<uint8_t> m_buffer;
+    void Grow(size_t nCapacity) {
+        if (nCapacity <= m_nCapacity) return;
+        std::unique_ptr<uint8_t[]> pNew(new uint8_t[nCapacity]);
+        if (m_nLength > 0) std::memcpy(pNew.get(), m_pData.get(), m_nLength);
+        m_pData = std::move(pNew);
+        m_nCapacity = nCapacity;
+    }
+
+    std::unique_ptr<uint8_t[]> m_pData;
+    size_t m_nLength = 0;
+    size_t m_nCapacity = 0;
 };
 
 // The battle codec's process-wide streams. Decoding happens only on the reliable-UDP thread and

@@ -140,7 +140,7 @@ void MsgAction::Serialize(MemoryStream& stream, const MsgAction& instance) { Cod
 std::vector<uint8_t> MsgAction::SerializeToBytes(const MsgAction& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgAction::SerializeLengthDelimited(MemoryStream& stream, const MsgAction& instance) {

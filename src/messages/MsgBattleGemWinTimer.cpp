@@ -98,7 +98,7 @@ void MsgBattleGemWinTimer::Serialize(MemoryStream& stream, const MsgBattleGemWin
 std::vector<uint8_t> MsgBattleGemWinTimer::SerializeToBytes(const MsgBattleGemWinTimer& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgBattleGemWinTimer::SerializeLengthDelimited(MemoryStream& stream, const MsgBattleGemWinTimer& instance) {

@@ -91,7 +91,7 @@ void MsgBattleModDataSync::Serialize(MemoryStream& stream, const MsgBattleModDat
 std::vector<uint8_t> MsgBattleModDataSync::SerializeToBytes(const MsgBattleModDataSync& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgBattleModDataSync::SerializeLengthDelimited(MemoryStream& stream, const MsgBattleModDataSync& instance) {

@@ -112,7 +112,7 @@ void MsgDamage::Target::Serialize(MemoryStream& stream, const MsgDamage::Target&
 std::vector<uint8_t> MsgDamage::Target::SerializeToBytes(const MsgDamage::Target& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgDamage::Target::SerializeLengthDelimited(MemoryStream& stream, const MsgDamage::Target& instance) {
@@ -231,7 +231,7 @@ void MsgDamage::Serialize(MemoryStream& stream, const MsgDamage& instance) { Cod
 std::vector<uint8_t> MsgDamage::SerializeToBytes(const MsgDamage& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgDamage::SerializeLengthDelimited(MemoryStream& stream, const MsgDamage& instance) {

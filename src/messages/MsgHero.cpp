@@ -8,7 +8,11 @@ namespace GameMsg {
 
 void MsgHero::Clear() {
     Iduser = 0;
-    IduserPs.emplace();
+    if (IduserPs) {
+        IduserPs->clear();
+    } else {
+        IduserPs.emplace();
+    }
     Life = 0;
     MaxLife = 0;
     Level = 0;
@@ -171,7 +175,7 @@ void MsgHero::Serialize(MemoryStream& stream, const MsgHero& instance) { Codec::
 std::vector<uint8_t> MsgHero::SerializeToBytes(const MsgHero& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgHero::SerializeLengthDelimited(MemoryStream& stream, const MsgHero& instance) {

@@ -114,7 +114,7 @@ void MsgKillEvent::Serialize(MemoryStream& stream, const MsgKillEvent& instance)
 std::vector<uint8_t> MsgKillEvent::SerializeToBytes(const MsgKillEvent& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgKillEvent::SerializeLengthDelimited(MemoryStream& stream, const MsgKillEvent& instance) {

@@ -10,10 +10,18 @@ void MsgLoginBSRate::USERINFO::Clear() {
     Iduser = 0;
     CampType = 0;
     Rate = 0;
-    PsId.emplace();
+    if (PsId) {
+        PsId->clear();
+    } else {
+        PsId.emplace();
+    }
     Heroid = 0;
     Petid = 0;
-    UserName.emplace();
+    if (UserName) {
+        UserName->clear();
+    } else {
+        UserName.emplace();
+    }
     HeroSkin = 0;
     PetSkin = 0;
 }
@@ -144,7 +152,7 @@ void MsgLoginBSRate::USERINFO::Serialize(MemoryStream& stream, const MsgLoginBSR
 std::vector<uint8_t> MsgLoginBSRate::USERINFO::SerializeToBytes(const MsgLoginBSRate::USERINFO& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgLoginBSRate::USERINFO::SerializeLengthDelimited(MemoryStream& stream, const MsgLoginBSRate::USERINFO& instance) {
@@ -263,7 +271,7 @@ void MsgLoginBSRate::Serialize(MemoryStream& stream, const MsgLoginBSRate& insta
 std::vector<uint8_t> MsgLoginBSRate::SerializeToBytes(const MsgLoginBSRate& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgLoginBSRate::SerializeLengthDelimited(MemoryStream& stream, const MsgLoginBSRate& instance) {

@@ -91,7 +91,7 @@ void MsgLoginGS::Serialize(MemoryStream& stream, const MsgLoginGS& instance) { C
 std::vector<uint8_t> MsgLoginGS::SerializeToBytes(const MsgLoginGS& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgLoginGS::SerializeLengthDelimited(MemoryStream& stream, const MsgLoginGS& instance) {

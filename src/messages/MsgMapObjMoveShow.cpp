@@ -126,7 +126,7 @@ void MsgMapObjMoveShow::Serialize(MemoryStream& stream, const MsgMapObjMoveShow&
 std::vector<uint8_t> MsgMapObjMoveShow::SerializeToBytes(const MsgMapObjMoveShow& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgMapObjMoveShow::SerializeLengthDelimited(MemoryStream& stream, const MsgMapObjMoveShow& instance) {

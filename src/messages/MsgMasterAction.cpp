@@ -84,7 +84,7 @@ void MsgMasterAction::Target::Serialize(MemoryStream& stream, const MsgMasterAct
 std::vector<uint8_t> MsgMasterAction::Target::SerializeToBytes(const MsgMasterAction::Target& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgMasterAction::Target::SerializeLengthDelimited(MemoryStream& stream, const MsgMasterAction::Target& instance) {
@@ -238,7 +238,7 @@ void MsgMasterAction::Serialize(MemoryStream& stream, const MsgMasterAction& ins
 std::vector<uint8_t> MsgMasterAction::SerializeToBytes(const MsgMasterAction& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgMasterAction::SerializeLengthDelimited(MemoryStream& stream, const MsgMasterAction& instance) {

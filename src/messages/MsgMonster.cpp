@@ -168,7 +168,7 @@ void MsgMonster::Serialize(MemoryStream& stream, const MsgMonster& instance) { C
 std::vector<uint8_t> MsgMonster::SerializeToBytes(const MsgMonster& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgMonster::SerializeLengthDelimited(MemoryStream& stream, const MsgMonster& instance) {

@@ -91,7 +91,7 @@ void MsgNotifyInsBaseInfo::Serialize(MemoryStream& stream, const MsgNotifyInsBas
 std::vector<uint8_t> MsgNotifyInsBaseInfo::SerializeToBytes(const MsgNotifyInsBaseInfo& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgNotifyInsBaseInfo::SerializeLengthDelimited(MemoryStream& stream, const MsgNotifyInsBaseInfo& instance) {

@@ -84,7 +84,7 @@ void MsgPing::Serialize(MemoryStream& stream, const MsgPing& instance) { Codec::
 std::vector<uint8_t> MsgPing::SerializeToBytes(const MsgPing& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgPing::SerializeLengthDelimited(MemoryStream& stream, const MsgPing& instance) {

@@ -8,7 +8,11 @@ namespace GameMsg {
 
 void MsgPlayer::Clear() {
     Iduser = 0;
-    IduserPs.emplace();
+    if (IduserPs) {
+        IduserPs->clear();
+    } else {
+        IduserPs.emplace();
+    }
     Life = 0;
     MaxLife = 0;
     Level = 0;
@@ -171,7 +175,7 @@ void MsgPlayer::Serialize(MemoryStream& stream, const MsgPlayer& instance) { Cod
 std::vector<uint8_t> MsgPlayer::SerializeToBytes(const MsgPlayer& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgPlayer::SerializeLengthDelimited(MemoryStream& stream, const MsgPlayer& instance) {

@@ -91,7 +91,7 @@ void MsgPlayerHoldRequest::Serialize(MemoryStream& stream, const MsgPlayerHoldRe
 std::vector<uint8_t> MsgPlayerHoldRequest::SerializeToBytes(const MsgPlayerHoldRequest& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgPlayerHoldRequest::SerializeLengthDelimited(MemoryStream& stream, const MsgPlayerHoldRequest& instance) {

@@ -91,7 +91,7 @@ void MsgPlayerMoveByDirection::Serialize(MemoryStream& stream, const MsgPlayerMo
 std::vector<uint8_t> MsgPlayerMoveByDirection::SerializeToBytes(const MsgPlayerMoveByDirection& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgPlayerMoveByDirection::SerializeLengthDelimited(MemoryStream& stream, const MsgPlayerMoveByDirection& instance) {

@@ -91,7 +91,7 @@ void MsgPvpInsEnd::Serialize(MemoryStream& stream, const MsgPvpInsEnd& instance)
 std::vector<uint8_t> MsgPvpInsEnd::SerializeToBytes(const MsgPvpInsEnd& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgPvpInsEnd::SerializeLengthDelimited(MemoryStream& stream, const MsgPvpInsEnd& instance) {

@@ -7,7 +7,11 @@
 namespace GameMsg {
 
 void MsgServerDebugInfo::Clear() {
-    DebugInfo.emplace();
+    if (DebugInfo) {
+        DebugInfo->clear();
+    } else {
+        DebugInfo.emplace();
+    }
 }
 
 bool MsgServerDebugInfo::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgServerDebugInfo& instance) {
@@ -87,7 +91,7 @@ void MsgServerDebugInfo::Serialize(MemoryStream& stream, const MsgServerDebugInf
 std::vector<uint8_t> MsgServerDebugInfo::SerializeToBytes(const MsgServerDebugInfo& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgServerDebugInfo::SerializeLengthDelimited(MemoryStream& stream, const MsgServerDebugInfo& instance) {

@@ -121,7 +121,7 @@ void MsgSimClientApplyIns::Serialize(MemoryStream& stream, const MsgSimClientApp
 std::vector<uint8_t> MsgSimClientApplyIns::SerializeToBytes(const MsgSimClientApplyIns& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgSimClientApplyIns::SerializeLengthDelimited(MemoryStream& stream, const MsgSimClientApplyIns& instance) {

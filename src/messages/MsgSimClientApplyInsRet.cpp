@@ -93,7 +93,7 @@ void MsgSimClientApplyInsRet::Serialize(MemoryStream& stream, const MsgSimClient
 std::vector<uint8_t> MsgSimClientApplyInsRet::SerializeToBytes(const MsgSimClientApplyInsRet& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgSimClientApplyInsRet::SerializeLengthDelimited(MemoryStream& stream, const MsgSimClientApplyInsRet& instance) {

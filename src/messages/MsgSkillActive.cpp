@@ -126,7 +126,7 @@ void MsgSkillActive::Serialize(MemoryStream& stream, const MsgSkillActive& insta
 std::vector<uint8_t> MsgSkillActive::SerializeToBytes(const MsgSkillActive& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgSkillActive::SerializeLengthDelimited(MemoryStream& stream, const MsgSkillActive& instance) {

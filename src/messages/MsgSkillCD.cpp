@@ -91,7 +91,7 @@ void MsgSkillCD::SkillCDInfo::Serialize(MemoryStream& stream, const MsgSkillCD::
 std::vector<uint8_t> MsgSkillCD::SkillCDInfo::SerializeToBytes(const MsgSkillCD::SkillCDInfo& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgSkillCD::SkillCDInfo::SerializeLengthDelimited(MemoryStream& stream, const MsgSkillCD::SkillCDInfo& instance) {
@@ -196,7 +196,7 @@ void MsgSkillCD::Serialize(MemoryStream& stream, const MsgSkillCD& instance) { C
 std::vector<uint8_t> MsgSkillCD::SerializeToBytes(const MsgSkillCD& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgSkillCD::SerializeLengthDelimited(MemoryStream& stream, const MsgSkillCD& instance) {

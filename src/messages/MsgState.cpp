@@ -133,7 +133,7 @@ void MsgState::State::Serialize(MemoryStream& stream, const MsgState::State& ins
 std::vector<uint8_t> MsgState::State::SerializeToBytes(const MsgState::State& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgState::State::SerializeLengthDelimited(MemoryStream& stream, const MsgState::State& instance) {
@@ -238,7 +238,7 @@ void MsgState::Serialize(MemoryStream& stream, const MsgState& instance) { Codec
 std::vector<uint8_t> MsgState::SerializeToBytes(const MsgState& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgState::SerializeLengthDelimited(MemoryStream& stream, const MsgState& instance) {

@@ -7,7 +7,11 @@
 namespace GameMsg {
 
 void MsgTalk::FORMATPARAM::Clear() {
-    SzParam.emplace();
+    if (SzParam) {
+        SzParam->clear();
+    } else {
+        SzParam.emplace();
+    }
 }
 
 bool MsgTalk::FORMATPARAM::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgTalk::FORMATPARAM& instance) {
@@ -86,7 +90,7 @@ void MsgTalk::FORMATPARAM::Serialize(MemoryStream& stream, const MsgTalk::FORMAT
 std::vector<uint8_t> MsgTalk::FORMATPARAM::SerializeToBytes(const MsgTalk::FORMATPARAM& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgTalk::FORMATPARAM::SerializeLengthDelimited(MemoryStream& stream, const MsgTalk::FORMATPARAM& instance) {
@@ -97,14 +101,26 @@ void MsgTalk::FORMATPARAM::SerializeLengthDelimited(MemoryStream& stream, const 
 }
 
 void MsgTalk::Clear() {
-    TalkerFromName.emplace();
+    if (TalkerFromName) {
+        TalkerFromName->clear();
+    } else {
+        TalkerFromName.emplace();
+    }
     Channel = MsgTalk::channelNone;
     TextAttribute = 0;
     TextStyle = 0;
     Time = 0;
     Online = false;
-    Words.emplace();
-    TalkerToName.emplace();
+    if (Words) {
+        Words->clear();
+    } else {
+        Words.emplace();
+    }
+    if (TalkerToName) {
+        TalkerToName->clear();
+    } else {
+        TalkerToName.emplace();
+    }
     WordsColor = 0;
     TextColor = 0;
     TalkerToUserid = 0;
@@ -274,7 +290,7 @@ void MsgTalk::Serialize(MemoryStream& stream, const MsgTalk& instance) { Codec::
 std::vector<uint8_t> MsgTalk::SerializeToBytes(const MsgTalk& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgTalk::SerializeLengthDelimited(MemoryStream& stream, const MsgTalk& instance) {

@@ -98,7 +98,7 @@ void MsgUserAttrib::Attrib::Serialize(MemoryStream& stream, const MsgUserAttrib:
 std::vector<uint8_t> MsgUserAttrib::Attrib::SerializeToBytes(const MsgUserAttrib::Attrib& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgUserAttrib::Attrib::SerializeLengthDelimited(MemoryStream& stream, const MsgUserAttrib::Attrib& instance) {
@@ -196,7 +196,7 @@ void MsgUserAttrib::Serialize(MemoryStream& stream, const MsgUserAttrib& instanc
 std::vector<uint8_t> MsgUserAttrib::SerializeToBytes(const MsgUserAttrib& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgUserAttrib::SerializeLengthDelimited(MemoryStream& stream, const MsgUserAttrib& instance) {

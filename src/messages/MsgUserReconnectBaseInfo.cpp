@@ -112,7 +112,7 @@ void MsgUserReconnectBaseInfo::Serialize(MemoryStream& stream, const MsgUserReco
 std::vector<uint8_t> MsgUserReconnectBaseInfo::SerializeToBytes(const MsgUserReconnectBaseInfo& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgUserReconnectBaseInfo::SerializeLengthDelimited(MemoryStream& stream, const MsgUserReconnectBaseInfo& instance) {

@@ -98,7 +98,7 @@ void MsgUserSkill::SkillInfo::Serialize(MemoryStream& stream, const MsgUserSkill
 std::vector<uint8_t> MsgUserSkill::SkillInfo::SerializeToBytes(const MsgUserSkill::SkillInfo& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgUserSkill::SkillInfo::SerializeLengthDelimited(MemoryStream& stream, const MsgUserSkill::SkillInfo& instance) {
@@ -203,7 +203,7 @@ void MsgUserSkill::Serialize(MemoryStream& stream, const MsgUserSkill& instance)
 std::vector<uint8_t> MsgUserSkill::SerializeToBytes(const MsgUserSkill& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgUserSkill::SerializeLengthDelimited(MemoryStream& stream, const MsgUserSkill& instance) {

@@ -8,8 +8,16 @@ namespace GameMsg {
 
 void MsgUserToken::Clear() {
     Action = MsgUserToken::ACTION_REQUEST;
-    PsUser.emplace();
-    Token.emplace();
+    if (PsUser) {
+        PsUser->clear();
+    } else {
+        PsUser.emplace();
+    }
+    if (Token) {
+        Token->clear();
+    } else {
+        Token.emplace();
+    }
 }
 
 bool MsgUserToken::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgUserToken& instance) {
@@ -102,7 +110,7 @@ void MsgUserToken::Serialize(MemoryStream& stream, const MsgUserToken& instance)
 std::vector<uint8_t> MsgUserToken::SerializeToBytes(const MsgUserToken& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void MsgUserToken::SerializeLengthDelimited(MemoryStream& stream, const MsgUserToken& instance) {

@@ -118,7 +118,7 @@ void PvpUserBattleRecord::Serialize(MemoryStream& stream, const PvpUserBattleRec
 std::vector<uint8_t> PvpUserBattleRecord::SerializeToBytes(const PvpUserBattleRecord& instance) {
     MemoryStream stream;
     Serialize(stream, instance);
-    return std::move(stream.Bytes());
+    return stream.ToVector();
 }
 
 void PvpUserBattleRecord::SerializeLengthDelimited(MemoryStream& stream, const PvpUserBattleRecord& instance) {

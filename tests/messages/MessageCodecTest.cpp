@@ -397,7 +397,7 @@ TEST(MessageCodec, RequiredTextFailsTheEncodeAfterTheFieldsBeforeIt) {
         EXPECT_NE(std::string(e.what()).find("IduserPs"), std::string::npos);
         EXPECT_NE(std::string(e.what()).find("Required by proto specification."), std::string::npos);
     }
-    EXPECT_EQ(stream.Bytes(), Hex("08 09"));
+    EXPECT_EQ(stream.ToVector(), Hex("08 09"));
 
     MsgServerDebugInfo info;
     EXPECT_THROW(MsgServerDebugInfo::SerializeToBytes(info), ProtoException);

@@ -245,7 +245,7 @@ def emit_class_defs(msg):
         if f.label == "repeated":
             o.append("    %s.clear();\n" % f.name)
         elif f.type == "string":
-            o.append("    %s.emplace();\n" % f.name)
+            o.append("    if (%s) {\n        %s->clear();\n    } else {\n        %s.emplace();\n    }\n" % (f.name, f.name, f.name))
         elif f.kind == "enum":
             o.append("    %s = %s::%s;\n" % (f.name, f.cpp_type.rsplit("::", 1)[0], f.ref.values[0][0]))
         elif f.type == "bool":
@@ -342,7 +342,7 @@ def emit_class_defs(msg):
     o.append("    return p;\n}\n\n")
     # Serialize family
     o.append("void %s::Serialize(MemoryStream& stream, const %s& instance) { Codec::SerializeInto(stream, instance); }\n\n" % (q, q))
-    o.append("std::vector<uint8_t> %s::SerializeToBytes(const %s& instance) {\n    MemoryStream stream;\n    Serialize(stream, instance);\n    return std::move(stream.Bytes());\n}\n\n" % (q, q))
+    o.append("std::vector<uint8_t> %s::SerializeToBytes(const %s& instance) {\n    MemoryStream stream;\n    Serialize(stream, instance);\n    return stream.ToVector();\n}\n\n" % (q, q))
     o.append("void %s::SerializeLengthDelimited(MemoryStream& stream, const %s& instance) {\n" % (q, q))
     o.append("    const std::vector<uint8_t> bytes = SerializeToBytes(instance);\n    uint8_t prefix[Util::ProtoWire::kMaxVarintBytes];\n")
     o.append("    stream.Write(prefix, static_cast<size_t>(Codec::PutVarint64(prefix, bytes.size()) - prefix));\n    stream.Write(bytes.data(), bytes.size());\n}\n\n")
