@@ -12,6 +12,7 @@
 #include "resources/ModelManager.h"
 #include "resources/VersionManager.h"
 #include "ui/SDKInterface.h"
+#include "util/SystemAdapter.h"
 #include "ui/UIHelper.h"
 
 namespace Engine {
@@ -97,6 +98,7 @@ void EngineLauncherRes::Dispose() {
     m_nStepRoutine = 0;
     m_lstActionDone.clear();
     m_bLaunching = false;
+    Util::SystemAdapter::DisposeSystemInfo();
     Util::TSingleton<EngineLauncherRes>::Dispose();
 }
 
@@ -117,10 +119,14 @@ void EngineLauncherRes::InitUIBackstage() { m_bConfirmLoginBox = false; }
 void EngineLauncherRes::InitEnvironment(Platform::Component* pHost, bool bReStartUp, DoneAction action) {
     m_wpHost = pHost != nullptr ? pHost->Weak() : std::weak_ptr<Platform::Component>();
     if (action) m_lstActionDone.push_back(std::move(action));
-    if (!bReStartUp) GameInstance::Instance();
+    if (!bReStartUp) {
+        Util::SystemAdapter::InitSystemInfo();
+        GameInstance::Instance();
+    }
 }
 
 void EngineLauncherRes::StartLoading() {
+    Util::SystemAdapter::EnableHighLoadingMode(true);
     auto pHost = m_wpHost.lock();
     if (pHost) {
         m_nStepRoutine = pHost->StartRoutine(StepLater(m_wpHost));
@@ -131,6 +137,7 @@ void EngineLauncherRes::StartLoading() {
 }
 
 void EngineLauncherRes::AllStepDone() {
+    Util::SystemAdapter::EnableHighLoadingMode(false);
     if (ModelManager* pManager = ModelManager::Instance()) pManager->LoadCommonRes();
     OnAllStepDone();
 }

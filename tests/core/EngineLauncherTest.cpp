@@ -126,7 +126,10 @@ TEST_F(LauncherFixture, CreationReadsTheVersionAndLaunchesToTheLobby) {
     EXPECT_EQ(EngineLauncherRes::Instance().AppResVersion(), 4);
     EXPECT_TRUE(GameInstance::HasInstance()) << "the first launch creates the game instance";
     EXPECT_TRUE(EngineLauncherRes::Instance().IsLaunching());
+    EXPECT_EQ(Platform::Application::targetFrameRate(), 60) << "device settings on the first launch";
+    EXPECT_EQ(Platform::Application::asyncUploadTimeSlice(), 12) << "high loading mode while launching";
     Frames(2);
+    EXPECT_EQ(Platform::Application::asyncUploadTimeSlice(), 4);
     Engine::World* pWorld = LobbyWorld();
     ASSERT_NE(pWorld, nullptr);
     EXPECT_EQ(Engine::World::Instance(), pWorld);
@@ -220,6 +223,7 @@ TEST_F(LauncherFixture, QuitDisposesEverything) {
     Frames(2);
     ASSERT_NE(LobbyWorld(), nullptr);
     Platform::FrameDriver::Quit();
+    EXPECT_EQ(Platform::Application::sleepTimeout(), -2) << "screen sleep handed back to the system";
     EXPECT_FALSE(GameInstance::HasInstance());
     EXPECT_EQ(Engine::World::Instance(), nullptr);
     EXPECT_EQ(EngineLauncher::Instance(), nullptr);
