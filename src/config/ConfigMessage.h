@@ -83,10 +83,16 @@ public:
     static constexpr uint32_t kMaxNumber = 64;  // row field numbers stay small; larger ones are unknown fields
 
     FieldTable(std::initializer_list<FieldInfo<Row>> fields) : m_fields(fields) {
-        for (const FieldInfo<Row>& f : m_fields)
-            if (f.nNumber < kMaxNumber) m_byNumber[f.nNumber] = &f - m_fields.data() + 1;
+        for (const FieldInfo<Row>& f : m_fields) {
+            if (f.nNumber < kMaxNumber) m_byNumber[f.nNumber] = static_cast<uint8_t>(&f - m_fields.data() + 1);
+            const bool bVarint = f.eKind == FieldKind::Int32;
+            m_tags.push_back(Util::ProtoWire::MakeTag(
+                f.nNumber, bVarint ? Util::ProtoWire::WIRETYPE_VARINT : Util::ProtoWire::WIRETYPE_LENGTH_DELIMITED));
+        }
     }
     const std::vector<FieldInfo<Row>>& All() const { return m_fields; }
+    // The key each field is written with, by position; parsing checks the next one first.
+    const std::vector<uint32_t>& Tags() const { return m_tags; }
     const FieldInfo<Row>* ByNumber(uint32_t nNumber) const {
         if (nNumber >= kMaxNumber || m_byNumber[nNumber] == 0) return nullptr;
         return &m_fields[m_byNumber[nNumber] - 1];
@@ -99,6 +105,7 @@ public:
 
 private:
     std::vector<FieldInfo<Row>> m_fields;
+    std::vector<uint32_t> m_tags;
     std::array<uint8_t, kMaxNumber> m_byNumber{};  // field number -> position + 1, 0 for none
 };
 
@@ -147,12 +154,23 @@ bool RowMessage<D>::MergeFrom(Util::ProtoReader& in) {
     using namespace Util::ProtoWire;
     D& self = Self();
     const FieldTable<D>& table = D::Fields();
+    const FieldInfo<D>* const pFields = table.All().data();
+    const uint32_t* const pTags = table.Tags().data();
+    const size_t nFields = table.All().size();
+    size_t nNext = 0;  // writers emit fields in number order: try the one after the last first
     while (!in.AtEnd()) {
         const uint8_t* pStart = in.Current();
         uint32_t nTag = 0;
         if (!in.ReadTag(nTag)) return false;
         const WireType eType = TagWireType(nTag);
-        if (const FieldInfo<D>* f = table.ByNumber(TagFieldNumber(nTag))) {
+        const FieldInfo<D>* f = nullptr;
+        if (nNext < nFields && pTags[nNext] == nTag) {
+            f = &pFields[nNext];
+        } else {
+            f = table.ByNumber(TagFieldNumber(nTag));
+        }
+        if (f) {
+            nNext = static_cast<size_t>(f - pFields) + 1;
             switch (f->eKind) {
                 case FieldKind::Int32:
                     if (eType == WIRETYPE_VARINT) {
@@ -177,6 +195,12 @@ bool RowMessage<D>::MergeFrom(Util::ProtoReader& in) {
                         Util::ProtoReader packed;
                         if (!in.ReadSubReader(packed)) return false;
                         std::vector<int32_t>& list = self.*(f->pInts);
+                        // One varint ends at each byte below 0x80: reserve once instead of
+                        // growing the list two or three times per row.
+                        size_t nCount = 0;
+                        for (const uint8_t* p = packed.Current(); p < packed.Current() + packed.Remaining(); ++p)
+                            nCount += *p < 0x80;
+                        list.reserve(list.size() + nCount);
                         while (!packed.AtEnd()) {
                             int32_t n = 0;
                             if (!packed.ReadInt32(n)) return false;

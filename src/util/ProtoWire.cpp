@@ -81,35 +81,6 @@ bool ProtoReader::ReadDouble(double& fOut) {
     return true;
 }
 
-bool ProtoReader::ReadLength(size_t& nOut) {
-    const uint8_t* pStart = m_pCur;
-    uint64_t n = 0;
-    if (!ReadVarint64(n)) return false;
-    // Compare against what is left instead of adding to the pointer: a huge length must not wrap.
-    if (n > Remaining()) {
-        m_pCur = pStart;
-        return false;
-    }
-    nOut = static_cast<size_t>(n);
-    return true;
-}
-
-bool ProtoReader::ReadBytesView(std::string_view& out) {
-    size_t n = 0;
-    if (!ReadLength(n)) return false;
-    out = std::string_view(reinterpret_cast<const char*>(m_pCur), n);
-    m_pCur += n;
-    return true;
-}
-
-bool ProtoReader::ReadSubReader(ProtoReader& sub) {
-    size_t n = 0;
-    if (!ReadLength(n)) return false;
-    sub = ProtoReader(m_pCur, n);
-    m_pCur += n;
-    return true;
-}
-
 bool ProtoReader::SkipField(uint32_t nTag, int nDepth) {
     const uint8_t* pStart = m_pCur;
     bool bOk = false;

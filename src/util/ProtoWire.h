@@ -78,8 +78,31 @@ public:
     // Up to ten bytes; the tenth must end the varint. Bits above 64 in the tenth byte are
     // dropped, as every mainstream runtime does.
     bool ReadVarint64(uint64_t& nOut) {
-        if (m_pCur < m_pEnd && *m_pCur < 0x80) {
-            nOut = *m_pCur++;
+        // Table and message numbers are mostly one to three bytes: decode those inline and leave
+        // long and truncated varints to the out-of-line loop.
+        const uint8_t* p = m_pCur;
+        if (m_pEnd - p >= 3) {
+            uint64_t n = p[0];
+            if (n < 0x80) {
+                nOut = n;
+                m_pCur = p + 1;
+                return true;
+            }
+            n = (n & 0x7F) | (static_cast<uint64_t>(p[1]) << 7);
+            if (p[1] < 0x80) {
+                nOut = n;
+                m_pCur = p + 2;
+                return true;
+            }
+            n = (n & 0x3FFF) | (static_cast<uint64_t>(p[2]) << 14);
+            if (p[2] < 0x80) {
+                nOut = n;
+                m_pCur = p + 3;
+                return true;
+            }
+        } else if (p < m_pEnd && *p < 0x80) {
+            nOut = *p;
+            m_pCur = p + 1;
             return true;
         }
         return ReadVarint64Slow(nOut);
@@ -147,9 +170,26 @@ public:
     bool ReadDouble(double& fOut);
 
     // A varint length that must not exceed what is left; nothing is consumed on failure.
-    bool ReadLength(size_t& nOut);
+    bool ReadLength(size_t& nOut) {
+        const uint8_t* pStart = m_pCur;
+        uint64_t n = 0;
+        if (!ReadVarint64(n)) return false;
+        // Compare against what is left instead of adding to the pointer: a huge length must not wrap.
+        if (n > Remaining()) {
+            m_pCur = pStart;
+            return false;
+        }
+        nOut = static_cast<size_t>(n);
+        return true;
+    }
     // Length-delimited bytes as a view into the input (valid as long as the input is).
-    bool ReadBytesView(std::string_view& out);
+    bool ReadBytesView(std::string_view& out) {
+        size_t n = 0;
+        if (!ReadLength(n)) return false;
+        out = std::string_view(reinterpret_cast<const char*>(m_pCur), n);
+        m_pCur += n;
+        return true;
+    }
     bool ReadString(std::string& strOut) {
         std::string_view v;
         if (!ReadBytesView(v)) return false;
@@ -157,19 +197,32 @@ public:
         return true;
     }
     // A length-delimited item as a reader of its own; this reader moves past it.
-    bool ReadSubReader(ProtoReader& sub);
+    bool ReadSubReader(ProtoReader& sub) {
+        size_t n = 0;
+        if (!ReadLength(n)) return false;
+        sub = ProtoReader(m_pCur, n);
+        m_pCur += n;
+        return true;
+    }
 
     // The next key. False at the end, for a key longer than 32 bits, for field number 0 and
     // for wire types 6 and 7; nothing is consumed on failure.
     bool ReadTag(uint32_t& nTag) {
-        if (m_pCur < m_pEnd && *m_pCur < 0x80) {
-            const uint32_t n = *m_pCur;
-            if ((n >> 3) == 0 || (n & 7) > 5) return false;
-            ++m_pCur;
-            nTag = n;
-            return true;
+        const uint8_t* p = m_pCur;
+        uint32_t n = 0;
+        if (p < m_pEnd && *p < 0x80) {
+            n = *p;
+            ++p;
+        } else if (m_pEnd - p >= 2 && p[1] < 0x80) {
+            n = (p[0] & 0x7Fu) | (static_cast<uint32_t>(p[1]) << 7);  // fields 16 to 2047
+            p += 2;
+        } else {
+            return ReadTagSlow(nTag);
         }
-        return ReadTagSlow(nTag);
+        if ((n >> 3) == 0 || (n & 7) > 5) return false;
+        m_pCur = p;
+        nTag = n;
+        return true;
     }
 
     // Skips the value that follows nTag (already read). A group is skipped up to its matching
