@@ -40,7 +40,8 @@ if(MORVANE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(MORVANE_TSAN)
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  # asio issues fences TSan cannot model; g++ warns about each and -Werror would stop the build.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
   add_link_options(-fsanitize=thread)
 endif()
 
