@@ -125,6 +125,22 @@ public:
     static Platform::Routine OnHttpPost(std::string strURL, HttpRequest::FormFields formFields, HttpRequest::TextAction actionSuccess,
                                         HttpRequest::FailAction actionFail);
 
+    // -- update server replies (outside input; pure, so tests and fuzzing reach them) --
+    // The newest version from "MaxResVersion.txt"; nullopt without a non-empty second field.
+    static std::optional<int32_t> ParseNewestResVersion(const std::vector<uint8_t>& bytes);
+    // The descriptor's "downinfo" for the installed version, checked; empty (strError: the log
+    // line) when the XML is bad, has no entry for that version, or names anything but a plain file.
+    static std::string ParseDownInfo(const std::vector<uint8_t>& bytes, int32_t nInstalled, std::string& strError);
+    struct PackageInfo {
+        std::string strURL;     // "packet": an allowed update address
+        std::string strName;    // "packetname": a plain file name
+        int32_t nSize = 0;      // "packetsize": above 0
+        std::string strSha256;  // "sha256" in lower-case hex; empty when absent
+    };
+    // The package description, checked; nullopt (strError: the log line) when it is not offered.
+    static std::optional<PackageInfo> ParsePackageDescription(const std::vector<uint8_t>& bytes, bool bRequireSha256,
+                                                              std::string& strError);
+
     const std::string& strUpdateURL() const { return m_strUpdateURL; }
     void SetstrUpdateURL(const std::string& s) { m_strUpdateURL = s; }
     const std::string& strLimitAppVersion() const { return m_strLimitAppVersion; }

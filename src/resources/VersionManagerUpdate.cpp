@@ -223,20 +223,15 @@ struct VersionManager::UpdateSteps {
 
     // Step 4-6: the newest version text.
     static void OnLoadSuitableResVersion(VersionManager& vm, Platform::Component* pHost, const std::vector<uint8_t>& bytes) {
-        std::string text(bytes.begin(), bytes.end());
-        if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-        text = RemoveLineBreaks(text);
-        const std::vector<std::string> parts = Split(text, ',');
-        if (text.empty() || parts.size() < 2 || parts[1].empty()) {
+        const std::optional<int32_t> nNewest = ParseNewestResVersion(bytes);
+        if (!nNewest) {
             Fail("OnLoadSuitableResVersion: no version in the reply");
             return;
         }
-        const int32_t nNewest = ToInt32(parts[1]);
-        int32_t nLimit = nNewest;
+        int32_t nLimit = *nNewest;
         const auto it = vm.m_mapLimitResVersion.find(vm.GetAppVersion());
         if (it != vm.m_mapLimitResVersion.end() && it->second >= 1000) nLimit = it->second;
-        const int32_t nTarget = std::min(nNewest, nLimit);
+        const int32_t nTarget = std::min(*nNewest, nLimit);
         const int32_t nCurrent = vm.GetResVersion();
         if (nCurrent >= nTarget) {
             Dispatch(EventDefine::STR_NEW_VERSION_CHECK_NONE);
@@ -249,32 +244,10 @@ struct VersionManager::UpdateSteps {
 
     // Step 8: the descriptor names the package description for the installed version.
     static void OnLoadResVersionByStepUpdate(VersionManager& vm, Platform::Component* pHost, const std::vector<uint8_t>& bytes) {
-        pugi::xml_document doc;
-        const pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
-        if (!r) {
-            Fail(std::string("OnLoadResVersionByStepUpdate ") + r.description());
-            return;
-        }
-        const pugi::xml_node app = doc.document_element().child("AppName");
-        if (!app) {
-            Fail("OnLoadResVersionByStepUpdate: no AppName");
-            return;
-        }
-        const std::string strCurrent = std::to_string(vm.GetResVersion());
-        std::string strDownInfo;
-        bool bFound = false;
-        for (pugi::xml_node n = app.first_child(); n; n = n.next_sibling()) {
-            if (n.type() != pugi::node_element || strCurrent != n.attribute("id").value()) continue;
-            strDownInfo = n.attribute("downinfo").value();
-            bFound = true;
-            break;
-        }
-        if (!bFound || strDownInfo.empty()) {
-            Fail(Util::Format("OnLoadResVersionByStepUpdate: no package from version {0}", strCurrent));
-            return;
-        }
-        if (!IsSafeDownInfo(strDownInfo)) {
-            Fail(Util::Format("OnLoadResVersionByStepUpdate: refused downinfo \"{0}\"", strDownInfo));
+        std::string strError;
+        const std::string strDownInfo = ParseDownInfo(bytes, vm.GetResVersion(), strError);
+        if (strDownInfo.empty()) {
+            Fail(strError);
             return;
         }
         StartGet(vm, pHost, Util::Format("{0}/{1:d}/{2}", Base(vm), vm.m_nUpdateTarget, strDownInfo), &OnLoadResNewVersionByStepUpdate,
@@ -283,48 +256,16 @@ struct VersionManager::UpdateSteps {
 
     // Step 10: the package description; ends in 306 or 308.
     static void OnLoadResNewVersionByStepUpdate(VersionManager& vm, Platform::Component*, const std::vector<uint8_t>& bytes) {
-        pugi::xml_document doc;
-        const pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
-        if (!r) {
-            Fail(std::string("OnLoadResNewVersionByStepUpdate Fail By LoadXml Error. ") + r.description());
+        std::string strError;
+        const std::optional<PackageInfo> info = ParsePackageDescription(bytes, HttpRequest::Settings().bRequireSha256, strError);
+        if (!info) {
+            Fail(strError);
             return;
         }
-        const pugi::xml_node mode = doc.document_element().child("mode");
-        if (!mode) {
-            Fail("OnLoadResNewVersionByStepUpdate: no mode");
-            return;
-        }
-        const std::string strURL = mode.attribute("packet").value();
-        const std::string strName = mode.attribute("packetname").value();
-        const std::optional<int64_t> nSize = ParseInteger(mode.attribute("packetsize").value(), INT32_MIN, INT32_MAX);
-        const std::string strSha = Lower(mode.attribute("sha256").value());
-        const pugi::xml_attribute shaAttr = mode.attribute("sha256");
-        vm.m_strResPackageDataURL = strURL;
-        vm.m_strResPackageName = strName;
-        vm.m_nResPackageSize = static_cast<int32_t>(nSize.value_or(0));
-        vm.m_strResPackageSha256.clear();
-        if (!IsPlainFileName(strName)) {
-            Fail(Util::Format("OnLoadResNewVersionByStepUpdate: refused package name \"{0}\"", strName));
-            return;
-        }
-        if (!HttpRequest::IsAllowedUpdateURL(strURL)) {
-            Fail(Util::Format("OnLoadResNewVersionByStepUpdate: refused package address \"{0}\"", strURL));
-            return;
-        }
-        // A size of 0 would announce nothing to fetch: the launcher's question would lead nowhere.
-        if (vm.m_nResPackageSize <= 0) {
-            Fail("OnLoadResNewVersionByStepUpdate: no package size");
-            return;
-        }
-        if (shaAttr && !IsSha256Hex(strSha)) {
-            Fail("OnLoadResNewVersionByStepUpdate: malformed sha256");
-            return;
-        }
-        if (!shaAttr && HttpRequest::Settings().bRequireSha256) {
-            Fail("OnLoadResNewVersionByStepUpdate: the package carries no sha256");
-            return;
-        }
-        vm.m_strResPackageSha256 = strSha;
+        vm.m_strResPackageDataURL = info->strURL;
+        vm.m_strResPackageName = info->strName;
+        vm.m_nResPackageSize = info->nSize;
+        vm.m_strResPackageSha256 = info->strSha256;
         Engine::EventDispatcher::GameWorld().DispatchEvent(EventDefine::STR_NEW_VERSION_CHECK_UPDATE, vm.m_nUpdateTarget,
                                                            vm.m_nResPackageSize);
     }
@@ -540,6 +481,86 @@ struct VersionManager::UpdateSteps {
     }
 };
 
+std::optional<int32_t> VersionManager::ParseNewestResVersion(const std::vector<uint8_t>& bytes) {
+    std::string text(bytes.begin(), bytes.end());
+    if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    text = RemoveLineBreaks(text);
+    const std::vector<std::string> parts = Split(text, ',');
+    if (text.empty() || parts.size() < 2 || parts[1].empty()) return std::nullopt;
+    return ToInt32(parts[1]);
+}
+
+std::string VersionManager::ParseDownInfo(const std::vector<uint8_t>& bytes, int32_t nInstalled, std::string& strError) {
+    pugi::xml_document doc;
+    const pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!r) {
+        strError = std::string("OnLoadResVersionByStepUpdate ") + r.description();
+        return {};
+    }
+    const pugi::xml_node app = doc.document_element().child("AppName");
+    if (!app) {
+        strError = "OnLoadResVersionByStepUpdate: no AppName";
+        return {};
+    }
+    const std::string strCurrent = std::to_string(nInstalled);
+    for (pugi::xml_node n = app.first_child(); n; n = n.next_sibling()) {
+        if (n.type() != pugi::node_element || strCurrent != n.attribute("id").value()) continue;
+        const std::string strDownInfo = n.attribute("downinfo").value();
+        if (strDownInfo.empty()) break;
+        if (!IsSafeDownInfo(strDownInfo)) {
+            strError = Util::Format("OnLoadResVersionByStepUpdate: refused downinfo \"{0}\"", strDownInfo);
+            return {};
+        }
+        return strDownInfo;
+    }
+    strError = Util::Format("OnLoadResVersionByStepUpdate: no package from version {0}", strCurrent);
+    return {};
+}
+
+std::optional<VersionManager::PackageInfo> VersionManager::ParsePackageDescription(const std::vector<uint8_t>& bytes, bool bRequireSha256,
+                                                                                   std::string& strError) {
+    pugi::xml_document doc;
+    const pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!r) {
+        strError = std::string("OnLoadResNewVersionByStepUpdate Fail By LoadXml Error. ") + r.description();
+        return std::nullopt;
+    }
+    const pugi::xml_node mode = doc.document_element().child("mode");
+    if (!mode) {
+        strError = "OnLoadResNewVersionByStepUpdate: no mode";
+        return std::nullopt;
+    }
+    PackageInfo info;
+    info.strURL = mode.attribute("packet").value();
+    info.strName = mode.attribute("packetname").value();
+    info.nSize = static_cast<int32_t>(ParseInteger(mode.attribute("packetsize").value(), INT32_MIN, INT32_MAX).value_or(0));
+    const pugi::xml_attribute shaAttr = mode.attribute("sha256");
+    info.strSha256 = Lower(shaAttr.value());
+    if (!IsPlainFileName(info.strName)) {
+        strError = Util::Format("OnLoadResNewVersionByStepUpdate: refused package name \"{0}\"", info.strName);
+        return std::nullopt;
+    }
+    if (!HttpRequest::IsAllowedUpdateURL(info.strURL)) {
+        strError = Util::Format("OnLoadResNewVersionByStepUpdate: refused package address \"{0}\"", info.strURL);
+        return std::nullopt;
+    }
+    // A size of 0 would announce nothing to fetch: the launcher's question would lead nowhere.
+    if (info.nSize <= 0) {
+        strError = "OnLoadResNewVersionByStepUpdate: no package size";
+        return std::nullopt;
+    }
+    if (shaAttr && !IsSha256Hex(info.strSha256)) {
+        strError = "OnLoadResNewVersionByStepUpdate: malformed sha256";
+        return std::nullopt;
+    }
+    if (!shaAttr && bRequireSha256) {
+        strError = "OnLoadResNewVersionByStepUpdate: the package carries no sha256";
+        return std::nullopt;
+    }
+    return info;
+}
+
 void VersionManager::SetVersionLimit(const std::string& strUpdateURL, const std::string& strLimitAppVersion,
                                      const std::string& strLimitResVersion, const std::string& strReviewAppVersion,
                                      const std::string& strAppStoreURL) {
@@ -593,6 +614,12 @@ void VersionManager::RunUpdateRes(Platform::Component* pHost) {
         UpdateSteps::Fail(Util::Format("RunUpdateRes: refused update address \"{0}\"", m_strUpdateURL));
         return;
     }
+    // A new check forgets the last offer: a download after a refused description must not
+    // fetch an older package.
+    m_strResPackageDataURL.clear();
+    m_strResPackageName.clear();
+    m_strResPackageSha256.clear();
+    m_nResPackageSize = 0;
     UpdateSteps::StartGet(*this, pHost, strURL, &UpdateSteps::OnLoadSuitableResVersion, "OnLoadSuitableResVersion Error URL {0} ");
 }
 

@@ -537,6 +537,41 @@ TEST_F(UpdateFixture, HttpsUpdateNeedsAMatchingCertificate) {
     }
 }
 
+std::vector<uint8_t> B(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+TEST(VersionManagerUpdate, ReplyParsers) {
+    struct Newest { const char* strText; std::optional<int32_t> expected; };
+    const Newest kNewest[] = {
+        {"1.0.4,1008", 1008}, {"\xEF\xBB\xBFx,1008\r\n", 1008}, {"x,1008,more", 1008}, {"x, 1008", 1008},
+        {"x,abc", 0},         {"1008", std::nullopt},              {"x,", std::nullopt}, {"", std::nullopt},
+        {"x,99999999999", 0}, {"x,\r\n1012\n", 1012},
+    };
+    for (const Newest& c : kNewest) {
+        SCOPED_TRACE(c.strText);
+        EXPECT_EQ(VersionManager::ParseNewestResVersion(B(c.strText)), c.expected);
+    }
+
+    struct Down { const char* strName; const char* strXml; const char* strExpected; };
+    const Down kDown[] = {
+        {"entry for 1005", "<r><AppName><a id=\"1003\" downinfo=\"x.xml\"/><b id=\"1005\" downinfo=\"p.xml\"/></AppName></r>", "p.xml"},
+        {"first match wins", "<r><AppName><a id=\"1005\" downinfo=\"one.xml\"/><a id=\"1005\" downinfo=\"two.xml\"/></AppName></r>", "one.xml"},
+        {"byte-order mark and comments", "\xEF\xBB\xBF<r><AppName><!-- c --><a id=\"1005\" downinfo=\"p.xml\"/></AppName></r>", "p.xml"},
+        {"no entry", "<r><AppName><a id=\"1003\" downinfo=\"x.xml\"/></AppName></r>", ""},
+        {"id with blanks is not the version", "<r><AppName><a id=\" 1005\" downinfo=\"x.xml\"/></AppName></r>", ""},
+        {"AppName not under the root", "<r><x><AppName><a id=\"1005\" downinfo=\"p.xml\"/></AppName></x></r>", ""},
+        {"folder in downinfo", "<r><AppName><a id=\"1005\" downinfo=\"sub/p.xml\"/></AppName></r>", ""},
+        {"parent in downinfo", "<r><AppName><a id=\"1005\" downinfo=\"..p.xml\"/></AppName></r>", ""},
+        {"query in downinfo", "<r><AppName><a id=\"1005\" downinfo=\"p.xml?x=1\"/></AppName></r>", ""},
+        {"not XML", "<r><AppName>", ""},
+    };
+    for (const Down& c : kDown) {
+        SCOPED_TRACE(c.strName);
+        std::string strError;
+        EXPECT_EQ(VersionManager::ParseDownInfo(B(c.strXml), 1005, strError), c.strExpected);
+        EXPECT_EQ(strError.empty(), *c.strExpected != '\0');
+    }
+}
+
 TEST(VersionManagerUpdate, CompareVersionTable) {
     struct Case { const char* strBase; const char* strTarget; int nExpected; };
     const Case kCases[] = {
