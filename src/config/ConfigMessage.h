@@ -3,8 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "util/ProtoWire.h"
@@ -14,6 +17,10 @@
 // drives parsing, writing, sizes, equality, hashing, the diagnostic JSON text, the JSON reader
 // of the table tools, and field access by name for scripts.
 namespace Config {
+
+// A row field's value as scripts read it by name: a number, a text, or one of the two lists.
+// Views into the row: valid while the row is.
+using ConfigFieldValue = std::variant<int32_t, std::string_view, std::span<const int32_t>, std::span<const std::string>>;
 
 // Every table and row message.
 class IConfigMessage {
@@ -35,6 +42,12 @@ public:
         return s;
     }
     std::vector<uint8_t> ToBytes() const;
+    // The row field of that schema name ("Optype", "FxCp"); nothing for an unknown name and
+    // for tables, whose only field is their row collection.
+    virtual std::optional<ConfigFieldValue> GetField(std::string_view strName) const {
+        (void)strName;
+        return std::nullopt;
+    }
 
 protected:
     IConfigMessage() = default;
@@ -126,6 +139,18 @@ public:
     void WriteTo(Util::ProtoWriter& output) const override;
     size_t CalculateSize() const override;
     void AppendJson(std::string& strOut) const override;
+    std::optional<ConfigFieldValue> GetField(std::string_view strName) const override {
+        const FieldInfo<D>* f = D::Fields().Find(strName);
+        if (!f) return std::nullopt;
+        const D& self = Self();
+        switch (f->eKind) {
+            case FieldKind::Int32: return ConfigFieldValue(self.*(f->pInt));
+            case FieldKind::String: return ConfigFieldValue(std::string_view(self.*(f->pStr)));
+            case FieldKind::RepeatedInt32: return ConfigFieldValue(std::span<const int32_t>(self.*(f->pInts)));
+            case FieldKind::RepeatedString: return ConfigFieldValue(std::span<const std::string>(self.*(f->pStrs)));
+        }
+        return std::nullopt;
+    }
 
     // Every field of other that holds a non-default value overwrites this one's; lists append;
     // unknown fields append.

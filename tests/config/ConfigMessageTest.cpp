@@ -456,3 +456,34 @@ TEST(ConfigMessage, JsonReaderRefusesWhatItCannotStore) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConfigMessage, FieldsByNameForScripts) {
+    Config::ConfigSkillsUnit row = ConfigTest::DistinctRow<Config::ConfigSkillsUnit>(2);
+    const Config::IConfigMessage& msg = row;  // scripts see rows only through the interface
+    for (const auto& f : Config::ConfigSkillsUnit::Fields().All()) {
+        SCOPED_TRACE(std::string(f.strName));
+        const auto v = msg.GetField(f.strName);
+        ASSERT_TRUE(v.has_value());
+        switch (f.eKind) {
+            case Config::FieldKind::Int32: EXPECT_EQ(std::get<int32_t>(*v), row.*(f.pInt)); break;
+            case Config::FieldKind::String: EXPECT_EQ(std::get<std::string_view>(*v), row.*(f.pStr)); break;
+            case Config::FieldKind::RepeatedInt32: {
+                const auto list = std::get<std::span<const int32_t>>(*v);
+                EXPECT_EQ(std::vector<int32_t>(list.begin(), list.end()), row.*(f.pInts));
+                break;
+            }
+            case Config::FieldKind::RepeatedString: FAIL() << "skills have no text list"; break;
+        }
+    }
+    EXPECT_EQ(std::get<int32_t>(*msg.GetField("Optype")), row.Optype);
+    EXPECT_FALSE(msg.GetField("optype").has_value());  // names are case-sensitive
+    EXPECT_FALSE(msg.GetField("").has_value());
+    Config::ConfigMapUnit map;
+    map.Path = {"a", "b"};
+    EXPECT_EQ(std::get<std::span<const std::string>>(*map.GetField("Path")).size(), 2u);
+    EXPECT_FALSE(Config::ConfigSkills().GetField("data").has_value());
+}
+
+}  // namespace
