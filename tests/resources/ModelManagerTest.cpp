@@ -171,14 +171,16 @@ TEST_F(ModelManagerTest, RequestsBeforeCommonPhaseWaitForIt) {
 
 TEST_F(ModelManagerTest, MissingOrEmptyCommonListEndsPhaseAfterShaders) {
     struct Case { const char* szName; const char* szList; };
-    for (const Case& c : {Case{"missing", nullptr}, Case{"empty", ""}, Case{"blank lines", "\n\n"}}) {
+    TestSupport::LogCapture log;  // the listed bundle that is not there fails, and counts as done
+    for (const Case& c : {Case{"missing", nullptr}, Case{"empty", ""}, Case{"blank lines", "\n\n"},
+                          Case{"listed bundle missing", "Common/Gone\n"}}) {
         SCOPED_TRACE(c.szName);
         models->Cleanup(true);
         std::filesystem::remove(env.PackagePath() + "/assets/android/common.ver");
         if (c.szList) env.WritePackage("android/common.ver", c.szList);
         models->LoadCommonRes();
         EXPECT_EQ(models->State(), STATE_LOADCOMMON);
-        for (int i = 0; i < 6 && models->State() != STATE_LOADNORMAL; ++i) env.Frames(1);
+        for (int i = 0; i < 20 && models->State() != STATE_LOADNORMAL; ++i) env.Frames(1);
         EXPECT_EQ(models->State(), STATE_LOADNORMAL);
         EXPECT_TRUE(ShaderMgr::Instance().IsReady());
         EXPECT_EQ(models->RunListSize(), 0u);
