@@ -194,3 +194,20 @@ TEST_F(LobbyConnectionTest, ByteCountersResetAndSum) {
     m_conn->ResetBytesStatistics();
     EXPECT_EQ(m_conn->GetTotalBytesTransfered(), 0);
 }
+
+// The main thread's Connecting -> Connected store must not overwrite a Reconnect that the
+// transport stored between the connected check and the store.
+TEST_F(LobbyConnectionTest, TransportReconnectWinsOverTheMainThreadStore) {
+    ASSERT_TRUE(m_conn->Connect());
+    Fake()->SetConnected(true);
+    bool bOnce = true;
+    Fake()->onIsconnected = [&] {
+        if (bOnce) {
+            bOnce = false;
+            m_conn->Reconnect();  // as the socket thread would on a lost link
+        }
+    };
+    m_conn->Tick(0.016f);
+    EXPECT_EQ(m_conn->GetState(), ConnectionState::Reconnect);
+    EXPECT_TRUE(Commands("CmdReconnectLobbyTip").empty()) << "OnConnected must not have run";
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,10 @@ public:
     bool Send(const uint8_t* bytes, int length, NetDriver::PacketReliability packageMode) override;
     void OnUpdate(float) override {}
     bool Isconnecting() override { return m_bConnecting; }
-    bool Isconnected(bool = false) override { return m_bConnected; }
+    bool Isconnected(bool = false) override {
+        if (onIsconnected) onIsconnected();
+        return m_bConnected;
+    }
     void Dispose() override;
     void SetPacketReliability(NetDriver::PacketReliability) override {}
 
@@ -49,6 +53,9 @@ public:
     std::vector<NetDriver::PacketReliability> modes;
     bool bDisposed = false;
     bool bRefuseSends = false;                     // Send returns false
+    // Runs inside every Isconnected check: lets a test act as the transport thread in the window
+    // between the connection's check and its store.
+    std::function<void()> onIsconnected;
 
 private:
     bool m_bConnecting = false;
