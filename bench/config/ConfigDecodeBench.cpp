@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,11 +85,18 @@ BENCHMARK(BM_Libprotobuf)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) m_times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        // With repetitions the mean stands for the benchmark; without, its one run does.
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            const bool bMean = r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean";
+            if (bMean || (r.run_type == Run::RT_Iteration && !m_means.count(r.run_name.function_name)))
+                m_times[r.run_name.function_name] = r.GetAdjustedRealTime();
+            if (bMean) m_means.insert(r.run_name.function_name);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> m_times;
+    std::map<std::string, double> m_times;  // milliseconds, by benchmark
+    std::set<std::string> m_means;
 };
 
 }  // namespace
