@@ -32,6 +32,8 @@ ModelManager::~ModelManager() {
 
 void ModelManager::Init() {
     s_pInstance = this;
+    // Completions reach the manager through a weak handle; without shared ownership none would.
+    if (weak_from_this().expired()) MLOG_ERROR("ModelManager: not owned by a shared_ptr, loads will never complete");
     if (MonoHost.lock()) return;
     Platform::SceneObject* pHost = Platform::SceneObject::CreatePersistentHost("ModelManager");
     MonoHost = pHost->AddComponent<LoaderBehaviour>()->Weak();
