@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/ConfigReflection.h"
 #include "config/ConfigTable.h"
 
 namespace Config {
@@ -24,5 +25,9 @@ class ConfigActorFacade final : public ConfigMapTable<ConfigActorFacade, ConfigA
 public:
     static constexpr std::string_view kFullName = "Config.ConfigActorFacade";
 };
+
+// The descriptor holders of the two schema files.
+using ConfigActorFacadeUnitReflection = ConfigReflection<ConfigActorFacadeUnit>;
+using ConfigActorFacadeReflection = ConfigReflection<ConfigActorFacade>;
 
 }  // namespace Config

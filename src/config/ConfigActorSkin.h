@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/ConfigReflection.h"
 #include "config/ConfigTable.h"
 
 namespace Config {
@@ -25,5 +26,9 @@ class ConfigActorSkin final : public ConfigListTable<ConfigActorSkin, ConfigActo
 public:
     static constexpr std::string_view kFullName = "Config.ConfigActorSkin";
 };
+
+// The descriptor holders of the two schema files.
+using ConfigActorSkinUnitReflection = ConfigReflection<ConfigActorSkinUnit>;
+using ConfigActorSkinReflection = ConfigReflection<ConfigActorSkin>;
 
 }  // namespace Config

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/ConfigReflection.h"
 #include "config/ConfigTable.h"
 
 namespace Config {
@@ -36,5 +37,9 @@ class ConfigActors final : public ConfigMapTable<ConfigActors, ConfigActorsUnit>
 public:
     static constexpr std::string_view kFullName = "Config.ConfigActors";
 };
+
+// The descriptor holders of the two schema files.
+using ConfigActorsUnitReflection = ConfigReflection<ConfigActorsUnit>;
+using ConfigActorsReflection = ConfigReflection<ConfigActors>;
 
 }  // namespace Config

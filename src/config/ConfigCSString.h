@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/ConfigReflection.h"
 #include "config/ConfigTable.h"
 
 namespace Config {
@@ -23,5 +24,9 @@ class ConfigCSString final : public ConfigMapTable<ConfigCSString, ConfigCSStrin
 public:
     static constexpr std::string_view kFullName = "Config.ConfigCSString";
 };
+
+// The descriptor holders of the two schema files.
+using ConfigCSStringUnitReflection = ConfigReflection<ConfigCSStringUnit>;
+using ConfigCSStringReflection = ConfigReflection<ConfigCSString>;
 
 }  // namespace Config

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/ConfigReflection.h"
 #include "config/ConfigTable.h"
 
 namespace Config {
@@ -24,5 +25,9 @@ class ConfigCameraEffect final : public ConfigMapTable<ConfigCameraEffect, Confi
 public:
     static constexpr std::string_view kFullName = "Config.ConfigCameraEffect";
 };
+
+// The descriptor holders of the two schema files.
+using ConfigCameraEffectUnitReflection = ConfigReflection<ConfigCameraEffectUnit>;
+using ConfigCameraEffectReflection = ConfigReflection<ConfigCameraEffect>;
 
 }  // namespace Config

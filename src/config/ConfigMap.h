@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/ConfigReflection.h"
 #include "config/ConfigTable.h"
 
 namespace Config {
@@ -28,5 +29,9 @@ class ConfigMap final : public ConfigMapTable<ConfigMap, ConfigMapUnit> {
 public:
     static constexpr std::string_view kFullName = "Config.ConfigMap";
 };
+
+// The descriptor holders of the two schema files.
+using ConfigMapUnitReflection = ConfigReflection<ConfigMapUnit>;
+using ConfigMapReflection = ConfigReflection<ConfigMap>;
 
 }  // namespace Config

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/ConfigReflection.h"
 #include "config/ConfigTable.h"
 
 namespace Config {
@@ -25,5 +26,9 @@ class ConfigMapOverview final : public ConfigMapTable<ConfigMapOverview, ConfigM
 public:
     static constexpr std::string_view kFullName = "Config.ConfigMapOverview";
 };
+
+// The descriptor holders of the two schema files.
+using ConfigMapOverviewUnitReflection = ConfigReflection<ConfigMapOverviewUnit>;
+using ConfigMapOverviewReflection = ConfigReflection<ConfigMapOverview>;
 
 }  // namespace Config

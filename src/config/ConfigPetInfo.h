@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/ConfigReflection.h"
 #include "config/ConfigTable.h"
 
 namespace Config {
@@ -26,5 +27,9 @@ class ConfigPetInfo final : public ConfigMapTable<ConfigPetInfo, ConfigPetInfoUn
 public:
     static constexpr std::string_view kFullName = "Config.ConfigPetInfo";
 };
+
+// The descriptor holders of the two schema files.
+using ConfigPetInfoUnitReflection = ConfigReflection<ConfigPetInfoUnit>;
+using ConfigPetInfoReflection = ConfigReflection<ConfigPetInfo>;
 
 }  // namespace Config

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/ConfigReflection.h"
 #include "config/ConfigTable.h"
 
 namespace Config {
@@ -37,5 +38,9 @@ class ConfigSkilleffects final : public ConfigMapTable<ConfigSkilleffects, Confi
 public:
     static constexpr std::string_view kFullName = "Config.ConfigSkilleffects";
 };
+
+// The descriptor holders of the two schema files.
+using ConfigSkilleffectsUnitReflection = ConfigReflection<ConfigSkilleffectsUnit>;
+using ConfigSkilleffectsReflection = ConfigReflection<ConfigSkilleffects>;
 
 }  // namespace Config

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/ConfigReflection.h"
 #include "config/ConfigTable.h"
 
 namespace Config {
@@ -50,5 +51,9 @@ class ConfigSkills final : public ConfigMapTable<ConfigSkills, ConfigSkillsUnit>
 public:
     static constexpr std::string_view kFullName = "Config.ConfigSkills";
 };
+
+// The descriptor holders of the two schema files.
+using ConfigSkillsUnitReflection = ConfigReflection<ConfigSkillsUnit>;
+using ConfigSkillsReflection = ConfigReflection<ConfigSkills>;
 
 }  // namespace Config

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/ConfigReflection.h"
 #include "config/ConfigTable.h"
 
 namespace Config {
@@ -33,5 +34,9 @@ class ConfigSound final : public ConfigMapTable<ConfigSound, ConfigSoundUnit> {
 public:
     static constexpr std::string_view kFullName = "Config.ConfigSound";
 };
+
+// The descriptor holders of the two schema files.
+using ConfigSoundUnitReflection = ConfigReflection<ConfigSoundUnit>;
+using ConfigSoundReflection = ConfigReflection<ConfigSound>;
 
 }  // namespace Config

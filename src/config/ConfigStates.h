@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/ConfigReflection.h"
 #include "config/ConfigTable.h"
 
 namespace Config {
@@ -29,5 +30,9 @@ class ConfigStates final : public ConfigMapTable<ConfigStates, ConfigStatesUnit>
 public:
     static constexpr std::string_view kFullName = "Config.ConfigStates";
 };
+
+// The descriptor holders of the two schema files.
+using ConfigStatesUnitReflection = ConfigReflection<ConfigStatesUnit>;
+using ConfigStatesReflection = ConfigReflection<ConfigStates>;
 
 }  // namespace Config

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/ConfigReflection.h"
 #include "config/ConfigTable.h"
 
 namespace Config {
@@ -23,5 +24,9 @@ class ConfigStatesSkillTip final : public ConfigMapTable<ConfigStatesSkillTip, C
 public:
     static constexpr std::string_view kFullName = "Config.ConfigStatesSkillTip";
 };
+
+// The descriptor holders of the two schema files.
+using ConfigStatesSkillTipUnitReflection = ConfigReflection<ConfigStatesSkillTipUnit>;
+using ConfigStatesSkillTipReflection = ConfigReflection<ConfigStatesSkillTip>;
 
 }  // namespace Config

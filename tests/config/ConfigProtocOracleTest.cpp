@@ -162,4 +162,35 @@ TYPED_TEST(ProtocOracleEveryTable, OurBytesDecodeInProtocAndComeBackEqual) {
     }
 }
 
+// The descriptor holders must carry exactly the file descriptor protoc makes of the schema.
+template <class T>
+Bytes ProtocDescriptor(const TestSupport::TempDir& dir) {
+    const std::string strName(T::kFullName.substr(7));
+    const std::string strOut = dir.Str() + "/" + strName + ".desc";
+    const std::string strErr = dir.Str() + "/desc.err";
+    EXPECT_EQ(ConfigTest::RunProcess({MORVANE_PROTOC, std::string("-I") + MORVANE_CONFIG_PROTO_DIR, "--descriptor_set_out=" + strOut,
+                                      std::string(MORVANE_CONFIG_PROTO_DIR) + "/" + strName + ".proto"},
+                                     "", "", strErr),
+              0)
+        << ReadText(strErr);
+    // A FileDescriptorSet holding one file: field 1, length-delimited.
+    const std::string s = ReadText(strOut);
+    Util::ProtoReader in(s);
+    uint32_t nTag = 0;
+    std::string_view file;
+    EXPECT_TRUE(in.ReadTag(nTag) && nTag == 10 && in.ReadBytesView(file) && in.AtEnd());
+    return Bytes(file.begin(), file.end());
+}
+
+TYPED_TEST(ProtocOracleEveryTable, DescriptorsMatchProtoc) {
+    if (!HaveProtoc()) GTEST_SKIP() << "protoc is not installed";
+    using Row = typename TypeParam::RowType;
+    TestSupport::TempDir dir;
+    EXPECT_EQ(ConfigReflection<TypeParam>::Descriptor(), ProtocDescriptor<TypeParam>(dir));
+    EXPECT_EQ(ConfigReflection<Row>::Descriptor(), ProtocDescriptor<Row>(dir));
+    EXPECT_EQ(ConfigReflection<TypeParam>::PropertyNames(), (std::vector<std::string_view>{"Data"}));
+    ASSERT_EQ(ConfigReflection<Row>::PropertyNames().size(), Row::Fields().All().size());
+    EXPECT_EQ(ConfigReflection<Row>::PropertyNames().front(), Row::Fields().All().front().strName);
+}
+
 }  // namespace
