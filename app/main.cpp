@@ -18,6 +18,7 @@
 #include "platform/engine/FrameDriver.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
+#include "ui/UIClient.h"
 #include "util/Formatter.h"
 #include "world/World.h"
 
@@ -130,6 +131,20 @@ int ParseArgs(int argc, char** argv, Options& opt) {
     return 0;
 }
 
+// What the lobby mode told the interface: the login screen (no lobby server) or the lobby.
+std::string LobbyScreen() {
+    for (const auto& call : Morvane::UI::UIClient::Instance().Calls()) {
+        const std::string strCmd = call.CommandName();
+        if (strCmd == "CmdStartLobby") return "the lobby";
+        if (strCmd == "CmdStartLogin" && call.args.size() >= 3) {
+            const bool* pAuto = std::get_if<bool>(&call.args[1]);
+            const int64_t* pTip = std::get_if<int64_t>(&call.args[2]);
+            return Util::Format("the login screen (auto-login {0}, tip {1})", pAuto && *pAuto, pTip ? *pTip : 0);
+        }
+    }
+    return "nothing yet";
+}
+
 bool InLobbyWorld() {
     if (!Engine::GameInstance::HasInstance()) return false;
     Engine::World* pWorld = Engine::GameInstance::Instance().GetWorld();
@@ -184,7 +199,7 @@ int main(int argc, char** argv) {
         ++nFrames;
         if (nLobbyFrame < 0 && InLobbyWorld()) {
             nLobbyFrame = nFrames;
-            Platform::Debug::Log(Util::Format("morvane: lobby world reached at frame {0}", nFrames));
+            Platform::Debug::Log(Util::Format("morvane: lobby world reached at frame {0}, showing {1}", nFrames, LobbyScreen()));
         }
     }
     const int nFps = Engine::GameInstance::HasInstance() ? Engine::GameInstance::Instance().GetFPS() : 0;

@@ -40,7 +40,8 @@ TEST_F(MorvaneProgram, FixedFramesReachTheLobbyAndQuitCleanly) {
     const ProgramRun run = RunMorvane("--frames 5 --fixed 0.02 --package '" MORVANE_TEST_PACKAGE "' " + DataArg());
     EXPECT_EQ(run.nStatus, 0) << run.strOutput;
     EXPECT_TRUE(Has(run, "version 1.0.0, resources 1")) << run.strOutput;
-    EXPECT_TRUE(Has(run, "lobby world reached at frame 1")) << run.strOutput;
+    EXPECT_TRUE(Has(run, "lobby world reached at frame 1, showing the login screen (auto-login True, tip 0)"))
+        << run.strOutput;
     EXPECT_TRUE(Has(run, "quitting after 5 frames (0.1 s game time")) << run.strOutput;
     EXPECT_TRUE(Has(run, "quit cleanly")) << run.strOutput;
 }
