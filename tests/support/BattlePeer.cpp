@@ -2,15 +2,18 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
+
 namespace TestSupport {
 
 BattlePeer::~BattlePeer() { Stop(); }
 
 std::vector<uint8_t> BattlePeer::Frame(int nMsgID, const std::vector<uint8_t>& body) {
     const uint32_t nWord = static_cast<uint32_t>(body.size() + 4) | (static_cast<uint32_t>(nMsgID) << 16);
-    std::vector<uint8_t> out = {static_cast<uint8_t>(nWord), static_cast<uint8_t>(nWord >> 8), static_cast<uint8_t>(nWord >> 16),
-                                static_cast<uint8_t>(nWord >> 24)};
-    out.insert(out.end(), body.begin(), body.end());
+    // Sized up front: g++ 12 at -O2 misreads an insert after a 4-byte initializer list as an overflow.
+    std::vector<uint8_t> out(4 + body.size());
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(nWord >> (8 * i));
+    std::copy(body.begin(), body.end(), out.begin() + 4);
     return out;
 }
 
