@@ -132,6 +132,22 @@ TEST_F(GameInstanceFixture, SwitchWorldOrderAndSameTypeIgnored) {
     EXPECT_TRUE(g_log.empty());
 }
 
+TEST_F(GameInstanceFixture, BattleConnectionGoesWithItsWorldAndTheLobbyLinkStays) {
+    GameInstance& gi = GameInstance::Instance();
+    gi.SwitchWorld(MakeContext(WorldType::Lobby, "NotingLobbyMode"));
+    NetDriver::NetSystem* pNet = gi.GetWorld()->GetNetSystem();
+    ASSERT_NE(pNet, nullptr);
+    NetDriver::Connection* pLobbyConn = pNet->GetLobbyConnectionBase();
+    EXPECT_EQ(pNet->GetBattleConnectionBase(), nullptr) << "a lobby world has no battle link";
+    gi.SwitchWorld(MakeContext(WorldType::Battle, "NotingBattleMode"));
+    EXPECT_EQ(gi.GetWorld()->GetNetSystem(), pNet) << "the net system moves to the new world";
+    EXPECT_NE(pNet->GetBattleConnectionBase(), nullptr);
+    gi.SwitchWorld(MakeContext(WorldType::Lobby, "NotingLobbyMode"));
+    EXPECT_EQ(gi.GetWorld()->GetNetSystem(), pNet);
+    EXPECT_EQ(pNet->GetBattleConnectionBase(), nullptr) << "disposed with the battle world";
+    EXPECT_EQ(pNet->GetLobbyConnectionBase(), pLobbyConn);
+}
+
 TEST_F(GameInstanceFixture, SwitchContextsCarryTheirAddress) {
     GameInstance& gi = GameInstance::Instance();
     gi.SwitchLobbyWorld("127.0.0.1", 1, false, 7);
