@@ -21,6 +21,10 @@ TEST(ProtoWire, VarintDecodeTable) {
         {"one byte max", {0x7F}, true, 127, 1},
         {"two bytes", {0xAC, 0x02}, true, 300, 2},
         {"trailing byte untouched", {0x01, 0xFF}, true, 1, 1},
+        {"two bytes with more behind", {0xAC, 0x02, 0x00, 0x00}, true, 300, 2},
+        {"three bytes max", {0xFF, 0xFF, 0x7F}, true, (1u << 21) - 1, 3},
+        {"four bytes", {0x80, 0x80, 0x80, 0x01}, true, 1u << 21, 4},
+        {"three continuation bytes, then the end", {0x80, 0x80, 0x80}, false, 0, 0},
         {"max uint64 in ten bytes", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}, true,
          std::numeric_limits<uint64_t>::max(), 10},
         {"high bits of tenth byte dropped", {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x7F}, true,
@@ -187,6 +191,9 @@ TEST(ProtoWire, TagTable) {
         {"wire type 7", {0x0F}, false, 0, PW::WIRETYPE_VARINT},
         {"key wider than 32 bits", {0x88, 0x80, 0x80, 0x80, 0x10}, false, 0, PW::WIRETYPE_VARINT},
         {"truncated key", {0x80}, false, 0, PW::WIRETYPE_VARINT},
+        {"truncated two-byte key", {0x80, 0x81}, false, 0, PW::WIRETYPE_VARINT},
+        {"two-byte key of wire type 6", {0x86, 0x01}, false, 0, PW::WIRETYPE_VARINT},
+        {"three-byte key", {0x80, 0x80, 0x01, 0x00}, true, 2048, PW::WIRETYPE_VARINT},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.strName);
