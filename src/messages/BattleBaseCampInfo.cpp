@@ -11,25 +11,29 @@ void BattleBaseCampInfo::Clear() {
     KillTotalNumCampa = 0;
 }
 
-bool BattleBaseCampInfo::ReadField(MyUnmanagedMemoryStream& stream, int nKey, BattleBaseCampInfo& instance) {
-    switch (nKey) {
-        case 8:
-            instance.Camp = Codec::ReadUInt32(stream);
-            return true;
-        case 16:
-            instance.TeamMedalAmount = Codec::ReadUInt32(stream);
-            return true;
-        case 24:
-            instance.KillTotalNumCampa = Codec::ReadUInt32(stream);
-            return true;
-        default:
-            return false;
+const uint8_t* BattleBaseCampInfo::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, BattleBaseCampInfo& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt32(p, pEnd, instance.Camp);
+                continue;
+            case 16:
+                p = Codec::ReadUInt32(p, pEnd, instance.TeamMedalAmount);
+                continue;
+            case 24:
+                p = Codec::ReadUInt32(p, pEnd, instance.KillTotalNumCampa);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 BattleBaseCampInfo& BattleBaseCampInfo::Deserialize(MyUnmanagedMemoryStream& stream, BattleBaseCampInfo& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 BattleBaseCampInfo BattleBaseCampInfo::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -39,9 +43,7 @@ BattleBaseCampInfo BattleBaseCampInfo::Deserialize(MyUnmanagedMemoryStream& stre
 }
 
 BattleBaseCampInfo& BattleBaseCampInfo::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, BattleBaseCampInfo& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 BattleBaseCampInfo BattleBaseCampInfo::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -52,8 +54,7 @@ BattleBaseCampInfo BattleBaseCampInfo::DeserializeLengthDelimited(MyUnmanagedMem
 
 BattleBaseCampInfo& BattleBaseCampInfo::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, BattleBaseCampInfo& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 BattleBaseCampInfo BattleBaseCampInfo::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -78,6 +79,7 @@ size_t BattleBaseCampInfo::ComputeSize(const BattleBaseCampInfo& instance) {
     n += 1 + Codec::SizeUInt32(instance.Camp);
     n += 1 + Codec::SizeUInt32(instance.TeamMedalAmount);
     n += 1 + Codec::SizeUInt32(instance.KillTotalNumCampa);
+    instance.m_nCachedSize = n;
     return n;
 }
 

@@ -25,102 +25,135 @@ static_assert(std::endian::native == std::endian::little, "fixed 32-bit values a
 void SkipUnknown(MyUnmanagedMemoryStream& s, int nFirst);
 
 // -- decode --
-inline Util::ProtoReader ReaderAt(MyUnmanagedMemoryStream& s, const char* szWhat) {
-    if (s.Remaining() <= 0) ThrowEndOfStream(szWhat);
-    return Util::ProtoReader(s.Current(), static_cast<size_t>(s.Remaining()));
-}
-// The hot path reads a varint in place when ten bytes are left (the longest varint), and
-// hands anything near the end of the body to the wire layer's bounded reader.
-inline bool FastVarint64(MyUnmanagedMemoryStream& s, uint64_t& v) {
-    if (s.Remaining() < static_cast<int64_t>(Util::ProtoWire::kMaxVarintBytes)) return false;
-    const uint8_t* p = s.Current();
-    uint64_t r = p[0];
-    if (r < 0x80) {
-        s.AdvanceInRange(1);
-        v = r;
-        return true;
+// Fields are parsed from a pointer range: p is the next byte, end the end of the whole body.
+// Every reader checks against end (never past it) and raises on malformed input. A nested
+// message is parsed up to its limit and must end exactly there.
+
+// The tail of a varint that did not fit the fast path: the wire layer's bounded reader.
+const uint8_t* ReadVarintSlow(const uint8_t* p, const uint8_t* end, uint64_t& v, bool bFits32);
+
+inline const uint8_t* ReadVarint(const uint8_t* p, const uint8_t* end, uint64_t& v) {
+    if (p < end && *p < 0x80) {  // most values and lengths: one byte
+        v = *p;
+        return p + 1;
     }
-    r &= 0x7F;
-    for (int i = 1; i < static_cast<int>(Util::ProtoWire::kMaxVarintBytes); ++i) {
-        const uint64_t b = p[i];
-        r |= (b & 0x7F) << (7 * i);
-        if (b < 0x80) {
-            // The tenth byte may carry only the 64th bit; more is malformed.
-            if (i == 9 && b > 1) return false;
-            s.AdvanceInRange(i + 1);
+    if (end - p >= static_cast<std::ptrdiff_t>(Util::ProtoWire::kMaxVarintBytes)) {
+        uint64_t r = p[0];
+        if (r < 0x80) {
             v = r;
-            return true;
+            return p + 1;
+        }
+        r &= 0x7F;
+        for (int i = 1; i < static_cast<int>(Util::ProtoWire::kMaxVarintBytes); ++i) {
+            const uint64_t b = p[i];
+            r |= (b & 0x7F) << (7 * i);
+            if (b < 0x80) {
+                if (i == 9 && b > 1) break;  // bits past 64: malformed, let the slow path say so
+                v = r;
+                return p + i + 1;
+            }
         }
     }
-    return false;  // eleven bytes or more: malformed, let the slow path say so
+    return ReadVarintSlow(p, end, v, false);
 }
-inline uint32_t ReadUInt32(MyUnmanagedMemoryStream& s) {
-    uint64_t v = 0;
-    if (FastVarint64(s, v) && v <= 0xFFFFFFFFull) return static_cast<uint32_t>(v);
-    Util::ProtoReader r = ReaderAt(s, "a varint");
-    uint32_t n = 0;
-    if (!r.ReadUInt32Checked(n)) ThrowMalformed("varint cut short or too long for uint32");
-    s.Advance(r.Position());
-    return n;
-}
-inline uint64_t ReadUInt64(MyUnmanagedMemoryStream& s) {
-    uint64_t v = 0;
-    if (FastVarint64(s, v)) return v;
-    Util::ProtoReader r = ReaderAt(s, "a varint");
-    if (!r.ReadVarint64(v)) ThrowMalformed("varint cut short or too long for uint64");
-    s.Advance(r.Position());
-    return v;
+inline const uint8_t* ReadUInt64(const uint8_t* p, const uint8_t* end, uint64_t& v) { return ReadVarint(p, end, v); }
+inline const uint8_t* ReadUInt32(const uint8_t* p, const uint8_t* end, uint32_t& v) {
+    if (p < end && *p < 0x80) {
+        v = *p;
+        return p + 1;
+    }
+    uint64_t n = 0;
+    const uint8_t* q = ReadVarint(p, end, n);
+    if (n > 0xFFFFFFFFull) ReadVarintSlow(p, end, n, true);  // raises
+    v = static_cast<uint32_t>(n);
+    return q;
 }
 // int32 and enumerations: a 64-bit varint of which the low 32 bits are kept.
-inline int32_t ReadInt32(MyUnmanagedMemoryStream& s) { return static_cast<int32_t>(static_cast<uint32_t>(ReadUInt64(s))); }
-inline bool ReadBool(MyUnmanagedMemoryStream& s) {
-    const int b = s.ReadByte();
-    if (b < 0) ThrowEndOfStream("a bool");
-    if (b > 1) ThrowMalformed("bool byte other than 0 or 1");
-    return b == 1;
+template <class E>
+inline const uint8_t* ReadInt32(const uint8_t* p, const uint8_t* end, E& v) {
+    uint64_t n = 0;
+    p = ReadVarint(p, end, n);
+    v = static_cast<E>(static_cast<int32_t>(static_cast<uint32_t>(n)));
+    return p;
 }
-inline float ReadFloat(MyUnmanagedMemoryStream& s) {
-    if (s.Remaining() < 4) ThrowEndOfStream("a float");
-    float f;
-    std::memcpy(&f, s.Current(), 4);
-    s.AdvanceInRange(4);
-    return f;
+inline const uint8_t* ReadBool(const uint8_t* p, const uint8_t* end, bool& v) {
+    if (p >= end) ThrowEndOfStream("a bool");
+    if (*p > 1) ThrowMalformed("bool byte other than 0 or 1");
+    v = *p == 1;
+    return p + 1;
 }
-inline void ReadString(MyUnmanagedMemoryStream& s, std::string& strOut) {
-    Util::ProtoReader r = ReaderAt(s, "a text");
-    std::string_view v;
-    if (!r.ReadBytesView(v)) ThrowEndOfStream("a text");
-    strOut.assign(v.data(), v.size());
-    s.Advance(r.Position());
+inline const uint8_t* ReadFloat(const uint8_t* p, const uint8_t* end, float& v) {
+    if (end - p < 4) ThrowEndOfStream("a float");
+    std::memcpy(&v, p, 4);
+    return p + 4;
 }
-inline void ReadString(MyUnmanagedMemoryStream& s, std::optional<std::string>& strOut) {
-    if (!strOut) strOut.emplace();
-    ReadString(s, *strOut);
+inline const uint8_t* ReadString(const uint8_t* p, const uint8_t* end, std::string& v) {
+    uint64_t n = 0;
+    if (p >= end) ThrowEndOfStream("a text");
+    p = ReadVarint(p, end, n);
+    if (n > static_cast<uint64_t>(end - p)) ThrowEndOfStream("a text");
+    v.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
+    return p + n;
+}
+inline const uint8_t* ReadString(const uint8_t* p, const uint8_t* end, std::optional<std::string>& v) {
+    if (!v) v.emplace();
+    return ReadString(p, end, *v);
 }
 
-// Reads fields until the stream ends. onKey(byte) returns false for a key it does not know.
-template <class F>
-inline void DecodeUntilEnd(MyUnmanagedMemoryStream& s, F&& onKey) {
-    for (;;) {
-        const int b = s.ReadByte();
-        if (b < 0) return;
-        if (!onKey(b)) SkipUnknown(s, b);
+// Skips the value of an unrecognised key whose first byte (already taken) is nFirst. A value
+// that runs past the end of the body gives nullptr: the stream would stand past its end.
+const uint8_t* SkipUnknown(const uint8_t* p, const uint8_t* end, int nFirst);
+
+// A nested message: varint length, then exactly that many bytes of fields.
+template <class T>
+inline const uint8_t* ParseDelimited(const uint8_t* p, const uint8_t* end, T& instance) {
+    if (p >= end) ThrowEndOfStream("a nested message");
+    uint64_t n = 0;
+    p = ReadVarint(p, end, n);
+    if (n > static_cast<uint64_t>(end - p)) ThrowEndOfStream("a nested message");
+    const uint8_t* pLimit = p + n;
+    const uint8_t* q = T::ParseFields(p, pLimit, end, instance);
+    if (q != pLimit) ThrowPastLimit();
+    return q;
+}
+
+// The stream forms: the shared receive stream is re-pointed at a body and decoded from its
+// position; afterwards its position stands where the decode ended (past the end after a skip
+// that ran over it).
+template <class T>
+inline T& DecodeStream(MyUnmanagedMemoryStream& s, T& instance) {
+    if (s.IsClosed()) s.ReadByte();  // raises "The stream is closed"
+    if (s.Remaining() <= 0) return instance;
+    const uint8_t* pBegin = s.Current();
+    const uint8_t* pEnd = pBegin + s.Remaining();
+    const uint8_t* q = T::ParseFields(pBegin, pEnd, pEnd, instance);
+    if (q == nullptr) {
+        s.SetPosition(s.Length() + 1);
+    } else {
+        s.AdvanceInRange(q - pBegin);
     }
+    return instance;
 }
-
-// Reads exactly nLength bytes of fields; they must end exactly at the limit.
-template <class F>
-inline void DecodeBounded(MyUnmanagedMemoryStream& s, uint64_t nLength, F&& onKey) {
-    // A length beyond the body can only end in an end-of-stream error; say so before any
-    // arithmetic on it.
+template <class T>
+inline T& DecodeStreamBounded(MyUnmanagedMemoryStream& s, uint64_t nLength, T& instance) {
+    if (s.IsClosed()) s.ReadByte();
     if (nLength > static_cast<uint64_t>(s.Remaining())) ThrowEndOfStream("a nested message");
-    const int64_t nLimit = s.Position() + static_cast<int64_t>(nLength);
-    while (s.Position() < nLimit) {
-        const int b = s.ReadByte();
-        if (b < 0) ThrowEndOfStream("a nested message");
-        if (!onKey(b)) SkipUnknown(s, b);
-    }
-    if (s.Position() != nLimit) ThrowPastLimit();
+    if (nLength == 0) return instance;
+    const uint8_t* pBegin = s.Current();
+    const uint8_t* pLimit = pBegin + nLength;
+    const uint8_t* q = T::ParseFields(pBegin, pLimit, pBegin + s.Remaining(), instance);
+    if (q != pLimit) ThrowPastLimit();
+    s.AdvanceInRange(q - pBegin);
+    return instance;
+}
+template <class T>
+inline T& DecodeStreamDelimited(MyUnmanagedMemoryStream& s, T& instance) {
+    if (s.IsClosed()) s.ReadByte();
+    if (s.Remaining() <= 0) ThrowEndOfStream("a nested message");
+    const uint8_t* pBegin = s.Current();
+    const uint8_t* q = ParseDelimited(pBegin, pBegin + s.Remaining(), instance);
+    s.AdvanceInRange(q - pBegin);
+    return instance;
 }
 
 // -- encode --

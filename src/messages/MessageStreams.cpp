@@ -32,41 +32,58 @@ void ThrowRequired(const char* szField) {
 }
 void ThrowPastLimit() { throw ProtoException("Read past max limit"); }
 
-void SkipUnknown(MyUnmanagedMemoryStream& s, int nFirst) {
+const uint8_t* ReadVarintSlow(const uint8_t* p, const uint8_t* end, uint64_t& v, bool bFits32) {
+    if (p >= end) ThrowEndOfStream("a varint");
+    Util::ProtoReader r(p, static_cast<size_t>(end - p));
+    if (bFits32) {
+        uint32_t n = 0;
+        if (!r.ReadUInt32Checked(n)) ThrowMalformed("varint cut short or too long for uint32");
+        v = n;
+    } else if (!r.ReadVarint64(v)) {
+        ThrowMalformed("varint cut short or too long for uint64");
+    }
+    return p + r.Position();
+}
+
+const uint8_t* SkipUnknown(const uint8_t* p, const uint8_t* end, int nFirst) {
     const int nWireType = nFirst & 7;
     uint64_t nField = 0;
     if (nFirst >= 0x80) {
         // The key goes on in a varint: its bits sit above the four field bits of the first byte.
-        const uint64_t nRest = ReadUInt64(s);
+        uint64_t nRest = 0;
+        if (p >= end) ThrowEndOfStream("a key");
+        p = ReadVarint(p, end, nRest);
         if (nRest > (0xFFFFFFFFull >> 4)) ThrowMalformed("key too long");
         nField = (nRest << 4) | ((static_cast<uint64_t>(nFirst) >> 3) & 15);
     } else {
         nField = static_cast<uint64_t>(nFirst) >> 3;
     }
     if (nField == 0) throw ProtoException("Invalid field id: 0, something went wrong in the stream");
+    uint64_t nSkip = 0;
     switch (nWireType) {
-        case 0: {
+        case 0:
             for (int i = 0;; ++i) {
                 if (i == static_cast<int>(Util::ProtoWire::kMaxVarintBytes)) ThrowMalformed("varint longer than ten bytes");
-                const int b = s.ReadByte();
-                if (b < 0) ThrowEndOfStream("a varint");
-                if (b < 0x80) break;
+                if (p >= end) ThrowEndOfStream("a varint");
+                if (*p++ < 0x80) break;
             }
-            break;
-        }
+            return p;
         case 1:
-            s.Advance(8);
+            nSkip = 8;
             break;
         case 2:
-            // Only the position moves: a length past the end leaves the stream at its end.
-            s.Advance(ReadUInt64(s));
+            if (p >= end) ThrowEndOfStream("a length");
+            p = ReadVarint(p, end, nSkip);
             break;
         case 5:
-            s.Advance(4);
+            nSkip = 4;
             break;
         default:
             throw ProtoException(Util::Format("Invalid wire type {0} for field {1}", nWireType, nField));
     }
+    // Only the position moves: a length past the end leaves the stream past its end.
+    if (nSkip > static_cast<uint64_t>(end - p)) return nullptr;
+    return p + nSkip;
 }
 
 }  // namespace Codec

@@ -18,43 +18,47 @@ void MsgAction::Clear() {
     DwData2 = 0;
 }
 
-bool MsgAction::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgAction& instance) {
-    switch (nKey) {
-        case 8:
-            instance.IdUser = Codec::ReadUInt32(stream);
-            return true;
-        case 16:
-            instance.IdSpirit = Codec::ReadUInt32(stream);
-            return true;
-        case 29:
-            instance.PosX = Codec::ReadFloat(stream);
-            return true;
-        case 37:
-            instance.PosY = Codec::ReadFloat(stream);
-            return true;
-        case 45:
-            instance.PosZ = Codec::ReadFloat(stream);
-            return true;
-        case 48:
-            instance.Dir = Codec::ReadUInt32(stream);
-            return true;
-        case 56:
-            instance.DwData = Codec::ReadUInt32(stream);
-            return true;
-        case 64:
-            instance.Action = static_cast<MsgAction::ActionType>(Codec::ReadInt32(stream));
-            return true;
-        case 72:
-            instance.DwData2 = Codec::ReadUInt32(stream);
-            return true;
-        default:
-            return false;
+const uint8_t* MsgAction::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgAction& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt32(p, pEnd, instance.IdUser);
+                continue;
+            case 16:
+                p = Codec::ReadUInt32(p, pEnd, instance.IdSpirit);
+                continue;
+            case 29:
+                p = Codec::ReadFloat(p, pEnd, instance.PosX);
+                continue;
+            case 37:
+                p = Codec::ReadFloat(p, pEnd, instance.PosY);
+                continue;
+            case 45:
+                p = Codec::ReadFloat(p, pEnd, instance.PosZ);
+                continue;
+            case 48:
+                p = Codec::ReadUInt32(p, pEnd, instance.Dir);
+                continue;
+            case 56:
+                p = Codec::ReadUInt32(p, pEnd, instance.DwData);
+                continue;
+            case 64:
+                p = Codec::ReadInt32(p, pEnd, instance.Action);
+                continue;
+            case 72:
+                p = Codec::ReadUInt32(p, pEnd, instance.DwData2);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgAction& MsgAction::Deserialize(MyUnmanagedMemoryStream& stream, MsgAction& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgAction MsgAction::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -64,9 +68,7 @@ MsgAction MsgAction::Deserialize(MyUnmanagedMemoryStream& stream) {
 }
 
 MsgAction& MsgAction::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgAction& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgAction MsgAction::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -77,8 +79,7 @@ MsgAction MsgAction::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream)
 
 MsgAction& MsgAction::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgAction& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgAction MsgAction::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -109,6 +110,7 @@ size_t MsgAction::ComputeSize(const MsgAction& instance) {
     n += 1 + Codec::SizeUInt32(instance.DwData);
     n += 1 + Codec::SizeInt32(static_cast<int32_t>(instance.Action));
     n += 1 + Codec::SizeUInt32(instance.DwData2);
+    instance.m_nCachedSize = n;
     return n;
 }
 

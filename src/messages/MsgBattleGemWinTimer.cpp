@@ -12,25 +12,29 @@ void MsgBattleGemWinTimer::Clear() {
     Time = 0;
 }
 
-bool MsgBattleGemWinTimer::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgBattleGemWinTimer& instance) {
-    switch (nKey) {
-        case 8:
-            instance.ActType = static_cast<MsgBattleGemWinTimer::ActionType>(Codec::ReadInt32(stream));
-            return true;
-        case 16:
-            instance.Camp = Codec::ReadUInt32(stream);
-            return true;
-        case 24:
-            instance.Time = Codec::ReadUInt32(stream);
-            return true;
-        default:
-            return false;
+const uint8_t* MsgBattleGemWinTimer::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgBattleGemWinTimer& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadInt32(p, pEnd, instance.ActType);
+                continue;
+            case 16:
+                p = Codec::ReadUInt32(p, pEnd, instance.Camp);
+                continue;
+            case 24:
+                p = Codec::ReadUInt32(p, pEnd, instance.Time);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgBattleGemWinTimer& MsgBattleGemWinTimer::Deserialize(MyUnmanagedMemoryStream& stream, MsgBattleGemWinTimer& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgBattleGemWinTimer MsgBattleGemWinTimer::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -40,9 +44,7 @@ MsgBattleGemWinTimer MsgBattleGemWinTimer::Deserialize(MyUnmanagedMemoryStream& 
 }
 
 MsgBattleGemWinTimer& MsgBattleGemWinTimer::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgBattleGemWinTimer& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgBattleGemWinTimer MsgBattleGemWinTimer::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -53,8 +55,7 @@ MsgBattleGemWinTimer MsgBattleGemWinTimer::DeserializeLengthDelimited(MyUnmanage
 
 MsgBattleGemWinTimer& MsgBattleGemWinTimer::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgBattleGemWinTimer& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgBattleGemWinTimer MsgBattleGemWinTimer::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -79,6 +80,7 @@ size_t MsgBattleGemWinTimer::ComputeSize(const MsgBattleGemWinTimer& instance) {
     n += 1 + Codec::SizeInt32(static_cast<int32_t>(instance.ActType));
     n += 1 + Codec::SizeUInt32(instance.Camp);
     n += 1 + Codec::SizeUInt32(instance.Time);
+    instance.m_nCachedSize = n;
     return n;
 }
 

@@ -11,22 +11,26 @@ void MsgBattleModDataSync::Clear() {
     CampBAmount = 0;
 }
 
-bool MsgBattleModDataSync::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgBattleModDataSync& instance) {
-    switch (nKey) {
-        case 8:
-            instance.CampAAmount = Codec::ReadUInt32(stream);
-            return true;
-        case 16:
-            instance.CampBAmount = Codec::ReadUInt32(stream);
-            return true;
-        default:
-            return false;
+const uint8_t* MsgBattleModDataSync::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgBattleModDataSync& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt32(p, pEnd, instance.CampAAmount);
+                continue;
+            case 16:
+                p = Codec::ReadUInt32(p, pEnd, instance.CampBAmount);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgBattleModDataSync& MsgBattleModDataSync::Deserialize(MyUnmanagedMemoryStream& stream, MsgBattleModDataSync& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgBattleModDataSync MsgBattleModDataSync::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -36,9 +40,7 @@ MsgBattleModDataSync MsgBattleModDataSync::Deserialize(MyUnmanagedMemoryStream& 
 }
 
 MsgBattleModDataSync& MsgBattleModDataSync::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgBattleModDataSync& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgBattleModDataSync MsgBattleModDataSync::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -49,8 +51,7 @@ MsgBattleModDataSync MsgBattleModDataSync::DeserializeLengthDelimited(MyUnmanage
 
 MsgBattleModDataSync& MsgBattleModDataSync::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgBattleModDataSync& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgBattleModDataSync MsgBattleModDataSync::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -74,6 +75,7 @@ size_t MsgBattleModDataSync::ComputeSize(const MsgBattleModDataSync& instance) {
     size_t n = 0;
     n += 1 + Codec::SizeUInt32(instance.CampAAmount);
     n += 1 + Codec::SizeUInt32(instance.CampBAmount);
+    instance.m_nCachedSize = n;
     return n;
 }
 

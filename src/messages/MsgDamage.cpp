@@ -14,31 +14,35 @@ void MsgDamage::Target::Clear() {
     Effect = 0;
 }
 
-bool MsgDamage::Target::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgDamage::Target& instance) {
-    switch (nKey) {
-        case 8:
-            instance.Idtarget = Codec::ReadUInt32(stream);
-            return true;
-        case 16:
-            instance.Power = Codec::ReadInt32(stream);
-            return true;
-        case 24:
-            instance.Curlife = Codec::ReadUInt32(stream);
-            return true;
-        case 32:
-            instance.Type = Codec::ReadUInt32(stream);
-            return true;
-        case 40:
-            instance.Effect = Codec::ReadUInt32(stream);
-            return true;
-        default:
-            return false;
+const uint8_t* MsgDamage::Target::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgDamage::Target& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt32(p, pEnd, instance.Idtarget);
+                continue;
+            case 16:
+                p = Codec::ReadInt32(p, pEnd, instance.Power);
+                continue;
+            case 24:
+                p = Codec::ReadUInt32(p, pEnd, instance.Curlife);
+                continue;
+            case 32:
+                p = Codec::ReadUInt32(p, pEnd, instance.Type);
+                continue;
+            case 40:
+                p = Codec::ReadUInt32(p, pEnd, instance.Effect);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgDamage::Target& MsgDamage::Target::Deserialize(MyUnmanagedMemoryStream& stream, MsgDamage::Target& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgDamage::Target MsgDamage::Target::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -48,9 +52,7 @@ MsgDamage::Target MsgDamage::Target::Deserialize(MyUnmanagedMemoryStream& stream
 }
 
 MsgDamage::Target& MsgDamage::Target::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgDamage::Target& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgDamage::Target MsgDamage::Target::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -61,8 +63,7 @@ MsgDamage::Target MsgDamage::Target::DeserializeLengthDelimited(MyUnmanagedMemor
 
 MsgDamage::Target& MsgDamage::Target::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgDamage::Target& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgDamage::Target MsgDamage::Target::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -89,6 +90,7 @@ size_t MsgDamage::Target::ComputeSize(const MsgDamage::Target& instance) {
     n += 1 + Codec::SizeUInt32(instance.Curlife);
     n += 1 + Codec::SizeUInt32(instance.Type);
     n += 1 + Codec::SizeUInt32(instance.Effect);
+    instance.m_nCachedSize = n;
     return n;
 }
 
@@ -130,31 +132,35 @@ void MsgDamage::Clear() {
     Action = MsgDamage::Action_Default;
 }
 
-bool MsgDamage::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgDamage& instance) {
-    switch (nKey) {
-        case 8:
-            instance.FrameNum = Codec::ReadUInt32(stream);
-            return true;
-        case 16:
-            instance.PlayerID = Codec::ReadUInt32(stream);
-            return true;
-        case 24:
-            instance.Skill = Codec::ReadUInt32(stream);
-            return true;
-        case 34:
-            MsgDamage::Target::DeserializeLengthDelimited(stream, instance.TargetInfo.emplace_back());
-            return true;
-        case 40:
-            instance.Action = static_cast<MsgDamage::DamageAction>(Codec::ReadInt32(stream));
-            return true;
-        default:
-            return false;
+const uint8_t* MsgDamage::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgDamage& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt32(p, pEnd, instance.FrameNum);
+                continue;
+            case 16:
+                p = Codec::ReadUInt32(p, pEnd, instance.PlayerID);
+                continue;
+            case 24:
+                p = Codec::ReadUInt32(p, pEnd, instance.Skill);
+                continue;
+            case 34:
+                p = Codec::ParseDelimited(p, pEnd, instance.TargetInfo.emplace_back());
+                continue;
+            case 40:
+                p = Codec::ReadInt32(p, pEnd, instance.Action);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgDamage& MsgDamage::Deserialize(MyUnmanagedMemoryStream& stream, MsgDamage& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgDamage MsgDamage::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -164,9 +170,7 @@ MsgDamage MsgDamage::Deserialize(MyUnmanagedMemoryStream& stream) {
 }
 
 MsgDamage& MsgDamage::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgDamage& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgDamage MsgDamage::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -177,8 +181,7 @@ MsgDamage MsgDamage::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream)
 
 MsgDamage& MsgDamage::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgDamage& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgDamage MsgDamage::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -205,6 +208,7 @@ size_t MsgDamage::ComputeSize(const MsgDamage& instance) {
     n += 1 + Codec::SizeUInt32(instance.Skill);
     for (const MsgDamage::Target& e : instance.TargetInfo) n += 1 + Util::ProtoWire::LengthDelimitedSize(MsgDamage::Target::ComputeSize(e));
     n += 1 + Codec::SizeInt32(static_cast<int32_t>(instance.Action));
+    instance.m_nCachedSize = n;
     return n;
 }
 
@@ -217,7 +221,7 @@ uint8_t* MsgDamage::WriteTo(uint8_t* p, const MsgDamage& instance, const char*& 
     p = Codec::PutVarint32(p, instance.Skill);
     for (const MsgDamage::Target& e : instance.TargetInfo) {
         *p++ = 34;
-        p = Codec::PutVarint64(p, MsgDamage::Target::ComputeSize(e));
+        p = Codec::PutVarint64(p, e.m_nCachedSize);
         p = MsgDamage::Target::WriteTo(p, e, szMissing);
         if (szMissing != nullptr) return p;
     }

@@ -26,55 +26,59 @@ void MsgHero::Clear() {
     BattleModeNum = 0;
 }
 
-bool MsgHero::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgHero& instance) {
-    switch (nKey) {
-        case 8:
-            instance.Iduser = Codec::ReadUInt32(stream);
-            return true;
-        case 18:
-            Codec::ReadString(stream, instance.IduserPs);
-            return true;
-        case 24:
-            instance.Life = Codec::ReadUInt32(stream);
-            return true;
-        case 32:
-            instance.MaxLife = Codec::ReadUInt32(stream);
-            return true;
-        case 40:
-            instance.Level = Codec::ReadUInt32(stream);
-            return true;
-        case 53:
-            instance.Dir = Codec::ReadFloat(stream);
-            return true;
-        case 61:
-            instance.PosX = Codec::ReadFloat(stream);
-            return true;
-        case 69:
-            instance.PosY = Codec::ReadFloat(stream);
-            return true;
-        case 72:
-            instance.UsCamp = Codec::ReadUInt32(stream);
-            return true;
-        case 80:
-            instance.FrameNum = Codec::ReadUInt32(stream);
-            return true;
-        case 88:
-            instance.Heroid = Codec::ReadUInt32(stream);
-            return true;
-        case 96:
-            instance.Petid = Codec::ReadUInt32(stream);
-            return true;
-        case 104:
-            instance.BattleModeNum = Codec::ReadUInt32(stream);
-            return true;
-        default:
-            return false;
+const uint8_t* MsgHero::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgHero& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt32(p, pEnd, instance.Iduser);
+                continue;
+            case 18:
+                p = Codec::ReadString(p, pEnd, instance.IduserPs);
+                continue;
+            case 24:
+                p = Codec::ReadUInt32(p, pEnd, instance.Life);
+                continue;
+            case 32:
+                p = Codec::ReadUInt32(p, pEnd, instance.MaxLife);
+                continue;
+            case 40:
+                p = Codec::ReadUInt32(p, pEnd, instance.Level);
+                continue;
+            case 53:
+                p = Codec::ReadFloat(p, pEnd, instance.Dir);
+                continue;
+            case 61:
+                p = Codec::ReadFloat(p, pEnd, instance.PosX);
+                continue;
+            case 69:
+                p = Codec::ReadFloat(p, pEnd, instance.PosY);
+                continue;
+            case 72:
+                p = Codec::ReadUInt32(p, pEnd, instance.UsCamp);
+                continue;
+            case 80:
+                p = Codec::ReadUInt32(p, pEnd, instance.FrameNum);
+                continue;
+            case 88:
+                p = Codec::ReadUInt32(p, pEnd, instance.Heroid);
+                continue;
+            case 96:
+                p = Codec::ReadUInt32(p, pEnd, instance.Petid);
+                continue;
+            case 104:
+                p = Codec::ReadUInt32(p, pEnd, instance.BattleModeNum);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgHero& MsgHero::Deserialize(MyUnmanagedMemoryStream& stream, MsgHero& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgHero MsgHero::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -84,9 +88,7 @@ MsgHero MsgHero::Deserialize(MyUnmanagedMemoryStream& stream) {
 }
 
 MsgHero& MsgHero::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgHero& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgHero MsgHero::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -97,8 +99,7 @@ MsgHero MsgHero::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
 
 MsgHero& MsgHero::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgHero& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgHero MsgHero::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -133,6 +134,7 @@ size_t MsgHero::ComputeSize(const MsgHero& instance) {
     n += 1 + Codec::SizeUInt32(instance.Heroid);
     n += 1 + Codec::SizeUInt32(instance.Petid);
     n += 1 + Codec::SizeUInt32(instance.BattleModeNum);
+    instance.m_nCachedSize = n;
     return n;
 }
 

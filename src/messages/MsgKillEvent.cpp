@@ -14,31 +14,35 @@ void MsgKillEvent::Clear() {
     IdAssistUser.clear();
 }
 
-bool MsgKillEvent::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgKillEvent& instance) {
-    switch (nKey) {
-        case 8:
-            instance.EventType = static_cast<MsgKillEvent::KillEventType>(Codec::ReadInt32(stream));
-            return true;
-        case 16:
-            instance.EventSubType = Codec::ReadUInt32(stream);
-            return true;
-        case 24:
-            instance.IdKiller = Codec::ReadUInt32(stream);
-            return true;
-        case 32:
-            instance.IdBeKill = Codec::ReadUInt32(stream);
-            return true;
-        case 40:
-            instance.IdAssistUser.push_back(Codec::ReadUInt32(stream));
-            return true;
-        default:
-            return false;
+const uint8_t* MsgKillEvent::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgKillEvent& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadInt32(p, pEnd, instance.EventType);
+                continue;
+            case 16:
+                p = Codec::ReadUInt32(p, pEnd, instance.EventSubType);
+                continue;
+            case 24:
+                p = Codec::ReadUInt32(p, pEnd, instance.IdKiller);
+                continue;
+            case 32:
+                p = Codec::ReadUInt32(p, pEnd, instance.IdBeKill);
+                continue;
+            case 40:
+                p = Codec::ReadUInt32(p, pEnd, instance.IdAssistUser.emplace_back());
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgKillEvent& MsgKillEvent::Deserialize(MyUnmanagedMemoryStream& stream, MsgKillEvent& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgKillEvent MsgKillEvent::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -48,9 +52,7 @@ MsgKillEvent MsgKillEvent::Deserialize(MyUnmanagedMemoryStream& stream) {
 }
 
 MsgKillEvent& MsgKillEvent::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgKillEvent& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgKillEvent MsgKillEvent::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -61,8 +63,7 @@ MsgKillEvent MsgKillEvent::DeserializeLengthDelimited(MyUnmanagedMemoryStream& s
 
 MsgKillEvent& MsgKillEvent::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgKillEvent& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgKillEvent MsgKillEvent::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -89,6 +90,7 @@ size_t MsgKillEvent::ComputeSize(const MsgKillEvent& instance) {
     n += 1 + Codec::SizeUInt32(instance.IdKiller);
     n += 1 + Codec::SizeUInt32(instance.IdBeKill);
     for (const auto& e : instance.IdAssistUser) n += 1 + Codec::SizeUInt32(e);
+    instance.m_nCachedSize = n;
     return n;
 }
 

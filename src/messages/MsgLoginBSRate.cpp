@@ -26,43 +26,47 @@ void MsgLoginBSRate::USERINFO::Clear() {
     PetSkin = 0;
 }
 
-bool MsgLoginBSRate::USERINFO::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgLoginBSRate::USERINFO& instance) {
-    switch (nKey) {
-        case 8:
-            instance.Iduser = Codec::ReadUInt32(stream);
-            return true;
-        case 16:
-            instance.CampType = Codec::ReadUInt32(stream);
-            return true;
-        case 24:
-            instance.Rate = Codec::ReadUInt32(stream);
-            return true;
-        case 34:
-            Codec::ReadString(stream, instance.PsId);
-            return true;
-        case 40:
-            instance.Heroid = Codec::ReadUInt32(stream);
-            return true;
-        case 48:
-            instance.Petid = Codec::ReadUInt32(stream);
-            return true;
-        case 58:
-            Codec::ReadString(stream, instance.UserName);
-            return true;
-        case 64:
-            instance.HeroSkin = Codec::ReadUInt32(stream);
-            return true;
-        case 72:
-            instance.PetSkin = Codec::ReadUInt32(stream);
-            return true;
-        default:
-            return false;
+const uint8_t* MsgLoginBSRate::USERINFO::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgLoginBSRate::USERINFO& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt32(p, pEnd, instance.Iduser);
+                continue;
+            case 16:
+                p = Codec::ReadUInt32(p, pEnd, instance.CampType);
+                continue;
+            case 24:
+                p = Codec::ReadUInt32(p, pEnd, instance.Rate);
+                continue;
+            case 34:
+                p = Codec::ReadString(p, pEnd, instance.PsId);
+                continue;
+            case 40:
+                p = Codec::ReadUInt32(p, pEnd, instance.Heroid);
+                continue;
+            case 48:
+                p = Codec::ReadUInt32(p, pEnd, instance.Petid);
+                continue;
+            case 58:
+                p = Codec::ReadString(p, pEnd, instance.UserName);
+                continue;
+            case 64:
+                p = Codec::ReadUInt32(p, pEnd, instance.HeroSkin);
+                continue;
+            case 72:
+                p = Codec::ReadUInt32(p, pEnd, instance.PetSkin);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgLoginBSRate::USERINFO& MsgLoginBSRate::USERINFO::Deserialize(MyUnmanagedMemoryStream& stream, MsgLoginBSRate::USERINFO& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgLoginBSRate::USERINFO MsgLoginBSRate::USERINFO::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -72,9 +76,7 @@ MsgLoginBSRate::USERINFO MsgLoginBSRate::USERINFO::Deserialize(MyUnmanagedMemory
 }
 
 MsgLoginBSRate::USERINFO& MsgLoginBSRate::USERINFO::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgLoginBSRate::USERINFO& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgLoginBSRate::USERINFO MsgLoginBSRate::USERINFO::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -85,8 +87,7 @@ MsgLoginBSRate::USERINFO MsgLoginBSRate::USERINFO::DeserializeLengthDelimited(My
 
 MsgLoginBSRate::USERINFO& MsgLoginBSRate::USERINFO::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgLoginBSRate::USERINFO& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgLoginBSRate::USERINFO MsgLoginBSRate::USERINFO::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -117,6 +118,7 @@ size_t MsgLoginBSRate::USERINFO::ComputeSize(const MsgLoginBSRate::USERINFO& ins
     if (instance.UserName) n += 1 + Codec::SizeString(*instance.UserName);
     n += 1 + Codec::SizeUInt32(instance.HeroSkin);
     n += 1 + Codec::SizeUInt32(instance.PetSkin);
+    instance.m_nCachedSize = n;
     return n;
 }
 
@@ -170,31 +172,35 @@ void MsgLoginBSRate::Clear() {
     Camp.clear();
 }
 
-bool MsgLoginBSRate::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgLoginBSRate& instance) {
-    switch (nKey) {
-        case 8:
-            instance.Iduser = Codec::ReadUInt32(stream);
-            return true;
-        case 16:
-            instance.Action = static_cast<MsgLoginBSRate::ACTIONTYPE>(Codec::ReadInt32(stream));
-            return true;
-        case 24:
-            instance.Rate = Codec::ReadUInt32(stream);
-            return true;
-        case 32:
-            instance.BattleTime = Codec::ReadUInt32(stream);
-            return true;
-        case 42:
-            MsgLoginBSRate::USERINFO::DeserializeLengthDelimited(stream, instance.Camp.emplace_back());
-            return true;
-        default:
-            return false;
+const uint8_t* MsgLoginBSRate::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgLoginBSRate& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt32(p, pEnd, instance.Iduser);
+                continue;
+            case 16:
+                p = Codec::ReadInt32(p, pEnd, instance.Action);
+                continue;
+            case 24:
+                p = Codec::ReadUInt32(p, pEnd, instance.Rate);
+                continue;
+            case 32:
+                p = Codec::ReadUInt32(p, pEnd, instance.BattleTime);
+                continue;
+            case 42:
+                p = Codec::ParseDelimited(p, pEnd, instance.Camp.emplace_back());
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgLoginBSRate& MsgLoginBSRate::Deserialize(MyUnmanagedMemoryStream& stream, MsgLoginBSRate& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgLoginBSRate MsgLoginBSRate::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -204,9 +210,7 @@ MsgLoginBSRate MsgLoginBSRate::Deserialize(MyUnmanagedMemoryStream& stream) {
 }
 
 MsgLoginBSRate& MsgLoginBSRate::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgLoginBSRate& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgLoginBSRate MsgLoginBSRate::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -217,8 +221,7 @@ MsgLoginBSRate MsgLoginBSRate::DeserializeLengthDelimited(MyUnmanagedMemoryStrea
 
 MsgLoginBSRate& MsgLoginBSRate::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgLoginBSRate& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgLoginBSRate MsgLoginBSRate::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -245,6 +248,7 @@ size_t MsgLoginBSRate::ComputeSize(const MsgLoginBSRate& instance) {
     n += 1 + Codec::SizeUInt32(instance.Rate);
     n += 1 + Codec::SizeUInt32(instance.BattleTime);
     for (const MsgLoginBSRate::USERINFO& e : instance.Camp) n += 1 + Util::ProtoWire::LengthDelimitedSize(MsgLoginBSRate::USERINFO::ComputeSize(e));
+    instance.m_nCachedSize = n;
     return n;
 }
 
@@ -259,7 +263,7 @@ uint8_t* MsgLoginBSRate::WriteTo(uint8_t* p, const MsgLoginBSRate& instance, con
     p = Codec::PutVarint32(p, instance.BattleTime);
     for (const MsgLoginBSRate::USERINFO& e : instance.Camp) {
         *p++ = 42;
-        p = Codec::PutVarint64(p, MsgLoginBSRate::USERINFO::ComputeSize(e));
+        p = Codec::PutVarint64(p, e.m_nCachedSize);
         p = MsgLoginBSRate::USERINFO::WriteTo(p, e, szMissing);
         if (szMissing != nullptr) return p;
     }

@@ -46,9 +46,13 @@ public:
         static void SerializeLengthDelimited(MemoryStream& stream, const USERINFO& instance);
 
         // -- codec internals --
-        static bool ReadField(MyUnmanagedMemoryStream& stream, int nKey, USERINFO& instance);
+        // Fields from p up to pLimit; values may be read up to pEnd. Returns where parsing stopped,
+        // nullptr when a skipped value ran past pEnd.
+        static const uint8_t* ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, USERINFO& instance);
         static size_t ComputeSize(const USERINFO& instance);
+        // Writes the fields; the sizes of nested elements come from the ComputeSize just before.
         static uint8_t* WriteTo(uint8_t* p, const USERINFO& instance, const char*& szMissing);
+        mutable size_t m_nCachedSize = 0;  // the last ComputeSize; the encoding thread only
     };
     uint32_t Iduser = 0;
     MsgLoginBSRate::ACTIONTYPE Action = static_cast<MsgLoginBSRate::ACTIONTYPE>(0);
@@ -73,9 +77,13 @@ public:
     static void SerializeLengthDelimited(MemoryStream& stream, const MsgLoginBSRate& instance);
 
     // -- codec internals --
-    static bool ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgLoginBSRate& instance);
+    // Fields from p up to pLimit; values may be read up to pEnd. Returns where parsing stopped,
+    // nullptr when a skipped value ran past pEnd.
+    static const uint8_t* ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgLoginBSRate& instance);
     static size_t ComputeSize(const MsgLoginBSRate& instance);
+    // Writes the fields; the sizes of nested elements come from the ComputeSize just before.
     static uint8_t* WriteTo(uint8_t* p, const MsgLoginBSRate& instance, const char*& szMissing);
+    mutable size_t m_nCachedSize = 0;  // the last ComputeSize; the encoding thread only
 };
 
 // Receive wrapper of 20010: decodes on the reliable-UDP thread into its own reused message;

@@ -11,22 +11,26 @@ void MsgLoginGS::Clear() {
     Action = MsgLoginGS::ACTION_NULL;
 }
 
-bool MsgLoginGS::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgLoginGS& instance) {
-    switch (nKey) {
-        case 8:
-            instance.Iduser = Codec::ReadUInt32(stream);
-            return true;
-        case 16:
-            instance.Action = static_cast<MsgLoginGS::ACTIONTYPE>(Codec::ReadInt32(stream));
-            return true;
-        default:
-            return false;
+const uint8_t* MsgLoginGS::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgLoginGS& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt32(p, pEnd, instance.Iduser);
+                continue;
+            case 16:
+                p = Codec::ReadInt32(p, pEnd, instance.Action);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgLoginGS& MsgLoginGS::Deserialize(MyUnmanagedMemoryStream& stream, MsgLoginGS& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgLoginGS MsgLoginGS::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -36,9 +40,7 @@ MsgLoginGS MsgLoginGS::Deserialize(MyUnmanagedMemoryStream& stream) {
 }
 
 MsgLoginGS& MsgLoginGS::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgLoginGS& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgLoginGS MsgLoginGS::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -49,8 +51,7 @@ MsgLoginGS MsgLoginGS::DeserializeLengthDelimited(MyUnmanagedMemoryStream& strea
 
 MsgLoginGS& MsgLoginGS::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgLoginGS& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgLoginGS MsgLoginGS::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -74,6 +75,7 @@ size_t MsgLoginGS::ComputeSize(const MsgLoginGS& instance) {
     size_t n = 0;
     n += 1 + Codec::SizeUInt32(instance.Iduser);
     n += 1 + Codec::SizeInt32(static_cast<int32_t>(instance.Action));
+    instance.m_nCachedSize = n;
     return n;
 }
 

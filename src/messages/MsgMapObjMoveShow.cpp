@@ -16,37 +16,41 @@ void MsgMapObjMoveShow::Clear() {
     PosY = 0.0f;
 }
 
-bool MsgMapObjMoveShow::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgMapObjMoveShow& instance) {
-    switch (nKey) {
-        case 8:
-            instance.ActType = static_cast<MsgMapObjMoveShow::ActionType>(Codec::ReadInt32(stream));
-            return true;
-        case 16:
-            instance.FrameNum = Codec::ReadUInt32(stream);
-            return true;
-        case 24:
-            instance.ObjID = Codec::ReadUInt32(stream);
-            return true;
-        case 32:
-            instance.TargetObjID = Codec::ReadUInt32(stream);
-            return true;
-        case 40:
-            instance.Time = Codec::ReadUInt32(stream);
-            return true;
-        case 53:
-            instance.PosX = Codec::ReadFloat(stream);
-            return true;
-        case 61:
-            instance.PosY = Codec::ReadFloat(stream);
-            return true;
-        default:
-            return false;
+const uint8_t* MsgMapObjMoveShow::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgMapObjMoveShow& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadInt32(p, pEnd, instance.ActType);
+                continue;
+            case 16:
+                p = Codec::ReadUInt32(p, pEnd, instance.FrameNum);
+                continue;
+            case 24:
+                p = Codec::ReadUInt32(p, pEnd, instance.ObjID);
+                continue;
+            case 32:
+                p = Codec::ReadUInt32(p, pEnd, instance.TargetObjID);
+                continue;
+            case 40:
+                p = Codec::ReadUInt32(p, pEnd, instance.Time);
+                continue;
+            case 53:
+                p = Codec::ReadFloat(p, pEnd, instance.PosX);
+                continue;
+            case 61:
+                p = Codec::ReadFloat(p, pEnd, instance.PosY);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgMapObjMoveShow& MsgMapObjMoveShow::Deserialize(MyUnmanagedMemoryStream& stream, MsgMapObjMoveShow& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgMapObjMoveShow MsgMapObjMoveShow::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -56,9 +60,7 @@ MsgMapObjMoveShow MsgMapObjMoveShow::Deserialize(MyUnmanagedMemoryStream& stream
 }
 
 MsgMapObjMoveShow& MsgMapObjMoveShow::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgMapObjMoveShow& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgMapObjMoveShow MsgMapObjMoveShow::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -69,8 +71,7 @@ MsgMapObjMoveShow MsgMapObjMoveShow::DeserializeLengthDelimited(MyUnmanagedMemor
 
 MsgMapObjMoveShow& MsgMapObjMoveShow::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgMapObjMoveShow& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgMapObjMoveShow MsgMapObjMoveShow::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -99,6 +100,7 @@ size_t MsgMapObjMoveShow::ComputeSize(const MsgMapObjMoveShow& instance) {
     n += 1 + Codec::SizeUInt32(instance.Time);
     n += 1 + 4;
     n += 1 + 4;
+    instance.m_nCachedSize = n;
     return n;
 }
 

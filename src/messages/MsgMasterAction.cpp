@@ -10,19 +10,23 @@ void MsgMasterAction::Target::Clear() {
     Idtarget = 0;
 }
 
-bool MsgMasterAction::Target::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgMasterAction::Target& instance) {
-    switch (nKey) {
-        case 8:
-            instance.Idtarget = Codec::ReadUInt32(stream);
-            return true;
-        default:
-            return false;
+const uint8_t* MsgMasterAction::Target::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgMasterAction::Target& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt32(p, pEnd, instance.Idtarget);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgMasterAction::Target& MsgMasterAction::Target::Deserialize(MyUnmanagedMemoryStream& stream, MsgMasterAction::Target& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgMasterAction::Target MsgMasterAction::Target::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -32,9 +36,7 @@ MsgMasterAction::Target MsgMasterAction::Target::Deserialize(MyUnmanagedMemorySt
 }
 
 MsgMasterAction::Target& MsgMasterAction::Target::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgMasterAction::Target& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgMasterAction::Target MsgMasterAction::Target::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -45,8 +47,7 @@ MsgMasterAction::Target MsgMasterAction::Target::DeserializeLengthDelimited(MyUn
 
 MsgMasterAction::Target& MsgMasterAction::Target::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgMasterAction::Target& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgMasterAction::Target MsgMasterAction::Target::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -69,6 +70,7 @@ MsgMasterAction::Target MsgMasterAction::Target::Deserialize(std::span<const uin
 size_t MsgMasterAction::Target::ComputeSize(const MsgMasterAction::Target& instance) {
     size_t n = 0;
     n += 1 + Codec::SizeUInt32(instance.Idtarget);
+    instance.m_nCachedSize = n;
     return n;
 }
 
@@ -107,46 +109,50 @@ void MsgMasterAction::Clear() {
     UParam = 0;
 }
 
-bool MsgMasterAction::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgMasterAction& instance) {
-    switch (nKey) {
-        case 8:
-            instance.FrameNum = Codec::ReadUInt32(stream);
-            return true;
-        case 16:
-            instance.PlayerID = Codec::ReadUInt32(stream);
-            return true;
-        case 24:
-            instance.Skill = Codec::ReadUInt32(stream);
-            return true;
-        case 37:
-            instance.Mousrx = Codec::ReadFloat(stream);
-            return true;
-        case 45:
-            instance.Mousry = Codec::ReadFloat(stream);
-            return true;
-        case 53:
-            instance.Mousrz = Codec::ReadFloat(stream);
-            return true;
-        case 56:
-            instance.Action = Codec::ReadUInt32(stream);
-            return true;
-        case 66:
-            MsgMasterAction::Target::DeserializeLengthDelimited(stream, instance.TargetInfo.emplace_back());
-            return true;
-        case 72:
-            instance.FromID = Codec::ReadUInt32(stream);
-            return true;
-        case 80:
-            instance.UParam = Codec::ReadUInt32(stream);
-            return true;
-        default:
-            return false;
+const uint8_t* MsgMasterAction::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgMasterAction& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt32(p, pEnd, instance.FrameNum);
+                continue;
+            case 16:
+                p = Codec::ReadUInt32(p, pEnd, instance.PlayerID);
+                continue;
+            case 24:
+                p = Codec::ReadUInt32(p, pEnd, instance.Skill);
+                continue;
+            case 37:
+                p = Codec::ReadFloat(p, pEnd, instance.Mousrx);
+                continue;
+            case 45:
+                p = Codec::ReadFloat(p, pEnd, instance.Mousry);
+                continue;
+            case 53:
+                p = Codec::ReadFloat(p, pEnd, instance.Mousrz);
+                continue;
+            case 56:
+                p = Codec::ReadUInt32(p, pEnd, instance.Action);
+                continue;
+            case 66:
+                p = Codec::ParseDelimited(p, pEnd, instance.TargetInfo.emplace_back());
+                continue;
+            case 72:
+                p = Codec::ReadUInt32(p, pEnd, instance.FromID);
+                continue;
+            case 80:
+                p = Codec::ReadUInt32(p, pEnd, instance.UParam);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgMasterAction& MsgMasterAction::Deserialize(MyUnmanagedMemoryStream& stream, MsgMasterAction& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgMasterAction MsgMasterAction::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -156,9 +162,7 @@ MsgMasterAction MsgMasterAction::Deserialize(MyUnmanagedMemoryStream& stream) {
 }
 
 MsgMasterAction& MsgMasterAction::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgMasterAction& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgMasterAction MsgMasterAction::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -169,8 +173,7 @@ MsgMasterAction MsgMasterAction::DeserializeLengthDelimited(MyUnmanagedMemoryStr
 
 MsgMasterAction& MsgMasterAction::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgMasterAction& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgMasterAction MsgMasterAction::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -202,6 +205,7 @@ size_t MsgMasterAction::ComputeSize(const MsgMasterAction& instance) {
     for (const MsgMasterAction::Target& e : instance.TargetInfo) n += 1 + Util::ProtoWire::LengthDelimitedSize(MsgMasterAction::Target::ComputeSize(e));
     n += 1 + Codec::SizeUInt32(instance.FromID);
     n += 1 + Codec::SizeUInt32(instance.UParam);
+    instance.m_nCachedSize = n;
     return n;
 }
 
@@ -222,7 +226,7 @@ uint8_t* MsgMasterAction::WriteTo(uint8_t* p, const MsgMasterAction& instance, c
     p = Codec::PutVarint32(p, instance.Action);
     for (const MsgMasterAction::Target& e : instance.TargetInfo) {
         *p++ = 66;
-        p = Codec::PutVarint64(p, MsgMasterAction::Target::ComputeSize(e));
+        p = Codec::PutVarint64(p, e.m_nCachedSize);
         p = MsgMasterAction::Target::WriteTo(p, e, szMissing);
         if (szMissing != nullptr) return p;
     }

@@ -37,9 +37,13 @@ public:
         static void SerializeLengthDelimited(MemoryStream& stream, const Target& instance);
 
         // -- codec internals --
-        static bool ReadField(MyUnmanagedMemoryStream& stream, int nKey, Target& instance);
+        // Fields from p up to pLimit; values may be read up to pEnd. Returns where parsing stopped,
+        // nullptr when a skipped value ran past pEnd.
+        static const uint8_t* ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, Target& instance);
         static size_t ComputeSize(const Target& instance);
+        // Writes the fields; the sizes of nested elements come from the ComputeSize just before.
         static uint8_t* WriteTo(uint8_t* p, const Target& instance, const char*& szMissing);
+        mutable size_t m_nCachedSize = 0;  // the last ComputeSize; the encoding thread only
     };
     uint32_t FrameNum = 0;
     uint32_t PlayerID = 0;
@@ -69,9 +73,13 @@ public:
     static void SerializeLengthDelimited(MemoryStream& stream, const MsgMasterAction& instance);
 
     // -- codec internals --
-    static bool ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgMasterAction& instance);
+    // Fields from p up to pLimit; values may be read up to pEnd. Returns where parsing stopped,
+    // nullptr when a skipped value ran past pEnd.
+    static const uint8_t* ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgMasterAction& instance);
     static size_t ComputeSize(const MsgMasterAction& instance);
+    // Writes the fields; the sizes of nested elements come from the ComputeSize just before.
     static uint8_t* WriteTo(uint8_t* p, const MsgMasterAction& instance, const char*& szMissing);
+    mutable size_t m_nCachedSize = 0;  // the last ComputeSize; the encoding thread only
 };
 
 // Receive wrapper of 10012: decodes on the reliable-UDP thread into its own reused message;

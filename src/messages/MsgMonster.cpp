@@ -22,55 +22,59 @@ void MsgMonster::Clear() {
     Colone = 0;
 }
 
-bool MsgMonster::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgMonster& instance) {
-    switch (nKey) {
-        case 8:
-            instance.FrameNum = Codec::ReadUInt32(stream);
-            return true;
-        case 16:
-            instance.Idmonster = Codec::ReadUInt32(stream);
-            return true;
-        case 29:
-            instance.X = Codec::ReadFloat(stream);
-            return true;
-        case 37:
-            instance.Y = Codec::ReadFloat(stream);
-            return true;
-        case 45:
-            instance.Orientation = Codec::ReadFloat(stream);
-            return true;
-        case 48:
-            instance.Health = Codec::ReadUInt32(stream);
-            return true;
-        case 56:
-            instance.Maxhealth = Codec::ReadUInt32(stream);
-            return true;
-        case 64:
-            instance.Monstertype = Codec::ReadUInt32(stream);
-            return true;
-        case 72:
-            instance.Camp = Codec::ReadUInt32(stream);
-            return true;
-        case 80:
-            instance.Idparent = Codec::ReadUInt32(stream);
-            return true;
-        case 88:
-            instance.Sumskill = Codec::ReadUInt32(stream);
-            return true;
-        case 96:
-            instance.CanBeAttack = Codec::ReadUInt32(stream);
-            return true;
-        case 104:
-            instance.Colone = Codec::ReadUInt32(stream);
-            return true;
-        default:
-            return false;
+const uint8_t* MsgMonster::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgMonster& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt32(p, pEnd, instance.FrameNum);
+                continue;
+            case 16:
+                p = Codec::ReadUInt32(p, pEnd, instance.Idmonster);
+                continue;
+            case 29:
+                p = Codec::ReadFloat(p, pEnd, instance.X);
+                continue;
+            case 37:
+                p = Codec::ReadFloat(p, pEnd, instance.Y);
+                continue;
+            case 45:
+                p = Codec::ReadFloat(p, pEnd, instance.Orientation);
+                continue;
+            case 48:
+                p = Codec::ReadUInt32(p, pEnd, instance.Health);
+                continue;
+            case 56:
+                p = Codec::ReadUInt32(p, pEnd, instance.Maxhealth);
+                continue;
+            case 64:
+                p = Codec::ReadUInt32(p, pEnd, instance.Monstertype);
+                continue;
+            case 72:
+                p = Codec::ReadUInt32(p, pEnd, instance.Camp);
+                continue;
+            case 80:
+                p = Codec::ReadUInt32(p, pEnd, instance.Idparent);
+                continue;
+            case 88:
+                p = Codec::ReadUInt32(p, pEnd, instance.Sumskill);
+                continue;
+            case 96:
+                p = Codec::ReadUInt32(p, pEnd, instance.CanBeAttack);
+                continue;
+            case 104:
+                p = Codec::ReadUInt32(p, pEnd, instance.Colone);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgMonster& MsgMonster::Deserialize(MyUnmanagedMemoryStream& stream, MsgMonster& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgMonster MsgMonster::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -80,9 +84,7 @@ MsgMonster MsgMonster::Deserialize(MyUnmanagedMemoryStream& stream) {
 }
 
 MsgMonster& MsgMonster::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgMonster& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgMonster MsgMonster::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -93,8 +95,7 @@ MsgMonster MsgMonster::DeserializeLengthDelimited(MyUnmanagedMemoryStream& strea
 
 MsgMonster& MsgMonster::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgMonster& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgMonster MsgMonster::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -129,6 +130,7 @@ size_t MsgMonster::ComputeSize(const MsgMonster& instance) {
     n += 1 + Codec::SizeUInt32(instance.Sumskill);
     n += 1 + Codec::SizeUInt32(instance.CanBeAttack);
     n += 1 + Codec::SizeUInt32(instance.Colone);
+    instance.m_nCachedSize = n;
     return n;
 }
 

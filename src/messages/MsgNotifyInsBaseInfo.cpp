@@ -11,22 +11,26 @@ void MsgNotifyInsBaseInfo::Clear() {
     AllowCapitulateTime = 0;
 }
 
-bool MsgNotifyInsBaseInfo::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgNotifyInsBaseInfo& instance) {
-    switch (nKey) {
-        case 8:
-            instance.GameTime = Codec::ReadUInt32(stream);
-            return true;
-        case 16:
-            instance.AllowCapitulateTime = Codec::ReadUInt32(stream);
-            return true;
-        default:
-            return false;
+const uint8_t* MsgNotifyInsBaseInfo::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgNotifyInsBaseInfo& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt32(p, pEnd, instance.GameTime);
+                continue;
+            case 16:
+                p = Codec::ReadUInt32(p, pEnd, instance.AllowCapitulateTime);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgNotifyInsBaseInfo& MsgNotifyInsBaseInfo::Deserialize(MyUnmanagedMemoryStream& stream, MsgNotifyInsBaseInfo& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgNotifyInsBaseInfo MsgNotifyInsBaseInfo::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -36,9 +40,7 @@ MsgNotifyInsBaseInfo MsgNotifyInsBaseInfo::Deserialize(MyUnmanagedMemoryStream& 
 }
 
 MsgNotifyInsBaseInfo& MsgNotifyInsBaseInfo::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgNotifyInsBaseInfo& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgNotifyInsBaseInfo MsgNotifyInsBaseInfo::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -49,8 +51,7 @@ MsgNotifyInsBaseInfo MsgNotifyInsBaseInfo::DeserializeLengthDelimited(MyUnmanage
 
 MsgNotifyInsBaseInfo& MsgNotifyInsBaseInfo::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgNotifyInsBaseInfo& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgNotifyInsBaseInfo MsgNotifyInsBaseInfo::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -74,6 +75,7 @@ size_t MsgNotifyInsBaseInfo::ComputeSize(const MsgNotifyInsBaseInfo& instance) {
     size_t n = 0;
     n += 1 + Codec::SizeUInt32(instance.GameTime);
     n += 1 + Codec::SizeUInt32(instance.AllowCapitulateTime);
+    instance.m_nCachedSize = n;
     return n;
 }
 

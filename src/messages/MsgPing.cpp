@@ -10,19 +10,23 @@ void MsgPing::Clear() {
     Time = 0;
 }
 
-bool MsgPing::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgPing& instance) {
-    switch (nKey) {
-        case 8:
-            instance.Time = Codec::ReadUInt32(stream);
-            return true;
-        default:
-            return false;
+const uint8_t* MsgPing::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgPing& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt32(p, pEnd, instance.Time);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgPing& MsgPing::Deserialize(MyUnmanagedMemoryStream& stream, MsgPing& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgPing MsgPing::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -32,9 +36,7 @@ MsgPing MsgPing::Deserialize(MyUnmanagedMemoryStream& stream) {
 }
 
 MsgPing& MsgPing::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgPing& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgPing MsgPing::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -45,8 +47,7 @@ MsgPing MsgPing::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
 
 MsgPing& MsgPing::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgPing& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgPing MsgPing::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -69,6 +70,7 @@ MsgPing MsgPing::Deserialize(std::span<const uint8_t> buffer) {
 size_t MsgPing::ComputeSize(const MsgPing& instance) {
     size_t n = 0;
     n += 1 + Codec::SizeUInt32(instance.Time);
+    instance.m_nCachedSize = n;
     return n;
 }
 

@@ -11,22 +11,26 @@ void MsgPlayerHoldRequest::Clear() {
     Action = 0;
 }
 
-bool MsgPlayerHoldRequest::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgPlayerHoldRequest& instance) {
-    switch (nKey) {
-        case 8:
-            instance.IdUser = Codec::ReadUInt64(stream);
-            return true;
-        case 16:
-            instance.Action = Codec::ReadUInt32(stream);
-            return true;
-        default:
-            return false;
+const uint8_t* MsgPlayerHoldRequest::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgPlayerHoldRequest& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt64(p, pEnd, instance.IdUser);
+                continue;
+            case 16:
+                p = Codec::ReadUInt32(p, pEnd, instance.Action);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgPlayerHoldRequest& MsgPlayerHoldRequest::Deserialize(MyUnmanagedMemoryStream& stream, MsgPlayerHoldRequest& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgPlayerHoldRequest MsgPlayerHoldRequest::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -36,9 +40,7 @@ MsgPlayerHoldRequest MsgPlayerHoldRequest::Deserialize(MyUnmanagedMemoryStream& 
 }
 
 MsgPlayerHoldRequest& MsgPlayerHoldRequest::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgPlayerHoldRequest& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgPlayerHoldRequest MsgPlayerHoldRequest::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -49,8 +51,7 @@ MsgPlayerHoldRequest MsgPlayerHoldRequest::DeserializeLengthDelimited(MyUnmanage
 
 MsgPlayerHoldRequest& MsgPlayerHoldRequest::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgPlayerHoldRequest& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgPlayerHoldRequest MsgPlayerHoldRequest::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -74,6 +75,7 @@ size_t MsgPlayerHoldRequest::ComputeSize(const MsgPlayerHoldRequest& instance) {
     size_t n = 0;
     n += 1 + Codec::SizeUInt64(instance.IdUser);
     n += 1 + Codec::SizeUInt32(instance.Action);
+    instance.m_nCachedSize = n;
     return n;
 }
 

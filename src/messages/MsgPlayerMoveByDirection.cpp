@@ -11,22 +11,26 @@ void MsgPlayerMoveByDirection::Clear() {
     Dir = 0.0f;
 }
 
-bool MsgPlayerMoveByDirection::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgPlayerMoveByDirection& instance) {
-    switch (nKey) {
-        case 8:
-            instance.User = Codec::ReadUInt32(stream);
-            return true;
-        case 21:
-            instance.Dir = Codec::ReadFloat(stream);
-            return true;
-        default:
-            return false;
+const uint8_t* MsgPlayerMoveByDirection::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgPlayerMoveByDirection& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt32(p, pEnd, instance.User);
+                continue;
+            case 21:
+                p = Codec::ReadFloat(p, pEnd, instance.Dir);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgPlayerMoveByDirection& MsgPlayerMoveByDirection::Deserialize(MyUnmanagedMemoryStream& stream, MsgPlayerMoveByDirection& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgPlayerMoveByDirection MsgPlayerMoveByDirection::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -36,9 +40,7 @@ MsgPlayerMoveByDirection MsgPlayerMoveByDirection::Deserialize(MyUnmanagedMemory
 }
 
 MsgPlayerMoveByDirection& MsgPlayerMoveByDirection::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgPlayerMoveByDirection& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgPlayerMoveByDirection MsgPlayerMoveByDirection::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -49,8 +51,7 @@ MsgPlayerMoveByDirection MsgPlayerMoveByDirection::DeserializeLengthDelimited(My
 
 MsgPlayerMoveByDirection& MsgPlayerMoveByDirection::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgPlayerMoveByDirection& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgPlayerMoveByDirection MsgPlayerMoveByDirection::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -74,6 +75,7 @@ size_t MsgPlayerMoveByDirection::ComputeSize(const MsgPlayerMoveByDirection& ins
     size_t n = 0;
     n += 1 + Codec::SizeUInt32(instance.User);
     n += 1 + 4;
+    instance.m_nCachedSize = n;
     return n;
 }
 

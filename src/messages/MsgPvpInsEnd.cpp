@@ -11,22 +11,26 @@ void MsgPvpInsEnd::Clear() {
     InsEndCode = 0;
 }
 
-bool MsgPvpInsEnd::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgPvpInsEnd& instance) {
-    switch (nKey) {
-        case 8:
-            instance.WinCamp = Codec::ReadUInt32(stream);
-            return true;
-        case 16:
-            instance.InsEndCode = Codec::ReadUInt32(stream);
-            return true;
-        default:
-            return false;
+const uint8_t* MsgPvpInsEnd::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgPvpInsEnd& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt32(p, pEnd, instance.WinCamp);
+                continue;
+            case 16:
+                p = Codec::ReadUInt32(p, pEnd, instance.InsEndCode);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgPvpInsEnd& MsgPvpInsEnd::Deserialize(MyUnmanagedMemoryStream& stream, MsgPvpInsEnd& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgPvpInsEnd MsgPvpInsEnd::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -36,9 +40,7 @@ MsgPvpInsEnd MsgPvpInsEnd::Deserialize(MyUnmanagedMemoryStream& stream) {
 }
 
 MsgPvpInsEnd& MsgPvpInsEnd::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgPvpInsEnd& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgPvpInsEnd MsgPvpInsEnd::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -49,8 +51,7 @@ MsgPvpInsEnd MsgPvpInsEnd::DeserializeLengthDelimited(MyUnmanagedMemoryStream& s
 
 MsgPvpInsEnd& MsgPvpInsEnd::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgPvpInsEnd& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgPvpInsEnd MsgPvpInsEnd::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -74,6 +75,7 @@ size_t MsgPvpInsEnd::ComputeSize(const MsgPvpInsEnd& instance) {
     size_t n = 0;
     n += 1 + Codec::SizeUInt32(instance.WinCamp);
     n += 1 + Codec::SizeUInt32(instance.InsEndCode);
+    instance.m_nCachedSize = n;
     return n;
 }
 

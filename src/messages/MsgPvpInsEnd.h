@@ -37,9 +37,13 @@ public:
     static void SerializeLengthDelimited(MemoryStream& stream, const MsgPvpInsEnd& instance);
 
     // -- codec internals --
-    static bool ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgPvpInsEnd& instance);
+    // Fields from p up to pLimit; values may be read up to pEnd. Returns where parsing stopped,
+    // nullptr when a skipped value ran past pEnd.
+    static const uint8_t* ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgPvpInsEnd& instance);
     static size_t ComputeSize(const MsgPvpInsEnd& instance);
+    // Writes the fields; the sizes of nested elements come from the ComputeSize just before.
     static uint8_t* WriteTo(uint8_t* p, const MsgPvpInsEnd& instance, const char*& szMissing);
+    mutable size_t m_nCachedSize = 0;  // the last ComputeSize; the encoding thread only
 };
 
 // Receive wrapper of 20201: decodes on the reliable-UDP thread into its own reused message;

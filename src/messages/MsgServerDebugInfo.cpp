@@ -14,19 +14,23 @@ void MsgServerDebugInfo::Clear() {
     }
 }
 
-bool MsgServerDebugInfo::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgServerDebugInfo& instance) {
-    switch (nKey) {
-        case 10:
-            Codec::ReadString(stream, instance.DebugInfo);
-            return true;
-        default:
-            return false;
+const uint8_t* MsgServerDebugInfo::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgServerDebugInfo& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 10:
+                p = Codec::ReadString(p, pEnd, instance.DebugInfo);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgServerDebugInfo& MsgServerDebugInfo::Deserialize(MyUnmanagedMemoryStream& stream, MsgServerDebugInfo& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgServerDebugInfo MsgServerDebugInfo::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -36,9 +40,7 @@ MsgServerDebugInfo MsgServerDebugInfo::Deserialize(MyUnmanagedMemoryStream& stre
 }
 
 MsgServerDebugInfo& MsgServerDebugInfo::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgServerDebugInfo& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgServerDebugInfo MsgServerDebugInfo::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -49,8 +51,7 @@ MsgServerDebugInfo MsgServerDebugInfo::DeserializeLengthDelimited(MyUnmanagedMem
 
 MsgServerDebugInfo& MsgServerDebugInfo::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgServerDebugInfo& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgServerDebugInfo MsgServerDebugInfo::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -73,6 +74,7 @@ MsgServerDebugInfo MsgServerDebugInfo::Deserialize(std::span<const uint8_t> buff
 size_t MsgServerDebugInfo::ComputeSize(const MsgServerDebugInfo& instance) {
     size_t n = 0;
     if (instance.DebugInfo) n += 1 + Codec::SizeString(*instance.DebugInfo);
+    instance.m_nCachedSize = n;
     return n;
 }
 

@@ -15,34 +15,38 @@ void MsgSimClientApplyIns::Clear() {
     HeroType.clear();
 }
 
-bool MsgSimClientApplyIns::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgSimClientApplyIns& instance) {
-    switch (nKey) {
-        case 8:
-            instance.InsType = Codec::ReadUInt32(stream);
-            return true;
-        case 16:
-            instance.UserNum = Codec::ReadUInt32(stream);
-            return true;
-        case 24:
-            instance.MapID = Codec::ReadUInt32(stream);
-            return true;
-        case 32:
-            instance.RobotNum = Codec::ReadUInt32(stream);
-            return true;
-        case 40:
-            instance.RobotType = Codec::ReadUInt32(stream);
-            return true;
-        case 48:
-            instance.HeroType.push_back(Codec::ReadUInt32(stream));
-            return true;
-        default:
-            return false;
+const uint8_t* MsgSimClientApplyIns::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgSimClientApplyIns& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt32(p, pEnd, instance.InsType);
+                continue;
+            case 16:
+                p = Codec::ReadUInt32(p, pEnd, instance.UserNum);
+                continue;
+            case 24:
+                p = Codec::ReadUInt32(p, pEnd, instance.MapID);
+                continue;
+            case 32:
+                p = Codec::ReadUInt32(p, pEnd, instance.RobotNum);
+                continue;
+            case 40:
+                p = Codec::ReadUInt32(p, pEnd, instance.RobotType);
+                continue;
+            case 48:
+                p = Codec::ReadUInt32(p, pEnd, instance.HeroType.emplace_back());
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgSimClientApplyIns& MsgSimClientApplyIns::Deserialize(MyUnmanagedMemoryStream& stream, MsgSimClientApplyIns& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgSimClientApplyIns MsgSimClientApplyIns::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -52,9 +56,7 @@ MsgSimClientApplyIns MsgSimClientApplyIns::Deserialize(MyUnmanagedMemoryStream& 
 }
 
 MsgSimClientApplyIns& MsgSimClientApplyIns::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgSimClientApplyIns& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgSimClientApplyIns MsgSimClientApplyIns::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -65,8 +67,7 @@ MsgSimClientApplyIns MsgSimClientApplyIns::DeserializeLengthDelimited(MyUnmanage
 
 MsgSimClientApplyIns& MsgSimClientApplyIns::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgSimClientApplyIns& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgSimClientApplyIns MsgSimClientApplyIns::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -94,6 +95,7 @@ size_t MsgSimClientApplyIns::ComputeSize(const MsgSimClientApplyIns& instance) {
     n += 1 + Codec::SizeUInt32(instance.RobotNum);
     n += 1 + Codec::SizeUInt32(instance.RobotType);
     for (const auto& e : instance.HeroType) n += 1 + Codec::SizeUInt32(e);
+    instance.m_nCachedSize = n;
     return n;
 }
 

@@ -11,22 +11,26 @@ void MsgSimClientApplyInsRet::Clear() {
     UserPsId.clear();
 }
 
-bool MsgSimClientApplyInsRet::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgSimClientApplyInsRet& instance) {
-    switch (nKey) {
-        case 8:
-            instance.Result = Codec::ReadBool(stream);
-            return true;
-        case 18:
-            Codec::ReadString(stream, instance.UserPsId.emplace_back());
-            return true;
-        default:
-            return false;
+const uint8_t* MsgSimClientApplyInsRet::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgSimClientApplyInsRet& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadBool(p, pEnd, instance.Result);
+                continue;
+            case 18:
+                p = Codec::ReadString(p, pEnd, instance.UserPsId.emplace_back());
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgSimClientApplyInsRet& MsgSimClientApplyInsRet::Deserialize(MyUnmanagedMemoryStream& stream, MsgSimClientApplyInsRet& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgSimClientApplyInsRet MsgSimClientApplyInsRet::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -36,9 +40,7 @@ MsgSimClientApplyInsRet MsgSimClientApplyInsRet::Deserialize(MyUnmanagedMemorySt
 }
 
 MsgSimClientApplyInsRet& MsgSimClientApplyInsRet::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgSimClientApplyInsRet& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgSimClientApplyInsRet MsgSimClientApplyInsRet::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -49,8 +51,7 @@ MsgSimClientApplyInsRet MsgSimClientApplyInsRet::DeserializeLengthDelimited(MyUn
 
 MsgSimClientApplyInsRet& MsgSimClientApplyInsRet::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgSimClientApplyInsRet& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgSimClientApplyInsRet MsgSimClientApplyInsRet::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -74,6 +75,7 @@ size_t MsgSimClientApplyInsRet::ComputeSize(const MsgSimClientApplyInsRet& insta
     size_t n = 0;
     n += 1 + 1;
     for (const std::string& e : instance.UserPsId) n += 1 + Codec::SizeString(e);
+    instance.m_nCachedSize = n;
     return n;
 }
 

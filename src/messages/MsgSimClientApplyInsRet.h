@@ -36,9 +36,13 @@ public:
     static void SerializeLengthDelimited(MemoryStream& stream, const MsgSimClientApplyInsRet& instance);
 
     // -- codec internals --
-    static bool ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgSimClientApplyInsRet& instance);
+    // Fields from p up to pLimit; values may be read up to pEnd. Returns where parsing stopped,
+    // nullptr when a skipped value ran past pEnd.
+    static const uint8_t* ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgSimClientApplyInsRet& instance);
     static size_t ComputeSize(const MsgSimClientApplyInsRet& instance);
+    // Writes the fields; the sizes of nested elements come from the ComputeSize just before.
     static uint8_t* WriteTo(uint8_t* p, const MsgSimClientApplyInsRet& instance, const char*& szMissing);
+    mutable size_t m_nCachedSize = 0;  // the last ComputeSize; the encoding thread only
 };
 
 // Receive wrapper of 24001: decodes on the reliable-UDP thread into its own reused message;

@@ -16,37 +16,41 @@ void MsgSkillActive::Clear() {
     Action = MsgSkillActive::ACTION_NULL;
 }
 
-bool MsgSkillActive::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgSkillActive& instance) {
-    switch (nKey) {
-        case 8:
-            instance.IdUser = Codec::ReadUInt64(stream);
-            return true;
-        case 16:
-            instance.IdTarget = Codec::ReadUInt64(stream);
-            return true;
-        case 24:
-            instance.Idskill = Codec::ReadUInt32(stream);
-            return true;
-        case 37:
-            instance.Dx = Codec::ReadFloat(stream);
-            return true;
-        case 45:
-            instance.Dy = Codec::ReadFloat(stream);
-            return true;
-        case 53:
-            instance.Dz = Codec::ReadFloat(stream);
-            return true;
-        case 56:
-            instance.Action = static_cast<MsgSkillActive::ACTIONTYPE>(Codec::ReadInt32(stream));
-            return true;
-        default:
-            return false;
+const uint8_t* MsgSkillActive::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgSkillActive& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt64(p, pEnd, instance.IdUser);
+                continue;
+            case 16:
+                p = Codec::ReadUInt64(p, pEnd, instance.IdTarget);
+                continue;
+            case 24:
+                p = Codec::ReadUInt32(p, pEnd, instance.Idskill);
+                continue;
+            case 37:
+                p = Codec::ReadFloat(p, pEnd, instance.Dx);
+                continue;
+            case 45:
+                p = Codec::ReadFloat(p, pEnd, instance.Dy);
+                continue;
+            case 53:
+                p = Codec::ReadFloat(p, pEnd, instance.Dz);
+                continue;
+            case 56:
+                p = Codec::ReadInt32(p, pEnd, instance.Action);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgSkillActive& MsgSkillActive::Deserialize(MyUnmanagedMemoryStream& stream, MsgSkillActive& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgSkillActive MsgSkillActive::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -56,9 +60,7 @@ MsgSkillActive MsgSkillActive::Deserialize(MyUnmanagedMemoryStream& stream) {
 }
 
 MsgSkillActive& MsgSkillActive::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgSkillActive& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgSkillActive MsgSkillActive::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -69,8 +71,7 @@ MsgSkillActive MsgSkillActive::DeserializeLengthDelimited(MyUnmanagedMemoryStrea
 
 MsgSkillActive& MsgSkillActive::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgSkillActive& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgSkillActive MsgSkillActive::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -99,6 +100,7 @@ size_t MsgSkillActive::ComputeSize(const MsgSkillActive& instance) {
     n += 1 + 4;
     n += 1 + 4;
     n += 1 + Codec::SizeInt32(static_cast<int32_t>(instance.Action));
+    instance.m_nCachedSize = n;
     return n;
 }
 

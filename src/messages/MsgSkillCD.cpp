@@ -11,22 +11,26 @@ void MsgSkillCD::SkillCDInfo::Clear() {
     SkillCd = 0;
 }
 
-bool MsgSkillCD::SkillCDInfo::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgSkillCD::SkillCDInfo& instance) {
-    switch (nKey) {
-        case 8:
-            instance.SkillId = Codec::ReadUInt32(stream);
-            return true;
-        case 16:
-            instance.SkillCd = Codec::ReadUInt32(stream);
-            return true;
-        default:
-            return false;
+const uint8_t* MsgSkillCD::SkillCDInfo::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgSkillCD::SkillCDInfo& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt32(p, pEnd, instance.SkillId);
+                continue;
+            case 16:
+                p = Codec::ReadUInt32(p, pEnd, instance.SkillCd);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgSkillCD::SkillCDInfo& MsgSkillCD::SkillCDInfo::Deserialize(MyUnmanagedMemoryStream& stream, MsgSkillCD::SkillCDInfo& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgSkillCD::SkillCDInfo MsgSkillCD::SkillCDInfo::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -36,9 +40,7 @@ MsgSkillCD::SkillCDInfo MsgSkillCD::SkillCDInfo::Deserialize(MyUnmanagedMemorySt
 }
 
 MsgSkillCD::SkillCDInfo& MsgSkillCD::SkillCDInfo::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgSkillCD::SkillCDInfo& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgSkillCD::SkillCDInfo MsgSkillCD::SkillCDInfo::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -49,8 +51,7 @@ MsgSkillCD::SkillCDInfo MsgSkillCD::SkillCDInfo::DeserializeLengthDelimited(MyUn
 
 MsgSkillCD::SkillCDInfo& MsgSkillCD::SkillCDInfo::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgSkillCD::SkillCDInfo& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgSkillCD::SkillCDInfo MsgSkillCD::SkillCDInfo::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -74,6 +75,7 @@ size_t MsgSkillCD::SkillCDInfo::ComputeSize(const MsgSkillCD::SkillCDInfo& insta
     size_t n = 0;
     n += 1 + Codec::SizeUInt32(instance.SkillId);
     n += 1 + Codec::SizeUInt32(instance.SkillCd);
+    instance.m_nCachedSize = n;
     return n;
 }
 
@@ -107,25 +109,29 @@ void MsgSkillCD::Clear() {
     FrameNum = 0;
 }
 
-bool MsgSkillCD::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgSkillCD& instance) {
-    switch (nKey) {
-        case 8:
-            instance.PlayerID = Codec::ReadUInt32(stream);
-            return true;
-        case 18:
-            MsgSkillCD::SkillCDInfo::DeserializeLengthDelimited(stream, instance.SkillInfo.emplace_back());
-            return true;
-        case 24:
-            instance.FrameNum = Codec::ReadUInt32(stream);
-            return true;
-        default:
-            return false;
+const uint8_t* MsgSkillCD::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgSkillCD& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt32(p, pEnd, instance.PlayerID);
+                continue;
+            case 18:
+                p = Codec::ParseDelimited(p, pEnd, instance.SkillInfo.emplace_back());
+                continue;
+            case 24:
+                p = Codec::ReadUInt32(p, pEnd, instance.FrameNum);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgSkillCD& MsgSkillCD::Deserialize(MyUnmanagedMemoryStream& stream, MsgSkillCD& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgSkillCD MsgSkillCD::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -135,9 +141,7 @@ MsgSkillCD MsgSkillCD::Deserialize(MyUnmanagedMemoryStream& stream) {
 }
 
 MsgSkillCD& MsgSkillCD::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgSkillCD& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgSkillCD MsgSkillCD::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -148,8 +152,7 @@ MsgSkillCD MsgSkillCD::DeserializeLengthDelimited(MyUnmanagedMemoryStream& strea
 
 MsgSkillCD& MsgSkillCD::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgSkillCD& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgSkillCD MsgSkillCD::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -174,6 +177,7 @@ size_t MsgSkillCD::ComputeSize(const MsgSkillCD& instance) {
     n += 1 + Codec::SizeUInt32(instance.PlayerID);
     for (const MsgSkillCD::SkillCDInfo& e : instance.SkillInfo) n += 1 + Util::ProtoWire::LengthDelimitedSize(MsgSkillCD::SkillCDInfo::ComputeSize(e));
     n += 1 + Codec::SizeUInt32(instance.FrameNum);
+    instance.m_nCachedSize = n;
     return n;
 }
 
@@ -182,7 +186,7 @@ uint8_t* MsgSkillCD::WriteTo(uint8_t* p, const MsgSkillCD& instance, const char*
     p = Codec::PutVarint32(p, instance.PlayerID);
     for (const MsgSkillCD::SkillCDInfo& e : instance.SkillInfo) {
         *p++ = 18;
-        p = Codec::PutVarint64(p, MsgSkillCD::SkillCDInfo::ComputeSize(e));
+        p = Codec::PutVarint64(p, e.m_nCachedSize);
         p = MsgSkillCD::SkillCDInfo::WriteTo(p, e, szMissing);
         if (szMissing != nullptr) return p;
     }

@@ -38,9 +38,13 @@ public:
         static void SerializeLengthDelimited(MemoryStream& stream, const SkillCDInfo& instance);
 
         // -- codec internals --
-        static bool ReadField(MyUnmanagedMemoryStream& stream, int nKey, SkillCDInfo& instance);
+        // Fields from p up to pLimit; values may be read up to pEnd. Returns where parsing stopped,
+        // nullptr when a skipped value ran past pEnd.
+        static const uint8_t* ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, SkillCDInfo& instance);
         static size_t ComputeSize(const SkillCDInfo& instance);
+        // Writes the fields; the sizes of nested elements come from the ComputeSize just before.
         static uint8_t* WriteTo(uint8_t* p, const SkillCDInfo& instance, const char*& szMissing);
+        mutable size_t m_nCachedSize = 0;  // the last ComputeSize; the encoding thread only
     };
     uint32_t PlayerID = 0;
     std::vector<MsgSkillCD::SkillCDInfo> SkillInfo;
@@ -63,9 +67,13 @@ public:
     static void SerializeLengthDelimited(MemoryStream& stream, const MsgSkillCD& instance);
 
     // -- codec internals --
-    static bool ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgSkillCD& instance);
+    // Fields from p up to pLimit; values may be read up to pEnd. Returns where parsing stopped,
+    // nullptr when a skipped value ran past pEnd.
+    static const uint8_t* ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgSkillCD& instance);
     static size_t ComputeSize(const MsgSkillCD& instance);
+    // Writes the fields; the sizes of nested elements come from the ComputeSize just before.
     static uint8_t* WriteTo(uint8_t* p, const MsgSkillCD& instance, const char*& szMissing);
+    mutable size_t m_nCachedSize = 0;  // the last ComputeSize; the encoding thread only
 };
 
 // Receive wrapper of 10149: decodes on the reliable-UDP thread into its own reused message;

@@ -17,40 +17,44 @@ void MsgState::State::Clear() {
     Ori = 0.0f;
 }
 
-bool MsgState::State::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgState::State& instance) {
-    switch (nKey) {
-        case 8:
-            instance.Action = static_cast<MsgState::State::Actiontype>(Codec::ReadInt32(stream));
-            return true;
-        case 16:
-            instance.Idstate = Codec::ReadUInt32(stream);
-            return true;
-        case 24:
-            instance.Timeleft = Codec::ReadUInt32(stream);
-            return true;
-        case 32:
-            instance.Idcreator = Codec::ReadUInt32(stream);
-            return true;
-        case 45:
-            instance.X = Codec::ReadFloat(stream);
-            return true;
-        case 53:
-            instance.Y = Codec::ReadFloat(stream);
-            return true;
-        case 56:
-            instance.Id = Codec::ReadUInt32(stream);
-            return true;
-        case 69:
-            instance.Ori = Codec::ReadFloat(stream);
-            return true;
-        default:
-            return false;
+const uint8_t* MsgState::State::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgState::State& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadInt32(p, pEnd, instance.Action);
+                continue;
+            case 16:
+                p = Codec::ReadUInt32(p, pEnd, instance.Idstate);
+                continue;
+            case 24:
+                p = Codec::ReadUInt32(p, pEnd, instance.Timeleft);
+                continue;
+            case 32:
+                p = Codec::ReadUInt32(p, pEnd, instance.Idcreator);
+                continue;
+            case 45:
+                p = Codec::ReadFloat(p, pEnd, instance.X);
+                continue;
+            case 53:
+                p = Codec::ReadFloat(p, pEnd, instance.Y);
+                continue;
+            case 56:
+                p = Codec::ReadUInt32(p, pEnd, instance.Id);
+                continue;
+            case 69:
+                p = Codec::ReadFloat(p, pEnd, instance.Ori);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgState::State& MsgState::State::Deserialize(MyUnmanagedMemoryStream& stream, MsgState::State& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgState::State MsgState::State::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -60,9 +64,7 @@ MsgState::State MsgState::State::Deserialize(MyUnmanagedMemoryStream& stream) {
 }
 
 MsgState::State& MsgState::State::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgState::State& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgState::State MsgState::State::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -73,8 +75,7 @@ MsgState::State MsgState::State::DeserializeLengthDelimited(MyUnmanagedMemoryStr
 
 MsgState::State& MsgState::State::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgState::State& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgState::State MsgState::State::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -104,6 +105,7 @@ size_t MsgState::State::ComputeSize(const MsgState::State& instance) {
     n += 1 + 4;
     n += 1 + Codec::SizeUInt32(instance.Id);
     n += 1 + 4;
+    instance.m_nCachedSize = n;
     return n;
 }
 
@@ -149,25 +151,29 @@ void MsgState::Clear() {
     StateContent.clear();
 }
 
-bool MsgState::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgState& instance) {
-    switch (nKey) {
-        case 8:
-            instance.FrameNum = Codec::ReadUInt32(stream);
-            return true;
-        case 16:
-            instance.PlayerID = Codec::ReadUInt64(stream);
-            return true;
-        case 26:
-            MsgState::State::DeserializeLengthDelimited(stream, instance.StateContent.emplace_back());
-            return true;
-        default:
-            return false;
+const uint8_t* MsgState::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgState& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt32(p, pEnd, instance.FrameNum);
+                continue;
+            case 16:
+                p = Codec::ReadUInt64(p, pEnd, instance.PlayerID);
+                continue;
+            case 26:
+                p = Codec::ParseDelimited(p, pEnd, instance.StateContent.emplace_back());
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgState& MsgState::Deserialize(MyUnmanagedMemoryStream& stream, MsgState& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgState MsgState::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -177,9 +183,7 @@ MsgState MsgState::Deserialize(MyUnmanagedMemoryStream& stream) {
 }
 
 MsgState& MsgState::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgState& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgState MsgState::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -190,8 +194,7 @@ MsgState MsgState::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
 
 MsgState& MsgState::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgState& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgState MsgState::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -216,6 +219,7 @@ size_t MsgState::ComputeSize(const MsgState& instance) {
     n += 1 + Codec::SizeUInt32(instance.FrameNum);
     n += 1 + Codec::SizeUInt64(instance.PlayerID);
     for (const MsgState::State& e : instance.StateContent) n += 1 + Util::ProtoWire::LengthDelimitedSize(MsgState::State::ComputeSize(e));
+    instance.m_nCachedSize = n;
     return n;
 }
 
@@ -226,7 +230,7 @@ uint8_t* MsgState::WriteTo(uint8_t* p, const MsgState& instance, const char*& sz
     p = Codec::PutVarint64(p, instance.PlayerID);
     for (const MsgState::State& e : instance.StateContent) {
         *p++ = 26;
-        p = Codec::PutVarint64(p, MsgState::State::ComputeSize(e));
+        p = Codec::PutVarint64(p, e.m_nCachedSize);
         p = MsgState::State::WriteTo(p, e, szMissing);
         if (szMissing != nullptr) return p;
     }

@@ -45,9 +45,13 @@ public:
         static void SerializeLengthDelimited(MemoryStream& stream, const State& instance);
 
         // -- codec internals --
-        static bool ReadField(MyUnmanagedMemoryStream& stream, int nKey, State& instance);
+        // Fields from p up to pLimit; values may be read up to pEnd. Returns where parsing stopped,
+        // nullptr when a skipped value ran past pEnd.
+        static const uint8_t* ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, State& instance);
         static size_t ComputeSize(const State& instance);
+        // Writes the fields; the sizes of nested elements come from the ComputeSize just before.
         static uint8_t* WriteTo(uint8_t* p, const State& instance, const char*& szMissing);
+        mutable size_t m_nCachedSize = 0;  // the last ComputeSize; the encoding thread only
     };
     uint32_t FrameNum = 0;
     uint64_t PlayerID = 0;
@@ -70,9 +74,13 @@ public:
     static void SerializeLengthDelimited(MemoryStream& stream, const MsgState& instance);
 
     // -- codec internals --
-    static bool ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgState& instance);
+    // Fields from p up to pLimit; values may be read up to pEnd. Returns where parsing stopped,
+    // nullptr when a skipped value ran past pEnd.
+    static const uint8_t* ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgState& instance);
     static size_t ComputeSize(const MsgState& instance);
+    // Writes the fields; the sizes of nested elements come from the ComputeSize just before.
     static uint8_t* WriteTo(uint8_t* p, const MsgState& instance, const char*& szMissing);
+    mutable size_t m_nCachedSize = 0;  // the last ComputeSize; the encoding thread only
 };
 
 // Receive wrapper of 10009: decodes on the reliable-UDP thread into its own reused message;

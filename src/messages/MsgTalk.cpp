@@ -14,19 +14,23 @@ void MsgTalk::FORMATPARAM::Clear() {
     }
 }
 
-bool MsgTalk::FORMATPARAM::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgTalk::FORMATPARAM& instance) {
-    switch (nKey) {
-        case 10:
-            Codec::ReadString(stream, instance.SzParam);
-            return true;
-        default:
-            return false;
+const uint8_t* MsgTalk::FORMATPARAM::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgTalk::FORMATPARAM& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 10:
+                p = Codec::ReadString(p, pEnd, instance.SzParam);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgTalk::FORMATPARAM& MsgTalk::FORMATPARAM::Deserialize(MyUnmanagedMemoryStream& stream, MsgTalk::FORMATPARAM& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgTalk::FORMATPARAM MsgTalk::FORMATPARAM::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -36,9 +40,7 @@ MsgTalk::FORMATPARAM MsgTalk::FORMATPARAM::Deserialize(MyUnmanagedMemoryStream& 
 }
 
 MsgTalk::FORMATPARAM& MsgTalk::FORMATPARAM::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgTalk::FORMATPARAM& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgTalk::FORMATPARAM MsgTalk::FORMATPARAM::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -49,8 +51,7 @@ MsgTalk::FORMATPARAM MsgTalk::FORMATPARAM::DeserializeLengthDelimited(MyUnmanage
 
 MsgTalk::FORMATPARAM& MsgTalk::FORMATPARAM::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgTalk::FORMATPARAM& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgTalk::FORMATPARAM MsgTalk::FORMATPARAM::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -73,6 +74,7 @@ MsgTalk::FORMATPARAM MsgTalk::FORMATPARAM::Deserialize(std::span<const uint8_t> 
 size_t MsgTalk::FORMATPARAM::ComputeSize(const MsgTalk::FORMATPARAM& instance) {
     size_t n = 0;
     if (instance.SzParam) n += 1 + Codec::SizeString(*instance.SzParam);
+    instance.m_nCachedSize = n;
     return n;
 }
 
@@ -129,58 +131,62 @@ void MsgTalk::Clear() {
     Paramlist.clear();
 }
 
-bool MsgTalk::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgTalk& instance) {
-    switch (nKey) {
-        case 10:
-            Codec::ReadString(stream, instance.TalkerFromName);
-            return true;
-        case 16:
-            instance.Channel = static_cast<MsgTalk::ChannelType>(Codec::ReadInt32(stream));
-            return true;
-        case 24:
-            instance.TextAttribute = Codec::ReadUInt32(stream);
-            return true;
-        case 32:
-            instance.TextStyle = Codec::ReadUInt32(stream);
-            return true;
-        case 40:
-            instance.Time = Codec::ReadUInt32(stream);
-            return true;
-        case 48:
-            instance.Online = Codec::ReadBool(stream);
-            return true;
-        case 58:
-            Codec::ReadString(stream, instance.Words);
-            return true;
-        case 66:
-            Codec::ReadString(stream, instance.TalkerToName);
-            return true;
-        case 72:
-            instance.WordsColor = Codec::ReadUInt32(stream);
-            return true;
-        case 80:
-            instance.TextColor = Codec::ReadUInt32(stream);
-            return true;
-        case 88:
-            instance.TalkerToUserid = Codec::ReadUInt32(stream);
-            return true;
-        case 96:
-            instance.TalkerFromUserid = Codec::ReadUInt32(stream);
-            return true;
-        case 104:
-            instance.FormatId = Codec::ReadUInt32(stream);
-            return true;
-        case 114:
-            MsgTalk::FORMATPARAM::DeserializeLengthDelimited(stream, instance.Paramlist.emplace_back());
-            return true;
-        default:
-            return false;
+const uint8_t* MsgTalk::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgTalk& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 10:
+                p = Codec::ReadString(p, pEnd, instance.TalkerFromName);
+                continue;
+            case 16:
+                p = Codec::ReadInt32(p, pEnd, instance.Channel);
+                continue;
+            case 24:
+                p = Codec::ReadUInt32(p, pEnd, instance.TextAttribute);
+                continue;
+            case 32:
+                p = Codec::ReadUInt32(p, pEnd, instance.TextStyle);
+                continue;
+            case 40:
+                p = Codec::ReadUInt32(p, pEnd, instance.Time);
+                continue;
+            case 48:
+                p = Codec::ReadBool(p, pEnd, instance.Online);
+                continue;
+            case 58:
+                p = Codec::ReadString(p, pEnd, instance.Words);
+                continue;
+            case 66:
+                p = Codec::ReadString(p, pEnd, instance.TalkerToName);
+                continue;
+            case 72:
+                p = Codec::ReadUInt32(p, pEnd, instance.WordsColor);
+                continue;
+            case 80:
+                p = Codec::ReadUInt32(p, pEnd, instance.TextColor);
+                continue;
+            case 88:
+                p = Codec::ReadUInt32(p, pEnd, instance.TalkerToUserid);
+                continue;
+            case 96:
+                p = Codec::ReadUInt32(p, pEnd, instance.TalkerFromUserid);
+                continue;
+            case 104:
+                p = Codec::ReadUInt32(p, pEnd, instance.FormatId);
+                continue;
+            case 114:
+                p = Codec::ParseDelimited(p, pEnd, instance.Paramlist.emplace_back());
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgTalk& MsgTalk::Deserialize(MyUnmanagedMemoryStream& stream, MsgTalk& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgTalk MsgTalk::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -190,9 +196,7 @@ MsgTalk MsgTalk::Deserialize(MyUnmanagedMemoryStream& stream) {
 }
 
 MsgTalk& MsgTalk::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgTalk& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgTalk MsgTalk::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -203,8 +207,7 @@ MsgTalk MsgTalk::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
 
 MsgTalk& MsgTalk::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgTalk& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgTalk MsgTalk::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -240,6 +243,7 @@ size_t MsgTalk::ComputeSize(const MsgTalk& instance) {
     n += 1 + Codec::SizeUInt32(instance.TalkerFromUserid);
     n += 1 + Codec::SizeUInt32(instance.FormatId);
     for (const MsgTalk::FORMATPARAM& e : instance.Paramlist) n += 1 + Util::ProtoWire::LengthDelimitedSize(MsgTalk::FORMATPARAM::ComputeSize(e));
+    instance.m_nCachedSize = n;
     return n;
 }
 
@@ -278,7 +282,7 @@ uint8_t* MsgTalk::WriteTo(uint8_t* p, const MsgTalk& instance, const char*& szMi
     p = Codec::PutVarint32(p, instance.FormatId);
     for (const MsgTalk::FORMATPARAM& e : instance.Paramlist) {
         *p++ = 114;
-        p = Codec::PutVarint64(p, MsgTalk::FORMATPARAM::ComputeSize(e));
+        p = Codec::PutVarint64(p, e.m_nCachedSize);
         p = MsgTalk::FORMATPARAM::WriteTo(p, e, szMissing);
         if (szMissing != nullptr) return p;
     }

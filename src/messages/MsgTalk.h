@@ -38,9 +38,13 @@ public:
         static void SerializeLengthDelimited(MemoryStream& stream, const FORMATPARAM& instance);
 
         // -- codec internals --
-        static bool ReadField(MyUnmanagedMemoryStream& stream, int nKey, FORMATPARAM& instance);
+        // Fields from p up to pLimit; values may be read up to pEnd. Returns where parsing stopped,
+        // nullptr when a skipped value ran past pEnd.
+        static const uint8_t* ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, FORMATPARAM& instance);
         static size_t ComputeSize(const FORMATPARAM& instance);
+        // Writes the fields; the sizes of nested elements come from the ComputeSize just before.
         static uint8_t* WriteTo(uint8_t* p, const FORMATPARAM& instance, const char*& szMissing);
+        mutable size_t m_nCachedSize = 0;  // the last ComputeSize; the encoding thread only
     };
     std::optional<std::string> TalkerFromName;  // null: not written; empty: written with length 0
     MsgTalk::ChannelType Channel = static_cast<MsgTalk::ChannelType>(0);
@@ -74,9 +78,13 @@ public:
     static void SerializeLengthDelimited(MemoryStream& stream, const MsgTalk& instance);
 
     // -- codec internals --
-    static bool ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgTalk& instance);
+    // Fields from p up to pLimit; values may be read up to pEnd. Returns where parsing stopped,
+    // nullptr when a skipped value ran past pEnd.
+    static const uint8_t* ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgTalk& instance);
     static size_t ComputeSize(const MsgTalk& instance);
+    // Writes the fields; the sizes of nested elements come from the ComputeSize just before.
     static uint8_t* WriteTo(uint8_t* p, const MsgTalk& instance, const char*& szMissing);
+    mutable size_t m_nCachedSize = 0;  // the last ComputeSize; the encoding thread only
 };
 
 // Send wrapper of 23048: one instance; main thread only.

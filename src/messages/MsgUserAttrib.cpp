@@ -12,25 +12,29 @@ void MsgUserAttrib::Attrib::Clear() {
     FAttributeData = 0.0f;
 }
 
-bool MsgUserAttrib::Attrib::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgUserAttrib::Attrib& instance) {
-    switch (nKey) {
-        case 8:
-            instance.AttributeType = static_cast<MsgUserAttrib::USERATTR>(Codec::ReadInt32(stream));
-            return true;
-        case 16:
-            instance.AttributeData = Codec::ReadUInt32(stream);
-            return true;
-        case 29:
-            instance.FAttributeData = Codec::ReadFloat(stream);
-            return true;
-        default:
-            return false;
+const uint8_t* MsgUserAttrib::Attrib::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgUserAttrib::Attrib& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadInt32(p, pEnd, instance.AttributeType);
+                continue;
+            case 16:
+                p = Codec::ReadUInt32(p, pEnd, instance.AttributeData);
+                continue;
+            case 29:
+                p = Codec::ReadFloat(p, pEnd, instance.FAttributeData);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgUserAttrib::Attrib& MsgUserAttrib::Attrib::Deserialize(MyUnmanagedMemoryStream& stream, MsgUserAttrib::Attrib& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgUserAttrib::Attrib MsgUserAttrib::Attrib::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -40,9 +44,7 @@ MsgUserAttrib::Attrib MsgUserAttrib::Attrib::Deserialize(MyUnmanagedMemoryStream
 }
 
 MsgUserAttrib::Attrib& MsgUserAttrib::Attrib::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgUserAttrib::Attrib& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgUserAttrib::Attrib MsgUserAttrib::Attrib::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -53,8 +55,7 @@ MsgUserAttrib::Attrib MsgUserAttrib::Attrib::DeserializeLengthDelimited(MyUnmana
 
 MsgUserAttrib::Attrib& MsgUserAttrib::Attrib::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgUserAttrib::Attrib& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgUserAttrib::Attrib MsgUserAttrib::Attrib::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -79,6 +80,7 @@ size_t MsgUserAttrib::Attrib::ComputeSize(const MsgUserAttrib::Attrib& instance)
     n += 1 + Codec::SizeInt32(static_cast<int32_t>(instance.AttributeType));
     n += 1 + Codec::SizeUInt32(instance.AttributeData);
     n += 1 + 4;
+    instance.m_nCachedSize = n;
     return n;
 }
 
@@ -113,22 +115,26 @@ void MsgUserAttrib::Clear() {
     AttribInfo.clear();
 }
 
-bool MsgUserAttrib::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgUserAttrib& instance) {
-    switch (nKey) {
-        case 8:
-            instance.IdUser = Codec::ReadUInt32(stream);
-            return true;
-        case 18:
-            MsgUserAttrib::Attrib::DeserializeLengthDelimited(stream, instance.AttribInfo.emplace_back());
-            return true;
-        default:
-            return false;
+const uint8_t* MsgUserAttrib::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgUserAttrib& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt32(p, pEnd, instance.IdUser);
+                continue;
+            case 18:
+                p = Codec::ParseDelimited(p, pEnd, instance.AttribInfo.emplace_back());
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgUserAttrib& MsgUserAttrib::Deserialize(MyUnmanagedMemoryStream& stream, MsgUserAttrib& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgUserAttrib MsgUserAttrib::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -138,9 +144,7 @@ MsgUserAttrib MsgUserAttrib::Deserialize(MyUnmanagedMemoryStream& stream) {
 }
 
 MsgUserAttrib& MsgUserAttrib::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgUserAttrib& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgUserAttrib MsgUserAttrib::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -151,8 +155,7 @@ MsgUserAttrib MsgUserAttrib::DeserializeLengthDelimited(MyUnmanagedMemoryStream&
 
 MsgUserAttrib& MsgUserAttrib::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgUserAttrib& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgUserAttrib MsgUserAttrib::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -176,6 +179,7 @@ size_t MsgUserAttrib::ComputeSize(const MsgUserAttrib& instance) {
     size_t n = 0;
     n += 1 + Codec::SizeUInt32(instance.IdUser);
     for (const MsgUserAttrib::Attrib& e : instance.AttribInfo) n += 1 + Util::ProtoWire::LengthDelimitedSize(MsgUserAttrib::Attrib::ComputeSize(e));
+    instance.m_nCachedSize = n;
     return n;
 }
 
@@ -184,7 +188,7 @@ uint8_t* MsgUserAttrib::WriteTo(uint8_t* p, const MsgUserAttrib& instance, const
     p = Codec::PutVarint32(p, instance.IdUser);
     for (const MsgUserAttrib::Attrib& e : instance.AttribInfo) {
         *p++ = 18;
-        p = Codec::PutVarint64(p, MsgUserAttrib::Attrib::ComputeSize(e));
+        p = Codec::PutVarint64(p, e.m_nCachedSize);
         p = MsgUserAttrib::Attrib::WriteTo(p, e, szMissing);
         if (szMissing != nullptr) return p;
     }

@@ -40,9 +40,13 @@ public:
         static void SerializeLengthDelimited(MemoryStream& stream, const Attrib& instance);
 
         // -- codec internals --
-        static bool ReadField(MyUnmanagedMemoryStream& stream, int nKey, Attrib& instance);
+        // Fields from p up to pLimit; values may be read up to pEnd. Returns where parsing stopped,
+        // nullptr when a skipped value ran past pEnd.
+        static const uint8_t* ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, Attrib& instance);
         static size_t ComputeSize(const Attrib& instance);
+        // Writes the fields; the sizes of nested elements come from the ComputeSize just before.
         static uint8_t* WriteTo(uint8_t* p, const Attrib& instance, const char*& szMissing);
+        mutable size_t m_nCachedSize = 0;  // the last ComputeSize; the encoding thread only
     };
     uint32_t IdUser = 0;
     std::vector<MsgUserAttrib::Attrib> AttribInfo;
@@ -64,9 +68,13 @@ public:
     static void SerializeLengthDelimited(MemoryStream& stream, const MsgUserAttrib& instance);
 
     // -- codec internals --
-    static bool ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgUserAttrib& instance);
+    // Fields from p up to pLimit; values may be read up to pEnd. Returns where parsing stopped,
+    // nullptr when a skipped value ran past pEnd.
+    static const uint8_t* ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgUserAttrib& instance);
     static size_t ComputeSize(const MsgUserAttrib& instance);
+    // Writes the fields; the sizes of nested elements come from the ComputeSize just before.
     static uint8_t* WriteTo(uint8_t* p, const MsgUserAttrib& instance, const char*& szMissing);
+    mutable size_t m_nCachedSize = 0;  // the last ComputeSize; the encoding thread only
 };
 
 // Receive wrapper of 20002: decodes on the reliable-UDP thread into its own reused message;

@@ -13,28 +13,32 @@ void MsgUserReconnectBaseInfo::Clear() {
     UserData.clear();
 }
 
-bool MsgUserReconnectBaseInfo::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgUserReconnectBaseInfo& instance) {
-    switch (nKey) {
-        case 8:
-            instance.IdUser = Codec::ReadUInt32(stream);
-            return true;
-        case 16:
-            instance.BattleTime = Codec::ReadUInt32(stream);
-            return true;
-        case 26:
-            BattleBaseCampInfo::DeserializeLengthDelimited(stream, instance.CampInfo.emplace_back());
-            return true;
-        case 34:
-            PvpUserBattleRecord::DeserializeLengthDelimited(stream, instance.UserData.emplace_back());
-            return true;
-        default:
-            return false;
+const uint8_t* MsgUserReconnectBaseInfo::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgUserReconnectBaseInfo& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt32(p, pEnd, instance.IdUser);
+                continue;
+            case 16:
+                p = Codec::ReadUInt32(p, pEnd, instance.BattleTime);
+                continue;
+            case 26:
+                p = Codec::ParseDelimited(p, pEnd, instance.CampInfo.emplace_back());
+                continue;
+            case 34:
+                p = Codec::ParseDelimited(p, pEnd, instance.UserData.emplace_back());
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgUserReconnectBaseInfo& MsgUserReconnectBaseInfo::Deserialize(MyUnmanagedMemoryStream& stream, MsgUserReconnectBaseInfo& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgUserReconnectBaseInfo MsgUserReconnectBaseInfo::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -44,9 +48,7 @@ MsgUserReconnectBaseInfo MsgUserReconnectBaseInfo::Deserialize(MyUnmanagedMemory
 }
 
 MsgUserReconnectBaseInfo& MsgUserReconnectBaseInfo::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgUserReconnectBaseInfo& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgUserReconnectBaseInfo MsgUserReconnectBaseInfo::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -57,8 +59,7 @@ MsgUserReconnectBaseInfo MsgUserReconnectBaseInfo::DeserializeLengthDelimited(My
 
 MsgUserReconnectBaseInfo& MsgUserReconnectBaseInfo::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgUserReconnectBaseInfo& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgUserReconnectBaseInfo MsgUserReconnectBaseInfo::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -84,6 +85,7 @@ size_t MsgUserReconnectBaseInfo::ComputeSize(const MsgUserReconnectBaseInfo& ins
     n += 1 + Codec::SizeUInt32(instance.BattleTime);
     for (const BattleBaseCampInfo& e : instance.CampInfo) n += 1 + Util::ProtoWire::LengthDelimitedSize(BattleBaseCampInfo::ComputeSize(e));
     for (const PvpUserBattleRecord& e : instance.UserData) n += 1 + Util::ProtoWire::LengthDelimitedSize(PvpUserBattleRecord::ComputeSize(e));
+    instance.m_nCachedSize = n;
     return n;
 }
 
@@ -94,13 +96,13 @@ uint8_t* MsgUserReconnectBaseInfo::WriteTo(uint8_t* p, const MsgUserReconnectBas
     p = Codec::PutVarint32(p, instance.BattleTime);
     for (const BattleBaseCampInfo& e : instance.CampInfo) {
         *p++ = 26;
-        p = Codec::PutVarint64(p, BattleBaseCampInfo::ComputeSize(e));
+        p = Codec::PutVarint64(p, e.m_nCachedSize);
         p = BattleBaseCampInfo::WriteTo(p, e, szMissing);
         if (szMissing != nullptr) return p;
     }
     for (const PvpUserBattleRecord& e : instance.UserData) {
         *p++ = 34;
-        p = Codec::PutVarint64(p, PvpUserBattleRecord::ComputeSize(e));
+        p = Codec::PutVarint64(p, e.m_nCachedSize);
         p = PvpUserBattleRecord::WriteTo(p, e, szMissing);
         if (szMissing != nullptr) return p;
     }

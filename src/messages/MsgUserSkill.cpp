@@ -12,25 +12,29 @@ void MsgUserSkill::SkillInfo::Clear() {
     Data = 0;
 }
 
-bool MsgUserSkill::SkillInfo::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgUserSkill::SkillInfo& instance) {
-    switch (nKey) {
-        case 8:
-            instance.IdSkill = Codec::ReadUInt32(stream);
-            return true;
-        case 16:
-            instance.Skilllev = Codec::ReadUInt32(stream);
-            return true;
-        case 24:
-            instance.Data = Codec::ReadUInt32(stream);
-            return true;
-        default:
-            return false;
+const uint8_t* MsgUserSkill::SkillInfo::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgUserSkill::SkillInfo& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt32(p, pEnd, instance.IdSkill);
+                continue;
+            case 16:
+                p = Codec::ReadUInt32(p, pEnd, instance.Skilllev);
+                continue;
+            case 24:
+                p = Codec::ReadUInt32(p, pEnd, instance.Data);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgUserSkill::SkillInfo& MsgUserSkill::SkillInfo::Deserialize(MyUnmanagedMemoryStream& stream, MsgUserSkill::SkillInfo& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgUserSkill::SkillInfo MsgUserSkill::SkillInfo::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -40,9 +44,7 @@ MsgUserSkill::SkillInfo MsgUserSkill::SkillInfo::Deserialize(MyUnmanagedMemorySt
 }
 
 MsgUserSkill::SkillInfo& MsgUserSkill::SkillInfo::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgUserSkill::SkillInfo& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgUserSkill::SkillInfo MsgUserSkill::SkillInfo::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -53,8 +55,7 @@ MsgUserSkill::SkillInfo MsgUserSkill::SkillInfo::DeserializeLengthDelimited(MyUn
 
 MsgUserSkill::SkillInfo& MsgUserSkill::SkillInfo::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgUserSkill::SkillInfo& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgUserSkill::SkillInfo MsgUserSkill::SkillInfo::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -79,6 +80,7 @@ size_t MsgUserSkill::SkillInfo::ComputeSize(const MsgUserSkill::SkillInfo& insta
     n += 1 + Codec::SizeUInt32(instance.IdSkill);
     n += 1 + Codec::SizeUInt32(instance.Skilllev);
     n += 1 + Codec::SizeUInt32(instance.Data);
+    instance.m_nCachedSize = n;
     return n;
 }
 
@@ -114,25 +116,29 @@ void MsgUserSkill::Clear() {
     Skill.clear();
 }
 
-bool MsgUserSkill::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgUserSkill& instance) {
-    switch (nKey) {
-        case 8:
-            instance.Action = static_cast<MsgUserSkill::ActionType>(Codec::ReadInt32(stream));
-            return true;
-        case 16:
-            instance.IdUser = Codec::ReadUInt32(stream);
-            return true;
-        case 26:
-            MsgUserSkill::SkillInfo::DeserializeLengthDelimited(stream, instance.Skill.emplace_back());
-            return true;
-        default:
-            return false;
+const uint8_t* MsgUserSkill::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgUserSkill& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadInt32(p, pEnd, instance.Action);
+                continue;
+            case 16:
+                p = Codec::ReadUInt32(p, pEnd, instance.IdUser);
+                continue;
+            case 26:
+                p = Codec::ParseDelimited(p, pEnd, instance.Skill.emplace_back());
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgUserSkill& MsgUserSkill::Deserialize(MyUnmanagedMemoryStream& stream, MsgUserSkill& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgUserSkill MsgUserSkill::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -142,9 +148,7 @@ MsgUserSkill MsgUserSkill::Deserialize(MyUnmanagedMemoryStream& stream) {
 }
 
 MsgUserSkill& MsgUserSkill::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgUserSkill& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgUserSkill MsgUserSkill::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -155,8 +159,7 @@ MsgUserSkill MsgUserSkill::DeserializeLengthDelimited(MyUnmanagedMemoryStream& s
 
 MsgUserSkill& MsgUserSkill::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgUserSkill& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgUserSkill MsgUserSkill::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -181,6 +184,7 @@ size_t MsgUserSkill::ComputeSize(const MsgUserSkill& instance) {
     n += 1 + Codec::SizeInt32(static_cast<int32_t>(instance.Action));
     n += 1 + Codec::SizeUInt32(instance.IdUser);
     for (const MsgUserSkill::SkillInfo& e : instance.Skill) n += 1 + Util::ProtoWire::LengthDelimitedSize(MsgUserSkill::SkillInfo::ComputeSize(e));
+    instance.m_nCachedSize = n;
     return n;
 }
 
@@ -191,7 +195,7 @@ uint8_t* MsgUserSkill::WriteTo(uint8_t* p, const MsgUserSkill& instance, const c
     p = Codec::PutVarint32(p, instance.IdUser);
     for (const MsgUserSkill::SkillInfo& e : instance.Skill) {
         *p++ = 26;
-        p = Codec::PutVarint64(p, MsgUserSkill::SkillInfo::ComputeSize(e));
+        p = Codec::PutVarint64(p, e.m_nCachedSize);
         p = MsgUserSkill::SkillInfo::WriteTo(p, e, szMissing);
         if (szMissing != nullptr) return p;
     }

@@ -40,9 +40,13 @@ public:
         static void SerializeLengthDelimited(MemoryStream& stream, const SkillInfo& instance);
 
         // -- codec internals --
-        static bool ReadField(MyUnmanagedMemoryStream& stream, int nKey, SkillInfo& instance);
+        // Fields from p up to pLimit; values may be read up to pEnd. Returns where parsing stopped,
+        // nullptr when a skipped value ran past pEnd.
+        static const uint8_t* ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, SkillInfo& instance);
         static size_t ComputeSize(const SkillInfo& instance);
+        // Writes the fields; the sizes of nested elements come from the ComputeSize just before.
         static uint8_t* WriteTo(uint8_t* p, const SkillInfo& instance, const char*& szMissing);
+        mutable size_t m_nCachedSize = 0;  // the last ComputeSize; the encoding thread only
     };
     MsgUserSkill::ActionType Action = static_cast<MsgUserSkill::ActionType>(0);
     uint32_t IdUser = 0;
@@ -65,9 +69,13 @@ public:
     static void SerializeLengthDelimited(MemoryStream& stream, const MsgUserSkill& instance);
 
     // -- codec internals --
-    static bool ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgUserSkill& instance);
+    // Fields from p up to pLimit; values may be read up to pEnd. Returns where parsing stopped,
+    // nullptr when a skipped value ran past pEnd.
+    static const uint8_t* ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgUserSkill& instance);
     static size_t ComputeSize(const MsgUserSkill& instance);
+    // Writes the fields; the sizes of nested elements come from the ComputeSize just before.
     static uint8_t* WriteTo(uint8_t* p, const MsgUserSkill& instance, const char*& szMissing);
+    mutable size_t m_nCachedSize = 0;  // the last ComputeSize; the encoding thread only
 };
 
 // Receive wrapper of 20005: decodes on the reliable-UDP thread into its own reused message;

@@ -20,25 +20,29 @@ void MsgUserToken::Clear() {
     }
 }
 
-bool MsgUserToken::ReadField(MyUnmanagedMemoryStream& stream, int nKey, MsgUserToken& instance) {
-    switch (nKey) {
-        case 8:
-            instance.Action = static_cast<MsgUserToken::ACTIONTYPE>(Codec::ReadInt32(stream));
-            return true;
-        case 18:
-            Codec::ReadString(stream, instance.PsUser);
-            return true;
-        case 26:
-            Codec::ReadString(stream, instance.Token);
-            return true;
-        default:
-            return false;
+const uint8_t* MsgUserToken::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgUserToken& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadInt32(p, pEnd, instance.Action);
+                continue;
+            case 18:
+                p = Codec::ReadString(p, pEnd, instance.PsUser);
+                continue;
+            case 26:
+                p = Codec::ReadString(p, pEnd, instance.Token);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 MsgUserToken& MsgUserToken::Deserialize(MyUnmanagedMemoryStream& stream, MsgUserToken& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 MsgUserToken MsgUserToken::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -48,9 +52,7 @@ MsgUserToken MsgUserToken::Deserialize(MyUnmanagedMemoryStream& stream) {
 }
 
 MsgUserToken& MsgUserToken::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, MsgUserToken& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 MsgUserToken MsgUserToken::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -61,8 +63,7 @@ MsgUserToken MsgUserToken::DeserializeLengthDelimited(MyUnmanagedMemoryStream& s
 
 MsgUserToken& MsgUserToken::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, MsgUserToken& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 MsgUserToken MsgUserToken::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -87,6 +88,7 @@ size_t MsgUserToken::ComputeSize(const MsgUserToken& instance) {
     n += 1 + Codec::SizeInt32(static_cast<int32_t>(instance.Action));
     if (instance.PsUser) n += 1 + Codec::SizeString(*instance.PsUser);
     if (instance.Token) n += 1 + Codec::SizeString(*instance.Token);
+    instance.m_nCachedSize = n;
     return n;
 }
 

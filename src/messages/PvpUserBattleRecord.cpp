@@ -14,34 +14,38 @@ void PvpUserBattleRecord::Clear() {
     KillSerialNum = 0;
 }
 
-bool PvpUserBattleRecord::ReadField(MyUnmanagedMemoryStream& stream, int nKey, PvpUserBattleRecord& instance) {
-    switch (nKey) {
-        case 8:
-            instance.UserId = Codec::ReadUInt32(stream);
-            return true;
-        case 16:
-            instance.HeroLevel = Codec::ReadUInt32(stream);
-            return true;
-        case 24:
-            instance.KillNum = Codec::ReadUInt32(stream);
-            return true;
-        case 32:
-            instance.DieNum = Codec::ReadUInt32(stream);
-            return true;
-        case 40:
-            instance.AssistNum = Codec::ReadUInt32(stream);
-            return true;
-        case 48:
-            instance.KillSerialNum = Codec::ReadUInt32(stream);
-            return true;
-        default:
-            return false;
+const uint8_t* PvpUserBattleRecord::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, PvpUserBattleRecord& instance) {
+    while (p < pLimit) {
+        const int nKey = *p++;
+        switch (nKey) {
+            case 8:
+                p = Codec::ReadUInt32(p, pEnd, instance.UserId);
+                continue;
+            case 16:
+                p = Codec::ReadUInt32(p, pEnd, instance.HeroLevel);
+                continue;
+            case 24:
+                p = Codec::ReadUInt32(p, pEnd, instance.KillNum);
+                continue;
+            case 32:
+                p = Codec::ReadUInt32(p, pEnd, instance.DieNum);
+                continue;
+            case 40:
+                p = Codec::ReadUInt32(p, pEnd, instance.AssistNum);
+                continue;
+            case 48:
+                p = Codec::ReadUInt32(p, pEnd, instance.KillSerialNum);
+                continue;
+            default:
+                p = Codec::SkipUnknown(p, pEnd, nKey);
+                if (p == nullptr) return nullptr;
+        }
     }
+    return p;
 }
 
 PvpUserBattleRecord& PvpUserBattleRecord::Deserialize(MyUnmanagedMemoryStream& stream, PvpUserBattleRecord& instance) {
-    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStream(stream, instance);
 }
 
 PvpUserBattleRecord PvpUserBattleRecord::Deserialize(MyUnmanagedMemoryStream& stream) {
@@ -51,9 +55,7 @@ PvpUserBattleRecord PvpUserBattleRecord::Deserialize(MyUnmanagedMemoryStream& st
 }
 
 PvpUserBattleRecord& PvpUserBattleRecord::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, PvpUserBattleRecord& instance) {
-    const uint64_t nLength = Codec::ReadUInt64(stream);
-    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamDelimited(stream, instance);
 }
 
 PvpUserBattleRecord PvpUserBattleRecord::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {
@@ -64,8 +66,7 @@ PvpUserBattleRecord PvpUserBattleRecord::DeserializeLengthDelimited(MyUnmanagedM
 
 PvpUserBattleRecord& PvpUserBattleRecord::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, PvpUserBattleRecord& instance) {
     if (length < 0) Codec::ThrowMalformed("negative length");
-    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });
-    return instance;
+    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);
 }
 
 PvpUserBattleRecord PvpUserBattleRecord::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {
@@ -93,6 +94,7 @@ size_t PvpUserBattleRecord::ComputeSize(const PvpUserBattleRecord& instance) {
     n += 1 + Codec::SizeUInt32(instance.DieNum);
     n += 1 + Codec::SizeUInt32(instance.AssistNum);
     n += 1 + Codec::SizeUInt32(instance.KillSerialNum);
+    instance.m_nCachedSize = n;
     return n;
 }
 

@@ -205,9 +205,13 @@ def emit_class_decl(msg, indent):
     out.append("%s    static std::vector<uint8_t> SerializeToBytes(const %s& instance);\n" % (i, q))
     out.append("%s    static void SerializeLengthDelimited(MemoryStream& stream, const %s& instance);\n" % (i, q))
     out.append("\n%s    // -- codec internals --\n" % i)
-    out.append("%s    static bool ReadField(MyUnmanagedMemoryStream& stream, int nKey, %s& instance);\n" % (i, q))
+    out.append("%s    // Fields from p up to pLimit; values may be read up to pEnd. Returns where parsing stopped,\n" % i)
+    out.append("%s    // nullptr when a skipped value ran past pEnd.\n" % i)
+    out.append("%s    static const uint8_t* ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, %s& instance);\n" % (i, q))
     out.append("%s    static size_t ComputeSize(const %s& instance);\n" % (i, q))
+    out.append("%s    // Writes the fields; the sizes of nested elements come from the ComputeSize just before.\n" % i)
     out.append("%s    static uint8_t* WriteTo(uint8_t* p, const %s& instance, const char*& szMissing);\n" % (i, q))
+    out.append("%s    mutable size_t m_nCachedSize = 0;  // the last ComputeSize; the encoding thread only\n" % i)
     out.append("%s};\n" % i)
     return out
 
@@ -255,41 +259,40 @@ def emit_class_defs(msg):
         else:
             o.append("    %s = 0;\n" % f.name)
     o.append("}\n\n")
-    # ReadField
-    o.append("bool %s::ReadField(MyUnmanagedMemoryStream& stream, int nKey, %s& instance) {\n" % (q, q))
-    o.append("    switch (nKey) {\n")
-    for f in msg.fields:
-        o.append("        case %d:\n" % key_of(f))
-        if f.kind == "message":
-            if f.label == "repeated":
-                o.append("            %s::DeserializeLengthDelimited(stream, instance.%s.emplace_back());\n" % (f.cpp_type, f.name))
-            else:
-                o.append("            %s::DeserializeLengthDelimited(stream, instance.%s);\n" % (f.cpp_type, f.name))
-        elif f.type == "string":
-            if f.label == "repeated":
-                o.append("            Codec::ReadString(stream, instance.%s.emplace_back());\n" % f.name)
-            else:
-                o.append("            Codec::ReadString(stream, instance.%s);\n" % f.name)
-        elif f.label == "repeated":
-            o.append("            instance.%s.push_back(%s);\n" % (f.name, read_value(f)))
-        else:
-            o.append("            instance.%s = %s;\n" % (f.name, read_value(f)))
-        o.append("            return true;\n")
-    o.append("        default:\n            return false;\n    }\n")
+    # ParseFields
+    o.append("const uint8_t* %s::ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, %s& instance) {\n" % (q, q))
     if not msg.fields:
-        pass
-    o.append("}\n\n")
+        o.append("    (void)instance;\n")
+    o.append("    while (p < pLimit) {\n        const int nKey = *p++;\n        switch (nKey) {\n")
+    for f in msg.fields:
+        o.append("            case %d:\n" % key_of(f))
+        v = "instance." + f.name
+        if f.kind == "message":
+            tgt = ("%s.emplace_back()" % v) if f.label == "repeated" else v
+            o.append("                p = Codec::ParseDelimited(p, pEnd, %s);\n" % tgt)
+        elif f.type == "string":
+            tgt = ("%s.emplace_back()" % v) if f.label == "repeated" else v
+            o.append("                p = Codec::ReadString(p, pEnd, %s);\n" % tgt)
+        else:
+            fn = "ReadInt32" if f.kind == "enum" else {"uint32": "ReadUInt32", "int32": "ReadInt32", "uint64": "ReadUInt64",
+                                                        "bool": "ReadBool", "float": "ReadFloat"}[f.type]
+            if f.label == "repeated":
+                o.append("                p = Codec::%s(p, pEnd, %s.emplace_back());\n" % (fn, v))
+            else:
+                o.append("                p = Codec::%s(p, pEnd, %s);\n" % (fn, v))
+        o.append("                continue;\n")
+    o.append("            default:\n                p = Codec::SkipUnknown(p, pEnd, nKey);\n                if (p == nullptr) return nullptr;\n")
+    o.append("        }\n    }\n    return p;\n}\n\n")
     # Deserialize family
     o.append("%s& %s::Deserialize(MyUnmanagedMemoryStream& stream, %s& instance) {\n" % (q, q, q))
-    o.append("    Codec::DecodeUntilEnd(stream, [&](int nKey) { return ReadField(stream, nKey, instance); });\n    return instance;\n}\n\n")
+    o.append("    return Codec::DecodeStream(stream, instance);\n}\n\n")
     o.append("%s %s::Deserialize(MyUnmanagedMemoryStream& stream) {\n    %s instance;\n    Deserialize(stream, instance);\n    return instance;\n}\n\n" % (q, q, q))
     o.append("%s& %s::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream, %s& instance) {\n" % (q, q, q))
-    o.append("    const uint64_t nLength = Codec::ReadUInt64(stream);\n")
-    o.append("    Codec::DecodeBounded(stream, nLength, [&](int nKey) { return ReadField(stream, nKey, instance); });\n    return instance;\n}\n\n")
+    o.append("    return Codec::DecodeStreamDelimited(stream, instance);\n}\n\n")
     o.append("%s %s::DeserializeLengthDelimited(MyUnmanagedMemoryStream& stream) {\n    %s instance;\n    DeserializeLengthDelimited(stream, instance);\n    return instance;\n}\n\n" % (q, q, q))
     o.append("%s& %s::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length, %s& instance) {\n" % (q, q, q))
     o.append("    if (length < 0) Codec::ThrowMalformed(\"negative length\");\n")
-    o.append("    Codec::DecodeBounded(stream, static_cast<uint64_t>(length), [&](int nKey) { return ReadField(stream, nKey, instance); });\n    return instance;\n}\n\n")
+    o.append("    return Codec::DecodeStreamBounded(stream, static_cast<uint64_t>(length), instance);\n}\n\n")
     o.append("%s %s::DeserializeLength(MyUnmanagedMemoryStream& stream, int64_t length) {\n    %s instance;\n    DeserializeLength(stream, length, instance);\n    return instance;\n}\n\n" % (q, q, q))
     o.append("%s& %s::Deserialize(std::span<const uint8_t> buffer, %s& instance) {\n" % (q, q, q))
     o.append("    MyUnmanagedMemoryStream stream(buffer.data(), static_cast<int64_t>(buffer.size()));\n    return Deserialize(stream, instance);\n}\n\n")
@@ -311,7 +314,7 @@ def emit_class_defs(msg):
             o.append("    if (%s) n += 1 + Codec::SizeString(*%s);\n" % (v, v))
         else:
             o.append("    n += 1 + %s;\n" % size_value(f, v))
-    o.append("    return n;\n}\n\n")
+    o.append("    instance.m_nCachedSize = n;\n    return n;\n}\n\n")
     # WriteTo
     unused = "" if msg.fields else "    (void)instance;\n    (void)szMissing;\n"
     o.append("uint8_t* %s::WriteTo(uint8_t* p, const %s& instance, const char*& szMissing) {\n%s" % (q, q, unused))
@@ -323,14 +326,14 @@ def emit_class_defs(msg):
         k = key_of(f)
         if f.label == "repeated":
             if f.kind == "message":
-                o.append("    for (const %s& e : %s) {\n        *p++ = %d;\n        p = Codec::PutVarint64(p, %s::ComputeSize(e));\n"
-                         "        p = %s::WriteTo(p, e, szMissing);\n        if (szMissing != nullptr) return p;\n    }\n" % (f.cpp_type, v, k, f.cpp_type, f.cpp_type))
+                o.append("    for (const %s& e : %s) {\n        *p++ = %d;\n        p = Codec::PutVarint64(p, e.m_nCachedSize);\n"
+                         "        p = %s::WriteTo(p, e, szMissing);\n        if (szMissing != nullptr) return p;\n    }\n" % (f.cpp_type, v, k, f.cpp_type))
             elif f.type == "string":
                 o.append("    for (const std::string& e : %s) {\n        *p++ = %d;\n        p = Codec::PutString(p, e);\n    }\n" % (v, k))
             else:
                 o.append("    for (const auto& e : %s) {\n        *p++ = %d;\n        %s\n    }\n" % (v, k, put_value(f, "e")))
         elif f.kind == "message":
-            o.append("    *p++ = %d;\n    p = Codec::PutVarint64(p, %s::ComputeSize(%s));\n    p = %s::WriteTo(p, %s, szMissing);\n    if (szMissing != nullptr) return p;\n" % (k, f.cpp_type, v, f.cpp_type, v))
+            o.append("    *p++ = %d;\n    p = Codec::PutVarint64(p, %s.m_nCachedSize);\n    p = %s::WriteTo(p, %s, szMissing);\n    if (szMissing != nullptr) return p;\n" % (k, v, f.cpp_type, v))
         elif f.type == "string":
             if f.label == "required":
                 o.append("    if (!%s) {\n        szMissing = \"%s\";\n        return p;\n    }\n" % (v, f.name))
