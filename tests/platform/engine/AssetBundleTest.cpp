@@ -217,3 +217,35 @@ TEST_F(AssetBundleTest, PackageRequestReadsPackageUrlsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShaderRegistry, PropertyIdsAreStablePerName) {
+    const int nColor = Shader::PropertyToID("_Color");
+    EXPECT_EQ(Shader::PropertyToID("_Color"), nColor);
+    EXPECT_NE(Shader::PropertyToID("_MainTex"), nColor);
+}
+
+TEST(ShaderRegistry, MaterialPayloadAndInstances) {
+    AssetBundle::UnloadAll(false);
+    auto p = AssetBundle::LoadFromMemory(BundleWriter("mats")
+                                             .Add("Glow", AssetType::Material,
+                                                  R"({"shader":"Unlit/Color","renderQueue":3000,"floats":{"_Power":2.5},"keywords":["FOG"]})")
+                                             .Add("Odd", AssetType::Material, R"({"shader":"No/Such"})")
+                                             .Build());
+    ASSERT_NE(p, nullptr);
+    auto pGlow = p->LoadAsset<Material>("Glow");
+    ASSERT_NE(pGlow, nullptr);
+    EXPECT_EQ(pGlow->shader(), Shader::Find("Unlit/Color"));
+    EXPECT_EQ(pGlow->renderQueue(), 3000);
+    EXPECT_FLOAT_EQ(pGlow->GetFloat("_Power"), 2.5f);
+    EXPECT_TRUE(pGlow->IsKeywordEnabled("FOG"));
+    auto pInstance = pGlow->CloneInstance();
+    EXPECT_EQ(pInstance->name(), "Glow (Instance)");
+    pInstance->SetFloat("_Power", 1.f);
+    EXPECT_FLOAT_EQ(pGlow->GetFloat("_Power"), 2.5f);  // the shared material is untouched
+    EXPECT_EQ(p->LoadAsset<Material>("Odd")->shader(), Shader::Fallback());
+    p->Unload(false);
+}
+
+}  // namespace
