@@ -184,14 +184,22 @@ void World::RetryConnectInBattle() {
 
 Actor* World::SpawnActor(std::string_view strType, const std::string& strName, const Platform::Vector3& position,
                          const Platform::Quaternion& rotation) {
+    // Known names look in the pool before making anything: a reuse must not build a throwaway.
+    auto itType = m_mapSpawnTypes.find(strType);
+    if (itType != m_mapSpawnTypes.end()) {
+        if (Actor* pPooled = FindActor(itType->second, strName)) return FinishSpawn(pPooled, position, rotation);
+    }
     std::unique_ptr<Actor> pNew = ClassRegistry<Actor>::Create(strType);
     if (!pNew) {
         MLOG_ERROR_FMT("SpawnActor: no actor class {0}", strType);
         return nullptr;
     }
-    Actor* pActor = FindActor(std::type_index(typeid(*pNew)), strName);
-    if (pActor == nullptr) pActor = AdoptActor(std::move(pNew), strName);
-    return FinishSpawn(pActor, position, rotation);
+    const std::type_index type(typeid(*pNew));
+    if (itType == m_mapSpawnTypes.end()) {
+        m_mapSpawnTypes.emplace(std::string(strType), type);
+        if (Actor* pPooled = FindActor(type, strName)) return FinishSpawn(pPooled, position, rotation);
+    }
+    return FinishSpawn(AdoptActor(std::move(pNew), strName), position, rotation);
 }
 
 Actor* World::AdoptActor(std::unique_ptr<Actor> pActor, const std::string& strName) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -154,6 +155,7 @@ private:
     uint32_t m_nWalkSerial = 0;                         // number of the walk in progress (0: none)
     uint32_t m_nLastWalk = 0;                           // walks started so far
     std::unique_ptr<std::unordered_map<std::type_index, NamePool>> m_pActorPool;  // null after Cleanup
+    std::map<std::string, std::type_index, std::less<>> m_mapSpawnTypes;  // registered name -> runtime class
     bool m_bCleanedUp = false;
     Platform::SceneObject* m_pTerrainRoot = nullptr;    // "terrain", "player", "effect": battle worlds
     Platform::SceneObject* m_pPlayerRoot = nullptr;

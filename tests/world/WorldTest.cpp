@@ -321,11 +321,20 @@ TEST_F(WorldFixture, CopyWorldDataToNullIsLogged) {
 
 TEST_F(WorldFixture, SpawnByRegisteredName) {
     TestSupport::LogCapture capture;
-    Engine::ClassRegistry<Actor>::Register<IntervalActor>("IntervalActor");
+    int nMade = 0;
+    Engine::ClassRegistry<Actor>::Register("IntervalActor", [&nMade] {
+        ++nMade;
+        return std::unique_ptr<Actor>(std::make_unique<IntervalActor>());
+    });
     Actor* p = pWorld->SpawnActor("IntervalActor", "x", Vector3(), Quaternion::identity);
     ASSERT_NE(dynamic_cast<IntervalActor*>(p), nullptr);
     pWorld->DestroyActor(p);
     EXPECT_EQ(pWorld->SpawnActor("IntervalActor", "x", Vector3(), Quaternion::identity), p);
+    EXPECT_EQ(nMade, 1) << "a reuse builds nothing";
+    auto* pTyped = Spawn<IntervalActor>("y");
+    pWorld->DestroyActor(pTyped);
+    EXPECT_EQ(pWorld->SpawnActor("IntervalActor", "y", Vector3(), Quaternion::identity), pTyped)
+        << "the typed and the named spawn share the pool";
     EXPECT_EQ(pWorld->SpawnActor("Unknown", "x", Vector3(), Quaternion::identity), nullptr);
     EXPECT_TRUE(capture.Contains("Unknown"));
     Engine::ClassRegistry<Actor>::Unregister("IntervalActor");
