@@ -116,7 +116,16 @@ std::optional<std::vector<std::string>> AssetManager::GetDependencies(const std:
         MLOG_ERROR("Manifest is null!");
         return std::nullopt;
     }
-    std::vector<std::string> lst = Manifest->GetAllDependencies(strName);
+    std::vector<std::string> lst;
+    for (auto& strDep : Manifest->GetAllDependencies(strName)) {
+        // A manifest comes from outside: a bundle that needs itself, or a dependency listed
+        // twice, would take counts nobody gives back.
+        if (strDep == strName || std::find(lst.begin(), lst.end(), strDep) != lst.end()) {
+            MLOG_ERROR_FMT("Manifest lists {0} twice or as its own dependency, for {1}; dropped", strDep, strName);
+            continue;
+        }
+        lst.push_back(std::move(strDep));
+    }
     if (!lst.empty()) AssetBundleCache::SetDependCache(strName, lst);
     return lst;
 }

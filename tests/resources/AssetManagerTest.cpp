@@ -316,6 +316,29 @@ TEST_F(AssetManagerTest, UpdateFolderBundleWinsOverPackage) {
     EXPECT_EQ(pText->text(), "new");
 }
 
+TEST_F(AssetManagerTest, SelfAndRepeatedDependenciesAreDropped) {
+    env.WritePackageBundle("android/model/model",
+                           BundleWriter("model").AddManifest({{"a.bin", {"a.bin", "d.bin", "d.bin"}}}));
+    family->Init();
+    TestSupport::LogCapture log;
+    for (bool bOverFrames : {false, true}) {
+        SCOPED_TRACE(bOverFrames);
+        if (bOverFrames) {
+            Answer a;
+            family->LoadAssetBundleAsyn("a.bin", Record(a), {});
+            env.Frames(4);
+            ASSERT_NE(a.pInfo, nullptr);
+        } else {
+            ASSERT_NE(family->LoadAssetBundle("a.bin", false), nullptr);
+        }
+        EXPECT_EQ(Count("a.bin"), 1);
+        EXPECT_EQ(Count("d.bin"), 1);
+        family->UnloadAssetBundle("a.bin");
+        EXPECT_TRUE(AssetBundle::LoadedBundleNames().empty());
+    }
+    EXPECT_TRUE(log.Contains("twice or as its own dependency"));
+}
+
 TEST_F(AssetManagerTest, LoggingSwitchReportsRetainsAndReleases) {
     family->Log = true;
     TestSupport::LogCapture log;
