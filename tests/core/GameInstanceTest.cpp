@@ -12,6 +12,8 @@
 #include "net/Connection.h"
 #include "net/NetSystem.h"
 #include "platform/bs/RtsPlugins.h"
+#include "platform/bs/ZoltModule.h"
+#include "resources/ModelManager.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/FrameDriver.h"
 #include "platform/engine/Time.h"
@@ -82,6 +84,8 @@ TEST_F(GameInstanceFixture, InitBringsUpTimersSettingsAndModules) {
     GameInstance& gi = GameInstance::Instance();
     EXPECT_NE(gi.GetTimerManager(), nullptr);
     EXPECT_TRUE(Rtsmap_IsLoaded());
+    EXPECT_TRUE(Zolt_IsLoaded());
+    EXPECT_EQ(Engine::ModelManager::Instance(), &gi.GetModelManager());
     EXPECT_EQ(Engine::LocalDataManager::Instance(), &gi.GetLocalDataManager());
     EXPECT_EQ(gi.GetLocalDataManager().LocalDataDir(), dir.Path().string());
     EXPECT_EQ(gi.GetWorld(), nullptr);
@@ -231,6 +235,7 @@ TEST_F(GameInstanceFixture, DisposeShutsDownAndSavesSettings) {
     EXPECT_EQ(World::Instance(), nullptr);
     EXPECT_FALSE(GameInstance::HasInstance());
     EXPECT_FALSE(Rtsmap_IsLoaded());
+    EXPECT_FALSE(Zolt_IsLoaded());
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.Path()) / "Setting.ltr"));
     // A later access builds and initialises a new instance.
     EXPECT_NE(GameInstance::Instance().GetTimerManager(), nullptr);
