@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "core/TimerManager.h"
+#include "messages/MsgDamage.h"
+#include "messages/ReceiveHandlers.h"
+#include "net/BattleConnection.h"
+#include "net/BattleNetClasses.h"
+#include "net/BattleSocketEventHandler.h"
+#include "platform/bs/RaknetPlugins.h"
+#include "platform/bs/RtsPlugins.h"
+#include "support/BattlePeer.h"
+#include "support/LogCapture.h"
+#include "ui/UIClient.h"
+
+using namespace NetDriver;
+
+namespace {
+
+// The module thread delivering a flood while the main thread drains, gates and tears the link
+// down: run under ThreadSanitizer, every hand-over must be a queue or an atomic.
+class BattleLinkStress : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterBattleNetClasses();
+        Raknet_LoadModule();
+        BattleConnection::SetTimerManagerForTest(&m_timers);
+        Morvane::UI::UIClient::Instance().ResetForTest();
+        ASSERT_TRUE(m_peer.Start());
+        m_conn = std::make_unique<BattleConnection>(nullptr);
+        m_conn->Init("RakNetUDP", "BattleSocketEventHandler", "GameBattleSocketReceiverFactory", "GameBattleSocketSenderFactory",
+                     "BattleHeartBeat");
+        m_conn->PostInit();
+        m_conn->ChangeAddr("127.0.0.1", m_peer.Port());
+    }
+    void TearDown() override {
+        m_conn->Dispose();
+        m_conn.reset();
+        m_peer.Stop();
+        BattleConnection::SetTimerManagerForTest(nullptr);
+        GameMsg::ReceiveHandlers<GameMsg::MsgDamageRecv>::Reset();
+        Rts_TakeRecord();
+    }
+    void Frame() {
+        m_timers.Tick(0.016f);
+        m_conn->Tick(0.016f);
+    }
+    bool PumpUntilConnected() {
+        for (int i = 0; i < 3000; ++i) {
+            if (m_conn->GetState() == ConnectionState::Connected && m_peer.HasClient()) return true;
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    void Flood(int nCount) {
+        GameMsg::MsgDamage dmg;
+        dmg.TargetInfo.emplace_back().Idtarget = 1;
+        for (int i = 0; i < nCount; ++i) {
+            dmg.FrameNum = static_cast<uint32_t>(i % 7);
+            m_peer.SendMessage(10008, GameMsg::MsgDamage::SerializeToBytes(dmg));
+            if (i % 5 == 0) m_peer.SendMessage(10040, {uint8_t(i)});
+            if (i % 97 == 0) m_peer.SendRaw({0x09, 0x00, 0x18, 0x27});  // a lying header
+        }
+    }
+
+    Engine::TimerManager m_timers;
+    TestSupport::BattlePeer m_peer;
+    std::unique_ptr<BattleConnection> m_conn;
+};
+
+}  // namespace
+
+TEST_F(BattleLinkStress, FloodDrainedWhileTheLinkDropsAndComesBack) {
+    TestSupport::LogCapture quiet;
+    int nProcessed = 0;
+    GameMsg::ReceiveHandlers<GameMsg::MsgDamageRecv>::Set([&](GameMsg::MsgDamageRecv&) { ++nProcessed; });
+    ASSERT_TRUE(m_conn->Connect());
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(PumpUntilConnected());
+        Flood(1500);
+        for (int i = 0; i < 200; ++i) {
+            Frame();
+            m_conn->BattleEventHandler()->OnFrame(static_cast<uint32_t>(i));
+            if (i == 100) m_peer.DropLink();
+        }
+    }
+    EXPECT_GT(nProcessed, 0);
+}
+
+TEST_F(BattleLinkStress, ClosingWhileTheModuleThreadWaitsOnAFullQueue) {
+    TestSupport::LogCapture quiet;
+    ASSERT_TRUE(m_conn->Connect());
+    ASSERT_TRUE(PumpUntilConnected());
+    Flood(2000);  // far more than the 512 the queue holds; nobody drains
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    m_conn->ActiveClose();  // joins the module thread, which must let go of its wait
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(Raknet_GetConnectState(), RAKNET_STATE_NONE);
+    EXPECT_EQ(m_conn->GetState(), ConnectionState::Idle);
+}
