@@ -25,7 +25,10 @@ LobbyConnection::LobbyConnection(Engine::World* world)
     m_reconnectMax = kReconnectMax;
 }
 
-LobbyConnection::~LobbyConnection() = default;
+LobbyConnection::~LobbyConnection() {
+    // The socket thread uses the message protocol: it must be gone before the protocol is.
+    DropSocket();
+}
 
 void LobbyConnection::InitProtocol(const Json& serverProtos, const Json& clientProtos) {
     if (!m_messageProtocol) {

@@ -7,7 +7,15 @@
 #include <deque>
 #include <thread>
 
+// asio's fences are fine under ThreadSanitizer in practice; g++ only warns that it cannot see them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wtsan"
+#endif
 #include <asio.hpp>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #include "core/EngineLogger.h"
 #include "core/GameInstance.h"

@@ -1,0 +1,94 @@
+// The lobby's per-message costs on the socket thread and the sending thread: schema decode and
+// encode of a typical reply, the message header, and the receive queue's hand-over.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <thread>
+
+#include "net/BaseStructRecv.h"
+#include "net/IReceiver.h"
+#include "net/LobbyMessageProtocol.h"
+#include "net/MsgDecoder.h"
+#include "net/MsgEncoder.h"
+#include "net/SocketEventHandler.h"
+
+namespace {
+
+const NetDriver::Json& Schema() {
+    static const NetDriver::Json s = NetDriver::Json::parse(R"({"7": {
+        "code": {"option": "required", "type": "uInt32", "tag": 1},
+        "name": {"option": "optional", "type": "string", "tag": 2},
+        "ids": {"option": "repeated", "type": "uInt32", "tag": 3},
+        "items": {"option": "repeated", "type": "Item", "tag": 4},
+        "__messages": {"Item": {"id": {"option": "required", "type": "uInt32", "tag": 1},
+                                "n": {"option": "optional", "type": "sInt32", "tag": 2},
+                                "__messages": {}, "__tags": {"1": "id", "2": "n"}}},
+        "__tags": {"1": "code", "2": "name", "3": "ids", "4": "items"}}})");
+    return s;
+}
+
+NetDriver::Json Reply() {
+    NetDriver::Json msg = {{"code", 200}, {"name", "player-name"}, {"ids", NetDriver::Json::array()}, {"items", NetDriver::Json::array()}};
+    for (int i = 0; i < 32; ++i) {
+        msg["ids"].push_back(1000 + i);
+        msg["items"].push_back({{"id", i}, {"n", -i}});
+    }
+    return msg;
+}
+
+void BM_SchemaEncode(benchmark::State& state) {
+    NetDriver::MsgEncoder encoder(Schema());
+    const NetDriver::Json msg = Reply();
+    for (auto _ : state) benchmark::DoNotOptimize(encoder.encode("7", msg));
+}
+BENCHMARK(BM_SchemaEncode);
+
+void BM_SchemaDecode(benchmark::State& state) {
+    NetDriver::MsgEncoder encoder(Schema());
+    const auto bytes = *encoder.encode("7", Reply());
+    NetDriver::MsgDecoder decoder(Schema());
+    for (auto _ : state) benchmark::DoNotOptimize(decoder.decode("7", bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_SchemaDecode);
+
+void BM_RequestEncodeJson(benchmark::State& state) {
+    NetDriver::LobbyMessageProtocol protocol;
+    const NetDriver::Json msg = Reply();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(protocol.Encode(1201, msg, nullptr));
+        if (protocol.PendingRequests() > 1000) protocol.Clear();
+    }
+}
+BENCHMARK(BM_RequestEncodeJson);
+
+class NopReceiver : public NetDriver::IReceiver {
+public:
+    int MsgID() const override { return 1; }
+    bool Read(NetDriver::BaseStructRecv&) override { return true; }
+    void Process() override {}
+};
+
+// Producer thread to main-thread drain through the 512-entry queue, receivers reused.
+void BM_ReceiveQueueHandOver(benchmark::State& state) {
+    NetDriver::SocketEventHandler handler;
+    auto receiver = std::make_shared<NopReceiver>();
+    for (auto _ : state) {
+        std::thread producer([&] {
+            NetDriver::BaseStructRecv env(1);
+            for (int i = 0; i < 4096; ++i) handler.Enqueue(receiver);
+        });
+        int nLeft = 4096;
+        while (nLeft > 0) {
+            const int n = handler.QueuedCount();
+            handler.OnUpdate(0);
+            nLeft -= n;
+        }
+        producer.join();
+    }
+    state.SetItemsProcessed(state.iterations() * 4096);
+}
+BENCHMARK(BM_ReceiveQueueHandOver)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+BENCHMARK_MAIN();
