@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -194,4 +195,32 @@ TEST_F(BattleLink, SendWhileDownReportsAndAsksForAReconnect) {
     EXPECT_FALSE(m_conn->SendMessage(23048, talk));
     EXPECT_TRUE(log.Contains("Send msg error id = 23048, battle connection not connected"));
     EXPECT_EQ(m_conn->GetState(), ConnectionState::Reconnect);
+}
+
+TEST_F(BattleLink, ScriptedPeerPlaysItsStepsAgainstTheClient) {
+    using Step = BattlePeer::Step;
+    const std::vector<Step> script = {
+        {Step::Expect, 20004, {}, 5000},
+        {Step::SendRaw, 0, {0x05, 0x00, 0x40, 0x27}, 0},  // header length 5, four bytes: dropped
+        {Step::Send, 10040, {0x01}, 0},
+        {Step::Wait, 0, {}, 50},
+        {Step::Drop, 0, {}, 0},
+        {Step::Expect, 20004, {}, 5000},  // the client came back and opened again
+    };
+    std::atomic<bool> bScriptOk{false};
+    std::thread runner([&] { bScriptOk = m_peer.RunScript(script); });
+    TestSupport::LogCapture log;
+    ASSERT_TRUE(m_conn->Connect());
+    std::vector<std::vector<uint8_t>> seen;
+    PumpUntil([&] {
+        RtsRecord rec = Rts_TakeRecord();
+        seen.insert(seen.end(), rec.packets.begin(), rec.packets.end());
+        return m_peer.ConnectCount() >= 2 && m_conn->GetState() == ConnectionState::Connected;
+    }, 3000);
+    for (int i = 0; i < 200 && !bScriptOk; ++i) Frame();  // until the last expectation is met
+    runner.join();
+    EXPECT_TRUE(bScriptOk.load()) << m_peer.Error();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], BattlePeer::Frame(10040, {0x01}));
+    EXPECT_TRUE(log.Contains("header length differs"));
 }
