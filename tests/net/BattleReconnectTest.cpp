@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/TimerManager.h"
+#include "core/WorldContext.h"
+#include "net/BattleConnection.h"
+#include "net/BattleNetClasses.h"
+#include "platform/bs/RaknetPlugins.h"
+#include "ui/UIClient.h"
+#include "world/World.h"
+
+using namespace NetDriver;
+using Morvane::UI::LuaArg;
+using Morvane::UI::UIClient;
+
+namespace {
+
+// Reconnect attempts driven by hand: the attempt is the connection's own ReconnectInner, so the
+// counting, the tips and the give-up dialog can be followed without waiting on time-outs. The
+// address has nobody listening; the attempts only start.
+class BattleReconnect : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterBattleNetClasses();
+        Raknet_LoadModule();
+        BattleConnection::SetTimerManagerForTest(&m_timers);
+        UIClient::Instance().ResetForTest();
+    }
+    void TearDown() override {
+        Raknet_Dispose();
+        BattleConnection::SetTimerManagerForTest(nullptr);
+    }
+    std::unique_ptr<BattleConnection> Make(Engine::World* pOwner) {
+        auto conn = std::make_unique<BattleConnection>(pOwner);
+        conn->Init("RakNetUDP", "BattleSocketEventHandler", "GameBattleSocketReceiverFactory", "GameBattleSocketSenderFactory",
+                   "BattleHeartBeat");
+        conn->PostInit();
+        conn->ChangeAddr("127.0.0.1", 9);  // discard port: nobody answers
+        return conn;
+    }
+    static std::vector<std::string> Commands() {
+        std::vector<std::string> out;
+        for (const auto& c : UIClient::Instance().Calls()) {
+            std::string s = c.CommandName();
+            for (size_t i = 1; i < c.args.size(); ++i) {
+                if (const bool* b = std::get_if<bool>(&c.args[i])) s += *b ? " true" : " false";
+                if (const int64_t* n = std::get_if<int64_t>(&c.args[i])) s += " " + std::to_string(*n);
+            }
+            out.push_back(s);
+        }
+        return out;
+    }
+    static std::function<void()> RetryOfLastFail() {
+        auto calls = UIClient::Instance().CommandsNamed("CmdReconnectBattleFail");
+        if (calls.empty() || calls.back().args.size() < 2) return nullptr;
+        const auto* fn = std::get_if<std::function<void()>>(&calls.back().args[1]);
+        return fn != nullptr ? *fn : nullptr;
+    }
+
+    Engine::TimerManager m_timers;
+};
+
+}  // namespace
+
+TEST_F(BattleReconnect, FourAttemptsThenTheFailureDialog) {
+    Engine::WorldContext context;
+    context.directBattleModel = Engine::DirectBattleType::Normal;
+    Engine::World world(context);
+    auto conn = Make(&world);
+    for (int i = 0; i < 5; ++i) conn->ReconnectInner();
+    const std::vector<std::string> expected = {
+        "CmdReconnectBattleTip true 1 4", "CmdReconnectBattleTip true 2 4", "CmdReconnectBattleTip true 3 4",
+        "CmdReconnectBattleTip true 4 4", "CmdReconnectBattleTip false 4 4", "CmdReconnectBattleFail",
+    };
+    EXPECT_EQ(Commands(), expected);
+    EXPECT_EQ(conn->GetState(), ConnectionState::Disconnect);
+    EXPECT_EQ(conn->socket(), nullptr);
+    EXPECT_NE(RetryOfLastFail(), nullptr);
+    conn->Dispose();
+}
+
+TEST_F(BattleReconnect, TestBattleGivesUpAtOnceAndItsRetryOutlivesNothing) {
+    Engine::WorldContext context;
+    context.directBattleModel = Engine::DirectBattleType::InsideTest;
+    Engine::World world(context);
+    auto conn = Make(&world);
+    conn->ReconnectInner();
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"CmdReconnectBattleTip false 0 4", "CmdReconnectBattleFail"}));
+    std::function<void()> fnRetry = RetryOfLastFail();
+    ASSERT_NE(fnRetry, nullptr);
+
+    // The dialog's retry is this connection's RetryConnect: count back to 0, reconnect asked.
+    fnRetry();
+    EXPECT_EQ(conn->GetState(), ConnectionState::Reconnect);
+    EXPECT_EQ(conn->ReconnectCount(), 0);
+
+    // A dialog that outlives the connection must not reach it.
+    conn->Dispose();
+    conn.reset();
+    fnRetry();
+}
