@@ -107,8 +107,14 @@ public:
     // The key each field is written with, by position; parsing checks the next one first.
     const std::vector<uint32_t>& Tags() const { return m_tags; }
     const FieldInfo<Row>* ByNumber(uint32_t nNumber) const {
-        if (nNumber >= kMaxNumber || m_byNumber[nNumber] == 0) return nullptr;
-        return &m_fields[m_byNumber[nNumber] - 1];
+        const size_t i = IndexOf(nNumber);
+        return i == kNone ? nullptr : &m_fields[i];
+    }
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    // The position of the field with that number, or kNone.
+    size_t IndexOf(uint32_t nNumber) const {
+        if (nNumber >= kMaxNumber || m_byNumber[nNumber] == 0) return kNone;
+        return m_byNumber[nNumber] - 1u;
     }
     const FieldInfo<Row>* Find(std::string_view strName) const {
         for (const FieldInfo<Row>& f : m_fields)
@@ -188,14 +194,11 @@ bool RowMessage<D>::MergeFrom(Util::ProtoReader& in) {
         uint32_t nTag = 0;
         if (!in.ReadTag(nTag)) return false;
         const WireType eType = TagWireType(nTag);
-        const FieldInfo<D>* f = nullptr;
-        if (nNext < nFields && pTags[nNext] == nTag) {
-            f = &pFields[nNext];
-        } else {
-            f = table.ByNumber(TagFieldNumber(nTag));
-        }
-        if (f) {
-            nNext = static_cast<size_t>(f - pFields) + 1;
+        size_t nIndex = nNext;
+        if (nNext >= nFields || pTags[nNext] != nTag) nIndex = table.IndexOf(TagFieldNumber(nTag));
+        if (nIndex != FieldTable<D>::kNone) {
+            const FieldInfo<D>* f = &pFields[nIndex];
+            nNext = nIndex + 1;
             switch (f->eKind) {
                 case FieldKind::Int32:
                     if (eType == WIRETYPE_VARINT) {
