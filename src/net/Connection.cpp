@@ -81,6 +81,11 @@ bool Connection::CreateSocket() {
     }
     m_socket->SetContext(this);
     m_socket->Init();
+    // The previous socket is gone: its closing phase (ActiveClose leaves it set) must not make
+    // the new socket's producer drop messages at a full queue.
+    if (m_eventHandler) {
+        m_eventHandler->EndClosing();
+    }
     return true;
 }
 

@@ -58,6 +58,7 @@ public:
     // The socket is about to be disposed: a producer stuck on a full queue must let go, or the
     // disposal waiting for the socket thread would wait forever. Cleared again by Clear().
     void MarkClosing() { m_bClosing.store(true, std::memory_order_release); }
+    void EndClosing() { m_bClosing.store(false, std::memory_order_release); }  // a new socket feeds the handler
     bool IsClosing() const { return m_bClosing.load(std::memory_order_acquire); }
     int QueuedCount() const { return mSafeQueue.Count(); }
 

@@ -151,6 +151,7 @@ TEST_F(LobbyConnectionTest, ActiveCloseNeverReconnectsByItself) {
     for (int i = 0; i < 5; ++i) m_conn->Tick(0.25f);
     ASSERT_NE(Fake(), nullptr);
     EXPECT_EQ(Fake()->connects.size(), 1u) << "the retry makes a new socket and connects";
+    EXPECT_FALSE(m_conn->EventHandler()->IsClosing()) << "the new socket's messages wait at a full queue again";
 }
 
 TEST_F(LobbyConnectionTest, SwitchOnAConnectedLinkReconnectsInTheSameFrame) {
