@@ -57,7 +57,6 @@ private:
     int64_t m_fram = 0;                                    // last simulation frame reported; main thread
     Util::SimpleCircularBuffer<IReceiverPtr> m_listReceriver{kRingCapacity};  // waiting for their frame; main thread
     BaseStructRecv mStruct;                                // reused for every packet; module thread
-    bool m_bStructMade = false;
     std::atomic<bool> m_bConnectedPosted{false};           // module thread -> main thread
     std::atomic<bool> m_bLostPosted{false};                // module thread -> main thread
     Engine::TimerOwner m_timerOwner;                       // the delayed opening request dies with the handler

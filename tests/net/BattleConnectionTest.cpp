@@ -22,6 +22,7 @@
 #include "support/BattlePeer.h"
 #include "support/LogCapture.h"
 #include "ui/UIClient.h"
+#include "world/World.h"
 
 using namespace NetDriver;
 using TestSupport::BattlePeer;
@@ -223,4 +224,42 @@ TEST_F(BattleLink, ScriptedPeerPlaysItsStepsAgainstTheClient) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], BattlePeer::Frame(10040, {0x01}));
     EXPECT_TRUE(log.Contains("header length differs"));
+}
+
+TEST_F(BattleLink, TestBattleOpensWithTheInstanceRequest) {
+    Engine::WorldContext context;
+    context.directBattleModel = Engine::DirectBattleType::InsideTest;
+    context.directBattleSettings.nRoomType = 101;
+    context.directBattleSettings.nMapID = 3;
+    context.directBattleSettings.nRobotNum = 4;
+    context.directBattleSettings.nHeroID = 10101;
+    context.directBattleSettings.nMorvaneID = 20201;
+    Engine::World world(context);
+    m_conn->SetOwner(&world);
+    ASSERT_TRUE(m_conn->Connect());
+    auto first = PumpForPacket(-1);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->bytes, BattlePeer::Frame(24000, {0x08, 0x65, 0x10, 0x05, 0x18, 0x03, 0x20, 0x04, 0x28, 0x05, 0x30, 0xF5, 0x4E, 0x30,
+                                                      0xE9, 0x9D, 0x01}));
+    m_conn->Dispose();
+    m_conn.reset();
+}
+
+TEST_F(BattleLink, TutorialBattleStartsLocallyAndSendsNothing) {
+    Engine::WorldContext context;
+    context.directBattleModel = Engine::DirectBattleType::NewbieGuide;
+    Engine::World world(context);
+    m_conn->SetOwner(&world);
+    TestSupport::LogCapture log;
+    m_conn->ConnectClient();
+    // Up after 0.5 s of game time, the opening step 0.01 s after that.
+    for (int i = 0; i < 40; ++i) Frame();
+    EXPECT_EQ(m_conn->GetState(), ConnectionState::Connected);
+    EXPECT_EQ(Morvane::UI::UIClient::Instance().CommandsNamed("CmdMatchLoaded").size(), 1u);
+    EXPECT_GE(Rts_TakeRecord().nResetCount, 1);
+    EXPECT_FALSE(log.Contains("Send msg error"));
+    EXPECT_EQ(m_peer.ConnectCount(), 0);
+    EXPECT_TRUE(m_peer.TakeReceived().empty());
+    m_conn->Dispose();
+    m_conn.reset();
 }
