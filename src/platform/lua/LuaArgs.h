@@ -1,0 +1,66 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/lua/LuaValue.h"
+
+struct lua_State;
+
+namespace Platform::Lua {
+
+// Raised by the typed reads of LuaArgs (and free for a registered function to raise): the
+// binding turns it, like any C++ exception, into a Lua error in the calling script.
+class LuaArgError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+template <class T> const void* TypeTag() {
+    static const char cTag = 0;  // one address per type, shared by every translation unit
+    return &cTag;
+}
+
+// The arguments of one call from Lua into a registered C++ function. Index 1 is the first
+// argument (after the object for a method). Valid only during that call.
+class LuaArgs {
+public:
+    LuaArgs(lua_State* L, int nBase, int nCount, std::string strFunction)
+        : m_L(L), m_nBase(nBase), m_nCount(nCount), m_strFunction(std::move(strFunction)) {}
+
+    int Count() const { return m_nCount; }
+    LuaValue Get(int nIndex) const;         // Nil past the end
+    const std::string& Function() const { return m_strFunction; }
+
+    // Checked reads: throw LuaArgError ("bad argument #2 to 'F' (number expected, got string)").
+    bool Bool(int nIndex) const;            // nil and false are false, like Lua itself
+    int64_t Int(int nIndex) const;          // a number with a fraction is truncated toward zero
+    double Number(int nIndex) const;
+    std::string String(int nIndex) const;   // a number is not taken for a string
+    LuaRef Ref(int nIndex) const;           // any non-nil value
+    const void* RawAddress(int nIndex) const;  // the heap address of a table, function or object; else nullptr
+    bool IsTable(int nIndex) const;
+    LuaRef Callback(int nIndex) const;      // a function only
+    std::optional<LuaRef> OptionalCallback(int nIndex) const;  // nil or absent: empty
+
+    // The object of class T at that index (registered with LuaState::RegisterClass<T>):
+    // nullptr for nil when bAllowNil; throws LuaArgError for anything else.
+    template <class T> T* Object(int nIndex, bool bAllowNil = false) const {
+        return static_cast<T*>(ObjectOf(nIndex, TypeTag<T>(), bAllowNil));
+    }
+
+    lua_State* RawState() const { return m_L; }
+    int StackIndex(int nIndex) const { return m_nBase + nIndex - 1; }
+
+private:
+    void* ObjectOf(int nIndex, const void* pTag, bool bAllowNil) const;
+    [[noreturn]] void Fail(int nIndex, const char* szExpected) const;
+
+    lua_State* m_L;
+    int m_nBase;    // stack index of argument 1
+    int m_nCount;
+    std::string m_strFunction;  // for error texts
+};
+
+}  // namespace Platform::Lua

@@ -1,0 +1,149 @@
+#include "platform/lua/LuaValue.h"
+
+#include "platform/lua/LuaStateCore.h"
+
+namespace Platform::Lua {
+
+namespace {
+// The live core of a handle, or null when the handle is empty or its state has closed.
+std::shared_ptr<StateCore> LiveCore(const std::weak_ptr<StateCore>& weak) {
+    auto core = weak.lock();
+    return core && core->L ? core : nullptr;
+}
+}  // namespace
+
+LuaRef::~LuaRef() { Release(); }
+
+LuaRef::LuaRef(const LuaRef& other) { *this = other; }
+
+LuaRef& LuaRef::operator=(const LuaRef& other) {
+    if (this == &other) return *this;
+    Release();
+    if (auto core = LiveCore(other.m_core); core && other.m_nRef != LUA_NOREF) {
+        lua_rawgeti(core->L, LUA_REGISTRYINDEX, other.m_nRef);
+        m_nRef = luaL_ref(core->L, LUA_REGISTRYINDEX);
+        m_core = core;
+    }
+    return *this;
+}
+
+LuaRef::LuaRef(LuaRef&& other) noexcept : m_core(std::move(other.m_core)), m_nRef(other.m_nRef) {
+    other.m_core.reset();
+    other.m_nRef = LUA_NOREF;
+}
+
+LuaRef& LuaRef::operator=(LuaRef&& other) noexcept {
+    if (this == &other) return *this;
+    Release();
+    m_core = std::move(other.m_core);
+    m_nRef = other.m_nRef;
+    other.m_core.reset();
+    other.m_nRef = LUA_NOREF;
+    return *this;
+}
+
+void LuaRef::Release() {
+    // A closed state took its registry with it: there is nothing left to unreference.
+    if (auto core = LiveCore(m_core); core && m_nRef != LUA_NOREF) luaL_unref(core->L, LUA_REGISTRYINDEX, m_nRef);
+    m_core.reset();
+    m_nRef = LUA_NOREF;
+}
+
+bool LuaRef::IsAlive() const { return m_nRef != LUA_NOREF && LiveCore(m_core) != nullptr; }
+
+std::string LuaRef::TypeName() const {
+    auto core = LiveCore(m_core);
+    if (!core || m_nRef == LUA_NOREF) return "dead";
+    lua_rawgeti(core->L, LUA_REGISTRYINDEX, m_nRef);
+    std::string strName = lua_typename(core->L, lua_type(core->L, -1));
+    lua_pop(core->L, 1);
+    return strName;
+}
+
+bool LuaRef::IsFunction() const { return TypeName() == "function"; }
+bool LuaRef::IsTable() const { return TypeName() == "table"; }
+
+CallResult LuaRef::Call(const LuaValues& args) const {
+    auto core = LiveCore(m_core);
+    if (!core || m_nRef == LUA_NOREF) {
+        Detail::LogError(m_nRef == LUA_NOREF ? "lua function dropped: the handle is empty"
+                                             : "lua function dropped: its state is closed");
+        return {false, "state closed", {}};
+    }
+    lua_State* L = core->L;
+    if (!lua_checkstack(L, static_cast<int>(args.size()) + 4)) {
+        Detail::LogError("lua call fail: stack overflow");
+        return {false, "stack overflow", {}};
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_nRef);
+    if (lua_type(L, -1) != LUA_TFUNCTION) {
+        lua_pop(L, 1);
+        Detail::LogError("lua call fail: the handle holds no function");
+        return {false, "not a function", {}};
+    }
+    for (const LuaValue& v : args) Detail::Push(*core, L, v);
+    return Detail::ProtectedCall(*core, L, static_cast<int>(args.size()), "function handle");
+}
+
+const void* LuaRef::RawAddress() const {
+    auto core = LiveCore(m_core);
+    if (!core || m_nRef == LUA_NOREF) return nullptr;
+    lua_rawgeti(core->L, LUA_REGISTRYINDEX, m_nRef);
+    const void* p = lua_topointer(core->L, -1);
+    lua_pop(core->L, 1);
+    return p;
+}
+
+bool LuaRef::operator==(const LuaRef& other) const {
+    auto core = LiveCore(m_core);
+    if (!core || core != LiveCore(other.m_core) || m_nRef == LUA_NOREF || other.m_nRef == LUA_NOREF)
+        return false;
+    lua_rawgeti(core->L, LUA_REGISTRYINDEX, m_nRef);
+    lua_rawgeti(core->L, LUA_REGISTRYINDEX, other.m_nRef);
+    const bool bSame = lua_rawequal(core->L, -1, -2) != 0;
+    lua_pop(core->L, 2);
+    return bSame;
+}
+
+std::optional<bool> LuaValue::AsBool() const {
+    if (m_kind != Kind::Bool) return std::nullopt;
+    return m_b;
+}
+
+std::optional<int64_t> LuaValue::AsInt() const {
+    if (m_kind != Kind::Integer) return std::nullopt;
+    return m_n;
+}
+
+std::optional<double> LuaValue::AsNumber() const {
+    if (m_kind == Kind::Number) return m_f;
+    if (m_kind == Kind::Integer) return static_cast<double>(m_n);
+    return std::nullopt;
+}
+
+std::optional<std::string> LuaValue::AsString() const {
+    if (m_kind != Kind::String && m_kind != Kind::Bytes) return std::nullopt;
+    return m_str;
+}
+
+std::optional<std::vector<uint8_t>> LuaValue::AsBytes() const {
+    if (m_kind != Kind::String && m_kind != Kind::Bytes) return std::nullopt;
+    return std::vector<uint8_t>(m_str.begin(), m_str.end());
+}
+
+const LuaRef* LuaValue::AsRef() const { return m_kind == Kind::Ref ? &m_ref : nullptr; }
+
+const char* LuaValue::KindName(Kind kind) {
+    switch (kind) {
+        case Kind::Nil: return "nil";
+        case Kind::Bool: return "boolean";
+        case Kind::Integer: return "integer";
+        case Kind::Number: return "number";
+        case Kind::String: return "string";
+        case Kind::Bytes: return "bytes";
+        case Kind::Ref: return "reference";
+    }
+    return "unknown";
+}
+
+}  // namespace Platform::Lua

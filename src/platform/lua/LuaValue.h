@@ -1,0 +1,104 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Platform::Lua {
+
+struct StateCore;
+class LuaValue;
+using LuaValues = std::vector<LuaValue>;
+
+// What a call through a handle or by name produced. A failure has already been logged once.
+struct CallResult {
+    bool bOk = false;
+    std::string strError;  // the Lua message (with traceback) or why nothing was called
+    LuaValues values;      // the Lua results, in order; empty on failure
+};
+
+// A handle to one Lua value (function, table, object) kept alive in the registry of its state.
+// Main thread only. The handle outlives the state safely: once the state is closed the handle
+// reads as dead and a call through it is dropped with a log line, never run.
+class LuaRef {
+public:
+    LuaRef() = default;
+    ~LuaRef();
+    LuaRef(const LuaRef& other);
+    LuaRef& operator=(const LuaRef& other);
+    LuaRef(LuaRef&& other) noexcept;
+    LuaRef& operator=(LuaRef&& other) noexcept;
+
+    bool IsAlive() const;     // false when empty or its state is closed
+    bool IsFunction() const;  // alive and callable as a plain Lua function
+    bool IsTable() const;
+    std::string TypeName() const;  // Lua's type name; "dead" when not alive
+
+    // A protected call; every Lua error is caught, logged and returned as a failure.
+    CallResult Call(const LuaValues& args = {}) const;
+
+    // The address of the referenced object inside the Lua heap (a table's GCtab, for example), for
+    // code that reads a table's array part in place. It stays valid while this handle lives and the
+    // state is open, because the handle keeps the object from being collected; nullptr otherwise.
+    const void* RawAddress() const;
+
+    bool operator==(const LuaRef& other) const;  // the same Lua value of the same state
+
+private:
+    friend struct StateAccess;
+    LuaRef(std::weak_ptr<StateCore> core, int nRef) : m_core(std::move(core)), m_nRef(nRef) {}
+    void Release();
+
+    std::weak_ptr<StateCore> m_core;  // expired or closed: the handle is dead
+    int m_nRef = -2;                  // registry slot; LUA_NOREF (-2) when empty
+};
+
+// One value passed between C++ and Lua. A Lua number arrives as Integer when it is integral (and
+// fits in 64 bits), else as Number; a Lua string arrives as String (bytes kept exactly). Bytes is a
+// way to push binary data: Lua sees it as a string.
+class LuaValue {
+public:
+    enum class Kind { Nil, Bool, Integer, Number, String, Bytes, Ref };
+
+    LuaValue() = default;
+    LuaValue(std::nullptr_t) {}
+    LuaValue(bool b) : m_kind(Kind::Bool), m_b(b) {}
+    LuaValue(int n) : m_kind(Kind::Integer), m_n(n) {}
+    LuaValue(unsigned n) : m_kind(Kind::Integer), m_n(n) {}
+    LuaValue(long n) : m_kind(Kind::Integer), m_n(n) {}
+    LuaValue(long long n) : m_kind(Kind::Integer), m_n(n) {}
+    LuaValue(unsigned long n) : m_kind(Kind::Integer), m_n(static_cast<int64_t>(n)) {}
+    LuaValue(double f) : m_kind(Kind::Number), m_f(f) {}
+    LuaValue(float f) : m_kind(Kind::Number), m_f(f) {}
+    LuaValue(const char* s) : m_kind(Kind::String), m_str(s ? s : "") {}
+    LuaValue(std::string s) : m_kind(Kind::String), m_str(std::move(s)) {}
+    LuaValue(std::string_view s) : m_kind(Kind::String), m_str(s) {}
+    LuaValue(const std::vector<uint8_t>& bytes) : m_kind(Kind::Bytes), m_str(bytes.begin(), bytes.end()) {}
+    LuaValue(LuaRef ref) : m_kind(Kind::Ref), m_ref(std::move(ref)) {}
+
+    Kind GetKind() const { return m_kind; }
+    bool IsNil() const { return m_kind == Kind::Nil; }
+
+    // Typed reads: empty when the value is of another kind. AsNumber also takes an Integer;
+    // AsString and AsBytes take both String and Bytes.
+    std::optional<bool> AsBool() const;
+    std::optional<int64_t> AsInt() const;
+    std::optional<double> AsNumber() const;
+    std::optional<std::string> AsString() const;
+    std::optional<std::vector<uint8_t>> AsBytes() const;
+    const LuaRef* AsRef() const;  // nullptr unless Kind::Ref
+
+    static const char* KindName(Kind kind);
+
+private:
+    Kind m_kind = Kind::Nil;
+    bool m_b = false;
+    int64_t m_n = 0;
+    double m_f = 0;
+    std::string m_str;  // String and Bytes
+    LuaRef m_ref;
+};
+
+}  // namespace Platform::Lua

@@ -1,0 +1,105 @@
+#include "platform/lua/LuaValue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "LuaTestFixture.h"
+#include "platform/lua/LuaState.h"
+
+using Platform::Lua::CallResult;
+using Platform::Lua::LuaArgs;
+using Platform::Lua::LuaRef;
+using Platform::Lua::LuaValues;
+using LuaTest::kError;
+
+namespace {
+
+class LuaHandle : public LuaTest::LuaFixture {
+protected:
+    void SetUp() override {
+        LuaFixture::SetUp();
+        ASSERT_TRUE(m_state.RegisterFunction("Native.Keep", [this](LuaArgs& a) -> LuaValues {
+            m_kept = a.Callback(1);
+            return {};
+        }));
+    }
+    LuaRef m_kept;
+};
+
+TEST_F(LuaHandle, CallsTheKeptFunctionWhileOpen) {
+    Run("Calls = 0; Native.Keep(function(n) Calls = Calls + n; return Calls end)");
+    ASSERT_TRUE(m_kept.IsFunction());
+    EXPECT_EQ(m_kept.Call({2}).values.at(0).AsInt(), 2);
+    const LuaRef copy = m_kept;  // a copy is its own reference to the same function
+    EXPECT_TRUE(copy == m_kept);
+    m_kept = LuaRef();
+    EXPECT_EQ(copy.Call({3}).values.at(0).AsInt(), 5);
+    // Collected garbage does not take a kept function with it.
+    Run("collectgarbage('collect')");
+    EXPECT_EQ(copy.Call({1}).values.at(0).AsInt(), 6);
+}
+
+TEST_F(LuaHandle, DroppedWithALogLineOnceTheStateIsClosed) {
+    Run("Native.Keep(function() Ran = true end)");
+    LuaRef moved = m_kept;
+    ASSERT_TRUE(m_state.Close());
+    m_log.Clear();
+    EXPECT_FALSE(m_kept.IsAlive());
+    EXPECT_EQ(m_kept.TypeName(), "dead");
+    const CallResult r = m_kept.Call();
+    EXPECT_FALSE(r.bOk);
+    EXPECT_TRUE(m_log.Contains("lua function dropped: its state is closed", kError));
+    EXPECT_EQ(m_kept.RawAddress(), nullptr);
+    // A new state does not revive handles of the old one, even though registry slots repeat.
+    ASSERT_TRUE(m_state.Open());
+    Run("Other = function() return 1 end; Native = nil");
+    EXPECT_FALSE(moved.IsAlive());
+    EXPECT_FALSE(moved.Call().bOk);
+    EXPECT_EQ(m_state.GetGlobal("Ran").GetKind(), Platform::Lua::LuaValue::Kind::Nil);
+    LuaRef empty;
+    EXPECT_FALSE(empty.Call().bOk);
+}
+
+TEST_F(LuaHandle, HandleFromAClosedStatePassesAsNil) {
+    Run("Native.Keep(function() end); Echo = function(x) return x == nil end");
+    LuaRef old = m_kept;
+    ASSERT_TRUE(m_state.Close());
+    ASSERT_TRUE(m_state.Open());
+    Run("Echo = function(x) return x == nil end");
+    m_log.Clear();
+    EXPECT_EQ(m_state.Call("Echo", {old}).values.at(0).AsBool(), true);
+    EXPECT_TRUE(m_log.Contains("passed as nil", kError));
+}
+
+// The address a handle gives is the table object itself: its array part can be read in place.
+TEST_F(LuaHandle, RawAddressIsTheTableObject) {
+    const void* pSeen = nullptr;
+    ASSERT_TRUE(m_state.RegisterFunction("Native.Pin", [&pSeen](LuaArgs& a) -> LuaValues {
+        pSeen = a.IsTable(1) ? a.RawAddress(1) : nullptr;
+        return {};
+    }));
+    Run("Shared = { 32167, 9527.5, -2000000 }; Native.Pin(Shared)");
+    const LuaRef table = *m_state.GetGlobal("Shared").AsRef();
+    ASSERT_TRUE(table.IsTable());
+    ASSERT_NE(pSeen, nullptr);
+    EXPECT_EQ(table.RawAddress(), pSeen);
+    // LuaJIT's table: array pointer at 16, slot count (slot 0 included) at 48; plain doubles.
+    const auto* pBytes = static_cast<const uint8_t*>(pSeen);
+    uint64_t nArray = 0;
+    uint32_t nSize = 0;
+    std::memcpy(&nArray, pBytes + 16, sizeof nArray);
+    std::memcpy(&nSize, pBytes + 48, sizeof nSize);
+    ASSERT_GE(nSize, 4u);
+    const auto* pSlots = reinterpret_cast<const double*>(nArray);
+    EXPECT_EQ(pSlots[1], 32167.0);
+    EXPECT_EQ(pSlots[2], 9527.5);
+    EXPECT_EQ(pSlots[3], -2000000.0);
+    Run("Native.Pin(5)");
+    EXPECT_EQ(pSeen, nullptr);
+}
+
+}  // namespace
