@@ -156,11 +156,11 @@ TEST_F(LobbyConnectionTest, ActiveCloseNeverReconnectsByItself) {
 
 TEST_F(LobbyConnectionTest, SwitchOnAConnectedLinkReconnectsInTheSameFrame) {
     ConnectUp();
-    TestSupport::FakeSocket* pOld = Fake();
+    const int nSockets = TestSupport::FakeSocket::CreatedCount();
     m_conn->Switch("10.1.2.3", 5001);
     EXPECT_EQ(m_conn->GetState(), ConnectionState::Switching);
     m_conn->Tick(0.016f);
-    ASSERT_NE(Fake(), pOld);
+    ASSERT_EQ(TestSupport::FakeSocket::CreatedCount(), nSockets + 1) << "the old socket went, a new one connects";
     EXPECT_EQ(Fake()->connects, (std::vector<std::string>{"10.1.2.3:5001"}));
     EXPECT_EQ(m_conn->GetState(), ConnectionState::Connecting);
 }
