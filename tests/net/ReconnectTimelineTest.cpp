@@ -60,13 +60,16 @@ protected:
         EXPECT_EQ(pConn->GetState(), ConnectionState::Connected);
         pSocket->RemoteClose();
         size_t nSeen = pSocket->connects.size();
+        int nCreated = TestSupport::FakeSocket::CreatedCount();
         float t = 0;
         for (int frame = 0; frame < 400 && out.fFailAt < 0; ++frame) {
             t += dt;
             pConn->Tick(dt);
             auto* pNow = dynamic_cast<TestSupport::FakeSocket*>(pConn->socket());
-            if (pNow != pSocket) {
+            // A new socket may sit at the old one's address: the creation count tells them apart.
+            if (pNow != pSocket || TestSupport::FakeSocket::CreatedCount() != nCreated) {
                 pSocket = pNow;
+                nCreated = TestSupport::FakeSocket::CreatedCount();
                 nSeen = 0;
             }
             if (pSocket != nullptr && pSocket->connects.size() > nSeen) {
