@@ -164,13 +164,14 @@ int BoxGc(lua_State* L) {
 
 // `require`'s searcher: asks the script loader; a miss is a message, as Lua's own searchers give.
 int LoaderSearcher(lua_State* L) {
-    const char* szName = luaL_checkstring(L, 1);
+    size_t nNameLen = 0;
+    const char* szName = luaL_checklstring(L, 1, &nNameLen);
     StateCore* pCore = Detail::CoreOf(L);
     bool bFound = false;
     {
         std::optional<std::string> bytes;
         try {
-            if (pCore->pLoader) bytes = pCore->pLoader->Load(szName);
+            if (pCore->pLoader) bytes = pCore->pLoader->Load(std::string(szName, nNameLen));
         } catch (const std::exception& e) {
             Detail::LogError(std::string("lua loader fail: ") + szName + ": " + e.what());
         } catch (...) {
@@ -338,7 +339,8 @@ bool LuaState::OpenCJson() {
     // closed state's functions might still be referenced by a later one gains nothing.
     using OpenFn = int (*)(lua_State*);
     static void* s_pLib = [] {
-        const char* kPaths[] = {"/usr/lib/x86_64-linux-gnu/lua/5.1/cjson.so", "/usr/local/lib/lua/5.1/cjson.so",
+        // The soname first, so the dynamic loader's own search finds it wherever it is installed.
+        const char* kPaths[] = {"liblua5.1-cjson.so.0", "/usr/lib/x86_64-linux-gnu/lua/5.1/cjson.so", "/usr/local/lib/lua/5.1/cjson.so",
                                 "/usr/lib/lua/5.1/cjson.so"};
         for (const char* szPath : kPaths)
             if (void* p = dlopen(szPath, RTLD_NOW | RTLD_LOCAL)) return p;

@@ -57,7 +57,8 @@ private:
 
 // One value passed between C++ and Lua. A Lua number arrives as Integer when it is integral (and
 // fits in 64 bits), else as Number; a Lua string arrives as String (bytes kept exactly). Bytes is a
-// way to push binary data: Lua sees it as a string.
+// way to push binary data: Lua sees it as a string. LuaJIT numbers are doubles, so an Integer
+// beyond 2^53 pushed into Lua arrives rounded.
 class LuaValue {
 public:
     enum class Kind { Nil, Bool, Integer, Number, String, Bytes, Ref };

@@ -2,14 +2,20 @@
 
 #include <algorithm>
 
+#include "platform/engine/Debug.h"
+
 namespace Platform::Lua {
 
 std::optional<std::string> ScriptLoader::Load(const std::string& strModule) {
     if (auto it = m_dicSources.find(strModule); it != m_dicSources.end()) return it->second;
-    const std::string strPath = ModulePath(strModule);
+    const std::optional<std::string> strPath = ModulePath(strModule);
+    if (!strPath) {
+        Platform::Debug::LogError("lua module name refused: " + strModule);
+        return std::nullopt;
+    }
     for (const auto& [strName, reader] : m_lstSearchSources) {
         if (!reader) continue;
-        if (auto bytes = reader(strPath)) return bytes;
+        if (auto bytes = reader(*strPath)) return bytes;
     }
     return std::nullopt;
 }
@@ -36,9 +42,12 @@ bool ScriptLoader::RemoveSearchSource(const std::string& strName) {
     return true;
 }
 
-std::string ScriptLoader::ModulePath(const std::string& strModule) {
+std::optional<std::string> ScriptLoader::ModulePath(const std::string& strModule) {
     std::string strPath = strModule;
     std::replace(strPath.begin(), strPath.end(), '.', '/');
+    if (strPath.empty() || strPath.front() == '/' || strPath.back() == '/' || strPath.find("//") != std::string::npos ||
+        strPath.find('\\') != std::string::npos || strPath.find('\0') != std::string::npos)
+        return std::nullopt;
     return strPath + ".lua";
 }
 

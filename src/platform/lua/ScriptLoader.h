@@ -24,10 +24,13 @@ public:
     void AddSource(const std::string& strModule, std::string bytes);
     // A source of many scripts (a bundle, say), asked with the module's path form: "ui.Login"
     // becomes "ui/Login.lua". A later search source with the same name replaces the earlier one.
+    // A module name that would not map to a plain relative path is never passed to a source.
     void AddSearchSource(const std::string& strName, Reader reader);
     bool RemoveSearchSource(const std::string& strName);
 
-    static std::string ModulePath(const std::string& strModule);  // "a.b" -> "a/b.lua"
+    // "a.b" -> "a/b.lua"; empty when the result would hold an empty segment (so "..", a leading
+    // or trailing dot or slash), a backslash or a NUL: a script must not reach above its bundle.
+    static std::optional<std::string> ModulePath(const std::string& strModule);
 
 private:
     std::map<std::string, std::string> m_dicSources;                    // module -> bytes

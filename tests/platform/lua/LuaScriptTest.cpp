@@ -70,10 +70,27 @@ TEST_F(LuaRequire, ReplacedLoaderServesAfterwards) {
 }
 
 TEST(ScriptLoader, ModulePathsAndSearchOrder) {
-    struct Case { const char* strModule; const char* strPath; };
-    const Case kCases[] = {{"Main", "Main.lua"}, {"ui.Login", "ui/Login.lua"}, {"a.b.c", "a/b/c.lua"}};
-    for (const Case& c : kCases) EXPECT_EQ(ScriptLoader::ModulePath(c.strModule), c.strPath);
+    struct Case { std::string strModule; std::optional<std::string> strPath; };
+    const Case kCases[] = {
+        {"Main", "Main.lua"},
+        {"ui.Login", "ui/Login.lua"},
+        {"a.b.c", "a/b/c.lua"},
+        {"ui/Login", "ui/Login.lua"},
+        {"", std::nullopt},
+        {"..secret", std::nullopt},
+        {"a..b", std::nullopt},
+        {"a/../b", std::nullopt},
+        {"/etc/passwd", std::nullopt},
+        {"trailing.", std::nullopt},
+        {"back\\slash", std::nullopt},
+        {std::string("nul\0x", 5), std::nullopt},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.strModule);
+        EXPECT_EQ(ScriptLoader::ModulePath(c.strModule), c.strPath);
+    }
 
+    TestSupport::LogCapture log;
     ScriptLoader loader;
     loader.AddSearchSource("first", [](const std::string& p) -> std::optional<std::string> {
         return p == "x.lua" ? std::optional<std::string>("first") : std::nullopt;
@@ -86,6 +103,11 @@ TEST(ScriptLoader, ModulePathsAndSearchOrder) {
     EXPECT_TRUE(loader.RemoveSearchSource("second"));
     EXPECT_FALSE(loader.RemoveSearchSource("second"));
     EXPECT_EQ(loader.Load("y"), std::nullopt);
+    // A climbing name never reaches a search source, even one that answers everything.
+    loader.AddSearchSource("all", [](const std::string&) -> std::optional<std::string> { return "any"; });
+    EXPECT_EQ(loader.Load("..x"), std::nullopt);
+    EXPECT_TRUE(log.Contains("lua module name refused: ..x", kError));
+    EXPECT_EQ(loader.Load("z"), "any");
 }
 
 // Records the order in which the state is built, as a subclass of the client would see it.
