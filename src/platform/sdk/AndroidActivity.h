@@ -96,7 +96,9 @@ public:
     // False, with a log line, when the items cannot be packed.
     bool Post(const std::string& strOperation, const std::vector<std::string>& items, int nDelayFrames = 1);
     // One frame: the frame number advances and every reply due by then is delivered, oldest
-    // due first, then in the order sent.
+    // due first, then in the order sent. Whoever drives frames calls it once per frame (the
+    // bridge's per-frame update, or a test); the activity keeps its own frame count so that
+    // tests need no engine clock.
     void Tick();
     int64_t Frame() const { return m_nFrame; }
     size_t PendingReplies() const { return m_lstPending.size(); }

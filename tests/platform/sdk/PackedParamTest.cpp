@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,40 @@ TEST(PackedParam, EveryPrefixOfAReplyReadsAsALeadingPartOfIt) {
         // A cut reply never yields a half item: whatever was read equals the leading items.
         EXPECT_TRUE(std::equal(got.begin(), got.end(), items.begin()));
         EXPECT_FALSE(PackedParam::TryUnpack(std::string_view(strPacked).substr(0, n)).has_value());
+    }
+}
+
+// Mangled replies (bytes flipped, cut, spliced) from a fixed seed: neither reading may crash,
+// the lenient one never invents items, and whatever the strict one accepts packs back to the
+// very same text.
+TEST(PackedParam, MangledRepliesKeepTheReadingsConsistent) {
+    std::mt19937 rng(20261218);
+    const Items kSeeds[] = {{"1", "ok"}, {"", "\xE4\xB8\xAD", "{\"Update\":{}}"}, {"\xF0\x9F\x98\x80", "0003", "99"}, {}};
+    const char kAlphabet[] = "0123456789ab\xE4\xB8\xAD\xF0\x9F\x98\x80\xFF";
+    for (int nRound = 0; nRound < 20000; ++nRound) {
+        std::string strText = *PackedParam::Pack(kSeeds[static_cast<size_t>(nRound) % std::size(kSeeds)]);
+        const int nEdits = 1 + static_cast<int>(rng() % 3);
+        for (int e = 0; e < nEdits && !strText.empty(); ++e) {
+            const size_t nPos = rng() % strText.size();
+            switch (rng() % 3) {
+            case 0: strText[nPos] = kAlphabet[rng() % (sizeof(kAlphabet) - 1)]; break;
+            case 1: strText.resize(nPos); break;
+            default: strText.insert(nPos, 1, kAlphabet[rng() % (sizeof(kAlphabet) - 1)]); break;
+            }
+        }
+        SCOPED_TRACE(strText);
+        const Items lenient = PackedParam::Unpack(strText);
+        if (strText.size() >= 2 && std::isdigit(static_cast<unsigned char>(strText[0])) &&
+            std::isdigit(static_cast<unsigned char>(strText[1]))) {
+            ASSERT_LE(lenient.size(), static_cast<size_t>((strText[0] - '0') * 10 + (strText[1] - '0')));
+        }
+        size_t nChars = 0;
+        for (const std::string& strItem : lenient) nChars += strItem.size() + 4;
+        ASSERT_LE(nChars + 2, std::max<size_t>(strText.size(), 2));
+        if (const std::optional<Items> strict = PackedParam::TryUnpack(strText)) {
+            ASSERT_EQ(*strict, lenient);
+            ASSERT_EQ(PackedParam::Pack(*strict), strText);
+        }
     }
 }
 
