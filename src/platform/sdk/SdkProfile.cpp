@@ -249,6 +249,8 @@ std::optional<SdkProfile> SdkProfile::Parse(std::string_view strJson, std::strin
         return std::nullopt;
     }
     const auto itInherit = root.find("inherit");
+    if (itInherit != root.end() && !itInherit->is_boolean())
+        Debug::LogWarning("SDK profile: \"inherit\" is not a flag, the default profile is inherited");
     const bool bInherit = itInherit == root.end() || !itInherit->is_boolean() || itInherit->get<bool>();
     SdkProfile profile = bInherit ? Default() : SdkProfile();
     profile.Apply(root);

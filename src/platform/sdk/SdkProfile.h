@@ -19,7 +19,7 @@ const char* SdkTypeName(SdkType eType);
 // Separate constructors keep a string literal from turning into a flag.
 class SdkArg {
 public:
-    SdkArg(const char* psz) : m_value(std::string(psz)) {}
+    SdkArg(const char* psz) : m_value(std::string(psz ? psz : "")) {}  // null reads as the empty text
     SdkArg(std::string str) : m_value(std::move(str)) {}
     SdkArg(int32_t n) : m_value(n) {}
     SdkArg(bool b) : m_value(b) {}
