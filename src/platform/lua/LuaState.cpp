@@ -227,7 +227,7 @@ void Push(StateCore& core, lua_State* L, const LuaValue& value) {
         case LuaValue::Kind::Number: lua_pushnumber(L, *value.AsNumber()); return;
         case LuaValue::Kind::String:
         case LuaValue::Kind::Bytes: {
-            const std::string s = *value.AsString();
+            const std::string_view s = value.Text();
             lua_pushlstring(L, s.data(), s.size());
             return;
         }
@@ -407,9 +407,11 @@ bool LuaState::Close() {
 void LuaState::CloseRaw() {
     m_looper.Clear();
     lua_State* L = m_core->L;
-    lua_close(L);  // runs __gc of every object box
+    // Dead before the close: the finalizers free C++ objects, and a handle such an object holds
+    // must neither unreference nor call into a state that is being torn down.
     m_core->L = nullptr;
     m_core->pLoader = nullptr;
+    lua_close(L);  // runs __gc of every object box
     m_core.reset();  // handles now see an expired core; a new Open makes a fresh one
 }
 

@@ -78,6 +78,7 @@ public:
     LuaValue(std::string_view s) : m_kind(Kind::String), m_str(s) {}
     LuaValue(const std::vector<uint8_t>& bytes) : m_kind(Kind::Bytes), m_str(bytes.begin(), bytes.end()) {}
     LuaValue(LuaRef ref) : m_kind(Kind::Ref), m_ref(std::move(ref)) {}
+    LuaValue(const void*) = delete;  // would silently become a bool
 
     Kind GetKind() const { return m_kind; }
     bool IsNil() const { return m_kind == Kind::Nil; }
@@ -90,6 +91,7 @@ public:
     std::optional<std::string> AsString() const;
     std::optional<std::vector<uint8_t>> AsBytes() const;
     const LuaRef* AsRef() const;  // nullptr unless Kind::Ref
+    std::string_view Text() const { return m_str; }  // the bytes of a String or Bytes, else empty
 
     static const char* KindName(Kind kind);
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -73,6 +74,36 @@ TEST_F(LuaHandle, HandleFromAClosedStatePassesAsNil) {
     m_log.Clear();
     EXPECT_EQ(m_state.Call("Echo", {old}).values.at(0).AsBool(), true);
     EXPECT_TRUE(m_log.Contains("passed as nil", kError));
+}
+
+// A C++ object owned by Lua holds a handle; the object dies while the state closes.
+struct Holder {
+    LuaRef callback;
+    bool* pCalled = nullptr;
+    ~Holder() {
+        if (callback.IsAlive()) *pCalled = true;
+        callback.Call();  // dropped: the state is going
+    }
+};
+
+TEST_F(LuaHandle, HandleHeldByAnObjectFreedAtCloseIsDropped) {
+    bool bSawAlive = false;
+    int nRan = 0;
+    ASSERT_TRUE(m_state.RegisterFunction("Native.Ran", [&nRan](LuaArgs&) -> LuaValues { ++nRan; return {}; }));
+    ASSERT_TRUE(m_state.RegisterClass<Holder>("Test.Holder")
+                    .Static("Create", [&](LuaArgs& a) -> LuaValues {
+                        auto p = std::make_shared<Holder>();
+                        p->callback = a.Callback(1);
+                        p->pCalled = &bSawAlive;
+                        return {m_state.NewObject("Test.Holder", p)};
+                    })
+                    .Ok());
+    Run("Kept = Test.Holder.Create(function() Native.Ran() end)");
+    m_log.Clear();
+    ASSERT_TRUE(m_state.Close());
+    EXPECT_FALSE(bSawAlive);
+    EXPECT_EQ(nRan, 0);
+    EXPECT_TRUE(m_log.Contains("lua function dropped: its state is closed", kError));
 }
 
 // The address a handle gives is the table object itself: its array part can be read in place.
