@@ -125,33 +125,33 @@ void AndroidActivity::Fail(const std::string& strMessage) {
     throw SdkCallError(strMessage);
 }
 
-const SdkMethodSpec& AndroidActivity::Begin(const std::string& strMethod, const std::vector<SdkArg>& args,
+const SdkMethodEntry& AndroidActivity::Begin(const std::string& strMethod, const std::vector<SdkArg>& args,
                                             SdkType eAsked) {
     m_lstCalls.push_back({strMethod, args, m_nFrame, false});
     if (!m_profile.bActivity) Fail("java.lang.NullPointerException: there is no current activity");
-    const SdkMethodSpec* pSpec = m_profile.Find(strMethod);
-    if (!pSpec) Fail("java.lang.NoSuchMethodError: no method " + strMethod);
+    const SdkMethodEntry* pEntry = m_profile.Find(strMethod);
+    if (!pEntry) Fail("java.lang.NoSuchMethodError: no method " + strMethod);
     // A JNI lookup matches the whole signature, result included: a bridge that passes an
     // integer where the activity takes a text finds no method, and so does it here.
-    bool bMatch = pSpec->eReturns == eAsked;
-    if (bMatch && pSpec->args) {
-        bMatch = pSpec->args->size() == args.size();
-        for (size_t i = 0; bMatch && i < args.size(); ++i) bMatch = (*pSpec->args)[i] == args[i].Type();
+    bool bMatch = pEntry->eReturns == eAsked;
+    if (bMatch && pEntry->args) {
+        bMatch = pEntry->args->size() == args.size();
+        for (size_t i = 0; bMatch && i < args.size(); ++i) bMatch = (*pEntry->args)[i] == args[i].Type();
     }
     if (!bMatch) Fail("java.lang.NoSuchMethodError: no method " + strMethod + Signature(args, eAsked));
     const int nAttempt = m_dicCallCount[strMethod]++;
-    if (pSpec->strFail && (pSpec->nFailCount < 0 || nAttempt < pSpec->nFailCount)) Fail(*pSpec->strFail);
-    return *pSpec;
+    if (pEntry->strFail && (pEntry->nFailCount < 0 || nAttempt < pEntry->nFailCount)) Fail(*pEntry->strFail);
+    return *pEntry;
 }
 
-const nlohmann::json* AndroidActivity::NextResult(const std::string& strMethod, const SdkMethodSpec& spec) {
+const nlohmann::json* AndroidActivity::NextResult(const std::string& strMethod, const SdkMethodEntry& entry) {
     const int nIndex = m_dicResultCount[strMethod]++;
-    if (spec.results.empty()) return nullptr;
-    return &spec.results[std::min(static_cast<size_t>(nIndex), spec.results.size() - 1)];
+    if (entry.results.empty()) return nullptr;
+    return &entry.results[std::min(static_cast<size_t>(nIndex), entry.results.size() - 1)];
 }
 
-void AndroidActivity::QueueReplies(const SdkMethodSpec& spec, const std::vector<SdkArg>& args) {
-    for (const SdkReplySpec& reply : spec.replies) {
+void AndroidActivity::QueueReplies(const SdkMethodEntry& entry, const std::vector<SdkArg>& args) {
+    for (const SdkReplyEntry& reply : entry.replies) {
         std::vector<std::string> items;
         items.reserve(reply.items.size());
         for (const std::string& strItem : reply.items) items.push_back(Substitute(strItem, args));
@@ -160,29 +160,29 @@ void AndroidActivity::QueueReplies(const SdkMethodSpec& spec, const std::vector<
 }
 
 void AndroidActivity::Call(const std::string& strMethod, const std::vector<SdkArg>& args) {
-    const SdkMethodSpec& spec = Begin(strMethod, args, SdkType::Void);
-    NextResult(strMethod, spec);
-    QueueReplies(spec, args);
+    const SdkMethodEntry& entry = Begin(strMethod, args, SdkType::Void);
+    NextResult(strMethod, entry);
+    QueueReplies(entry, args);
 }
 
 bool AndroidActivity::CallBool(const std::string& strMethod, const std::vector<SdkArg>& args) {
-    const SdkMethodSpec& spec = Begin(strMethod, args, SdkType::Bool);
-    const nlohmann::json* pResult = NextResult(strMethod, spec);
-    QueueReplies(spec, args);
+    const SdkMethodEntry& entry = Begin(strMethod, args, SdkType::Bool);
+    const nlohmann::json* pResult = NextResult(strMethod, entry);
+    QueueReplies(entry, args);
     return pResult && pResult->get<bool>();
 }
 
 int32_t AndroidActivity::CallInt(const std::string& strMethod, const std::vector<SdkArg>& args) {
-    const SdkMethodSpec& spec = Begin(strMethod, args, SdkType::Int);
-    const nlohmann::json* pResult = NextResult(strMethod, spec);
-    QueueReplies(spec, args);
+    const SdkMethodEntry& entry = Begin(strMethod, args, SdkType::Int);
+    const nlohmann::json* pResult = NextResult(strMethod, entry);
+    QueueReplies(entry, args);
     return pResult ? static_cast<int32_t>(pResult->get<int64_t>()) : 0;
 }
 
 std::optional<std::string> AndroidActivity::CallString(const std::string& strMethod, const std::vector<SdkArg>& args) {
-    const SdkMethodSpec& spec = Begin(strMethod, args, SdkType::String);
-    const nlohmann::json* pResult = NextResult(strMethod, spec);
-    QueueReplies(spec, args);
+    const SdkMethodEntry& entry = Begin(strMethod, args, SdkType::String);
+    const nlohmann::json* pResult = NextResult(strMethod, entry);
+    QueueReplies(entry, args);
     if (!pResult) return std::string();
     if (pResult->is_null()) return std::nullopt;
     return pResult->get<std::string>();
@@ -190,22 +190,22 @@ std::optional<std::string> AndroidActivity::CallString(const std::string& strMet
 
 std::optional<std::vector<uint8_t>> AndroidActivity::CallBytes(const std::string& strMethod,
                                                                const std::vector<SdkArg>& args) {
-    const SdkMethodSpec& spec = Begin(strMethod, args, SdkType::Bytes);
+    const SdkMethodEntry& entry = Begin(strMethod, args, SdkType::Bytes);
     std::optional<std::vector<uint8_t>> result;
-    if (spec.bPackageSource) {
+    if (entry.bPackageSource) {
         // Checked before any answer, so an unsafe name fails the same way whatever the profile says.
         const std::string& strName = *args.front().String();
         if (!IsSafePackageName(strName)) Fail("java.io.FileNotFoundException: refused package name " + strName);
     }
-    if (const nlohmann::json* pResult = NextResult(strMethod, spec)) {
+    if (const nlohmann::json* pResult = NextResult(strMethod, entry)) {
         if (!pResult->is_null()) {
             const std::string& str = pResult->get_ref<const std::string&>();
             result.emplace(str.begin(), str.end());
         }
-    } else if (spec.bPackageSource) {
+    } else if (entry.bPackageSource) {
         result = ReadPackageFile(*args.front().String());
     }
-    QueueReplies(spec, args);
+    QueueReplies(entry, args);
     return result;
 }
 

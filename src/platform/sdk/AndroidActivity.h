@@ -116,10 +116,10 @@ public:
 private:
     AndroidActivity();
     // Records the call and checks it against the profile; raises when it must fail.
-    const SdkMethodSpec& Begin(const std::string& strMethod, const std::vector<SdkArg>& args, SdkType eAsked);
-    // The result of the call (the spec's next one) and the replies that follow it.
-    const nlohmann::json* NextResult(const std::string& strMethod, const SdkMethodSpec& spec);
-    void QueueReplies(const SdkMethodSpec& spec, const std::vector<SdkArg>& args);
+    const SdkMethodEntry& Begin(const std::string& strMethod, const std::vector<SdkArg>& args, SdkType eAsked);
+    // The result of the call (the entry's next one) and the replies that follow it.
+    const nlohmann::json* NextResult(const std::string& strMethod, const SdkMethodEntry& entry);
+    void QueueReplies(const SdkMethodEntry& entry, const std::vector<SdkArg>& args);
     std::vector<uint8_t> ReadPackageFile(const std::string& strName);  // raises when missing
     [[noreturn]] void Fail(const std::string& strMessage);
     static void ClearHandler(uint64_t nId);

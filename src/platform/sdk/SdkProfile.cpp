@@ -122,9 +122,9 @@ void Warn(std::string_view strMethod, std::string_view strWhy) {
     Debug::LogWarning("SDK profile: method " + std::string(strMethod) + " skipped, " + std::string(strWhy));
 }
 
-std::optional<SdkMethodSpec> ParseMethod(const std::string& strName, const Json& j) {
+std::optional<SdkMethodEntry> ParseMethod(const std::string& strName, const Json& j) {
     if (!j.is_object()) { Warn(strName, "its entry is not an object"); return std::nullopt; }
-    SdkMethodSpec spec;
+    SdkMethodEntry entry;
     if (auto it = j.find("args"); it != j.end()) {
         if (!it->is_array()) { Warn(strName, "\"args\" is not an array"); return std::nullopt; }
         std::vector<SdkType> args;
@@ -133,38 +133,38 @@ std::optional<SdkMethodSpec> ParseMethod(const std::string& strName, const Json&
             if (!eType) { Warn(strName, "an argument type is not string, int or bool"); return std::nullopt; }
             args.push_back(*eType);
         }
-        spec.args = std::move(args);
+        entry.args = std::move(args);
     }
     if (auto it = j.find("returns"); it != j.end()) {
         const std::optional<SdkType> eType = ParseType(*it, true);
         if (!eType) { Warn(strName, "\"returns\" is not void, bool, int, string or bytes"); return std::nullopt; }
-        spec.eReturns = *eType;
+        entry.eReturns = *eType;
     }
     const auto itResult = j.find("result");
     const auto itResults = j.find("results");
     if (itResult != j.end() && itResults != j.end()) { Warn(strName, "it has both \"result\" and \"results\""); return std::nullopt; }
-    if (itResult != j.end()) spec.results.push_back(*itResult);
+    if (itResult != j.end()) entry.results.push_back(*itResult);
     if (itResults != j.end()) {
         if (!itResults->is_array() || itResults->empty()) { Warn(strName, "\"results\" is not a non-empty array"); return std::nullopt; }
-        spec.results.assign(itResults->begin(), itResults->end());
+        entry.results.assign(itResults->begin(), itResults->end());
     }
-    for (const Json& r : spec.results) {
-        if (!ResultFits(r, spec.eReturns)) {
-            Warn(strName, std::string("a result does not fit its return type ") + SdkTypeName(spec.eReturns));
+    for (const Json& r : entry.results) {
+        if (!ResultFits(r, entry.eReturns)) {
+            Warn(strName, std::string("a result does not fit its return type ") + SdkTypeName(entry.eReturns));
             return std::nullopt;
         }
     }
     if (auto it = j.find("source"); it != j.end()) {
-        if (*it != "package" || spec.eReturns != SdkType::Bytes || !spec.args || spec.args->empty() ||
-            spec.args->front() != SdkType::String) {
+        if (*it != "package" || entry.eReturns != SdkType::Bytes || !entry.args || entry.args->empty() ||
+            entry.args->front() != SdkType::String) {
             Warn(strName, "\"source\" \"package\" needs bytes returned and a text first argument");
             return std::nullopt;
         }
-        spec.bPackageSource = true;
+        entry.bPackageSource = true;
     }
     if (auto it = j.find("fail"); it != j.end()) {
-        if (it->is_string()) spec.strFail = it->get<std::string>();
-        else if (it->is_boolean()) { if (it->get<bool>()) spec.strFail = "java.lang.RuntimeException: " + strName + " failed"; }
+        if (it->is_string()) entry.strFail = it->get<std::string>();
+        else if (it->is_boolean()) { if (it->get<bool>()) entry.strFail = "java.lang.RuntimeException: " + strName + " failed"; }
         else { Warn(strName, "\"fail\" is not a text or a flag"); return std::nullopt; }
     }
     if (auto it = j.find("failCount"); it != j.end()) {
@@ -172,7 +172,7 @@ std::optional<SdkMethodSpec> ParseMethod(const std::string& strName, const Json&
             Warn(strName, "\"failCount\" is not a count");
             return std::nullopt;
         }
-        spec.nFailCount = static_cast<int>(it->get<int64_t>());
+        entry.nFailCount = static_cast<int>(it->get<int64_t>());
     }
     if (auto it = j.find("replies"); it != j.end()) {
         if (!it->is_array()) { Warn(strName, "\"replies\" is not an array"); return std::nullopt; }
@@ -182,7 +182,7 @@ std::optional<SdkMethodSpec> ParseMethod(const std::string& strName, const Json&
                 Warn(strName, "a reply has no operation name");
                 return std::nullopt;
             }
-            SdkReplySpec reply;
+            SdkReplyEntry reply;
             reply.strOperation = r["operation"].get<std::string>();
             if (auto itItems = r.find("items"); itItems != r.end()) {
                 if (!itItems->is_array() || itItems->size() > 99) { Warn(strName, "reply items are not an array of at most 99"); return std::nullopt; }
@@ -199,10 +199,10 @@ std::optional<SdkMethodSpec> ParseMethod(const std::string& strName, const Json&
                 }
                 reply.nDelayFrames = static_cast<int>(itDelay->get<int64_t>());
             }
-            spec.replies.push_back(std::move(reply));
+            entry.replies.push_back(std::move(reply));
         }
     }
-    return spec;
+    return entry;
 }
 
 }  // namespace
@@ -284,8 +284,8 @@ bool SdkProfile::Apply(const Json& root) {
         if (!it->is_object()) { Debug::LogWarning("SDK profile: \"methods\" is not an object, kept"); bClean = false; }
         else {
             for (const auto& [strName, value] : it->items()) {
-                std::optional<SdkMethodSpec> spec = ParseMethod(strName, value);
-                if (spec) methods[strName] = std::move(*spec);
+                std::optional<SdkMethodEntry> entry = ParseMethod(strName, value);
+                if (entry) methods[strName] = std::move(*entry);
                 else bClean = false;
             }
         }
@@ -293,7 +293,7 @@ bool SdkProfile::Apply(const Json& root) {
     return bClean;
 }
 
-const SdkMethodSpec* SdkProfile::Find(std::string_view strMethod) const {
+const SdkMethodEntry* SdkProfile::Find(std::string_view strMethod) const {
     const auto it = methods.find(strMethod);
     return it == methods.end() ? nullptr : &it->second;
 }

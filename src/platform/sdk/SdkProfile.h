@@ -41,14 +41,14 @@ private:
 
 // A reply the activity sends after a call: operation name, items, frames until delivery.
 // An item "$N" stands for the call's argument N (as ToText gives it); "$$..." is a literal "$...".
-struct SdkReplySpec {
+struct SdkReplyEntry {
     std::string strOperation;
     std::vector<std::string> items;
     int nDelayFrames = 1;  // at least 1: replies never arrive inside the call
 };
 
 // What one activity method does when called.
-struct SdkMethodSpec {
+struct SdkMethodEntry {
     std::optional<std::vector<SdkType>> args;  // nullopt: any arguments are accepted
     SdkType eReturns = SdkType::Void;
     // Results given call after call (the last repeats); each a JSON bool, integer, text or null
@@ -57,7 +57,7 @@ struct SdkMethodSpec {
     bool bPackageSource = false;  // bytes come from the package file named by argument 0
     std::optional<std::string> strFail;  // set: the call raises with this message
     int nFailCount = -1;                 // the first N calls raise; -1: every call
-    std::vector<SdkReplySpec> replies;   // sent after each successful call
+    std::vector<SdkReplyEntry> replies;   // sent after each successful call
 };
 
 // The desktop activity's behaviour, read from JSON (see content/sdk/default-profile.json):
@@ -78,12 +78,12 @@ public:
     // skipped (the inherited entry, if any, stays).
     static std::optional<SdkProfile> Parse(std::string_view strJson, std::string* pError = nullptr);
 
-    const SdkMethodSpec* Find(std::string_view strMethod) const;  // nullptr: no such method
+    const SdkMethodEntry* Find(std::string_view strMethod) const;  // nullptr: no such method
 
     bool bActivity = true;                       // false: there is no current activity at all
     std::string strReplyObject = "SDKInterface";  // scene object the replies are addressed to
     std::string strPackageFolder;                 // empty: the engine's package assets folder
-    std::map<std::string, SdkMethodSpec, std::less<>> methods;
+    std::map<std::string, SdkMethodEntry, std::less<>> methods;
     std::map<std::string, std::string, std::less<>> files;  // package files answered first
 
 private:

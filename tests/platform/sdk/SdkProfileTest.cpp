@@ -28,23 +28,23 @@ TEST(SdkProfile, DefaultAnswersWhatAHeadlessLaunchAsks) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.strMethod);
-        const Platform::SdkMethodSpec* pSpec = profile.Find(c.strMethod);
-        ASSERT_NE(pSpec, nullptr);
-        EXPECT_EQ(pSpec->eReturns, c.eReturns);
-        ASSERT_EQ(pSpec->results.size(), 1u);
-        EXPECT_EQ(pSpec->results[0], c.result);
+        const Platform::SdkMethodEntry* pEntry = profile.Find(c.strMethod);
+        ASSERT_NE(pEntry, nullptr);
+        EXPECT_EQ(pEntry->eReturns, c.eReturns);
+        ASSERT_EQ(pEntry->results.size(), 1u);
+        EXPECT_EQ(pEntry->results[0], c.result);
     }
-    const Platform::SdkMethodSpec* pInit = profile.Find("InitSDK");
+    const Platform::SdkMethodEntry* pInit = profile.Find("InitSDK");
     ASSERT_NE(pInit, nullptr);
     ASSERT_TRUE(pInit->args.has_value());
     EXPECT_EQ(*pInit->args, (std::vector<SdkType>{SdkType::String, SdkType::Bool, SdkType::Bool, SdkType::Bool}));
     ASSERT_EQ(pInit->replies.size(), 2u);
-    const Platform::SdkReplySpec& reply = pInit->replies.back();
+    const Platform::SdkReplyEntry& reply = pInit->replies.back();
     EXPECT_EQ(reply.strOperation, "InitSDKResult");
     ASSERT_EQ(reply.items.size(), 3u);
     EXPECT_EQ(reply.items[0], "1");
     EXPECT_TRUE(nlohmann::json::parse(reply.items[1]).is_object());
-    const Platform::SdkMethodSpec* pLoad = profile.Find("LoadFile");
+    const Platform::SdkMethodEntry* pLoad = profile.Find("LoadFile");
     ASSERT_NE(pLoad, nullptr);
     EXPECT_TRUE(pLoad->bPackageSource);
 }
@@ -66,11 +66,11 @@ TEST(SdkProfile, OverridesReplaceWholeEntriesAndKeepTheRest) {
     ASSERT_TRUE(profile.has_value());
     EXPECT_EQ(profile->strReplyObject, "Other");
     EXPECT_EQ(profile->files.at("a.txt"), "A");
-    const Platform::SdkMethodSpec* pPlatform = profile->Find("GetPlatform");
+    const Platform::SdkMethodEntry* pPlatform = profile->Find("GetPlatform");
     ASSERT_NE(pPlatform, nullptr);
     EXPECT_FALSE(pPlatform->args.has_value());  // replaced whole: the default's empty list went too
     EXPECT_EQ(pPlatform->results, (std::vector<nlohmann::json>{0, 1001}));
-    const Platform::SdkMethodSpec* pExtra = profile->Find("Extra");
+    const Platform::SdkMethodEntry* pExtra = profile->Find("Extra");
     ASSERT_NE(pExtra, nullptr);
     EXPECT_EQ(pExtra->strFail, "boom");
     EXPECT_EQ(pExtra->nFailCount, 2);
@@ -134,7 +134,7 @@ TEST(SdkProfile, WrongEntriesAreSkippedWithALogLine) {
         const std::optional<SdkProfile> profile = SdkProfile::Parse(strJson);
         ASSERT_TRUE(profile.has_value());
         EXPECT_EQ(profile->Find("NewOne"), nullptr);
-        const Platform::SdkMethodSpec* pPlatform = profile->Find("GetPlatform");
+        const Platform::SdkMethodEntry* pPlatform = profile->Find("GetPlatform");
         ASSERT_NE(pPlatform, nullptr);
         ASSERT_EQ(pPlatform->results.size(), 1u);
         EXPECT_EQ(pPlatform->results[0], 9999);
@@ -147,11 +147,11 @@ TEST(SdkProfile, ReplyItemsOfAnyPlainKindBecomeTexts) {
     const std::optional<SdkProfile> profile = SdkProfile::Parse(R"({"methods": {"M": {"replies": [
         {"operation": "R", "items": ["a", 7, -3, true, false, {"k": [1]}, [2]], "delay": 4}]}}})");
     ASSERT_TRUE(profile.has_value());
-    const Platform::SdkMethodSpec* pSpec = profile->Find("M");
-    ASSERT_NE(pSpec, nullptr);
-    ASSERT_EQ(pSpec->replies.size(), 1u);
-    EXPECT_EQ(pSpec->replies[0].items, (std::vector<std::string>{"a", "7", "-3", "1", "0", R"({"k":[1]})", "[2]"}));
-    EXPECT_EQ(pSpec->replies[0].nDelayFrames, 4);
+    const Platform::SdkMethodEntry* pEntry = profile->Find("M");
+    ASSERT_NE(pEntry, nullptr);
+    ASSERT_EQ(pEntry->replies.size(), 1u);
+    EXPECT_EQ(pEntry->replies[0].items, (std::vector<std::string>{"a", "7", "-3", "1", "0", R"({"k":[1]})", "[2]"}));
+    EXPECT_EQ(pEntry->replies[0].nDelayFrames, 4);
 }
 
 }  // namespace
