@@ -63,6 +63,8 @@ std::string LuaRef::TypeName() const {
 bool LuaRef::IsFunction() const { return TypeName() == "function"; }
 bool LuaRef::IsTable() const { return TypeName() == "table"; }
 
+CallResult LuaRef::Call() const { return Call(LuaValues{}); }
+
 CallResult LuaRef::Call(const LuaValues& args) const {
     auto core = LiveCore(m_core);
     if (!core || m_nRef == LUA_NOREF) {

@@ -37,7 +37,10 @@ public:
     std::string TypeName() const;  // Lua's type name; "dead" when not alive
 
     // A protected call; every Lua error is caught, logged and returned as a failure.
-    CallResult Call(const LuaValues& args = {}) const;
+    // No default argument: LuaValue is still incomplete here, and clang instantiates the
+    // default vector at the declaration.
+    CallResult Call() const;
+    CallResult Call(const LuaValues& args) const;
 
     // The address of the referenced object inside the Lua heap (a table's GCtab, for example), for
     // code that reads a table's array part in place. It stays valid while this handle lives and the
