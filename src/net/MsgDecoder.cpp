@@ -3,36 +3,18 @@
 #include <cstring>
 
 #include "net/LobbyProtocolUtil.h"
+#include "net/LobbySchemaLookup.h"
 #include "net/LobbyWireCodec.h"
 
 namespace NetDriver {
 
-namespace {
-
-const Json* Member(const Json& obj, const std::string& key) {
-    if (!obj.is_object()) {
-        return nullptr;
-    }
-    auto it = obj.find(key);
-    return it == obj.end() ? nullptr : &*it;
-}
-
-std::string TextOf(const Json* value) {
-    return (value != nullptr && value->is_string()) ? value->get<std::string>() : std::string();
-}
-
-}  // namespace
+using Schema::Member;
+using Schema::TextOf;
 
 MsgDecoder::MsgDecoder(Json protos) : m_protos(protos.is_object() ? std::move(protos) : Json::object()) {}
 
 const Json* MsgDecoder::FindMessage(const Json& proto, const std::string& type) const {
-    if (const Json* msgs = Member(proto, "__messages")) {
-        if (const Json* def = Member(*msgs, type); def != nullptr && def->is_object()) {
-            return def;
-        }
-    }
-    const Json* shared = Member(m_protos, "message " + type);
-    return (shared != nullptr && shared->is_object()) ? shared : nullptr;
+    return Schema::FindMessage(m_protos, proto, type);
 }
 
 std::optional<Json> MsgDecoder::decode(const std::string& route, std::span<const uint8_t> buffer) {

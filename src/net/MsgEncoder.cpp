@@ -1,36 +1,18 @@
 #include "net/MsgEncoder.h"
 
 #include "net/LobbyProtocolUtil.h"
+#include "net/LobbySchemaLookup.h"
 #include "net/LobbyWireCodec.h"
 
 namespace NetDriver {
 
-namespace {
-
-const Json* Member(const Json& obj, const char* key) {
-    if (!obj.is_object()) {
-        return nullptr;
-    }
-    auto it = obj.find(key);
-    return it == obj.end() ? nullptr : &*it;
-}
-
-std::string TextOf(const Json* value) {
-    return (value != nullptr && value->is_string()) ? value->get<std::string>() : std::string();
-}
-
-}  // namespace
+using Schema::Member;
+using Schema::TextOf;
 
 MsgEncoder::MsgEncoder(Json protos) : m_protos(protos.is_object() ? std::move(protos) : Json::object()) {}
 
 const Json* MsgEncoder::FindMessage(const Json& proto, const std::string& type) const {
-    if (const Json* msgs = Member(proto, "__messages")) {
-        if (const Json* def = Member(*msgs, type.c_str()); def != nullptr && def->is_object()) {
-            return def;
-        }
-    }
-    const Json* shared = Member(m_protos, ("message " + type).c_str());
-    return (shared != nullptr && shared->is_object()) ? shared : nullptr;
+    return Schema::FindMessage(m_protos, proto, type);
 }
 
 std::optional<std::vector<uint8_t>> MsgEncoder::encode(const std::string& route, const Json& msg) const {
