@@ -47,7 +47,7 @@ void GLoader::LoadContent() {
             return;
         }
         m_bExternal = false;
-        image()->SetTexture(std::make_shared<NTexture>(std::move(pTex)));
+        ShowTexture(std::make_shared<NTexture>(std::move(pTex)));
         m_eState = State::Loaded;
         return;
     }
@@ -61,6 +61,20 @@ void GLoader::ClearContent() {
     if (pOld && m_bExternal) FreeExternal(pOld);
     m_bExternal = false;
     m_eState = State::Empty;
+}
+
+void GLoader::ShowTexture(std::shared_ptr<NTexture> pTexture) {
+    image()->SetTexture(std::move(pTexture));
+    if (m_bAutoSize && image()->texture()) {
+        SetSize(static_cast<float>(image()->texture()->width()), static_cast<float>(image()->texture()->height()));
+    }
+}
+
+void GLoader::SetAutoSize(bool bAutoSize) {
+    m_bAutoSize = bAutoSize;
+    if (const auto& pTex = image()->texture(); m_bAutoSize && pTex) {
+        SetSize(static_cast<float>(pTex->width()), static_cast<float>(pTex->height()));
+    }
 }
 
 void GLoader::LoadExternal() {
@@ -77,7 +91,7 @@ void GLoader::OnExternalLoadSuccess(std::shared_ptr<NTexture> pTexture) {
         return;
     }
     m_bExternal = true;
-    image()->SetTexture(std::move(pTexture));
+    ShowTexture(std::move(pTexture));
     m_eState = State::Loaded;
 }
 

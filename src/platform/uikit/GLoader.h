@@ -30,6 +30,10 @@ public:
     bool priority = false;  // queue the request ahead of the others
     bool fixMode = false;   // point filtering and clamped wrapping for the image
     bool save = false;      // keep the image in the loader's cache
+    // The control takes the size of each image it shows (switching it on resizes to the
+    // image already shown).
+    bool autoSize() const { return m_bAutoSize; }
+    void SetAutoSize(bool bAutoSize);
 
     State state() const { return m_eState; }
     const std::shared_ptr<NTexture>& texture() const;  // what the control shows, null when nothing
@@ -56,8 +60,10 @@ protected:
 private:
     void LoadContent();
     void ClearContent();
+    void ShowTexture(std::shared_ptr<NTexture> pTexture);
     std::string m_strUrl;
     State m_eState = State::Empty;
+    bool m_bAutoSize = false;
     bool m_bExternal = false;  // the shown texture came from LoadExternal (so FreeExternal owns it)
 };
 

@@ -1,6 +1,7 @@
 #include "platform/uikit/GObject.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 
 #include "platform/engine/Debug.h"
@@ -9,7 +10,10 @@
 namespace Platform::UI {
 
 GObject::GObject(std::string strName)
-    : m_strName(std::move(strName)), m_pDisplayObject(std::make_shared<DisplayObject>(m_strName)) {}
+    : m_strName(std::move(strName)), m_pDisplayObject(std::make_shared<DisplayObject>(m_strName)) {
+    static uint64_t s_nNextId = 1;  // main thread only, as the whole toolkit
+    m_strId = "_n" + std::to_string(s_nNextId++);
+}
 
 GObject::~GObject() = default;
 
@@ -197,7 +201,9 @@ void GComponent::Dispose() {
     GObject::Dispose();
 }
 
-// -- GImage, GGraph --
+// -- GTextField, GImage, GGraph --
+
+GTextField::GTextField(std::string strName) : GObject(std::move(strName)), m_strFont(UIConfig::defaultFont) {}
 
 GImage::GImage(std::string strName) : GObject(std::move(strName)) {
     SetDisplayObject(std::make_shared<Image>(name()));

@@ -27,6 +27,8 @@ public:
 
     virtual const char* KindName() const { return "object"; }
 
+    // Unique for the process ("_n1", "_n2", ...): tells two objects of the same name apart.
+    const std::string& id() const { return m_strId; }
     const std::string& name() const { return m_strName; }
     void SetName(std::string strName) { m_strName = std::move(strName); }
     float x() const { return m_fX; }
@@ -68,6 +70,7 @@ protected:
 
 private:
     friend class GComponent;
+    std::string m_strId;
     std::string m_strName;
     float m_fX = 0, m_fY = 0;            // design pixels, relative to the parent
     float m_fWidth = 0, m_fHeight = 0;   // design pixels
@@ -134,12 +137,16 @@ private:
 // A single- or multi-line text.
 class GTextField : public GObject {
 public:
-    explicit GTextField(std::string strName = "") : GObject(std::move(strName)) {}
+    // The font is the default font at creation (UIConfig::defaultFont) until one is set.
+    explicit GTextField(std::string strName = "");
     const char* KindName() const override { return "text"; }
     const std::string& text() const { return m_strText; }
     void SetText(std::string strText) { m_strText = std::move(strText); }
+    const std::string& font() const { return m_strFont; }
+    void SetFont(std::string strFont) { m_strFont = std::move(strFont); }
 private:
     std::string m_strText;
+    std::string m_strFont;
 };
 
 // A clickable component with a title.

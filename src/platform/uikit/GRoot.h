@@ -63,6 +63,10 @@ public:
     // The screen changed size: the root's scale is recomputed, then every listener runs.
     void SetSize(int nWidth, int nHeight);
 
+    // World units per screen pixel of the stage camera: it maps 100 pixels to one unit, the
+    // scale at which 3D content inside the interface is placed.
+    float unitsPerPixel() const { return 0.01f; }
+
     void ResetForTest();
 
 private:

@@ -50,11 +50,11 @@ bool ValidateNode(const Json& node, int nDepth, std::string& strError) {
         auto it = node.find(strKey);
         if (it != node.end() && !it->is_number()) { strError = "node " + strName + ": " + strKey + " is not a number"; return false; }
     }
-    for (const char* strKey : {"visible", "syncLoad", "priority", "fixMode", "save"}) {
+    for (const char* strKey : {"visible", "syncLoad", "priority", "fixMode", "save", "autoSize"}) {
         auto it = node.find(strKey);
         if (it != node.end() && !it->is_boolean()) { strError = "node " + strName + ": " + strKey + " is not a bool"; return false; }
     }
-    for (const char* strKey : {"text", "textId", "url", "texture"}) {
+    for (const char* strKey : {"text", "textId", "url", "texture", "font"}) {
         auto it = node.find(strKey);
         if (it != node.end() && !it->is_string()) { strError = "node " + strName + ": " + strKey + " is not a text"; return false; }
     }
@@ -238,6 +238,7 @@ std::shared_ptr<GObject> UIPackage::Build(const Json& node) const {
     } else if (strType == "text") {
         auto pText = std::make_shared<GTextField>(strName);
         pText->SetText(NodeText(node));
+        if (auto it = node.find("font"); it != node.end()) pText->SetFont(it->get<std::string>());
         pObj = pText;
     } else if (strType == "loader") {
         pLoader = UIObjectFactory::NewLoader();
@@ -284,6 +285,7 @@ std::shared_ptr<GObject> UIPackage::Build(const Json& node) const {
         pLoader->priority = node.value("priority", false);
         pLoader->fixMode = node.value("fixMode", false);
         pLoader->save = node.value("save", false);
+        pLoader->SetAutoSize(node.value("autoSize", false));
         if (auto it = node.find("url"); it != node.end()) pLoader->SetUrl(it->get<std::string>());
     }
     return pObj;

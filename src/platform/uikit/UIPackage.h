@@ -28,7 +28,8 @@ class GLoader;
 //           "name": "txtTip", "x": 0, "y": 0, "width": 100, "height": 20, "visible": true,
 //           "text": "...", "textId": "id",        // text (and a button's title); textId looks the
 //                                                 // text up in the current StringSource first
-//           "url": "ui://Pkg/icon", "syncLoad", "priority", "fixMode", "save",   // loader
+//           "font": "Baker",                      // text only; UIConfig::defaultFont when absent
+//           "url": "ui://Pkg/icon", "syncLoad", "priority", "fixMode", "save", "autoSize",  // loader
 //           "texture": "icon",                    // image: a texture of the package's bundles
 //           "controllers": [{"name": "ctrlOp", "pages": 2 | ["a", "b"], "selected": 0}],
 //           "children": [ NODE, ... ]}            // component and button only

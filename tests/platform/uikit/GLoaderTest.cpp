@@ -173,4 +173,20 @@ TEST_F(GLoaderTest, ExternalImagesAreFreedWhenLetGoButPackageImagesAreNot) {
     EXPECT_EQ(shared.lstAsked.size(), 2u);  // package urls never reach the extension
 }
 
+TEST_F(GLoaderTest, AutoSizeTakesTheImageSize) {
+    auto pLoader = std::static_pointer_cast<TestLoader>(UIObjectFactory::NewLoader());
+    pLoader->SetSize(100, 50);
+    pLoader->syncLoad = true;
+    pLoader->SetUrl("res/icon/a.png");
+    EXPECT_EQ(pLoader->width(), 100.f);  // off: the control keeps its own size
+    pLoader->SetAutoSize(true);          // on: resizes to the image already shown
+    EXPECT_EQ(pLoader->width(), 16.f);
+    EXPECT_EQ(pLoader->height(), 16.f);
+    pLoader->syncLoad = false;
+    pLoader->SetUrl("res/icon/b.png");
+    EXPECT_EQ(pLoader->width(), 16.f);   // nothing shown yet
+    ServeQueue();
+    EXPECT_EQ(pLoader->width(), 32.f);
+}
+
 }  // namespace

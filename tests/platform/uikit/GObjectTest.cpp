@@ -236,4 +236,13 @@ TEST_F(GObjectTest, FullScreenTakesTheRootSize) {
     EXPECT_EQ(GRoot::inst().GetChild("Main"), pView);
 }
 
+TEST_F(GObjectTest, IdsTellSameNamedObjectsApart) {
+    auto pRoot = MakeTree();
+    auto pOuter = pRoot->GetChildByPath("window.content");
+    auto pInner = pRoot->GetChildByPath("window.content.content");
+    EXPECT_EQ(pOuter->name(), pInner->name());
+    EXPECT_NE(pOuter->id(), pInner->id());
+    EXPECT_FALSE(pOuter->id().empty());
+}
+
 }  // namespace

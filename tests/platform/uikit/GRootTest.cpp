@@ -78,11 +78,4 @@ TEST_F(GRootTest, ResizeUpdatesTheRootThenTellsEachOwnerOnce) {
     EXPECT_EQ(nB, 20);
 }
 
-TEST(UIConfig, DefaultFontIsTheProgramsChoice) {
-    const std::string strOld = UIConfig::defaultFont;
-    UIConfig::defaultFont = "Baker";
-    EXPECT_EQ(UIConfig::defaultFont, "Baker");
-    UIConfig::defaultFont = strOld;
-}
-
 }  // namespace

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/FrameDriver.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Time.h"
+#include "platform/uikit/StageEngine.h"
 #include "platform/uikit/Timers.h"
 #include "support/LogCapture.h"
 #include "UikitFixture.h"
@@ -121,6 +125,31 @@ TEST_F(TimersTest, ThrowingCallbackIsLoggedAndTheOthersRun) {
     EXPECT_EQ(lstRan, (std::vector<std::string>{"b", "b"}));
     EXPECT_TRUE(log.Contains("UI timer callback failed: render failed", Platform::ILogSink::Error));
     EXPECT_TRUE(timers.Exists(&nOwnerA));  // one bad frame does not drop the timer
+}
+
+TEST_F(TimersTest, TheEngineFrameTicksTimersOnUnscaledTime) {
+    Platform::FrameDriver::ResetForTest();
+    EXPECT_FALSE(StageEngine::IsStarted());
+    StageEngine::StartUp();
+    StageEngine::StartUp();  // once only
+    ASSERT_TRUE(StageEngine::IsStarted());
+    int nCalls = 0;
+    timers.Add(0.1f, 0, &nOwnerA, [&] { ++nCalls; });
+    Platform::Time::SetTimeScale(0.f);  // the battle is paused; the interface is not
+    Platform::FrameDriver::RunFixed(10, 0.05f);
+    EXPECT_EQ(nCalls, 5);
+
+    // The host is gone (a full reset): StartUp makes a new one and timers run again.
+    Platform::SceneObject::DestroyAll();
+    Platform::SceneObject::ProcessDestroyQueue();
+    EXPECT_FALSE(StageEngine::IsStarted());
+    Platform::FrameDriver::RunFixed(4, 0.05f);
+    EXPECT_EQ(nCalls, 5);
+    StageEngine::StartUp();
+    Platform::FrameDriver::RunFixed(4, 0.05f);
+    EXPECT_EQ(nCalls, 7);  // 4 frames of 0.05 s: two more 0.1 s periods
+    Platform::Time::SetTimeScale(1.f);
+    Platform::FrameDriver::ResetForTest();
 }
 
 }  // namespace

@@ -227,4 +227,17 @@ TEST_F(UIPackageTest, TextIdsComeFromTheCurrentStringSource) {
     EXPECT_EQ(pView->GetChild<GButton>("btn")->title(), "D'accord");
 }
 
+TEST_F(UIPackageTest, TextsWithoutAFontTakeTheDefaultFontAtCreation) {
+    ASSERT_NE(UIPackage::AddPackage(PackageBundle("p", R"({"name": "P", "components": [
+        {"name": "V", "children": [{"type": "text", "name": "plain"}, {"type": "text", "name": "own", "font": "Mono"}]}]})")), nullptr);
+    const std::string strOld = UIConfig::defaultFont;
+    UIConfig::defaultFont = "Baker";
+    auto pView = std::dynamic_pointer_cast<GComponent>(UIPackage::CreateObject("P", "V"));
+    UIConfig::defaultFont = "Later";
+    ASSERT_TRUE(pView);
+    EXPECT_EQ(pView->GetChild<GTextField>("plain")->font(), "Baker");  // fixed when made
+    EXPECT_EQ(pView->GetChild<GTextField>("own")->font(), "Mono");
+    UIConfig::defaultFont = strOld;
+}
+
 }  // namespace
