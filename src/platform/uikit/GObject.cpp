@@ -115,6 +115,10 @@ void Controller::SetSelectedPage(std::string_view strPage) {
 
 // -- GComponent --
 
+GComponent::~GComponent() {
+    for (auto& p : m_lstChildren) p->m_pParent = nullptr;
+}
+
 void GComponent::AddChild(const std::shared_ptr<GObject>& pChild) {
     if (!pChild || pChild.get() == this || pChild->isDisposed()) return;
     // Refuse to make a component its own descendant: the tree walks would never end.

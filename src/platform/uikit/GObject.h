@@ -106,6 +106,8 @@ private:
 class GComponent : public GObject {
 public:
     explicit GComponent(std::string strName = "") : GObject(std::move(strName)) {}
+    // Children that others still hold outlive the component: they must not point back at it.
+    ~GComponent() override;
     const char* KindName() const override { return "component"; }
 
     // On success the component holds the child; a child of another parent moves here.

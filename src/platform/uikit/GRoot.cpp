@@ -62,8 +62,9 @@ Stage& Stage::inst() {
 void Stage::PlaySound(int nSoundId) {
     m_lstPlayed.push_back(nSoundId);
     if (!m_fnSound) return;
+    const SoundHook fnHook = m_fnSound;  // the hook may replace itself while it runs
     try {
-        m_fnSound(nSoundId);
+        fnHook(nSoundId);
     } catch (const std::exception& e) {
         Debug::LogError("UI play sound " + std::to_string(nSoundId) + " failed: " + e.what());
     } catch (...) {

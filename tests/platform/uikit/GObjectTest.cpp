@@ -236,6 +236,18 @@ TEST_F(GObjectTest, FullScreenTakesTheRootSize) {
     EXPECT_EQ(GRoot::inst().GetChild("Main"), pView);
 }
 
+TEST_F(GObjectTest, AChildHeldElsewhereOutlivesItsDroppedParent) {
+    auto pRoot = MakeTree();
+    std::shared_ptr<GObject> pTitle = pRoot->GetChildByPath("window.title");
+    pRoot.reset();  // the whole view goes without Dispose
+    EXPECT_EQ(pTitle->parent(), nullptr);
+    EXPECT_FALSE(pTitle->visibleInHierarchy() && pTitle->parent());
+    pTitle->RemoveFromParent();  // must not touch the freed parent
+    auto pNew = std::make_shared<GComponent>("new");
+    pNew->AddChild(pTitle);
+    EXPECT_EQ(pTitle->parent(), pNew.get());
+}
+
 TEST_F(GObjectTest, IdsTellSameNamedObjectsApart) {
     auto pRoot = MakeTree();
     auto pOuter = pRoot->GetChildByPath("window.content");

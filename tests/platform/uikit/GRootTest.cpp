@@ -51,6 +51,14 @@ TEST_F(GRootTest, PlaySoundPassesTheIdToTheHook) {
     EXPECT_EQ(lstHeard, (std::vector<int>{1001, 1002}));
     EXPECT_EQ(stage.playedSounds(), (std::vector<int>{7, 1001, 1002}));
 
+
+    // A hook that takes itself out while it runs (the sound player shutting down).
+    int nSelfRemoving = 0;
+    stage.SetPlaySoundHook([&](int) { ++nSelfRemoving; stage.SetPlaySoundHook(nullptr); });
+    stage.PlaySound(3);
+    stage.PlaySound(4);
+    EXPECT_EQ(nSelfRemoving, 1);
+
     stage.SetPlaySoundHook([](int) { throw std::runtime_error("no source"); });
     TestSupport::LogCapture log;
     stage.PlaySound(5);
