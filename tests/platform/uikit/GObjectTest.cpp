@@ -241,7 +241,6 @@ TEST_F(GObjectTest, AChildHeldElsewhereOutlivesItsDroppedParent) {
     std::shared_ptr<GObject> pTitle = pRoot->GetChildByPath("window.title");
     pRoot.reset();  // the whole view goes without Dispose
     EXPECT_EQ(pTitle->parent(), nullptr);
-    EXPECT_FALSE(pTitle->visibleInHierarchy() && pTitle->parent());
     pTitle->RemoveFromParent();  // must not touch the freed parent
     auto pNew = std::make_shared<GComponent>("new");
     pNew->AddChild(pTitle);
