@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <shared_mutex>
 
 namespace Platform {
 namespace {
@@ -21,10 +22,14 @@ private:
 };
 
 StderrSink g_stderrSink;
-std::atomic<ILogSink*> g_pSink{&g_stderrSink};
+// Writers hold the lock shared for the whole call, so SetSink returns only once no thread is
+// still inside the old sink: a capturing sink on a test's stack can go away right after.
+std::shared_mutex g_sinkMutex;
+ILogSink* g_pSink = &g_stderrSink;  // guarded by g_sinkMutex
 
 void Write(ILogSink::Level level, std::string_view message) {
-    g_pSink.load(std::memory_order_acquire)->Write(level, message);
+    std::shared_lock<std::shared_mutex> lock(g_sinkMutex);
+    g_pSink->Write(level, message);
 }
 
 }  // namespace
@@ -34,7 +39,8 @@ void Debug::LogWarning(std::string_view message) { Write(ILogSink::Warning, mess
 void Debug::LogError(std::string_view message) { Write(ILogSink::Error, message); }
 
 void Debug::SetSink(ILogSink* pSink) {
-    g_pSink.store(pSink ? pSink : &g_stderrSink, std::memory_order_release);
+    std::unique_lock<std::shared_mutex> lock(g_sinkMutex);
+    g_pSink = pSink ? pSink : &g_stderrSink;
 }
 
 void Debug::SetStderrLevel(ILogSink::Level level) { g_stderrSink.m_level.store(level); }

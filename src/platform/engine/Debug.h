@@ -19,7 +19,8 @@ public:
     static void LogWarning(std::string_view message);
     static void LogError(std::string_view message);
 
-    // nullptr restores the stderr sink. The caller keeps ownership and must outlive its use.
+    // nullptr restores the stderr sink. The caller keeps ownership; once SetSink returns, no
+    // thread is writing to the previous sink any more. A sink must not log through Debug itself.
     static void SetSink(ILogSink* pSink);
     // The stderr sink drops lines below this level (the build's gates decide what reaches it).
     static void SetStderrLevel(ILogSink::Level level);

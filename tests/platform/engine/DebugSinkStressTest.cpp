@@ -1,0 +1,50 @@
+#include "platform/engine/Debug.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+// A sink that records into its own fields: if a writer thread were still inside it after
+// SetSink(nullptr) returned, it would write into a dead object.
+class CountingSink : public Platform::ILogSink {
+public:
+    void Write(Level, std::string_view message) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_nCount += message.empty() ? 0 : 1;
+    }
+    int Count() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_nCount;
+    }
+private:
+    std::mutex m_mutex;
+    int m_nCount = 0;
+};
+
+TEST(DebugSinkStress, SwappingSinksWhileAnotherThreadLogs) {
+    Platform::Debug::SetStderrLevel(Platform::ILogSink::Error);  // keep stderr quiet between sinks
+    std::atomic<bool> bStop{false};
+    std::thread writer([&] {
+        while (!bStop.load()) Platform::Debug::Log("from the writer");
+    });
+    int nSeen = 0;
+    for (int i = 0; i < 2000; ++i) {
+        auto pSink = std::make_unique<CountingSink>();
+        Platform::Debug::SetSink(pSink.get());
+        std::this_thread::yield();
+        Platform::Debug::SetSink(nullptr);
+        nSeen += pSink->Count();
+        pSink.reset();  // freed at once: nothing may still be writing into it
+    }
+    bStop = true;
+    writer.join();
+    Platform::Debug::SetStderrLevel(Platform::ILogSink::Info);
+    EXPECT_GT(nSeen, 0);
+}
+
+}  // namespace
