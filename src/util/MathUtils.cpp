@@ -296,6 +296,22 @@ void Shift(std::vector<T>& lst, const T& value) {
     std::rotate(lst.begin(), lst.begin() + 1, lst.end());
     lst.back() = value;
 }
+
+// The mean change of speed between neighbouring sample pairs, per second of the whole window.
+// False (out untouched) when two samples share a time: there is no speed between them.
+template <class T, class SpeedFn>
+bool MeanAcceleration(const std::vector<T>& lstSample, const std::vector<float>& lstTime, SpeedFn fnSpeed, Vector3& out) {
+    const size_t nSize = lstTime.size();
+    Vector3 sum;
+    for (size_t i = 0; i + 2 < nSize; ++i) {
+        const float dt1 = lstTime[i + 1] - lstTime[i];
+        const float dt2 = lstTime[i + 2] - lstTime[i + 1];
+        if (dt1 == 0.f || dt2 == 0.f) return false;
+        sum += fnSpeed(lstSample[i + 1], lstSample[i + 2], dt2) - fnSpeed(lstSample[i], lstSample[i + 1], dt1);
+    }
+    out = sum / static_cast<float>(nSize - 2) / (lstTime.back() - lstTime.front());
+    return true;
+}
 }  // namespace
 
 bool MathUtils::LinearAcceleration(Vector3& vector, const Vector3& position, int nSamples) {
@@ -311,18 +327,8 @@ bool MathUtils::LinearAcceleration(Vector3& vector, const Vector3& position, int
     ++r.nSamplesTaken;
     if (r.nSamplesTaken < nSamples) return false;
 
-    const size_t nSize = r.lstTime.size();
-    Vector3 sum;
-    for (size_t i = 0; i + 2 < nSize; ++i) {
-        const float dt1 = r.lstTime[i + 1] - r.lstTime[i];
-        const float dt2 = r.lstTime[i + 2] - r.lstTime[i + 1];
-        if (dt1 == 0.f || dt2 == 0.f) return false;
-        const Vector3 speed1 = (r.lstPosition[i + 1] - r.lstPosition[i]) / dt1;
-        const Vector3 speed2 = (r.lstPosition[i + 2] - r.lstPosition[i + 1]) / dt2;
-        sum += speed2 - speed1;
-    }
-    vector = sum / static_cast<float>(nSize - 2) / (r.lstTime.back() - r.lstTime.front());
-    return true;
+    return MeanAcceleration(r.lstPosition, r.lstTime,
+                            [](const Vector3& a, const Vector3& b, float dt) { return (b - a) / dt; }, vector);
 }
 
 bool MathUtils::AngularAcceleration(Vector3& vector, const Quaternion& rotation, int nSamples) {
@@ -338,18 +344,11 @@ bool MathUtils::AngularAcceleration(Vector3& vector, const Quaternion& rotation,
     ++r.nSamplesTaken;
     if (r.nSamplesTaken < nSamples) return false;
 
-    const size_t nSize = r.lstTime.size();
-    Vector3 sum;
-    for (size_t i = 0; i + 2 < nSize; ++i) {
-        const float dt1 = r.lstTime[i + 1] - r.lstTime[i];
-        const float dt2 = r.lstTime[i + 2] - r.lstTime[i + 1];
-        if (dt1 == 0.f || dt2 == 0.f) return false;
-        const Vector3 speed1 = RotDiffToSpeedVec(SubtractRotation(r.lstRotation[i + 1], r.lstRotation[i]), dt1);
-        const Vector3 speed2 = RotDiffToSpeedVec(SubtractRotation(r.lstRotation[i + 2], r.lstRotation[i + 1]), dt2);
-        sum += speed2 - speed1;
-    }
-    vector = sum / static_cast<float>(nSize - 2) / (r.lstTime.back() - r.lstTime.front());
-    return true;
+    return MeanAcceleration(r.lstRotation, r.lstTime,
+                            [](const Quaternion& a, const Quaternion& b, float dt) {
+                                return RotDiffToSpeedVec(SubtractRotation(b, a), dt);
+                            },
+                            vector);
 }
 
 void MathUtils::ResetSamples() {
