@@ -24,6 +24,16 @@ std::string Lower(std::string_view s) {
     return r;
 }
 std::string OsDir() { return std::string(ConstDefine::osDir); }
+// The request fields every asynchronous load sets the same way; the caller names what to load.
+std::shared_ptr<ModelLoad> NewLoad(std::any param, LoadDelegate onComplete, int32_t nLoadIndex, std::weak_ptr<const void> wpTarget) {
+    auto pLoad = std::make_shared<ModelLoad>();
+    pLoad->onComplete = std::move(onComplete);
+    pLoad->bHaveTargetByOnComplete = !wpTarget.expired();
+    pLoad->wpTarget = std::move(wpTarget);
+    pLoad->param = std::move(param);
+    pLoad->nLoadIndex = nLoadIndex;
+    return pLoad;
+}
 }  // namespace
 
 ModelManager::~ModelManager() {
@@ -87,15 +97,10 @@ std::shared_ptr<ModelLoad> ModelManager::AsyncLoadModel(MODEL_LOAD_TYPE nType, c
                                                         LoadDelegate onComplete, const std::string& strAssetName,
                                                         int32_t nLoadIndex, bool priority, bool commonres,
                                                         std::weak_ptr<const void> wpTarget) {
-    auto pLoad = std::make_shared<ModelLoad>();
+    auto pLoad = NewLoad(std::move(param), std::move(onComplete), nLoadIndex, std::move(wpTarget));
     pLoad->nType = nType;
     pLoad->strAssetBundle = GetAssetBundleName(nType, strAssetBundle);
     pLoad->strAssetName = strAssetName.empty() ? strAssetBundle : strAssetName;
-    pLoad->onComplete = std::move(onComplete);
-    pLoad->bHaveTargetByOnComplete = !wpTarget.expired();
-    pLoad->wpTarget = std::move(wpTarget);
-    pLoad->param = std::move(param);
-    pLoad->nLoadIndex = nLoadIndex;
     AddAsyncModelLoad(pLoad, priority, commonres);
     return pLoad;
 }
@@ -103,14 +108,9 @@ std::shared_ptr<ModelLoad> ModelManager::AsyncLoadModel(MODEL_LOAD_TYPE nType, c
 std::shared_ptr<ModelLoad> ModelManager::AsyncLoadBundle(const std::string& strAssetBundle, std::any param, LoadDelegate onComplete,
                                                          int32_t nLoadIndex, bool priority, bool commonres,
                                                          std::weak_ptr<const void> wpTarget) {
-    auto pLoad = std::make_shared<ModelLoad>();
+    auto pLoad = NewLoad(std::move(param), std::move(onComplete), nLoadIndex, std::move(wpTarget));
     pLoad->nType = MODEL_LOAD_TYPE_NONE;
     pLoad->strAssetBundle = strAssetBundle;
-    pLoad->onComplete = std::move(onComplete);
-    pLoad->bHaveTargetByOnComplete = !wpTarget.expired();
-    pLoad->wpTarget = std::move(wpTarget);
-    pLoad->param = std::move(param);
-    pLoad->nLoadIndex = nLoadIndex;
     AddAsyncModelLoad(pLoad, priority, commonres);
     return pLoad;
 }
