@@ -7,6 +7,8 @@
 #include "core/TimerManager.h"
 #include "platform/engine/Asset.h"
 #include "resources/ModelManager.h"
+#include "resources/SoundManager.h"
+#include "resources/UIGLoaderManager.h"
 #include "ui/SDKInterface.h"
 #include "platform/bs/BSLog.h"
 #include "platform/bs/RaknetPlugins.h"
@@ -99,7 +101,8 @@ void GameInstance::Init() {
     m_pTimerManager = std::make_unique<TimerManager>();
     GetModelManager().Init();
     World::SetDefaultModelRequester(&RequestModelFromManager);
-    // The interface-texture and sound managers' Init go here as they land.
+    GetUIGLoaderManager().Init();
+    GetSoundManager().Init();
     BS_SET_LOG(&OnNativeLog);
     Zolt_LoadModule();
     Rtsmap_LoadModule();
@@ -115,6 +118,8 @@ void GameInstance::Tick() {
         m_pModelManager->LoadAssetBundleByTick();
         m_pModelManager->UnLoadAssetBundleByTick();
     }
+    if (m_pUIGLoaderManager) m_pUIGLoaderManager->Tick(fStep);
+    if (m_pSoundManager) m_pSoundManager->Tick(fStep);
 }
 
 void GameInstance::CalcFPS() {
@@ -194,6 +199,16 @@ ModelManager& GameInstance::GetModelManager() {
     return *m_pModelManager;
 }
 
+UIGLoaderManager& GameInstance::GetUIGLoaderManager() {
+    if (!m_pUIGLoaderManager) m_pUIGLoaderManager = std::make_shared<UIGLoaderManager>();
+    return *m_pUIGLoaderManager;
+}
+
+SoundManager& GameInstance::GetSoundManager() {
+    if (!m_pSoundManager) m_pSoundManager = std::make_shared<SoundManager>();
+    return *m_pSoundManager;
+}
+
 LocalDataManager& GameInstance::GetLocalDataManager() {
     if (!m_pLocalDataManager) m_pLocalDataManager = std::make_unique<LocalDataManager>();
     return *m_pLocalDataManager;
@@ -224,6 +239,8 @@ void GameInstance::Cleanup() {
         m_pWorld.reset();
     }
     GetModelManager().Cleanup(true);
+    GetUIGLoaderManager().Dispose();
+    GetSoundManager().Dispose();
 }
 
 void GameInstance::Dispose() {
@@ -233,6 +250,8 @@ void GameInstance::Dispose() {
     }
     GetModelManager().Cleanup(true);
     GetLocalDataManager().SaveSetting();
+    GetUIGLoaderManager().Dispose();
+    GetSoundManager().Dispose();
     Rtsmap_UnLoadModule();
     Raknet_UnLoadModule();
     Zolt_Uninit();

@@ -12,6 +12,8 @@ class World;
 class TimerManager;
 class LocalDataManager;
 class ModelManager;
+class UIGLoaderManager;
+class SoundManager;
 
 // The one long-lived game object: owns the current World and replaces it when the game moves
 // between lobby and battle, runs the per-frame tick for the entry object, measures the frame
@@ -51,6 +53,8 @@ public:
     TimerManager* GetTimerManager() const { return m_pTimerManager.get(); }  // null before Init
     LocalDataManager& GetLocalDataManager();   // made on first use, never null
     ModelManager& GetModelManager();           // made on first use, never null
+    UIGLoaderManager& GetUIGLoaderManager();   // made on first use, never null
+    SoundManager& GetSoundManager();           // made on first use, never null
 
     // -- frame rate, latency, language --
     int GetFPS() const { return m_nFPS; }
@@ -73,6 +77,8 @@ private:
     std::unique_ptr<TimerManager> m_pTimerManager;      // game-time timers, made by Init
     std::unique_ptr<LocalDataManager> m_pLocalDataManager;  // the settings store
     std::shared_ptr<ModelManager> m_pModelManager;      // shared: its completions hold it weakly
+    std::shared_ptr<UIGLoaderManager> m_pUIGLoaderManager;  // shared: its loads hold it weakly
+    std::shared_ptr<SoundManager> m_pSoundManager;      // shared: its loads and the interface's sound hook hold it weakly
     int m_nFPS = 0;                // last measured frame rate, 0 until the first measurement
     int m_nPing = 0;               // milliseconds
     bool m_bFirstTime = true;      // the frame-rate measurement has not started

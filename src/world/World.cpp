@@ -10,6 +10,7 @@
 #include "config/ConfigActors.h"
 #include "config/ConfigDataGroup.h"
 #include "platform/engine/SceneObject.h"
+#include "resources/SoundManager.h"
 #include "world/GameModeBase.h"
 #include "world/WorldClasses.h"
 
@@ -423,6 +424,14 @@ void World::CheckPreLoadModelDone() {
     auto fnDone = std::move(m_fnPreLoadModelDone);
     m_fnPreLoadModelDone = nullptr;
     fnDone();
+}
+
+SoundEffectHandle World::PlayerSoundEffect(int nSoundID, bool bForceNotLoop, uint32_t nOwnerSkin, uint32_t nOwnerHeroSkin,
+                                           uint32_t castSkillID, uint32_t castStateID) {
+    SoundManager* pSound = SoundManager::Instance();
+    if (pSound == nullptr) return {};
+    const int nID = SoundManager::GetSkinSoundID(nSoundID, castSkillID, castStateID, nOwnerSkin, nOwnerHeroSkin);
+    return pSound->PlayEffect(nID, bForceNotLoop);
 }
 
 }  // namespace Engine

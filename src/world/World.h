@@ -14,6 +14,7 @@
 #include "actors/Actor.h"
 #include "core/WorldContext.h"
 #include "resources/ModelLoad.h"
+#include "resources/SoundEffect.h"
 
 namespace NetDriver { class NetSystem; }
 namespace Platform { class SceneObject; class Transform; }
@@ -125,6 +126,14 @@ public:
     static void SetDefaultModelRequester(ModelRequester fnRequester);
     void SetModelRequester(ModelRequester fnRequester) { m_fnModelRequester = std::move(fnRequester); }
     size_t GetActorCount() const { return m_lstActors.size(); }
+
+    // -- sound --
+    // The pawns' sound entry (skills, states, damage, mounts): the id becomes the owner's skin
+    // variant first (SoundManager::GetSkinSoundID), then plays. nOwnerSkin is the owner's
+    // PlayerState.Skin, nOwnerHeroSkin a GamePlayerState's HeroSkin; 0 when the owner, its state
+    // or the hero is missing. Null when nothing plays (also without a sound manager).
+    SoundEffectHandle PlayerSoundEffect(int nSoundID, bool bForceNotLoop, uint32_t nOwnerSkin, uint32_t nOwnerHeroSkin,
+                                        uint32_t castSkillID, uint32_t castStateID);
 
 private:
     Actor* AdoptActor(std::unique_ptr<Actor> pActor, const std::string& strName);

@@ -14,6 +14,9 @@
 #include "platform/bs/RtsPlugins.h"
 #include "platform/bs/ZoltModule.h"
 #include "resources/ModelManager.h"
+#include "resources/SoundManager.h"
+#include "resources/UIGLoaderManager.h"
+#include "platform/uikit/GRoot.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/FrameDriver.h"
 #include "platform/engine/Time.h"
@@ -327,6 +330,27 @@ TEST_F(GameInstanceFixture, SetLanguageSavesAtOnceAndTellsTheSDK) {
     EXPECT_EQ(gi.GetLanguage(), "id");
     EXPECT_EQ(SDKInterface::Instance().ChangedLanguage(), "id");
     EXPECT_NE(ReadFile(std::filesystem::path(dir.Path()) / "Setting.ltr").find("CSLanguage,id"), std::string::npos);
+}
+
+TEST_F(GameInstanceFixture, TextureAndSoundManagersComeUpTickAndGoAtRestart) {
+    GameInstance& gi = GameInstance::Instance();
+    Engine::UIGLoaderManager& textures = gi.GetUIGLoaderManager();
+    Engine::SoundManager& sound = gi.GetSoundManager();
+    EXPECT_EQ(Engine::UIGLoaderManager::Instance(), &textures);
+    EXPECT_EQ(Engine::SoundManager::Instance(), &sound);
+    EXPECT_TRUE(Platform::UI::Stage::inst().hasPlaySoundHook());
+
+    textures.AsyncLoadUIRes(nullptr, "icons/a.png", false, false, false, true);
+    sound.FadeOutStopMusic(0);
+    Platform::Time::AdvanceRealtime(2.0);  // past the texture loader's first check
+    gi.Tick();
+    ASSERT_EQ(textures.Queue().size(), 1u);
+    EXPECT_TRUE(textures.Queue().front()->bRun);
+    EXPECT_FALSE(sound.IsMusicFading());
+
+    gi.Cleanup();
+    EXPECT_TRUE(textures.Queue().empty());
+    EXPECT_EQ(textures.HitCount("android/res/icons/a.bin"), 0);
 }
 
 }  // namespace

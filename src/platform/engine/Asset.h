@@ -49,15 +49,26 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
-// An image: its size is all a headless client needs (payload {"width": w, "height": h}).
+// How a texture is sampled between texels, and what lies beyond its edges.
+enum class FilterMode { Point = 0, Bilinear = 1, Trilinear = 2 };
+enum class TextureWrapMode { Repeat = 0, Clamp = 1 };
+
+// An image: its size and sampling settings are all a headless client needs (payload
+// {"width": w, "height": h}).
 class Texture2D : public Asset {
 public:
     Texture2D(std::string strName, int nWidth, int nHeight)
         : Asset(std::move(strName), AssetType::Texture), m_nWidth(nWidth), m_nHeight(nHeight) {}
     int width() const { return m_nWidth; }
     int height() const { return m_nHeight; }
+    FilterMode filterMode() const { return m_eFilter; }
+    void SetFilterMode(FilterMode eMode) { m_eFilter = eMode; }
+    TextureWrapMode wrapMode() const { return m_eWrap; }
+    void SetWrapMode(TextureWrapMode eMode) { m_eWrap = eMode; }
 private:
     int m_nWidth, m_nHeight;
+    FilterMode m_eFilter = FilterMode::Bilinear;  // the importer's default
+    TextureWrapMode m_eWrap = TextureWrapMode::Repeat;
 };
 
 // A sound: its length in seconds (payload {"length": s}).

@@ -1,0 +1,402 @@
+#include "resources/SoundManager.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "config/ConfigDataGroup.h"
+#include "config/ConfigSound.h"
+#include "config/ConfigUtils.h"
+#include "core/ConstDefine.h"
+#include "core/EngineLogger.h"
+#include "platform/engine/Asset.h"
+#include "platform/engine/AudioSource.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Time.h"
+#include "platform/uikit/GRoot.h"
+#include "resources/AssetBundleCache.h"
+#include "resources/AssetBundleInfo.h"
+#include "resources/AssetManager.h"
+#include "resources/LoaderBehaviour.h"
+
+namespace Engine {
+namespace {
+using Config::ConfigSoundUnit;
+
+std::string Lower(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+}
+// Volumes come from Lua and from the settings file: NaN reads as off.
+float Clamp01(float f) { return std::isnan(f) ? 0.f : std::clamp(f, 0.f, 1.f); }
+double Now() { return static_cast<double>(Platform::Time::time()); }
+std::shared_ptr<const ConfigSoundUnit> SoundRow(int nSoundID) {
+    return ConfigDataGroup<ConfigSoundUnit>::Instance()->Get(nSoundID);
+}
+}  // namespace
+
+// -- SoundEffect --
+
+Platform::AudioSource* SoundEffect::audioSource() const {
+    auto p = wpAudioSource.lock();
+    return p && !p->IsDestroyed() && p->gameObject() ? static_cast<Platform::AudioSource*>(p.get()) : nullptr;
+}
+
+Platform::SceneObject* SoundEffect::gameObject() const {
+    Platform::AudioSource* p = audioSource();
+    return p ? p->gameObject() : nullptr;
+}
+
+// -- SoundManager --
+
+SoundManager::~SoundManager() {
+    if (s_pInstance == this) s_pInstance = nullptr;
+}
+
+void SoundManager::Init() {
+    s_pInstance = this;
+    // Loads reach the manager through a weak handle; without shared ownership none would.
+    if (weak_from_this().expired()) MLOG_ERROR("SoundManager: not owned by a shared_ptr, sounds will never load");
+    Clear();
+    if (!MonoHost.lock()) {
+        Platform::SceneObject* pHost = Platform::SceneObject::CreatePersistentHost("SoundManager");
+        MonoHost = pHost->AddComponent<LoaderBehaviour>()->Weak();
+        auto* pMusic = pHost->AddComponent<Platform::AudioSource>();
+        pMusic->SetLoop(true);
+        audioSoundBG = pMusic->Weak();
+    }
+    std::weak_ptr<SoundManager> wpSelf = weak_from_this();
+    Platform::UI::Stage::inst().SetPlaySoundHook([wpSelf](int nSoundId) {
+        if (auto pSelf = wpSelf.lock()) pSelf->PlayEffectWithoutLoop(nSoundId);
+    });
+}
+
+void SoundManager::InitManifest() {
+    m_assetManager = std::make_shared<AssetManager>(MonoHost, std::string(ConstDefine::osDir) + "/sound/", "sound");
+    m_assetManager->DoNotReleaseTitle.clear();
+    m_assetManager->Init();
+}
+
+Platform::Component* SoundManager::Host() const { return MonoHost.lock().get(); }
+
+Platform::AudioSource* SoundManager::MusicSource() const {
+    auto p = audioSoundBG.lock();
+    return p && !p->IsDestroyed() ? static_cast<Platform::AudioSource*>(p.get()) : nullptr;
+}
+
+std::string SoundManager::GetAssetBundleName(std::string_view strFile) { return "voice/" + Lower(strFile) + ".bin"; }
+
+std::string SoundManager::GetRealAssetName(std::string_view strFile) {
+    const size_t n = strFile.rfind('/');
+    return std::string(n == std::string_view::npos ? strFile : strFile.substr(n + 1));
+}
+
+int SoundManager::ToSourcePriority(int32_t nPriority) {
+    // A row outside 0..100 would map past the engine's 0..256 and flip the order of importance.
+    const double fPriority = static_cast<double>(std::clamp(nPriority, 0, 100));
+    return static_cast<int>(std::nearbyint(fPriority * -1.28 + 128.0));
+}
+
+int SoundManager::GetSkinSoundID(int nSoundID, uint32_t castSkillID, uint32_t castStateID, uint32_t nSkin,
+                                 uint32_t nHeroSkin) {
+    if (castSkillID != 0) {
+        if (ConfigUtils::IsMorvaneSkill(castSkillID) && nSkin != 0)
+            return ConfigUtils::GetSoundFacadeID(static_cast<uint32_t>(nSoundID), nSkin);
+        if (ConfigUtils::IsHeroSkill(castSkillID) && nHeroSkin != 0)
+            return ConfigUtils::GetSoundFacadeID(static_cast<uint32_t>(nSoundID), nHeroSkin);
+        return nSoundID;
+    }
+    if (castStateID != 0) {
+        if (ConfigUtils::IsMorvaneState(castStateID) && nSkin != 0)
+            return ConfigUtils::GetSoundFacadeID(static_cast<uint32_t>(nSoundID), nSkin);
+        if (ConfigUtils::IsHeroState(castStateID) && nHeroSkin != 0)
+            return ConfigUtils::GetSoundFacadeID(static_cast<uint32_t>(nSoundID), nHeroSkin);
+    }
+    return nSoundID;
+}
+
+void SoundManager::ApplyRow(Platform::AudioSource& source, const ConfigSoundUnit& row, float fVolume) {
+    source.SetVolume(Clamp01(fVolume * static_cast<float>(row.Volume) * 0.01f));
+    source.SetPriority(ToSourcePriority(row.Priority));
+    source.SetPitch(static_cast<float>(row.Pitch) * 0.01f);
+    source.SetPanStereo(static_cast<float>(row.StereoPan) * 0.02f);
+    source.SetReverbZoneMix(static_cast<float>(row.ReverbZoneMix) * 0.01f);
+    source.SetRolloffMode(Platform::AudioRolloffMode::Linear);
+}
+
+void SoundManager::ReleaseBundle(const std::shared_ptr<AssetBundleInfo>& pInfo) {
+    if (!pInfo) return;
+    // By name, as every holder does; but only while the cache still holds this very open, so a
+    // count of a later open of the same name is never taken.
+    if (AssetBundleCache::GetBundleCache(pInfo->assetBundleName) == pInfo)
+        AssetBundleCache::UnloadAssetBundle(pInfo->assetBundleName);
+}
+
+// -- effects --
+
+SoundEffectHandle SoundManager::PlayEffect(int nSoundID, bool bForceNotLoop) {
+    auto cfgSound = SoundRow(nSoundID);
+    if (!cfgSound) return {};
+    return PlayEffect(cfgSound, bForceNotLoop);
+}
+
+SoundEffectHandle SoundManager::PlayEffect(const std::shared_ptr<const ConfigSoundUnit>& cfgSound, bool bForceNotLoop) {
+    if (!cfgSound || cfgSound->Filename.empty() || !m_assetManager || !m_assetManager->Manifest || !effectPlay()) return {};
+    const bool bLoop = cfgSound->Loop != 0 && !bForceNotLoop;
+    const std::string strBundle = GetAssetBundleName(cfgSound->Filename);
+
+    if (auto pIdle = TakeIdle(strBundle)) {
+        pIdle->cfgSound = cfgSound;
+        pIdle->bLoop = bLoop;
+        ++pIdle->nPlay;  // handles of its previous play read as null from now on
+        OnPlayEffect(pIdle);
+        return SoundEffectHandle(pIdle);
+    }
+
+    auto pEffect = NewEffect(cfgSound, bLoop);
+    if (!pEffect) return {};
+    const bool bWaiting = std::any_of(m_lstSoundEffectLoading.begin(), m_lstSoundEffectLoading.end(),
+                                      [&](const auto& p) { return p->strName == pEffect->strName; });
+    m_lstSoundEffectLoading.push_back(pEffect);
+    if (bWaiting) return SoundEffectHandle(pEffect);  // served by the load in flight
+
+    std::weak_ptr<SoundManager> wpSelf = weak_from_this();
+    m_assetManager->LoadAssetBundleInNameAsyn(
+        strBundle, GetRealAssetName(cfgSound->Filename),
+        [wpSelf](const std::shared_ptr<AssetBundleInfo>& pInfo, const std::string&, const std::shared_ptr<Platform::Asset>& pAsset,
+                 const std::any& param) {
+            auto pSelf = wpSelf.lock();
+            if (!pSelf) {
+                ReleaseBundle(pInfo);  // nobody is left to hold the count this load took
+                return;
+            }
+            pSelf->OnAsyncLoadEffectDone(pInfo, std::any_cast<std::string>(param), pAsset);
+        },
+        cfgSound->Filename);
+    return SoundEffectHandle(pEffect);
+}
+
+std::shared_ptr<SoundEffect> SoundManager::TakeIdle(const std::string& strBundle) {
+    for (auto it = m_lstSoundEffectOut.begin(); it != m_lstSoundEffectOut.end(); ++it) {
+        const auto& p = *it;
+        if (p && p->uiAssetbundle && p->uiAssetbundle->assetBundleName == strBundle) {
+            auto pEffect = p;
+            m_lstSoundEffectOut.erase(it);
+            return pEffect;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<SoundEffect> SoundManager::NewEffect(const std::shared_ptr<const ConfigSoundUnit>& cfgSound, bool bLoop) {
+    auto pHost = MonoHost.lock();
+    if (!pHost || !pHost->gameObject()) return nullptr;
+    Platform::SceneObject* pObject = Platform::SceneObject::Create(cfgSound->Filename, pHost->gameObject()->transform());
+    auto pEffect = std::make_shared<SoundEffect>();
+    pEffect->strName = cfgSound->Filename;
+    pEffect->wpAudioSource = pObject->AddComponent<Platform::AudioSource>()->Weak();
+    pEffect->cfgSound = cfgSound;
+    pEffect->bLoop = bLoop;
+    pEffect->nPlay = 1;
+    return pEffect;
+}
+
+void SoundManager::OnAsyncLoadEffectDone(const std::shared_ptr<AssetBundleInfo>& pInfo, const std::string& strFile,
+                                         const std::shared_ptr<Platform::Asset>& pAsset) {
+    auto pClip = std::dynamic_pointer_cast<Platform::AudioClip>(pAsset);
+    std::vector<std::shared_ptr<SoundEffect>> lstServed, lstDropped;
+    for (size_t i = m_lstSoundEffectLoading.size(); i-- > 0;) {
+        auto pEffect = m_lstSoundEffectLoading[i];
+        if (pEffect->strName != strFile) continue;
+        m_lstSoundEffectLoading.erase(m_lstSoundEffectLoading.begin() + static_cast<std::ptrdiff_t>(i));
+        const bool bServe = !pEffect->bDestroy && pInfo && pClip && pEffect->audioSource();
+        (bServe ? lstServed : lstDropped).push_back(std::move(pEffect));
+    }
+    // The load took one count; each further effect it serves takes its own, since each gives
+    // one back when it is destroyed. With nobody served, the load's count goes back now.
+    if (lstServed.empty()) ReleaseBundle(pInfo);
+    for (size_t i = 1; i < lstServed.size(); ++i) pInfo->Retain();
+    for (const auto& pEffect : lstServed) {
+        pEffect->uiAssetbundle = pInfo;
+        pEffect->audioClip = pClip;
+        if (auto* pSource = pEffect->audioSource()) pSource->SetClip(pClip);
+        OnPlayEffect(pEffect);
+    }
+    for (const auto& pEffect : lstDropped) DestroyEffect(*pEffect);
+}
+
+void SoundManager::OnPlayEffect(const std::shared_ptr<SoundEffect>& pEffect) {
+    if (!pEffect || !pEffect->cfgSound) return;
+    const ConfigSoundUnit& row = *pEffect->cfgSound;
+    pEffect->bDestroy = false;
+    const double fNow = Now();
+    pEffect->fTimeOut = fNow;
+    if (pEffect->audioClip)
+        pEffect->fTimeOut += static_cast<double>(pEffect->audioClip->length()) + (pEffect->bLoop ? LOOP_EXTRA_TIME : 0.0);
+    if (auto* pSource = pEffect->audioSource()) {
+        pSource->SetLoop(pEffect->bLoop);
+        ApplyRow(*pSource, row, m_fSoundVolume);
+        pSource->Play();
+    }
+    m_lstSoundEffectRuning.push_back(pEffect);
+    if (row.KillSingleLimit != 0) ApplyKillLimit(pEffect, false);
+    if (row.KillGroup != 0) ApplyKillLimit(pEffect, true);
+}
+
+void SoundManager::ApplyKillLimit(const std::shared_ptr<SoundEffect>& pNew, bool bSameGroup) {
+    const ConfigSoundUnit& row = *pNew->cfgSound;
+    const int32_t nLimit = bSameGroup ? row.KillGroupLimit : row.KillSingleLimit;
+    int32_t nCount = 0;
+    SoundEffect* pVictim = nullptr;
+    for (const auto& p : m_lstSoundEffectRuning) {
+        if (p->bDestroy || !p->cfgSound) continue;
+        const bool bSame = bSameGroup ? p->cfgSound->KillGroup == row.KillGroup : p->strName == pNew->strName;
+        if (!bSame) continue;
+        ++nCount;
+        if (!pVictim && p != pNew && p->cfgSound->Priority <= row.Priority) pVictim = p.get();
+    }
+    if (nCount > nLimit && pVictim) StopEffectNow(*pVictim);
+}
+
+void SoundManager::StopEffect(const SoundEffectHandle& effect) {
+    SoundEffect* pEffect = effect.Get();
+    if (!pEffect || pEffect->bDestroy) return;
+    StopEffectNow(*pEffect);
+}
+
+void SoundManager::StopEffectNow(SoundEffect& effect) {
+    effect.bDestroy = true;
+    effect.fTimeOut = Now();
+    if (auto* pSource = effect.audioSource()) {
+        pSource->SetVolume(0);
+        pSource->Stop();
+    }
+}
+
+void SoundManager::DestroyEffect(SoundEffect& effect) {
+    if (Platform::SceneObject* pObject = effect.gameObject()) Platform::SceneObject::Destroy(pObject);
+    ReleaseBundle(effect.uiAssetbundle);
+    effect.uiAssetbundle.reset();
+    effect.audioClip.reset();
+    ++effect.nPlay;
+}
+
+void SoundManager::Tick(float) {
+    const double fNow = Now();
+    for (size_t i = m_lstSoundEffectRuning.size(); i-- > 0;) {
+        if (fNow < m_lstSoundEffectRuning[i]->fTimeOut) continue;
+        m_lstSoundEffectOut.push_back(std::move(m_lstSoundEffectRuning[i]));
+        m_lstSoundEffectRuning.erase(m_lstSoundEffectRuning.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (m_timerEffectOut.ToNextTime()) {
+        for (size_t i = m_lstSoundEffectOut.size(); i-- > 0;) {
+            const auto& p = m_lstSoundEffectOut[i];
+            if (p && fNow - p->fTimeOut < MAX_CACHE_TIME) continue;
+            if (p) DestroyEffect(*p);
+            m_lstSoundEffectOut.erase(m_lstSoundEffectOut.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    if (m_timerMusicFadeOut.IsActive()) {
+        if (m_timerMusicFadeOut.TimeOver()) {
+            StopMusic();
+        } else if (auto* pSource = MusicSource()) {
+            pSource->SetVolume(m_fMusicVolumeFadeOutInit * (1.f - m_timerMusicFadeOut.GetPassPrecent()));
+        }
+    }
+}
+
+void SoundManager::Clear() {
+    StopMusic();
+    for (auto* pList : {&m_lstSoundEffectRuning, &m_lstSoundEffectOut, &m_lstSoundEffectLoading}) {
+        const auto lst = std::move(*pList);
+        pList->clear();
+        for (const auto& p : lst)
+            if (p) DestroyEffect(*p);
+    }
+    m_timerEffectOut.Startup(MAX_EFFECTOUT_TIME, true);
+}
+
+// -- music --
+
+void SoundManager::PlayMusic(int nMusicSoundID) {
+    m_nMusicSoundIDLast = nMusicSoundID;
+    Platform::AudioSource* pSource = MusicSource();
+    if (!m_assetManager || !m_assetManager->Manifest || !pSource || !musicPlay()) return;
+    auto cfgSound = SoundRow(nMusicSoundID);
+    if (!cfgSound || cfgSound->Filename.empty()) return;
+
+    if (nMusicSoundID == m_nMusicSoundID) {
+        const float fVolume = Clamp01(m_fMusicVolume * static_cast<float>(cfgSound->Volume) * 0.01f);
+        if (pSource->volume() != fVolume) pSource->SetVolume(fVolume);
+        m_timerMusicFadeOut.Clear();
+        return;
+    }
+    StopMusic();
+    m_nMusicSoundID = nMusicSoundID;
+    const uint64_t nLoad = ++m_nMusicLoad;
+    std::weak_ptr<SoundManager> wpSelf = weak_from_this();
+    m_assetManager->LoadAssetBundleInNameAsyn(
+        GetAssetBundleName(cfgSound->Filename), GetRealAssetName(cfgSound->Filename),
+        [wpSelf, nLoad](const std::shared_ptr<AssetBundleInfo>& pInfo, const std::string&,
+                        const std::shared_ptr<Platform::Asset>& pAsset, const std::any& param) {
+            auto pSelf = wpSelf.lock();
+            if (!pSelf) {
+                ReleaseBundle(pInfo);
+                return;
+            }
+            pSelf->OnAsyncLoadMusicDone(nLoad, pInfo, pAsset, std::any_cast<std::shared_ptr<const ConfigSoundUnit>>(param));
+        },
+        cfgSound);
+}
+
+void SoundManager::OnAsyncLoadMusicDone(uint64_t nLoad, const std::shared_ptr<AssetBundleInfo>& pInfo,
+                                        const std::shared_ptr<Platform::Asset>& pAsset,
+                                        const std::shared_ptr<const ConfigSoundUnit>& cfgSound) {
+    if (nLoad != m_nMusicLoad) {
+        // Stopped or replaced while loading: the count this load took is nobody's.
+        ReleaseBundle(pInfo);
+        return;
+    }
+    m_pMusicBundle = pInfo;  // the current music holds it until StopMusic
+    if (!pAsset) return;
+    auto pClip = std::dynamic_pointer_cast<Platform::AudioClip>(pAsset);
+    if (!pClip) {
+        MLOG_ERROR("OnAsyncLoadMusicDone LoadAsset is null!" + cfgSound->Filename);
+        return;
+    }
+    Platform::AudioSource* pSource = MusicSource();
+    if (!pSource) return;
+    pSource->SetClip(pClip);
+    pSource->SetLoop(cfgSound->Loop != 0);
+    ApplyRow(*pSource, *cfgSound, m_fMusicVolume);
+    pSource->Play();
+}
+
+void SoundManager::StopMusic() {
+    if (Platform::AudioSource* pSource = MusicSource()) pSource->Stop();
+    ++m_nMusicLoad;  // a music load still in flight is dropped when it lands
+    ReleaseBundle(m_pMusicBundle);
+    m_pMusicBundle.reset();
+    m_nMusicSoundID = 0;
+    m_timerMusicFadeOut.Clear();
+}
+
+void SoundManager::FadeOutStopMusic(float fTime) {
+    Platform::AudioSource* pSource = MusicSource();
+    if (!pSource) return;
+    m_fMusicVolumeFadeOutInit = pSource->volume();
+    m_timerMusicFadeOut.Startup(fTime, true);
+}
+
+// -- volumes --
+
+void SoundManager::SetMusicVolume(float fVolume) {
+    m_fMusicVolume = Clamp01(fVolume);
+    if (m_fMusicVolume > MIN_SOUND_THRESHOLD) PlayMusic(m_nMusicSoundIDLast);
+    else StopMusic();
+}
+
+void SoundManager::SetSoundVolume(float fVolume) { m_fSoundVolume = Clamp01(fVolume); }
+
+}  // namespace Engine

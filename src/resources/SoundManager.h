@@ -1,0 +1,136 @@
+#pragma once
+#include <any>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/CTimer.h"
+#include "resources/SoundEffect.h"
+
+namespace Config { class ConfigSoundUnit; }
+namespace Platform {
+class Asset;
+class AudioSource;
+class Component;
+}  // namespace Platform
+
+namespace Engine {
+
+class AssetManager;
+class AssetBundleInfo;
+
+// The game's sound player: background music on one looping source (with an optional fade-out)
+// and sound effects on pooled sources, each a row of the sound table. A sound file is loaded
+// once while its load is in flight, an ended effect waits in an idle pool for the next play of
+// the same file, and the kill limits cap the copies of one sound and of one group.
+// Main thread only. Owned by the game instance as a shared object (loads hold it weakly).
+//
+// Counting: every effect that took a clip holds one count on the clip's bundle and gives it back
+// when it is destroyed; the music holds one count on its bundle while it is current.
+class SoundManager : public std::enable_shared_from_this<SoundManager> {
+public:
+    static constexpr float MIN_SOUND_THRESHOLD = 0.09f;  // a volume at or below it counts as off
+    static constexpr float MAX_EFFECTOUT_TIME = 30.f;    // real seconds between idle sweeps
+    static constexpr float MAX_CACHE_TIME = 10.f;        // seconds an idle effect survives its end
+    static constexpr double LOOP_EXTRA_TIME = 1e9;       // added to a looping effect's end time
+
+    SoundManager() = default;
+    ~SoundManager();
+    SoundManager(const SoundManager&) = delete;
+    SoundManager& operator=(const SoundManager&) = delete;
+
+    static SoundManager* Instance() { return s_pInstance; }  // set by Init
+
+    // -- life cycle (the game instance; InitManifest from the launch steps) --
+    // Records the instance, resets, makes the hidden host "SoundManager" with the music source
+    // and takes the interface toolkit's play-sound hook.
+    void Init();
+    void InitManifest();  // a new sound family over osDir + "/sound/", with its manifest
+    void Tick(float fDeltaSeconds);
+    void Dispose() { Clear(); }
+    void InitParam() { Clear(); }
+    // Stops the music, destroys every effect (loading ones too) and restarts the idle sweep.
+    void Clear();
+
+    // -- effects --
+    // A handle to the effect, or a null handle when the row is missing or names no file, the
+    // sound family or its manifest is missing, or effects are switched off.
+    SoundEffectHandle PlayEffect(int nSoundID, bool bForceNotLoop);
+    SoundEffectHandle PlayEffect(const std::shared_ptr<const Config::ConfigSoundUnit>& cfgSound, bool bForceNotLoop);
+    SoundEffectHandle PlayEffectWithoutLoop(int nSoundID) { return PlayEffect(nSoundID, true); }
+    // Stops that play at once; nothing for a null or stale handle or a play already stopped.
+    void StopEffect(const SoundEffectHandle& effect);
+
+    // -- music --
+    void PlayMusic(int nMusicSoundID);
+    void PlayMusic() { PlayMusic(m_nMusicSoundIDLast); }
+    void StopMusic();
+    void FadeOutStopMusic(float fTime);  // seconds of real time; 0 stops at the next tick
+
+    // -- volumes (0..1; at or below MIN_SOUND_THRESHOLD counts as off) --
+    float musicVolume() const { return m_fMusicVolume; }
+    void SetMusicVolume(float fVolume);  // re-plays the last music above the threshold, stops it otherwise
+    float soundVolume() const { return m_fSoundVolume; }
+    void SetSoundVolume(float fVolume);  // later plays only
+    bool musicPlay() const { return m_fMusicVolume > MIN_SOUND_THRESHOLD; }
+    bool effectPlay() const { return m_fSoundVolume > MIN_SOUND_THRESHOLD; }
+
+    // -- names and conversions --
+    static std::string GetAssetBundleName(std::string_view strFile);  // "voice/{0}.bin", lower case
+    static std::string GetRealAssetName(std::string_view strFile);    // after the last "/"
+    // The source priority of a row's Priority: 0..100 maps to 128..0.
+    static int ToSourcePriority(int32_t nPriority);
+    // A skill's or state's sound under the owner's skins: a Morvane-class id takes nSkin, a
+    // hero-class id nHeroSkin (each only when not 0); a skill id, when given, decides over the
+    // state id. 0 skins leave the id as it is.
+    static int GetSkinSoundID(int nSoundID, uint32_t castSkillID, uint32_t castStateID, uint32_t nSkin, uint32_t nHeroSkin);
+
+    // -- inspection and tests --
+    Platform::Component* Host() const;
+    Platform::AudioSource* MusicSource() const;
+    const std::shared_ptr<AssetManager>& SoundFamily() const { return m_assetManager; }
+    int MusicSoundID() const { return m_nMusicSoundID; }
+    int MusicSoundIDLast() const { return m_nMusicSoundIDLast; }
+    bool IsMusicFading() const { return m_timerMusicFadeOut.IsActive(); }
+    size_t RunningCount() const { return m_lstSoundEffectRuning.size(); }
+    size_t IdleCount() const { return m_lstSoundEffectOut.size(); }
+    size_t LoadingCount() const { return m_lstSoundEffectLoading.size(); }
+
+private:
+    std::shared_ptr<SoundEffect> TakeIdle(const std::string& strBundle);
+    std::shared_ptr<SoundEffect> NewEffect(const std::shared_ptr<const Config::ConfigSoundUnit>& cfgSound, bool bLoop);
+    void OnAsyncLoadEffectDone(const std::shared_ptr<AssetBundleInfo>& pInfo, const std::string& strFile,
+                               const std::shared_ptr<Platform::Asset>& pAsset);
+    void OnPlayEffect(const std::shared_ptr<SoundEffect>& pEffect);
+    // Stops at most one other running effect when the new one brings its set above the limit.
+    void ApplyKillLimit(const std::shared_ptr<SoundEffect>& pNew, bool bSameGroup);
+    void StopEffectNow(SoundEffect& effect);
+    void DestroyEffect(SoundEffect& effect);
+    void OnAsyncLoadMusicDone(uint64_t nLoad, const std::shared_ptr<AssetBundleInfo>& pInfo,
+                              const std::shared_ptr<Platform::Asset>& pAsset,
+                              const std::shared_ptr<const Config::ConfigSoundUnit>& cfgSound);
+    static void ApplyRow(Platform::AudioSource& source, const Config::ConfigSoundUnit& row, float fVolume);
+    static void ReleaseBundle(const std::shared_ptr<AssetBundleInfo>& pInfo);
+
+    inline static SoundManager* s_pInstance = nullptr;
+
+    std::weak_ptr<Platform::Component> MonoHost;           // the hidden host's LoaderBehaviour
+    std::shared_ptr<AssetManager> m_assetManager;          // the sound family; null before InitManifest
+    float m_fMusicVolume = 1.f;
+    float m_fSoundVolume = 1.f;
+    std::vector<std::shared_ptr<SoundEffect>> m_lstSoundEffectRuning;   // playing, in start order
+    std::vector<std::shared_ptr<SoundEffect>> m_lstSoundEffectOut;      // idle pool
+    std::vector<std::shared_ptr<SoundEffect>> m_lstSoundEffectLoading;  // waiting for their clip
+    CTimer m_timerEffectOut;                               // idle sweep, real time
+    std::weak_ptr<Platform::Component> audioSoundBG;       // the music source, on the host object
+    int m_nMusicSoundID = 0;                               // current music, 0 for none
+    int m_nMusicSoundIDLast = 0;                           // last music asked for
+    std::shared_ptr<AssetBundleInfo> m_pMusicBundle;       // the current music's bundle once loaded
+    uint64_t m_nMusicLoad = 0;                             // number of the latest music load; older ones are dropped
+    CTimer m_timerMusicFadeOut;                            // fade-out, real time
+    float m_fMusicVolumeFadeOutInit = 0;                   // source volume when the fade began
+};
+
+}  // namespace Engine
