@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ActorWorldFixture.h"
+#include "support/ActorWorld.h"
 #include "actors/AnimatorComponent.h"
 #include "actors/FxActor.h"
 #include "actors/PawnRenderComponent.h"
