@@ -17,6 +17,11 @@ public:
     bool IsLocalPlayerController() const;
     bool PawnDead() const;                // a possessed pawn that is dead
     PlayerPawn* GetPlayerPawn() const;
+    // The dying pawn tells its controller.
+    // TODO: hiding the aiming indicator and the camera manager's death view land with aiming
+    // and the camera; the pawn may already call these.
+    void TakeDead(float /*fTimeLeft*/) {}
+    void TakeAlive() {}
 };
 
 }  // namespace Engine
