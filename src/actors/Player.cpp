@@ -79,6 +79,11 @@ PlayerCamp Player::RelativeCamp() const {
 void Player::FinishInitPawn(const Platform::Vector3& pos, const Platform::Quaternion& rot) {
     if (Controller* pController = GetControllerBase()) {
         pController->SetTransform(pos, rot);
+        // Our pawn was recycled behind our back (its reference read null) and a new one was
+        // spawned above: the controller that survived takes it over.
+        if (pController->GetPawn() == nullptr) {
+            if (auto* pPawn = dynamic_cast<Pawn*>(GetActor())) pController->Possess(pPawn);
+        }
     } else if (World* pWorld = World::Instance()) {
         RegisterActorClasses();
         const std::string strType(GetControllerType());

@@ -199,8 +199,15 @@ TEST_F(Participants, StalePawnReferenceIsCheckedOnUse) {
     ASSERT_EQ(pSecond->GetActor(), pMount) << "the pool handed the same object out again";
     EXPECT_EQ(pFirst->GetActor(), nullptr);
     EXPECT_EQ(pFirst->GetPawn(), nullptr);
+    // Announced again, the first participant gets a new pawn, which its surviving controller takes.
+    auto* pNewMount = pFirst->InitPawn<Vehicle>(Vector3(2, 0, 2), Quaternion::identity);
+    ASSERT_NE(pNewMount, nullptr);
+    EXPECT_NE(pNewMount, pMount);
+    EXPECT_EQ(pFirst->GetPawn(), pNewMount);
+    EXPECT_EQ(pSecond->GetPawn(), pMount);
     EXPECT_TRUE(pBattle->RemoveActorChannel(7));
     EXPECT_FALSE(pMount->Recycled());
+    EXPECT_TRUE(pNewMount->Recycled());
     EXPECT_EQ(pSecond->GetPawn(), pMount);
 }
 
