@@ -48,7 +48,9 @@ void Animator::SetFloat(std::string_view strName, float fValue) {
 
 void Animator::SetFloat(int nHash, float fValue) {
     m_mapFloats[nHash] = fValue;
-    m_lstEvents.push_back(Event{"SetFloat", "#" + std::to_string(nHash), fValue});
+    std::string strName = "#";  // by hash: the name is not known here
+    strName += std::to_string(nHash);
+    m_lstEvents.push_back(Event{"SetFloat", std::move(strName), fValue});
 }
 
 float Animator::GetFloat(int nHash) const {
