@@ -21,6 +21,7 @@ struct TickFunction {
     Actor* Prev = nullptr;   // neighbours in the world's tick list; both null while unlinked
     Actor* Next = nullptr;
     uint32_t nAddedInWalk = 0;  // the world's tick walk during which this actor was linked (0: none)
+    uint32_t nTickedInWalk = 0; // the TickActors walk that last gave this actor its Tick (0: none)
 };
 
 // Everything a world places and ticks. A plain logical object; the world creates it, pools it

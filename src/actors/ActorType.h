@@ -17,3 +17,10 @@ struct TickType {
 };
 
 }  // namespace Engine
+
+namespace Engine {
+
+// A participant's camp as seen from the local player.
+enum class PlayerCamp : int { me = 0, teamate = 1, enemy = 2 };
+
+}  // namespace Engine

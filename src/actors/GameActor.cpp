@@ -1,5 +1,8 @@
 #include "actors/GameActor.h"
 
+#include "actors/FxActor.h"
+#include "actors/Pawn.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "world/World.h"
@@ -22,12 +25,16 @@ void GameActor::BeginPlay() {
     // A reused actor: its kept scene object takes the new pose and the wanted visibility.
     SetPositionAndRotation(m_position, m_rotation);
     SetActive(m_bActive);
+    if (Pawn* pParent = GetParent()) pParent->AttachToDummy(m_boneName, this);
 }
 
 void GameActor::Destroyed() {
     m_bActive = true;
+    if (Pawn* pParent = GetParent()) pParent->UnAttachToDummy(m_boneName, this);
+    m_parent = ActorHandle();
     RecycleSceneObject();
     m_lstLoaded.clear();
+    ClearShadow();
     Actor::Destroyed();
 }
 
@@ -35,6 +42,7 @@ void GameActor::Dispose() {
     if (Platform::SceneObject* pObject = gameObj()) Platform::SceneObject::DestroyImmediate(pObject);
     m_pObject = nullptr;
     m_wpObject.reset();
+    ClearShadow();
 }
 
 Platform::Transform* GameActor::RootTransform() const {
@@ -68,6 +76,7 @@ void GameActor::SetSceneObject(Platform::SceneObject* pObject) {
     }
     SetActive(m_bActive);
     PushPose();
+    if (Pawn* pParent = GetParent()) pParent->AttachToDummy(m_boneName, this);
 }
 
 void GameActor::RecycleSceneObject() {
@@ -118,21 +127,65 @@ void GameActor::SetTransform(const Platform::Vector3& pos, const Platform::Quate
 void GameActor::SetLocation(const Platform::Vector3& pos) {
     Actor::SetLocation(pos);
     if (Platform::SceneObject* pObject = gameObj()) pObject->transform()->SetPosition(pos);
+    if (FxActor* pShadow = GetShadow()) pShadow->SetLocation(Platform::Vector3(pos.x, 0, pos.z));
+}
+
+// The shadow lies flat on the ground: it takes the yaw alone.
+static Platform::Quaternion YawOnly(const Platform::Quaternion& rot) {
+    return Platform::Quaternion::Euler(0, rot.eulerAngles().y, 0);
 }
 
 void GameActor::SetRotation(const Platform::Quaternion& rot) {
     Actor::SetRotation(rot);
     if (Platform::SceneObject* pObject = gameObj()) pObject->transform()->SetRotation(rot);
+    if (FxActor* pShadow = GetShadow()) pShadow->SetRotation(YawOnly(rot));
 }
 
 void GameActor::SetPositionAndRotation(const Platform::Vector3& pos, const Platform::Quaternion& rot) {
     Actor::SetPositionAndRotation(pos, rot);
     PushPose();
+    if (FxActor* pShadow = GetShadow()) pShadow->SetPositionAndRotation(Platform::Vector3(pos.x, 0, pos.z), YawOnly(rot));
 }
 
 void GameActor::SetScale(const Platform::Vector3& s) {
     Actor::SetScale(s);
     if (Platform::SceneObject* pObject = gameObj()) pObject->transform()->SetLocalScale(s);
+}
+
+void GameActor::SetParent(Pawn* pParent, const Util::FName& boneName) {
+    m_parent = ActorHandle(pParent);
+    m_boneName = boneName;
+}
+
+Pawn* GameActor::GetParent() const { return m_parent.GetAs<Pawn>(); }
+
+FxActor* GameActor::GetShadow() const { return m_goShadow.GetAs<FxActor>(); }
+
+void GameActor::CreateShadow(const std::string& strShadowPath, float fShadowSize) {
+    if (strShadowPath.empty() || GetShadow() != nullptr) return;
+    World* pWorld = GetWorld();
+    if (pWorld == nullptr) return;
+    FxActor* pShadow = pWorld->SpawnActor<FxActor>(strShadowPath, m_position, m_rotation);
+    if (pShadow == nullptr) return;
+    pShadow->SetScale(Platform::Vector3(fShadowSize, fShadowSize, fShadowSize));
+    m_goShadow = ActorHandle(pShadow);
+}
+
+void GameActor::ClearShadow() {
+    // A handle that reads null means the shadow was already recycled (and maybe reused by
+    // someone else): destroying it again would take that other owner's effect.
+    FxActor* pShadow = GetShadow();
+    m_goShadow = ActorHandle();
+    if (pShadow != nullptr) {
+        if (World* pWorld = pShadow->GetWorld()) pWorld->DestroyActor(pShadow);
+    }
+}
+
+bool GameActor::IsInCameraView() const {
+    const Platform::Camera* pCamera = Platform::Camera::main();
+    if (pCamera == nullptr) return false;
+    const Platform::Vector3 v = pCamera->WorldToViewportPoint(m_position);
+    return v.x >= 0.f && v.x <= 1.f && v.y >= 0.f && v.y <= 1.f;
 }
 
 }  // namespace Engine

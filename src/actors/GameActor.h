@@ -5,10 +5,14 @@
 #include <vector>
 
 #include "actors/Actor.h"
+#include "util/FName.h"
 
 namespace Platform { class SceneObject; class Transform; }
 
 namespace Engine {
+
+class Pawn;
+class FxActor;
 
 // Which of the world's root objects a game actor's scene object lives under.
 enum class ActorRoot { Scene = 0, Terrain = 1, Player = 2, Effect = 3 };
@@ -48,6 +52,19 @@ public:
     void RunLoadedCallbacks();
     size_t PendingLoadedCallbacks() const { return m_lstLoaded.size(); }
 
+    // -- bone attachment and shadow --
+    // Remembers the pawn and bone to attach to when the scene object is bound or play begins.
+    void SetParent(Pawn* pParent, const Util::FName& boneName);
+    Pawn* GetParent() const;                     // null when none, or it was recycled since
+    const Util::FName& GetBoneName() const { return m_boneName; }
+    // Spawns the blob shadow (an effect named strShadowPath) when the path is set and none exists.
+    void CreateShadow(const std::string& strShadowPath, float fShadowSize);
+    void ClearShadow();                          // hands the shadow back to the world
+    FxActor* GetShadow() const;                  // null when none (or it was recycled elsewhere)
+    // The logical position projected by the main camera lies in the viewport ([0, 1] both ways,
+    // borders included; depth not tested). False without a main camera.
+    bool IsInCameraView() const;
+
 private:
     Platform::Transform* RootTransform() const;
     void PushPose();
@@ -56,6 +73,9 @@ private:
     Platform::SceneObject* m_pObject = nullptr;       // valid while m_wpObject is
     bool m_bActive = true;                            // wanted visibility while no scene object exists
     std::vector<std::function<void()>> m_lstLoaded;   // waiting for the scene object
+    ActorHandle m_parent;                             // the pawn whose bone carries us (not owned)
+    Util::FName m_boneName;                           // that bone
+    ActorHandle m_goShadow;                           // our blob shadow effect (the world owns it)
 };
 
 }  // namespace Engine

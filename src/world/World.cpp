@@ -1,12 +1,19 @@
 #include "world/World.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/EngineLogger.h"
 #include "net/Connection.h"
 #include "net/NetSystem.h"
 #include "world/ClassRegistry.h"
+#include "actors/ActorChannel.h"
+#include "actors/Controller.h"
 #include "actors/GameActor.h"
+#include "actors/Pawn.h"
+#include "actors/Player.h"
+#include "actors/PlayerController.h"
+#include "net/BattleConnection.h"
 #include "config/ConfigActors.h"
 #include "config/ConfigDataGroup.h"
 #include "platform/engine/SceneObject.h"
@@ -36,7 +43,12 @@ World::World(const WorldContext& newContext)
     : m_context(newContext),
       m_pActorPool(std::make_unique<std::unordered_map<std::type_index, NamePool>>()),
       m_pModelCache(std::make_unique<std::unordered_map<std::string, std::shared_ptr<Platform::SceneObject>>>()),
-      m_fnModelRequester(g_fnDefaultModelRequester) {}
+      m_fnModelRequester(g_fnDefaultModelRequester) {
+    if (m_context.worldType == WorldType::Battle) {
+        m_pControllerList = std::make_unique<std::vector<Controller*>>();
+        m_pPlayerControllerList = std::make_unique<std::vector<PlayerController*>>();
+    }
+}
 
 void World::SetDefaultModelRequester(ModelRequester fnRequester) { g_fnDefaultModelRequester = std::move(fnRequester); }
 
@@ -148,6 +160,10 @@ void World::Cleanup() {
         m_pNetSystem.reset();
     }
     m_pModelCache.reset();
+    m_pControllerList.reset();
+    m_pPlayerControllerList.reset();
+    m_lstPawn.clear();
+    m_pLocalPlayerController = nullptr;
     for (auto& pActor : m_lstActors) pActor->Dispose();
     m_everTickList = TickList{};
     m_pWalkNext = nullptr;
@@ -282,7 +298,7 @@ void World::UnRegisterTickActor(Actor* pActor) {
 // next walk: otherwise an effect recycled and respawned from the pool inside its own tick would
 // be ticked twice in one frame.
 template <class Fn>
-void World::WalkTickList(Fn&& fnVisit) {
+uint32_t World::WalkTickList(Fn&& fnVisit) {
     const uint32_t nOuter = m_nWalkSerial;
     Actor* pOuterNext = m_pWalkNext;
     m_nWalkSerial = ++m_nLastWalk;
@@ -293,17 +309,20 @@ void World::WalkTickList(Fn&& fnVisit) {
         if (pActor->tickFunction.nAddedInWalk != m_nWalkSerial) fnVisit(pActor);
         pActor = m_pWalkNext;
     }
+    const uint32_t nThisWalk = m_nWalkSerial;
     m_pWalkNext = pOuterNext;
     m_nWalkSerial = nOuter;
+    return nThisWalk;
 }
 
 void World::TickActors(float fDeltaSeconds) {
     m_fTickTime += fDeltaSeconds;
     const bool bSlow = m_fTickTime >= TICK_INTERVAL;
     const float fSlowTime = m_fTickTime;
-    WalkTickList([&](Actor* pActor) {
+    m_nLastTickWalk = WalkTickList([&](Actor* pActor) {
         switch (pActor->tickFunction.TickType) {
             case TickType::Tick_EveryFrame:
+                pActor->tickFunction.nTickedInWalk = m_nWalkSerial;
                 pActor->Tick(fDeltaSeconds);
                 if (bSlow) pActor->TickSlow(fSlowTime);
                 break;
@@ -316,10 +335,72 @@ void World::TickActors(float fDeltaSeconds) {
     if (bSlow) m_fTickTime = 0;
 }
 
+// An actor's first LateTick comes after its first Tick: one linked after this frame's
+// TickActors walk began (spawned by another actor's tick, by the terrain or the camera step)
+// waits for the next frame, as it does for its Tick.
 void World::LateTickActors(float fDeltaSeconds) {
+    const uint32_t nTickWalk = m_nLastTickWalk;
     WalkTickList([&](Actor* pActor) {
-        if (pActor->tickFunction.TickType == TickType::Tick_EveryFrame) pActor->LateTick(fDeltaSeconds);
+        if (pActor->tickFunction.TickType != TickType::Tick_EveryFrame) return;
+        if (nTickWalk == 0 || pActor->tickFunction.nTickedInWalk != nTickWalk) return;
+        pActor->LateTick(fDeltaSeconds);
     });
+}
+
+void World::AddController(Controller* pController) {
+    if (pController == nullptr || !m_pControllerList) return;
+    m_pControllerList->push_back(pController);
+    if (auto* pPlayerController = dynamic_cast<PlayerController*>(pController))
+        if (m_pPlayerControllerList) m_pPlayerControllerList->push_back(pPlayerController);
+}
+
+void World::RemoveController(Controller* pController) {
+    if (pController == nullptr) return;
+    if (m_pControllerList) std::erase(*m_pControllerList, pController);
+    if (m_pPlayerControllerList) {
+        std::erase_if(*m_pPlayerControllerList, [pController](PlayerController* p) {
+            return static_cast<Controller*>(p) == pController;
+        });
+    }
+    if (static_cast<Controller*>(m_pLocalPlayerController) == pController) m_pLocalPlayerController = nullptr;
+}
+
+void World::AddPawn(Pawn* pPawn) {
+    if (pPawn == nullptr) return;
+    // A reused pawn's BeginPlay after a Destroyed that never reached us must not list it twice.
+    if (std::find(m_lstPawn.begin(), m_lstPawn.end(), pPawn) == m_lstPawn.end()) m_lstPawn.push_back(pPawn);
+}
+
+void World::RemovePawn(Pawn* pPawn) {
+    if (pPawn == nullptr) return;
+    if (Controller* pController = pPawn->GetController()) {
+        if (pController->GetPawn() == pPawn) pController->UnPossess();
+    }
+    std::erase(m_lstPawn, pPawn);
+}
+
+uint32_t World::GetLocalPlayerID() const {
+    NetDriver::BattleConnection* pConn = m_pNetSystem ? m_pNetSystem->GetBattleConnection() : nullptr;
+    return pConn ? pConn->GetLocalPlayerID() : 0;
+}
+
+PlayerController* World::GetLocalPlayerController() {
+    if (m_pLocalPlayerController != nullptr) return m_pLocalPlayerController;
+    if (!m_pPlayerControllerList) return nullptr;
+    const uint32_t nLocal = GetLocalPlayerID();
+    for (PlayerController* pController : *m_pPlayerControllerList) {
+        Player* pPlayer = pController->GetPlayer();
+        if (pPlayer != nullptr && pPlayer->UniqueNetID() == nLocal) {
+            m_pLocalPlayerController = pController;
+            return pController;
+        }
+    }
+    return nullptr;
+}
+
+ActorChannel* World::GetActorChannel(uint32_t nUniqueNetID) const {
+    NetDriver::BattleConnection* pConn = m_pNetSystem ? m_pNetSystem->GetBattleConnection() : nullptr;
+    return pConn ? pConn->GetActorChannel(nUniqueNetID) : nullptr;
 }
 
 void World::RequestModel(int nType, const std::string& strName, int nLoadIndex, ModelLoadDone fnDone) {

@@ -23,8 +23,12 @@ class BattleGameMode;
 namespace Engine {
 
 class Actor;
+class ActorChannel;
+class Controller;
 class GameActor;
 class GameModeBase;
+class Pawn;
+class PlayerController;
 class Terrain;
 
 // Intrusive list of ticking actors; the links live in each actor's TickFunction.
@@ -101,6 +105,23 @@ public:
     void LateTickActors(float fDeltaSeconds);
     const TickList& GetTickList() const { return m_everTickList; }
 
+    // -- controllers and pawns (the lists hold live actors only; the world owns them) --
+    // The controller lists exist in battle worlds only: elsewhere these do nothing.
+    void AddController(Controller* pController);
+    void RemoveController(Controller* pController);  // also clears the local-controller cache
+    void AddPawn(Pawn* pPawn);
+    void RemovePawn(Pawn* pPawn);  // its controller lets go of it first when it still holds it
+    const std::vector<Pawn*>& AllPawn() const { return m_lstPawn; }
+    const std::vector<PlayerController*>* AllPlayerController() const { return m_pPlayerControllerList.get(); }
+    const std::vector<Controller*>* AllController() const { return m_pControllerList.get(); }
+
+    // -- participants (null, 0 or false without a battle connection) --
+    uint32_t GetLocalPlayerID() const;
+    PlayerController* GetLocalPlayerController();  // cached once found
+    ActorChannel* GetActorChannel(uint32_t nUniqueNetID) const;
+    template <class T>
+    T* GetActorChannel(uint32_t nUniqueNetID) const { return dynamic_cast<T*>(GetActorChannel(nUniqueNetID)); }
+
     // -- scene roots (battle worlds only; null in the lobby) --
     Platform::Transform* transTerrainRoot() const;
     Platform::Transform* transPlayerRoot() const;
@@ -138,7 +159,7 @@ public:
 private:
     Actor* AdoptActor(std::unique_ptr<Actor> pActor, const std::string& strName);
     template <class Fn>
-    void WalkTickList(Fn&& fnVisit);
+    uint32_t WalkTickList(Fn&& fnVisit);  // the walk's number
     void RequestModel(int nType, const std::string& strName, int nLoadIndex, ModelLoadDone fnDone);
     void CheckPreLoadModelDone();
     Actor* FinishSpawn(Actor* pActor, const Platform::Vector3& position, const Platform::Quaternion& rotation);
@@ -163,6 +184,11 @@ private:
     Actor* m_pWalkNext = nullptr;
     uint32_t m_nWalkSerial = 0;                         // number of the walk in progress (0: none)
     uint32_t m_nLastWalk = 0;                           // walks started so far
+    uint32_t m_nLastTickWalk = 0;                       // the walk of this frame's TickActors (0: none yet)
+    std::unique_ptr<std::vector<Controller*>> m_pControllerList;              // battle worlds only
+    std::unique_ptr<std::vector<PlayerController*>> m_pPlayerControllerList;  // battle worlds only
+    std::vector<Pawn*> m_lstPawn;                       // pawns that began play and were not destroyed
+    PlayerController* m_pLocalPlayerController = nullptr;  // cache; cleared when it leaves
     std::unique_ptr<std::unordered_map<std::type_index, NamePool>> m_pActorPool;  // null after Cleanup
     std::map<std::string, std::type_index, std::less<>> m_mapSpawnTypes;  // registered name -> runtime class
     bool m_bCleanedUp = false;

@@ -187,6 +187,24 @@ TEST_F(WorldFixture, ActorsAddedDuringTheWalkTickNextFrame) {
     EXPECT_EQ(Ticked(), (std::vector<std::string>{"a.Tick", "b.Tick", "new.Tick"}));
 }
 
+// An actor's first LateTick comes after its first Tick, whether it was spawned inside the tick
+// walk or between the walk and the late tick (by the terrain or the camera step).
+TEST_F(WorldFixture, FirstLateTickFollowsTheFirstTick) {
+    auto* pA = Spawn("a");
+    pA->fnOnTick = [&] {
+        pA->fnOnTick = nullptr;
+        Spawn("inwalk");
+    };
+    pWorld->TickActors(0.01f);
+    Spawn("between");
+    pWorld->LateTickActors(0.01f);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.BeginPlay", "a.Tick", "inwalk.BeginPlay", "between.BeginPlay", "a.LateTick"}));
+    log.clear();
+    pWorld->Tick(0.01f);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.Tick", "inwalk.Tick", "between.Tick", "a.LateTick", "inwalk.LateTick",
+                                             "between.LateTick"}));
+}
+
 TEST_F(WorldFixture, RespawnInsideOwnTickIsTickedOncePerFrame) {
     auto* pA = Spawn("fx");
     Spawn("b");

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/engine/Asset.h"
+#include "platform/engine/Color.h"
 #include "platform/engine/Vector4.h"
 
 namespace Platform {
@@ -51,6 +52,14 @@ public:
     void SetVector(int nId, const Vector4& v) { m_mapVectors[nId] = v; }
     Vector4 GetVector(std::string_view strName) const { return GetVector(Shader::PropertyToID(strName)); }
     Vector4 GetVector(int nId) const;                  // zero when unset
+    // Colours live with the vectors, as the engine keeps them (r, g, b, a in x, y, z, w).
+    void SetColor(std::string_view strName, const Color& c) { SetVector(strName, static_cast<Vector4>(c)); }
+    void SetColor(int nId, const Color& c) { SetVector(nId, static_cast<Vector4>(c)); }
+    Color GetColor(std::string_view strName) const { return GetColor(Shader::PropertyToID(strName)); }
+    Color GetColor(int nId) const {
+        const Vector4 v = GetVector(nId);
+        return {v.x, v.y, v.z, v.w};
+    }
     bool HasProperty(std::string_view strName) const;  // set on this material
     void EnableKeyword(const std::string& strKeyword) { m_setKeywords.insert(strKeyword); }
     void DisableKeyword(const std::string& strKeyword) { m_setKeywords.erase(strKeyword); }

@@ -1,0 +1,76 @@
+#include "actors/AnimatorComponent.h"
+
+#include "platform/engine/Animator.h"
+#include "platform/engine/Time.h"
+
+namespace Engine {
+
+const int AnimatorComponent::hashVelocity = Platform::Animator::StringToHash("Velocity");
+const int AnimatorComponent::hashVelocityX = Platform::Animator::StringToHash("VelocityX");
+const int AnimatorComponent::hashVelocityY = Platform::Animator::StringToHash("VelocityY");
+
+void AnimatorComponent::SetAnimator(Platform::Animator* pAnimator) {
+    m_pAnimator = pAnimator;
+    m_wpAnimator = pAnimator ? pAnimator->Weak() : std::weak_ptr<Platform::Component>();
+}
+
+Platform::Animator* AnimatorComponent::GetAnimator() const {
+    if (m_pAnimator == nullptr || m_wpAnimator.expired() || m_pAnimator->IsDestroyed()) return nullptr;
+    return m_pAnimator;
+}
+
+bool AnimatorComponent::IsPending(const std::string& strName) const {
+    Platform::Animator* pAnimator = GetAnimator();
+    return pAnimator != nullptr && !strName.empty() && pAnimator->IsTriggerPending(strName);
+}
+
+void AnimatorComponent::WithdrawLastPending() {
+    if (IsPending(m_strLastTriggerName)) GetAnimator()->ResetTrigger(m_strLastTriggerName);
+}
+
+void AnimatorComponent::SetVelocity(float fV, float fVX, float fVY) {
+    Platform::Animator* pAnimator = GetAnimator();
+    if (pAnimator == nullptr) return;
+    pAnimator->SetFloat(hashVelocityX, fVX);
+    pAnimator->SetFloat(hashVelocityY, fVY);
+    pAnimator->SetFloat(hashVelocity, fV);
+}
+
+void AnimatorComponent::Trigger(const std::string& strAnim) {
+    Platform::Animator* pAnimator = GetAnimator();
+    if (pAnimator == nullptr || !pAnimator->isActiveAndEnabled()) return;
+    WithdrawLastPending();
+    pAnimator->SetTrigger(strAnim);
+    m_strLastTriggerName = strAnim;
+}
+
+void AnimatorComponent::StopTrigger(const std::string& strAnim) {
+    Platform::Animator* pAnimator = GetAnimator();
+    if (pAnimator == nullptr || !pAnimator->isActiveAndEnabled()) return;
+    if (IsPending(strAnim)) pAnimator->ResetTrigger(strAnim);
+    WithdrawLastPending();
+    const std::string strStop = "stop" + strAnim;
+    pAnimator->SetTrigger(strStop);
+    m_strLastTriggerName = strStop;
+}
+
+void AnimatorComponent::SetBool(const std::string& strAnim, bool bValue) {
+    Platform::Animator* pAnimator = GetAnimator();
+    if (pAnimator == nullptr) return;
+    WithdrawLastPending();
+    pAnimator->SetBool(strAnim, bValue);
+    m_strLastTriggerName.clear();
+}
+
+void AnimatorComponent::Reset() { WithdrawLastPending(); }
+
+void AnimatorComponent::SimulateAnimator() {
+    Platform::Animator* pAnimator = GetAnimator();
+    if (pAnimator == nullptr) return;
+    const Platform::AnimatorCullingMode eMode = pAnimator->cullingMode();
+    pAnimator->SetCullingMode(Platform::AnimatorCullingMode::AlwaysAnimate);
+    pAnimator->Update(Platform::Time::deltaTime());
+    pAnimator->SetCullingMode(eMode);
+}
+
+}  // namespace Engine

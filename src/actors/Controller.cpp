@@ -1,0 +1,118 @@
+#include "actors/Controller.h"
+
+#include "actors/Pawn.h"
+#include "actors/Player.h"
+#include "actors/PlayerState.h"
+#include "actors/SkillHandler.h"
+#include "actors/StateHandler.h"
+#include "config/ConfigSkilleffects.h"
+#include "core/EngineLogger.h"
+#include "world/World.h"
+
+namespace Engine {
+
+Controller::Controller() = default;
+Controller::~Controller() = default;
+
+void Controller::BeginPlay() {
+    Actor::BeginPlay();
+    if (World* pWorld = GetWorld()) pWorld->AddController(this);
+    if (!m_bInit) Initialize();
+}
+
+void Controller::Initialize() {
+    if (m_pSkillHandle) {
+        MLOG_ERROR("skill handle exist when initialize!!");
+    } else {
+        m_pSkillHandle = std::make_unique<SkillHandler>(this);
+    }
+    if (m_pStateHandle) {
+        MLOG_ERROR("state handle exist when initialize!!");
+    } else {
+        m_pStateHandle = std::make_unique<StateHandler>(this);
+    }
+    m_bInit = true;
+}
+
+void Controller::Destroyed() {
+    UnPossess();
+    Actor::Destroyed();
+    if (World* pWorld = GetWorld()) pWorld->RemoveController(this);
+    // The channel disposes us on its way out and may be deleted right after; a pooled
+    // controller gets its next channel from SetPlayer when it is reused.
+    m_pPlayer = nullptr;
+}
+
+void Controller::Dispose() {
+    if (m_pSkillHandle) {
+        m_pSkillHandle->Dispose();
+        m_pSkillHandle.reset();
+    }
+    if (m_pStateHandle) {
+        m_pStateHandle->Dispose();
+        m_pStateHandle.reset();
+    }
+}
+
+void Controller::Possess(Pawn* pPawn) {
+    if (pPawn != nullptr) pPawn->PossessByCtrl(this);
+    SetPawn(pPawn);
+}
+
+void Controller::UnPossess() {
+    if (Pawn* pPawn = GetPawn()) {
+        pPawn->UnPossessByCtrl();
+        SetPawn(nullptr);
+    } else {
+        m_pawn = ActorHandle();  // a pawn recycled behind our back: just forget it
+    }
+}
+
+void Controller::SetPawn(Pawn* pPawn) { m_pawn = ActorHandle(pPawn); }
+
+Pawn* Controller::GetPawn() const { return m_pawn.GetAs<Pawn>(); }
+
+uint32_t Controller::GetCamp() const {
+    if (m_pPlayer == nullptr || m_pPlayer->GetPlayerState() == nullptr) return 0;
+    return m_pPlayer->GetPlayerState()->Camp();
+}
+
+void Controller::AddState(uint32_t nId, uint32_t nStateID, uint32_t nCreator, float fTimeLeft,
+                          const Platform::Vector3& pos, const Platform::Quaternion& rot) {
+    if (!m_pStateHandle) return;
+    m_pStateHandle->Add(nId, nStateID, nCreator, fTimeLeft, pos, rot);
+    if (tickFunction.TickType == TickType::Tick_None && !m_pStateHandle->IsEmpty()) SetTick(TickType::Tick_Interval);
+}
+
+void Controller::RemoveState(uint32_t nId) {
+    if (m_pStateHandle) m_pStateHandle->Remove(nId);
+}
+
+void Controller::TickSlow(float fDeltaSeconds) {
+    if (!m_pStateHandle) return;
+    m_pStateHandle->Tick(fDeltaSeconds);
+    if (m_pStateHandle->IsEmpty() && tickFunction.TickType == TickType::Tick_Interval) SetTick(TickType::Tick_None);
+}
+
+void Controller::TakeDamageEffect(uint32_t /*nSkillID*/, PlayerController* /*pCauser*/) {
+    // TODO: the damage effect, sound and camera shake of the skill row need the effect factory,
+    // the sound manager and the camera manager; they land with those.
+}
+
+void Controller::ResetWhenPaused() {
+    if (m_pStateHandle) m_pStateHandle->Reset();
+    if (m_pSkillHandle) m_pSkillHandle->Reset();
+}
+
+void Controller::SetGoalEnd(uint32_t nMoveType) {
+    if (Pawn* pPawn = GetPawn()) pPawn->OnGoalEnd(nMoveType);
+}
+
+Platform::Vector3 Controller::GetSkillDummyPos(const Config::ConfigSkilleffectsUnit* pCfgEffect) const {
+    Pawn* pPawn = GetPawn();
+    if (pCfgEffect != nullptr && !pCfgEffect->Bone.empty() && pCfgEffect->Attach == 0 && pPawn != nullptr)
+        return pPawn->DummyPos(pCfgEffect->Bone);
+    return m_position;
+}
+
+}  // namespace Engine

@@ -1,0 +1,68 @@
+#pragma once
+#include <memory>
+
+#include "actors/RenderComponent.h"
+#include "platform/engine/Color.h"
+#include "platform/engine/Vector3.h"
+
+namespace Platform { class Material; }
+
+namespace Engine {
+
+// One key of the hit flash: seconds since the flash started and the tint at that moment.
+struct ColorKeyFrame {
+    float time;
+    Platform::Color color;
+};
+
+// A pawn's material driver: render modes (opaque, half transparent, invisible) and three short
+// hit effects on the character shader: the flash through hitSequence (frame time), the vertex
+// wave (frame time) and the red tint that fades back (unscaled time). Owned by its pawn.
+class PawnRenderComponent : public RenderComponent {
+public:
+    static const ColorKeyFrame hitSequence[6];
+    static const Platform::Color s_hitRed;  // (0.6, 0, 0, 1)
+    static constexpr float s_hitRedTime = 0.1f;  // seconds the full red is held
+
+    explicit PawnRenderComponent(Platform::Renderer* pRenderer);
+
+    // The renderer's own material instance, fetched on first use; the first call also reads
+    // the initial "_TintColor".
+    Platform::Material* Mat();
+    // A new model: what we cached from the old renderer's material no longer applies.
+    void SetRenderer(Platform::Renderer* pRenderer) override;
+    void SetRenderType(RenderType eType) override;
+    void Tick(float fDeltaSeconds) override;  // flash, wave, red, in this order
+    void Dispose() override;                  // gives the material its initial tint back
+
+    void TriggerHitSequence() { m_fHitTime = 0; }
+    void TriggerShakeEffect(const Platform::Vector3& dir);
+    void TriggerHitRed(float fTime);
+    void TickByHitSequence(float fDeltaSeconds);
+    void TickByHitShakeEffect(float fDeltaSeconds);
+    void TickByHitRed(float fDeltaSeconds);
+
+    // -- state, for tests --
+    float HitTime() const { return m_fHitTime; }
+    bool IsShaking() const { return m_bShakeScaleing; }
+    float ShakeScale() const { return m_fShakeScale; }
+    float RedTotal() const { return m_fTimeRedTotal; }
+    const Platform::Color& TintColorInit() const { return m_tintColorInit; }
+
+private:
+    void ResetMaterialState();
+
+    std::weak_ptr<Platform::Material> m_wpMat;  // the renderer owns the instance
+    Platform::Material* m_pMat = nullptr;        // valid while m_wpMat is
+    bool m_bTintColorInit = false;
+    Platform::Color m_tintColorInit{0, 0, 0, 1};
+    float m_fHitTime = -1;                       // seconds into the flash; negative: none
+    bool m_bShakeScaleing = false;
+    float m_fShakeScale = 0.15f;
+    Platform::Color m_colorRedBegin;
+    Platform::Color m_colorRedEnd;
+    float m_fTimeRedBegin = 0;                   // unscaled seconds
+    float m_fTimeRedTotal = 0;                   // seconds; 0 while no red runs
+};
+
+}  // namespace Engine

@@ -1,0 +1,149 @@
+#include "actors/StateHandler.h"
+
+#include "actors/AnimatorComponent.h"
+#include "actors/Controller.h"
+#include "actors/Pawn.h"
+#include "actors/Player.h"
+#include "config/ConfigDataGroup.h"
+#include "config/ConfigStates.h"
+#include "core/EngineLogger.h"
+#include "platform/engine/Time.h"
+
+namespace Engine {
+
+namespace {
+constexpr float kNeverExpires = 2147483648.f;  // 2^31 s: a held pose ends only by removal
+
+std::shared_ptr<const Config::ConfigStatesUnit> StateRow(uint32_t nId) {
+    return ConfigDataGroup<Config::ConfigStatesUnit>::Instance()->Get(static_cast<int>(nId));
+}
+
+uint32_t OwnerNetID(const Controller* pOwner) {
+    return (pOwner != nullptr && pOwner->GetPlayer() != nullptr) ? pOwner->GetPlayer()->UniqueNetID() : 0;
+}
+}  // namespace
+
+float StateHandler::GetTimeNow() { return Platform::Time::unscaledTime(); }
+
+const StateInfo* StateHandler::Find(uint32_t nId) const {
+    if (!m_pStates) return nullptr;
+    for (const StateInfo& info : *m_pStates)
+        if (info.key == nId) return &info;
+    return nullptr;
+}
+
+void StateHandler::Add(uint32_t nId, uint32_t nIdState, uint32_t nCreator, float fTimeLeft,
+                       const Platform::Vector3& /*pos*/, const Platform::Quaternion& /*rot*/) {
+    if (!m_pStates) m_pStates = std::make_unique<std::vector<StateInfo>>();
+    for (StateInfo& info : *m_pStates) {
+        if (info.key == nId) {
+            info.timeEnd = GetTimeNow() + fTimeLeft;
+            return;
+        }
+    }
+    StateInfo info;
+    info.key = nId;
+    info.cfgId = nIdState;
+    info.creator = nCreator;
+    info.timeEnd = GetTimeNow() + fTimeLeft;
+    m_pStates->push_back(info);
+    // Start it in place: the pawn hooks may add or remove other states of ours meanwhile, so
+    // look it up again rather than keep a reference into the vector.
+    StateInfo started = m_pStates->back();
+    AddState(started, fTimeLeft);
+    for (StateInfo& listed : *m_pStates) {
+        if (listed.key == nId) {
+            listed = started;
+            break;
+        }
+    }
+}
+
+void StateHandler::AddState(StateInfo& info, float fTimeLeft) {
+    auto pRow = StateRow(info.cfgId);
+    if (!pRow) return;  // listed and expiring, showing nothing
+    info.type = pRow->Type;
+    Pawn* pPawn = m_pOwner ? m_pOwner->GetPawn() : nullptr;
+    if (pPawn == nullptr) {
+        MLOG_ERROR_FMT("AddState Pawn is Null id:{0}", OwnerNetID(m_pOwner));
+        return;
+    }
+    if (!pRow->Anim.empty()) {
+        AnimatorComponent* pAnim = pPawn->GetAnimComp();
+        if (pRow->Type == 0 || pRow->Type == 1) {
+            if (pAnim) pAnim->Trigger(pRow->Anim);
+        } else if (pRow->Type == 2) {
+            if (pAnim) pAnim->SetBool(pRow->Anim, true);
+            pPawn->TakeDead(fTimeLeft);
+            info.timeEnd = kNeverExpires;
+        }
+        info.anim = Util::FName(pRow->Anim);
+    }
+    if (pRow->HandleType == 2) {
+        pPawn->TakeJump(fTimeLeft, static_cast<float>(pRow->HandleValue) * 0.01f);
+    } else if (pRow->HandleType == 1) {
+        pPawn->TakeHitFly(fTimeLeft);
+    }
+    pPawn->TakeAddState(info.key, fTimeLeft, pRow.get());
+}
+
+void StateHandler::RemoveState(const StateInfo& info) {
+    Pawn* pPawn = m_pOwner ? m_pOwner->GetPawn() : nullptr;
+    if (pPawn == nullptr || pPawn->gameObj() == nullptr) {
+        MLOG_ERROR_FMT("RemoveState Pawn is Null id:{0}", OwnerNetID(m_pOwner));
+        return;
+    }
+    const std::string strAnim = info.anim.ToString();
+    if (!strAnim.empty()) {
+        AnimatorComponent* pAnim = pPawn->GetAnimComp();
+        if (info.type == 0 || info.type == 1) {
+            if (pAnim) pAnim->StopTrigger(strAnim);
+        } else if (info.type == 2) {
+            if (pAnim) pAnim->SetBool(strAnim, false);
+            pPawn->TakeAlive();
+        }
+    }
+    auto pRow = StateRow(info.cfgId);
+    if (pRow) {
+        if (pRow->HandleType == 2) {
+            pPawn->TakeJumpEnd();
+        } else if (pRow->HandleType == 1) {
+            pPawn->TakeHitFlyEnd();
+        }
+    }
+    pPawn->TakeRemoveState(info.key, pRow.get());
+}
+
+void StateHandler::Remove(uint32_t nId) {
+    if (!m_pStates) return;
+    for (auto it = m_pStates->begin(); it != m_pStates->end(); ++it) {
+        if (it->key != nId) continue;
+        const StateInfo info = *it;
+        m_pStates->erase(it);
+        RemoveState(info);
+        return;
+    }
+}
+
+void StateHandler::Tick(float /*fDeltaSeconds*/) {
+    if (!m_pStates) return;
+    const float fNow = GetTimeNow();
+    for (size_t i = m_pStates->size(); i-- > 0;) {
+        if (i >= m_pStates->size()) continue;  // a reaction removed states behind us
+        if (!(fNow > (*m_pStates)[i].timeEnd)) continue;
+        const StateInfo info = (*m_pStates)[i];
+        m_pStates->erase(m_pStates->begin() + static_cast<std::ptrdiff_t>(i));
+        RemoveState(info);
+    }
+}
+
+void StateHandler::Reset() {
+    if (!m_pStates) return;
+    const std::vector<StateInfo> lstStates = std::move(*m_pStates);
+    m_pStates->clear();
+    for (const StateInfo& info : lstStates) RemoveState(info);
+}
+
+void StateHandler::Dispose() { m_pStates.reset(); }
+
+}  // namespace Engine

@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Quaternion.h"
+#include "platform/engine/Vector3.h"
+#include "util/FName.h"
+
+namespace Engine {
+
+class Controller;
+
+// One timed state on a participant, keyed by the server's instance id.
+struct StateInfo {
+    uint32_t key = 0;       // the server's instance id
+    uint32_t cfgId = 0;     // the state row
+    uint32_t creator = 0;   // net id of the participant that caused it
+    int type = 0;           // the row's Type, copied when the state starts
+    float timeEnd = 0;      // unscaled seconds after which it expires
+    Util::FName anim;       // the animator parameter the state set, or empty
+};
+
+// A participant's timed states with their expiry times, on the unscaled clock. Owned by its
+// controller, which ticks it from its slow tick. Starts and ends the pawn's animation and
+// reactions for each state. Main thread only.
+// TODO: the state's effect and looping sound (and their end) come with the effect factory and
+// the sound manager; the list, expiry, animations and pawn reactions are all here.
+class StateHandler {
+public:
+    explicit StateHandler(Controller* pOwner) : m_pOwner(pOwner) {}
+
+    // A listed key only gets its new end time; a new key is appended and started.
+    void Add(uint32_t nId, uint32_t nIdState, uint32_t nCreator, float fTimeLeft, const Platform::Vector3& pos,
+             const Platform::Quaternion& rot);
+    void Remove(uint32_t nId);       // ends and removes the first state with that key
+    void Tick(float fDeltaSeconds);  // ends the states whose time is over, last listed first
+    bool IsEmpty() const { return !m_pStates || m_pStates->empty(); }
+    size_t Count() const { return m_pStates ? m_pStates->size() : 0; }
+    void Reset();                    // ends every state with its pawn reactions, then empties
+    void Dispose();                  // drops the list without the pawn reactions
+    static float GetTimeNow();       // the unscaled clock of every expiry time
+    const StateInfo* Find(uint32_t nId) const;
+
+private:
+    void AddState(StateInfo& info, float fTimeLeft);
+    void RemoveState(const StateInfo& info);
+
+    Controller* m_pOwner;                                   // owns us
+    std::unique_ptr<std::vector<StateInfo>> m_pStates;      // arrival order; made on first add
+};
+
+}  // namespace Engine

@@ -1,0 +1,63 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/Component.h"
+
+namespace Platform {
+
+// When an animator evaluates: always, or only while one of its renderers is visible.
+enum class AnimatorCullingMode { AlwaysAnimate = 0, CullUpdateTransforms = 1, CullCompletely = 2 };
+
+// The engine animator of a model: trigger, bool and float parameters by name hash, and the
+// evaluations it was asked for. There is no state machine here: a trigger stays pending from
+// SetTrigger until ResetTrigger or the next Update, which consumes every pending trigger the way
+// a transition would. Every parameter write is recorded in order so tests can read what the
+// game asked of the animator. Main thread only.
+class Animator : public ComponentT<Animator> {
+public:
+    struct Event {
+        std::string strKind;  // "SetTrigger", "ResetTrigger", "SetBool", "SetFloat", "Update"
+        std::string strName;  // parameter name ("" for Update)
+        float fValue = 0;     // bool as 0/1, float value, Update's delta
+    };
+
+    static int StringToHash(std::string_view strName);  // stable for the process; same name, same hash
+
+    void SetTrigger(std::string_view strName);
+    void ResetTrigger(std::string_view strName);
+    void SetBool(std::string_view strName, bool bValue);
+    bool GetBool(std::string_view strName) const;  // a trigger reads true while pending
+    void SetFloat(std::string_view strName, float fValue);
+    void SetFloat(int nHash, float fValue);
+    float GetFloat(std::string_view strName) const { return GetFloat(StringToHash(strName)); }
+    float GetFloat(int nHash) const;  // 0 when never set
+    bool IsTriggerPending(std::string_view strName) const;
+
+    AnimatorCullingMode cullingMode() const { return m_eCulling; }
+    void SetCullingMode(AnimatorCullingMode eMode) { m_eCulling = eMode; }
+    // Evaluates once: consumes the pending triggers (each recorded as a played trigger).
+    void Update(float fDeltaTime);
+
+    // -- recording, for tests --
+    const std::vector<Event>& Events() const { return m_lstEvents; }
+    const std::vector<std::string>& PlayedTriggers() const { return m_lstPlayed; }
+    AnimatorCullingMode LastUpdateCulling() const { return m_eLastUpdateCulling; }
+    void ClearEvents() { m_lstEvents.clear(); m_lstPlayed.clear(); }
+
+    const char* TypeName() const override { return "Animator"; }
+
+private:
+    std::map<int, bool> m_mapBools;
+    std::map<int, float> m_mapFloats;
+    std::vector<std::string> m_lstPending;  // fired and not yet consumed, in firing order
+    AnimatorCullingMode m_eCulling = AnimatorCullingMode::CullUpdateTransforms;
+    AnimatorCullingMode m_eLastUpdateCulling = AnimatorCullingMode::AlwaysAnimate;
+    std::vector<Event> m_lstEvents;
+    std::vector<std::string> m_lstPlayed;  // triggers consumed by Update, in order
+};
+
+}  // namespace Platform

@@ -1,0 +1,61 @@
+#include "platform/engine/Camera.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "platform/engine/Mathf.h"
+#include "platform/engine/Quaternion.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Transform.h"
+
+namespace Platform {
+
+namespace {
+// Tagged cameras, newest last; weak so a destroyed camera drops out without a hook.
+std::vector<std::weak_ptr<Component>>& Tagged() {
+    static std::vector<std::weak_ptr<Component>> s_lst;
+    return s_lst;
+}
+}  // namespace
+
+Camera* Camera::main() {
+    auto& lst = Tagged();
+    for (auto it = lst.rbegin(); it != lst.rend(); ++it) {
+        auto p = it->lock();
+        if (!p || p->IsDestroyed()) continue;
+        auto* pCamera = static_cast<Camera*>(p.get());
+        if (pCamera->m_bMainTag && pCamera->isActiveAndEnabled()) return pCamera;
+    }
+    return nullptr;
+}
+
+void Camera::SetMainCameraTag(bool bMain) {
+    m_bMainTag = bMain;
+    auto& lst = Tagged();
+    std::erase_if(lst, [this](const std::weak_ptr<Component>& wp) {
+        auto p = wp.lock();
+        return !p || p.get() == this;
+    });
+    if (bMain) lst.push_back(Weak());
+}
+
+void Camera::OnDestroy() { m_bMainTag = false; }
+
+Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {
+    const Transform* pTransform = transform();
+    Vector3 local = world;
+    if (pTransform != nullptr) local = Quaternion::Inverse(pTransform->rotation()) * (world - pTransform->position());
+    const float fTan = std::tan(fieldOfView * 0.5f * Mathf::Deg2Rad);
+    if (std::fabs(local.z) < 1e-6f || fTan <= 0.f) return {0.5f, 0.5f, local.z};
+    const float fX = local.x / (local.z * fTan * aspect());
+    const float fY = local.y / (local.z * fTan);
+    return {0.5f + 0.5f * fX, 0.5f + 0.5f * fY, local.z};
+}
+
+Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
+    const Vector3 v = WorldToViewportPoint(world);
+    return {v.x * static_cast<float>(pixelWidth), v.y * static_cast<float>(pixelHeight), v.z};
+}
+
+}  // namespace Platform

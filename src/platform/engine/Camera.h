@@ -1,0 +1,36 @@
+#pragma once
+#include "platform/engine/Component.h"
+#include "platform/engine/Vector3.h"
+
+namespace Platform {
+
+// A perspective camera: the projection the game asks of it, nothing drawn. The main camera is
+// the enabled camera on an active object that carries the main-camera tag (the last one tagged
+// wins while several are). Main thread only.
+class Camera : public ComponentT<Camera> {
+public:
+    float fieldOfView = 60.f;  // vertical, degrees
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000.f;
+    int pixelWidth = 1280;     // viewport size in pixels; the device's screen by default
+    int pixelHeight = 720;
+
+    static Camera* main();  // null when no tagged camera is live
+    void SetMainCameraTag(bool bMain);
+    bool IsMainCameraTagged() const { return m_bMainTag; }
+
+    float aspect() const { return pixelHeight > 0 ? static_cast<float>(pixelWidth) / static_cast<float>(pixelHeight) : 1.f; }
+    // (0,0) bottom left to (1,1) top right; z is the distance in front of the camera.
+    Vector3 WorldToViewportPoint(const Vector3& world) const;
+    Vector3 WorldToScreenPoint(const Vector3& world) const;  // pixels, same z
+
+    const char* TypeName() const override { return "Camera"; }
+
+protected:
+    void OnDestroy() override;
+
+private:
+    bool m_bMainTag = false;
+};
+
+}  // namespace Platform

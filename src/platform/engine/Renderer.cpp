@@ -1,0 +1,41 @@
+#include "platform/engine/Renderer.h"
+
+#include "platform/engine/Shader.h"
+
+namespace Platform {
+
+namespace {
+const std::shared_ptr<Material> kNoMaterial;
+}
+
+Renderer::Renderer(const Renderer& other)
+    : ComponentT<Renderer>(other),
+      receiveShadows(other.receiveShadows),
+      castShadows(other.castShadows),
+      useLightProbes(other.useLightProbes),
+      m_lstShared(other.m_lstShared) {
+    if (other.m_pInstance && !m_lstShared.empty()) m_lstShared[0] = other.m_pInstance;
+}
+
+Material* Renderer::material() {
+    if (m_pInstance) return m_pInstance.get();
+    if (m_lstShared.empty() || !m_lstShared[0]) return nullptr;
+    m_pInstance = m_lstShared[0]->CloneInstance();
+    return m_pInstance.get();
+}
+
+const std::shared_ptr<Material>& Renderer::sharedMaterial() const {
+    if (m_pInstance) return m_pInstance;
+    return m_lstShared.empty() ? kNoMaterial : m_lstShared[0];
+}
+
+void Renderer::SetSharedMaterial(std::shared_ptr<Material> pMaterial) {
+    m_pInstance.reset();
+    if (m_lstShared.empty()) {
+        m_lstShared.push_back(std::move(pMaterial));
+    } else {
+        m_lstShared[0] = std::move(pMaterial);
+    }
+}
+
+}  // namespace Platform

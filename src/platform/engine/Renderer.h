@@ -1,0 +1,39 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "platform/engine/Component.h"
+
+namespace Platform {
+
+class Material;
+
+// What draws a model: its shared materials and, on first access of material(), an instance of
+// the first one that belongs to this renderer alone (as the engine does, so a tint on one
+// character never reaches another). Records the switches the game sets. Main thread only.
+class Renderer : public ComponentT<Renderer> {
+public:
+    Renderer() = default;
+    explicit Renderer(std::shared_ptr<Material> pShared) { m_lstShared.push_back(std::move(pShared)); }
+    Renderer(const Renderer& other);  // a clone shares the materials the original draws with
+
+    // The first material as this renderer's own instance (made on first access); null without
+    // any material.
+    Material* material();
+    const std::shared_ptr<Material>& sharedMaterial() const;  // null without any
+    void SetSharedMaterial(std::shared_ptr<Material> pMaterial);
+    size_t MaterialCount() const { return m_lstShared.size(); }
+    bool HasMaterialInstance() const { return m_pInstance != nullptr; }
+
+    bool receiveShadows = true;
+    bool castShadows = true;
+    bool useLightProbes = true;
+
+    const char* TypeName() const override { return "Renderer"; }
+
+private:
+    std::vector<std::shared_ptr<Material>> m_lstShared;
+    std::shared_ptr<Material> m_pInstance;  // replaces m_lstShared[0] once made
+};
+
+}  // namespace Platform
