@@ -1,0 +1,53 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/bs/RtsProtocol.h"
+
+namespace RtsSim {
+
+struct Vec2 {
+    float x = 0, y = 0;
+};
+
+// The simulation's view of the mask: which cells block a mover, in world units of the server
+// frame (x along columns, y along rows). Destroying a cell (wall broken) frees it for good.
+// Main thread.
+class RtsGrid {
+public:
+    void Load(RtsProto::MaskGrid grid);
+    void Clear();
+    bool Empty() const { return m_grid.width == 0; }
+
+    int Width() const { return m_grid.width; }
+    int Height() const { return m_grid.height; }
+    float TileSize() const { return m_grid.tileSize; }
+    float Left() const { return m_grid.lbX; }
+    float Bottom() const { return m_grid.lbY; }
+    float Right() const { return m_grid.lbX + m_grid.tileSize * static_cast<float>(m_grid.width); }
+    float Top() const { return m_grid.lbY + m_grid.tileSize * static_cast<float>(m_grid.height); }
+
+    bool InGrid(int cx, int cy) const { return cx >= 0 && cy >= 0 && cx < m_grid.width && cy < m_grid.height; }
+    int Index(int cx, int cy) const { return cx * m_grid.height + cy; }
+    // Outside the grid counts as blocked: nothing walks off the map.
+    bool Blocked(int cx, int cy) const { return !InGrid(cx, cy) || m_blocked[static_cast<size_t>(Index(cx, cy))] != 0; }
+    uint8_t Type(int cx, int cy) const { return InGrid(cx, cy) ? m_grid.cells[static_cast<size_t>(Index(cx, cy))] : 0; }
+    // Frees the cell (its wall or gadget is destroyed); false outside the grid.
+    bool Destroy(int cx, int cy);
+
+    int CellX(float x) const;  // column of a world x (may be outside the grid)
+    int CellY(float y) const;
+    Vec2 CellCentre(int cx, int cy) const;
+    // True when a circle of radius r at p overlaps a blocked cell or leaves the map.
+    bool CircleBlocked(Vec2 p, float r) const;
+    // True when a circle of radius r swept from a to b stays clear (sampled at a quarter cell).
+    bool SweepClear(Vec2 a, Vec2 b, float r) const;
+    // A cell a mover of radius r may stand at the centre of (clearance for the path finder).
+    bool Passable(int cx, int cy, float r) const;
+
+private:
+    RtsProto::MaskGrid m_grid;
+    std::vector<uint8_t> m_blocked;  // 1 per blocked cell, same index as the mask
+};
+
+}  // namespace RtsSim
