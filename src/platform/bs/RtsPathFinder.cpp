@@ -86,27 +86,26 @@ bool RtsPathFinder::FindPath(const RtsGrid& grid, Vec2 from, Vec2 to, float radi
 
 void RtsPathFinder::Smooth(const RtsGrid& grid, Vec2 from, Vec2 to, float radius, std::vector<Vec2>& out) {
     const int nHeight = grid.Height();
+    // Only the turns of the cell path matter: the cells between two turns lie on one straight,
+    // clear run. m_cells runs goal first; the start cell stands for the true start, the goal
+    // cell for the goal when the mover fits there.
     std::vector<Vec2> pts;
-    pts.reserve(m_cells.size() + 1);
-    // m_cells runs goal first; the start cell is replaced by the true start, the goal cell by the goal.
-    for (size_t i = m_cells.size(); i-- > 0;) {
-        const int c = m_cells[i];
-        pts.push_back(grid.CellCentre(c / nHeight, c % nHeight));
+    pts.push_back(from);
+    int nPrevDx = 0, nPrevDy = 0;
+    for (size_t i = m_cells.size(); i-- > 1;) {
+        const int a = m_cells[i], b = m_cells[i - 1];
+        const int dx = b / nHeight - a / nHeight, dy = b % nHeight - a % nHeight;
+        if (i != m_cells.size() - 1 && (dx != nPrevDx || dy != nPrevDy)) pts.push_back(grid.CellCentre(a / nHeight, a % nHeight));
+        nPrevDx = dx;
+        nPrevDy = dy;
     }
-    pts.front() = from;
-    const bool bGoalClear = !grid.CircleBlocked(to, radius);
-    if (bGoalClear) pts.back() = to;
-    if (pts.size() == 1) pts.push_back(pts.back());
-    // String pulling: from each anchor jump to the farthest point still in clear sight.
+    const int nGoal = m_cells.front();
+    pts.push_back(grid.CircleBlocked(to, radius) ? grid.CellCentre(nGoal / nHeight, nGoal % nHeight) : to);
+    // String pulling: from each anchor on to the last turn still in clear sight of it.
     size_t nAnchor = 0;
     while (nAnchor + 1 < pts.size()) {
         size_t nNext = nAnchor + 1;
-        for (size_t j = pts.size() - 1; j > nAnchor + 1; --j) {
-            if (grid.SweepClear(pts[nAnchor], pts[j], radius)) {
-                nNext = j;
-                break;
-            }
-        }
+        while (nNext + 1 < pts.size() && grid.SweepClear(pts[nAnchor], pts[nNext + 1], radius)) ++nNext;
         out.push_back(pts[nNext]);
         nAnchor = nNext;
     }
