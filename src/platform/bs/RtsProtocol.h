@@ -8,7 +8,7 @@
 
 // The battle simulation's own wire and file formats, shared by the simulation library and the
 // test battle server (tools/battle-peer), which runs the same simulation as the authority.
-// docs/battle-simulation.md describes them for people; this header is the definition.
+// RtsProtocol.md beside this header describes them for people; this header is the definition.
 //
 // Every number is little-endian; floats are IEEE 754 single precision. A simulation packet is
 // a whole battle packet: the 4-byte battle header (u16 total length, u16 message id) and a body.
