@@ -23,8 +23,23 @@ bool RtsGrid::Destroy(int cx, int cy) {
     return true;
 }
 
-int RtsGrid::CellX(float x) const { return static_cast<int>(std::floor((x - m_grid.lbX) / m_grid.tileSize)); }
-int RtsGrid::CellY(float y) const { return static_cast<int>(std::floor((y - m_grid.lbY) / m_grid.tileSize)); }
+namespace {
+// Far outside (or not a number) reads as the first cell beyond the edge: it is blocked like
+// any cell off the map, and the cast stays in range.
+int ToCell(float f, int n) {
+    if (!(f >= -1.0f)) return -1;
+    if (f > static_cast<float>(n)) return n;
+    return static_cast<int>(f);
+}
+}  // namespace
+
+int RtsGrid::CellX(float x) const { return ToCell(std::floor((x - m_grid.lbX) / m_grid.tileSize), m_grid.width); }
+int RtsGrid::CellY(float y) const { return ToCell(std::floor((y - m_grid.lbY) / m_grid.tileSize), m_grid.height); }
+
+Vec2 RtsGrid::Clamp(Vec2 p) const {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return CellCentre(0, 0);
+    return {std::clamp(p.x, Left(), Right()), std::clamp(p.y, Bottom(), Top())};
+}
 
 Vec2 RtsGrid::CellCentre(int cx, int cy) const {
     return {m_grid.lbX + (static_cast<float>(cx) + 0.5f) * m_grid.tileSize, m_grid.lbY + (static_cast<float>(cy) + 0.5f) * m_grid.tileSize};

@@ -38,6 +38,7 @@ public:
     int CellX(float x) const;  // column of a world x (may be outside the grid)
     int CellY(float y) const;
     Vec2 CellCentre(int cx, int cy) const;
+    Vec2 Clamp(Vec2 p) const;  // onto the map's rectangle; not a number: the first cell's centre
     // True when a circle of radius r at p overlaps a blocked cell or leaves the map.
     bool CircleBlocked(Vec2 p, float r) const;
     // True when a circle of radius r swept from a to b stays clear (sampled at a quarter cell).

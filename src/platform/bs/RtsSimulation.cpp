@@ -16,6 +16,7 @@ constexpr uint32_t kLogError = 4;          // BS log types 1-3 are informational
 constexpr float kMaxElapseMs = 1000.0f;    // a longer hitch is stepped as one second, not replayed
 constexpr float kConverge = 0.5f;          // share of the error an idle local mover closes per frame packet
 constexpr float kEpsilon = 1e-4f;
+constexpr float kMinTileSize = RtsProto::kMoverRadius / 4;
 
 float AngleDiff(float a, float b) {
     float d = std::fmod(a - b, kTwoPi);
@@ -41,6 +42,11 @@ bool RtsSimulation::LoadMap(const uint8_t* data, size_t size) {
     std::optional<RtsProto::MaskGrid> grid = RtsProto::ParseMask(data, size, &strWhy);
     if (!grid) {
         BS_Log(kLogError, ("Rtsmap_Init: " + strWhy).c_str());
+        return false;
+    }
+    // Cells much smaller than a mover would make every collision test cover thousands of them.
+    if (grid->tileSize < kMinTileSize) {
+        BS_Log(kLogError, "Rtsmap_Init: cells too small for the movers");
         return false;
     }
     m_grid.Load(std::move(*grid));
@@ -177,7 +183,7 @@ RtsSimulation::Mover& RtsSimulation::Ensure(uint32_t id, float x, float y, float
     Mover& m = it->second;
     if (bNew) {
         m.id = id;
-        m.pos = {x, y};
+        m.pos = m_grid.Clamp({x, y});
         m.face = WrapAngle(face);
         m.startPos = m.pos;
         m.startFace = m.face;
@@ -197,7 +203,7 @@ void RtsSimulation::Emit(const RtsProto::Packet& packet) {
 void RtsSimulation::Spawn(uint32_t id, float x, float y, float face) {
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(face)) return;
     Mover& m = Ensure(id, x, y, face);
-    m.pos = {x, y};
+    m.pos = m_grid.Clamp({x, y});  // a mover placed off the map stands on its edge
     m.face = WrapAngle(face);
     m.path.clear();
     m.pathAt = 0;
@@ -309,7 +315,7 @@ void RtsSimulation::ApplyFrame(const RtsProto::FramePacket& f) {
     if (m_nFrame < f.frame) m_nFrame = f.frame;
     for (const RtsProto::MoverState& s : f.movers) {
         Mover& m = Ensure(s.id, s.x, s.y, s.face);
-        const Vec2 server{s.x, s.y};
+        const Vec2 server = m_grid.Clamp({s.x, s.y});
         const bool bServerMoving = (s.flags & RtsProto::kMoverMoving) != 0;
         if (m_bHaveLocal && s.id == m_nLocalId) {
             // Our own mover runs ahead of the authority by the round trip: a small gap is the
@@ -334,7 +340,7 @@ Vec2 RtsSimulation::MoveSlide(Vec2 from, Vec2 delta) const {
     const float r = RtsProto::kMoverRadius;
     const Vec2 full{from.x + delta.x, from.y + delta.y};
     // A mover already overlapping a wall (placed there by the authority) walks out freely.
-    if (m_grid.CircleBlocked(from, r)) return m_grid.Empty() ? from : full;
+    if (m_grid.CircleBlocked(from, r)) return m_grid.Empty() ? from : m_grid.Clamp(full);
     if (!m_grid.CircleBlocked(full, r)) return full;
     // Blocked: keep each axis that is free on its own, so the mover slides along the wall.
     Vec2 p = from;
