@@ -52,7 +52,7 @@ TEST(RtsSyncStress, PacketsFromASecondThreadWhileTheMainThreadSteps) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < deadline) {
         const bool bWasDone = bDone.load();
-        sim.Update(1.0f);
+        sim.Update(0.0f);  // no logic frames of its own: the reported frame is the last one received
         ++nUpdates;
         if (bWasDone) break;  // this update drained everything sent before it began
     }
