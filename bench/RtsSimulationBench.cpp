@@ -1,6 +1,7 @@
 // The battle simulation's costs: one logic step of a client with 10 movers on a map the size of
 // a battle map (48 x 32 cells, walls and water about a tenth of it), and one A* search with
-// smoothing across a 256 x 256 grid with long walls in the way. Each prints its goal.
+// smoothing across a 256 x 256 grid, once a maze of long walls and once open ground with short
+// walls. Each prints its goal.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -83,9 +84,27 @@ void AStarAcross256(benchmark::State& state) {
     }
     state.counters["expanded"] = finder.LastExpanded();
     state.counters["legs"] = static_cast<double>(path.size());
-    state.SetLabel("256x256 grid, corner to corner; goal: under 10 ms per search");
+    state.SetLabel("256x256 maze, corner to corner; goal: under 16 ms (one frame at 60 fps)");
 }
 BENCHMARK(AStarAcross256)->Unit(benchmark::kMillisecond);
+
+void AStarAcross256Open(benchmark::State& state) {
+    // Open ground with short walls and ponds, as on a battle map, corner to corner.
+    const std::vector<uint8_t> mask = MapBytes(256, 256, BattleCell);
+    RtsSim::RtsGrid grid;
+    grid.Load(*RtsProto::ParseMask(mask.data(), mask.size()));
+    RtsSim::RtsPathFinder finder;
+    std::vector<RtsSim::Vec2> path;
+    for (auto _ : state) {
+        const bool bFound = finder.FindPath(grid, {1.5f, 1.5f}, {254.5f, 254.5f}, RtsProto::kMoverRadius, path);
+        benchmark::DoNotOptimize(bFound);
+        if (!bFound) state.SkipWithError("no path across the grid");
+    }
+    state.counters["expanded"] = finder.LastExpanded();
+    state.counters["legs"] = static_cast<double>(path.size());
+    state.SetLabel("256x256 open map, corner to corner; goal: under 16 ms (one frame at 60 fps)");
+}
+BENCHMARK(AStarAcross256Open)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -23,19 +23,6 @@ bool RtsGrid::Destroy(int cx, int cy) {
     return true;
 }
 
-namespace {
-// Far outside (or not a number) reads as the first cell beyond the edge: it is blocked like
-// any cell off the map, and the cast stays in range.
-int ToCell(float f, int n) {
-    if (!(f >= -1.0f)) return -1;
-    if (f > static_cast<float>(n)) return n;
-    return static_cast<int>(f);
-}
-}  // namespace
-
-int RtsGrid::CellX(float x) const { return ToCell(std::floor((x - m_grid.lbX) / m_grid.tileSize), m_grid.width); }
-int RtsGrid::CellY(float y) const { return ToCell(std::floor((y - m_grid.lbY) / m_grid.tileSize), m_grid.height); }
-
 Vec2 RtsGrid::Clamp(Vec2 p) const {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return CellCentre(0, 0);
     return {std::clamp(p.x, Left(), Right()), std::clamp(p.y, Bottom(), Top())};
@@ -72,13 +59,6 @@ bool RtsGrid::SweepClear(Vec2 a, Vec2 b, float r) const {
         if (CircleBlocked({a.x + dx * f, a.y + dy * f}, r)) return false;
     }
     return true;
-}
-
-bool RtsGrid::Passable(int cx, int cy, float r) const {
-    if (Blocked(cx, cy)) return false;
-    // A radius under half a cell fits every free cell; a bigger one needs its neighbours free too.
-    if (r <= m_grid.tileSize * 0.5f) return true;
-    return !CircleBlocked(CellCentre(cx, cy), r);
 }
 
 }  // namespace RtsSim

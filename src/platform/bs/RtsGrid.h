@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -35,8 +36,10 @@ public:
     // Frees the cell (its wall or gadget is destroyed); false outside the grid.
     bool Destroy(int cx, int cy);
 
-    int CellX(float x) const;  // column of a world x (may be outside the grid)
-    int CellY(float y) const;
+    // Column / row of a world position; far outside (or not a number) reads as the first cell
+    // beyond the edge, blocked like any cell off the map, and the cast stays in range.
+    int CellX(float x) const { return ToCell(std::floor((x - m_grid.lbX) / m_grid.tileSize), m_grid.width); }
+    int CellY(float y) const { return ToCell(std::floor((y - m_grid.lbY) / m_grid.tileSize), m_grid.height); }
     Vec2 CellCentre(int cx, int cy) const;
     Vec2 Clamp(Vec2 p) const;  // onto the map's rectangle; not a number: the first cell's centre
     // True when a circle of radius r at p overlaps a blocked cell or leaves the map.
@@ -44,9 +47,19 @@ public:
     // True when a circle of radius r swept from a to b stays clear (sampled at a quarter cell).
     bool SweepClear(Vec2 a, Vec2 b, float r) const;
     // A cell a mover of radius r may stand at the centre of (clearance for the path finder).
-    bool Passable(int cx, int cy, float r) const;
+    bool Passable(int cx, int cy, float r) const {
+        if (Blocked(cx, cy)) return false;
+        // A radius under half a cell fits every free cell; a bigger one needs its neighbours free too.
+        return r <= m_grid.tileSize * 0.5f || !CircleBlocked(CellCentre(cx, cy), r);
+    }
 
 private:
+    static int ToCell(float f, int n) {
+        if (!(f >= -1.0f)) return -1;
+        if (f > static_cast<float>(n)) return n;
+        return static_cast<int>(f);
+    }
+
     RtsProto::MaskGrid m_grid;
     std::vector<uint8_t> m_blocked;  // 1 per blocked cell, same index as the mask
 };

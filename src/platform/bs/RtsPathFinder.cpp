@@ -8,14 +8,20 @@ namespace RtsSim {
 
 namespace {
 constexpr float kDiagonal = 1.41421356f;
+// A hair over the true estimate: among equal paths the search prefers the one nearer the goal,
+// which spares it expanding every tie in open ground (paths stay within 0.1 % of the shortest).
+constexpr float kTieBreak = 1.001f;
 
 float Octile(int dx, int dy) {
     dx = std::abs(dx);
     dy = std::abs(dy);
-    return static_cast<float>(std::max(dx, dy)) + (kDiagonal - 1.0f) * static_cast<float>(std::min(dx, dy));
+    return kTieBreak * (static_cast<float>(std::max(dx, dy)) + (kDiagonal - 1.0f) * static_cast<float>(std::min(dx, dy)));
 }
 
-bool Greater(const auto& a, const auto& b) { return a.f > b.f; }
+struct Greater {  // a type, not a function pointer: the heap's comparisons inline
+    template <class T>
+    bool operator()(const T& a, const T& b) const { return a.f > b.f; }
+};
 }  // namespace
 
 bool RtsPathFinder::FindPath(const RtsGrid& grid, Vec2 from, Vec2 to, float radius, std::vector<Vec2>& out) {
@@ -48,7 +54,7 @@ bool RtsPathFinder::FindPath(const RtsGrid& grid, Vec2 from, Vec2 to, float radi
     static constexpr int kDy[8] = {0, 0, 1, -1, 1, -1, 1, -1};
     bool bFound = false;
     while (!m_open.empty()) {
-        std::pop_heap(m_open.begin(), m_open.end(), Greater<Open, Open>);
+        std::pop_heap(m_open.begin(), m_open.end(), Greater{});
         const int cur = m_open.back().index;
         m_open.pop_back();
         Node& cn = node(cur);
@@ -73,7 +79,7 @@ bool RtsPathFinder::FindPath(const RtsGrid& grid, Vec2 from, Vec2 to, float radi
                 nn.g = g;
                 nn.parent = cur;
                 m_open.push_back({g + Octile(gx - nx, gy - ny), ni});
-                std::push_heap(m_open.begin(), m_open.end(), Greater<Open, Open>);
+                std::push_heap(m_open.begin(), m_open.end(), Greater{});
             }
         }
     }
