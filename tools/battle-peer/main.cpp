@@ -1,5 +1,8 @@
 // battle-peer: a scripted battle server for tests, over ENet on 127.0.0.1.
 //   battle-peer SCRIPT.json [--port N] [--timeout-ms N]
+//   battle-peer --authority MASKFILE [--port N] [--timeout-ms N]
+// The second form runs the battle simulation as the authority (BattleAuthority.h) until the
+// client leaves or the time-out passes, and exits 0.
 // Prints "PORT <n>" once it listens, then plays the script's steps in order:
 //   {"wait_client": 5000}                        wait for the client to connect (ms)
 //   {"expect": 20004, "timeout_ms": 5000}        wait for a message with that id
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "../msgcat/MessageJson.h"
+#include "BattleAuthority.h"
 #include "support/BattlePeer.h"
 
 namespace {
@@ -50,13 +55,8 @@ std::vector<uint8_t> EncodeJson(int nId, const Msgcat::Json& j) {
     throw std::runtime_error("no battle message with id " + std::to_string(nId));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 2) return Fail("usage: battle-peer SCRIPT.json [--port N] [--timeout-ms N]");
-    uint16_t nPort = 0;
-    int nTimeoutMs = 30000;
-    for (int i = 2; i + 1 < argc; i += 2) {
+bool ParseOptions(int argc, char** argv, int nFirst, uint16_t& nPort, int& nTimeoutMs, std::string& strBad) {
+    for (int i = nFirst; i + 1 < argc; i += 2) {
         const std::string strFlag = argv[i];
         const int nValue = std::atoi(argv[i + 1]);
         if (strFlag == "--port" && nValue >= 0 && nValue <= 65535) {
@@ -64,9 +64,52 @@ int main(int argc, char** argv) {
         } else if (strFlag == "--timeout-ms" && nValue > 0) {
             nTimeoutMs = nValue;
         } else {
-            return Fail("bad option " + strFlag);
+            strBad = strFlag;
+            return false;
         }
     }
+    return true;
+}
+
+int RunAuthority(int argc, char** argv) {
+    if (argc < 3) return Fail("usage: battle-peer --authority MASKFILE [--port N] [--timeout-ms N]");
+    uint16_t nPort = 0;
+    int nTimeoutMs = 30000;
+    std::string strBad;
+    if (!ParseOptions(argc, argv, 3, nPort, nTimeoutMs, strBad)) return Fail("bad option " + strBad);
+    BattlePeerTool::BattleAuthority::Options options;
+    {
+        std::ifstream in(argv[2], std::ios::binary);
+        if (!in) return Fail(std::string("cannot read ") + argv[2]);
+        options.mask.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    TestSupport::BattlePeer peer;
+    if (!peer.Start(nPort)) return Fail("cannot listen: " + peer.Error());
+    BattlePeerTool::BattleAuthority authority(peer, options);
+    std::string strWhy;
+    if (!authority.Start(&strWhy)) return Fail(strWhy);
+    std::cout << "PORT " << peer.Port() << std::endl;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    bool bHadClient = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (peer.HasClient()) bHadClient = true;
+        if (bHadClient && !peer.HasClient()) break;  // the battle is over for this client
+    }
+    authority.Stop();
+    peer.Stop();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--authority") return RunAuthority(argc, argv);
+    if (argc < 2) return Fail("usage: battle-peer SCRIPT.json [--port N] [--timeout-ms N]");
+    uint16_t nPort = 0;
+    int nTimeoutMs = 30000;
+    std::string strBad;
+    if (!ParseOptions(argc, argv, 2, nPort, nTimeoutMs, strBad)) return Fail("bad option " + strBad);
     std::vector<TestSupport::BattlePeer::Step> steps;
     std::vector<int> waitClient;  // index -> wait-for-client time-out, -1 for other steps
     try {
