@@ -173,6 +173,10 @@ TEST_F(RTSLoopback, IntentMovesOurMoverThePeerMovesTheOtherAndStampedMessagesWai
         if (r && !firstRemoteX) firstRemoteX = r->x;
         return r && firstRemoteX && r->x > *firstRemoteX + 3.0f;
     })) << "the remote mover did not move";
+    // The link's connect resets the simulation, which may come after our first updates on a
+    // loaded machine: count frames from here, where the reset is surely behind us.
+    m_module.frames.clear();
+    m_nUpdates = 0;
 
     // Our intent: one move request, our mover walks at once and the authority follows it.
     ASSERT_TRUE(PumpUntil([&] { return m_module.Last(kLocal).has_value() && m_serverLocal.has_value(); }));
