@@ -81,6 +81,11 @@ void World::InitWorld() {
     InitNetSystem();
 }
 
+void World::SetTerrain(std::unique_ptr<Terrain> pTerrain) {
+    if (m_pTerrain) m_pTerrain->Dispose();
+    m_pTerrain = std::move(pTerrain);
+}
+
 void World::InitNetSystem() {
     if (!m_pNetSystem) {
         m_pNetSystem = std::make_shared<NetDriver::NetSystem>();

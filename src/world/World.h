@@ -76,6 +76,7 @@ public:
     bool IsActorEyesNeedRot(uint32_t nCamp) const;
     NetDriver::NetSystem* GetNetSystem() const { return m_pNetSystem.get(); }
     Terrain* GetTerrain() const { return m_pTerrain.get(); }
+    void SetTerrain(std::unique_ptr<Terrain> pTerrain);  // InitWorld makes it from the map row; tests give their own
     const WorldContext& GetContext() const { return m_context; }
     void SetContext(const WorldContext& context) { m_context = context; }
     NetMode GetNetMode() const { return m_context.netMode; }
