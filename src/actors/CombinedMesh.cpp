@@ -28,7 +28,7 @@ void CombinedMesh::Init(Platform::Transform* pParent) {
     m_wpMeshGO = m_pMeshGO->Weak();
     meshFilter = m_pMeshGO->AddComponent<Platform::MeshFilter>();
     m_pMeshRenderer = m_pMeshGO->AddComponent<Platform::MeshRenderer>();
-    m_pMeshRenderer->lightProbes = false;
+    m_pMeshRenderer->useLightProbes = false;
     m_pMeshRenderer->reflectionProbes = false;
     m_pMeshRenderer->castShadows = false;
     m_pMeshRenderer->receiveShadows = false;

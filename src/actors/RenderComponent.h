@@ -1,33 +1,37 @@
 #pragma once
+#include <memory>
+
 #include "actors/ActorType.h"
 
-namespace Platform { class Renderer; }
+namespace Platform { class Renderer; class Component; }
 
 namespace Engine {
 
-// Drives the material of one renderer of an actor's model. A plain object owned by its actor;
-// the renderer belongs to the model.
+// Drives the material of one renderer of an actor's model. The renderer belongs to the model;
+// this only refers to it (and reads it as null once the model is gone). Main thread only.
 class RenderComponent {
 public:
-    explicit RenderComponent(Platform::Renderer* r) : m_pRen(r) {}
+    explicit RenderComponent(Platform::Renderer* pRenderer);
     virtual ~RenderComponent() = default;
     RenderComponent(const RenderComponent&) = delete;
     RenderComponent& operator=(const RenderComponent&) = delete;
 
-    virtual void SetRenderer(Platform::Renderer* r) { m_pRen = r; }
-    virtual void SetRenderType(RenderType type) = 0;
+    // -- virtual, in this order --
+    virtual void SetRenderer(Platform::Renderer* pRenderer);
+    virtual void SetRenderType(RenderType eType) = 0;
     virtual void Tick(float /*fDeltaSeconds*/) {}
-    virtual void Dispose() { m_pRen = nullptr; }
-    void Reset() {}
+    virtual void Dispose();  // forgets the renderer
 
-    Platform::Renderer* ren() const { return m_pRen; }
-    RenderType rType() const { return m_rType; }
+    void Reset() {}  // nothing to undo between lives; the pawn calls it at a pause
+    Platform::Renderer* GetRenderer() const;
+    RenderType GetRenderType() const { return m_rType; }
 
 protected:
-    // Subclasses call SetRenderer from their own constructor: a virtual call from this one would
-    // not reach them.
-    Platform::Renderer* m_pRen = nullptr;
     RenderType m_rType = RenderType::NORMAL;
+
+private:
+    Platform::Renderer* m_pRen = nullptr;  // valid while m_wpRen is
+    std::weak_ptr<Platform::Component> m_wpRen;
 };
 
 }  // namespace Engine

@@ -33,7 +33,7 @@ void MapActorRenderComponent::SetRenderer(Platform::Renderer* r) {
     mpb.reset();
     m_rType = RenderType::NORMAL;
     if (r == nullptr) return;
-    const auto& lst = r->sharedMaterials();
+    const std::vector<std::shared_ptr<Platform::Material>> lst = r->sharedMaterials();
     for (size_t i = 0; i < lst.size(); ++i) {
         if (lst[i] && lst[i]->shader() && lst[i]->shader()->name() == kShaderName) {
             normalSharedMat = lst[i];
@@ -49,11 +49,12 @@ void MapActorRenderComponent::SetRenderType(RenderType type) {
     m_rType = type;
     if (type != RenderType::TRANSPARENT && type != RenderType::NORMAL) return;
     const bool bTransparent = type == RenderType::TRANSPARENT;
-    if (mainMatIndex >= 0 && m_pRen != nullptr) {
-        if (sharedMats.empty()) sharedMats = m_pRen->sharedMaterials();
+    Platform::Renderer* pRen = GetRenderer();
+    if (mainMatIndex >= 0 && pRen != nullptr) {
+        if (sharedMats.empty()) sharedMats = pRen->sharedMaterials();
         if (mainMatIndex < static_cast<int>(sharedMats.size())) {
             sharedMats[static_cast<size_t>(mainMatIndex)] = bTransparent ? GetTransparentMat(normalSharedMat) : normalSharedMat;
-            m_pRen->SetSharedMaterials(sharedMats);
+            pRen->SetSharedMaterials(sharedMats);
         }
     }
     if (mpb) {
@@ -82,7 +83,8 @@ float MapActorRenderComponent::AddAlpha(float fDelta) {
 }
 
 void MapActorRenderComponent::ApplyBlock() {
-    if (m_pRen != nullptr && mpb) m_pRen->SetPropertyBlock(*mpb);
+    Platform::Renderer* pRen = GetRenderer();
+    if (pRen != nullptr && mpb) pRen->SetPropertyBlock(*mpb);
 }
 
 std::shared_ptr<Platform::Material> MapActorRenderComponent::GetTransparentMat(const std::shared_ptr<Platform::Material>& pMaterial) {

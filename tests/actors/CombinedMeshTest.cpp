@@ -100,7 +100,7 @@ TEST_F(CombinedMeshTest, ObjectsAreNumberedAndDrawWithoutProbesOrShadows) {
     b.Init(nullptr);
     EXPECT_EQ(a.meshGO()->name(), "CombinedMesh" + std::to_string(nFirst));
     EXPECT_EQ(b.meshGO()->name(), "CombinedMesh" + std::to_string(nFirst + 1));
-    EXPECT_FALSE(a.meshRenderer()->lightProbes || a.meshRenderer()->reflectionProbes || a.meshRenderer()->castShadows ||
+    EXPECT_FALSE(a.meshRenderer()->useLightProbes || a.meshRenderer()->reflectionProbes || a.meshRenderer()->castShadows ||
                  a.meshRenderer()->receiveShadows);
     EXPECT_TRUE(TestSupport::Vec3Near(a.mesh()->boundsSize(), Vector3(300, 300, 300)));
     a.Dispose();

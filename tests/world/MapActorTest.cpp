@@ -90,7 +90,7 @@ TEST_F(MapActors, AFadedGrassShowsItsAlphaWhenTheModelArrives) {
     ASSERT_NE(pBlock, nullptr);
     EXPECT_FLOAT_EQ(pBlock->GetFloat("_Alpha"), 0.5f);
     EXPECT_FLOAT_EQ(pBlock->GetFloat("_SrcBlend"), 5);
-    EXPECT_EQ(pGrass->RenderComp()->rType(), Engine::RenderType::TRANSPARENT);
+    EXPECT_EQ(pGrass->RenderComp()->GetRenderType(), Engine::RenderType::TRANSPARENT);
 }
 
 TEST_F(MapActors, FadingElementsShareOneTransparentCopyOfTheirMaterial) {
@@ -181,7 +181,7 @@ TEST_F(MapActors, AReusedElementStartsOpaque) {
     ASSERT_TRUE(Load({"\""}));  // the reload pools the faded element and takes it again
     EXPECT_EQ(Element(0, 0), pGrass);
     EXPECT_FLOAT_EQ(pGrass->RenderCompAlpha(), 1.f);
-    EXPECT_EQ(pGrass->RenderComp()->rType(), Engine::RenderType::NORMAL);
+    EXPECT_EQ(pGrass->RenderComp()->GetRenderType(), Engine::RenderType::NORMAL);
 }
 
 }  // namespace

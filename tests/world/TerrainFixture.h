@@ -118,7 +118,7 @@ protected:
 
     std::shared_ptr<Platform::SceneObject> MakeTemplate(const std::string& strName) {
         auto pTemplate = Platform::SceneObject::CreateTemplate(strName);
-        auto* pRenderer = pTemplate->AddComponent<Platform::MeshRenderer>();
+        auto* pRenderer = pTemplate->AddComponent<Platform::Renderer>();
         pRenderer->SetSharedMaterials({pOtherMat, pElementMat});
         lstTemplates.push_back(pTemplate);
         return pTemplate;

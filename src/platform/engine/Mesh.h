@@ -5,6 +5,7 @@
 
 #include "platform/engine/Asset.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/Renderer.h"
 #include "platform/engine/Vector2.h"
 #include "platform/engine/Vector3.h"
 
@@ -47,6 +48,12 @@ public:
 
 private:
     std::shared_ptr<Mesh> m_pMesh;
+};
+
+// The renderer of a mesh filter's mesh.
+class MeshRenderer : public ComponentT<MeshRenderer, Renderer> {
+public:
+    const char* TypeName() const override { return "MeshRenderer"; }
 };
 
 }  // namespace Platform

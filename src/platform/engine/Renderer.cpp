@@ -1,33 +1,54 @@
 #include "platform/engine/Renderer.h"
 
+#include "platform/engine/Shader.h"
+
 namespace Platform {
 
-float MaterialPropertyBlock::GetFloat(int nId) const {
-    auto it = m_mapFloats.find(nId);
-    return it == m_mapFloats.end() ? 0.f : it->second;
+namespace {
+const std::shared_ptr<Material> kNoMaterial;
 }
 
-Vector4 MaterialPropertyBlock::GetVector(int nId) const {
-    auto it = m_mapVectors.find(nId);
-    return it == m_mapVectors.end() ? Vector4() : it->second;
+Renderer::Renderer(const Renderer& other)
+    : ComponentT<Renderer>(other),
+      receiveShadows(other.receiveShadows),
+      castShadows(other.castShadows),
+      useLightProbes(other.useLightProbes),
+      reflectionProbes(other.reflectionProbes),
+      m_lstShared(other.m_lstShared),
+      m_block(other.m_block) {
+    if (other.m_pInstance && !m_lstShared.empty()) m_lstShared[0] = other.m_pInstance;
+}
+
+Material* Renderer::material() {
+    if (m_pInstance) return m_pInstance.get();
+    if (m_lstShared.empty() || !m_lstShared[0]) return nullptr;
+    m_pInstance = m_lstShared[0]->CloneInstance();
+    return m_pInstance.get();
+}
+
+const std::shared_ptr<Material>& Renderer::sharedMaterial() const {
+    if (m_pInstance) return m_pInstance;
+    return m_lstShared.empty() ? kNoMaterial : m_lstShared[0];
 }
 
 void Renderer::SetSharedMaterial(std::shared_ptr<Material> pMaterial) {
+    m_pInstance.reset();
     if (m_lstShared.empty()) {
         m_lstShared.push_back(std::move(pMaterial));
     } else {
         m_lstShared[0] = std::move(pMaterial);
     }
-    m_bInstanced = false;
 }
 
-std::shared_ptr<Material> Renderer::material() {
-    if (m_lstShared.empty() || !m_lstShared[0]) return nullptr;
-    if (!m_bInstanced) {
-        m_lstShared[0] = m_lstShared[0]->CloneInstance();
-        m_bInstanced = true;
-    }
-    return m_lstShared[0];
+std::vector<std::shared_ptr<Material>> Renderer::sharedMaterials() const {
+    std::vector<std::shared_ptr<Material>> lst = m_lstShared;
+    if (m_pInstance && !lst.empty()) lst[0] = m_pInstance;
+    return lst;
+}
+
+void Renderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> lst) {
+    m_pInstance.reset();
+    m_lstShared = std::move(lst);
 }
 
 }  // namespace Platform
