@@ -10,6 +10,7 @@
 #include "support/MathExpect.h"
 #include "world/MapActor.h"
 #include "world/MapEffectActor.h"
+#include "config/ConfigMapOverview.h"
 #include "world/TerrainFixture.h"
 
 namespace {
@@ -297,6 +298,52 @@ TEST_F(TerrainChanges, SmogTimersEndWithTheWorld) {
     pWorld.reset();
     timers.Tick(5.f);  // nothing fires into the freed terrain, world or actors (ASan would say)
     EXPECT_EQ(timers.Count(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> OverviewTable() {
+    Config::ConfigMapOverview t;
+    Config::ConfigMapOverviewUnit u;
+    u.Id = 5;
+    u.Terrain = "Terrain/test";
+    u.Mask = "test";
+    t.Data().Set(5, u);
+    return t.ToBytes();
+}
+
+TEST(TerrainOfTheWorld, ABattleWorldWithAMapRowMakesItsTerrainAndTicksIt) {
+    TestSupport::ScopedConfigFiles files;
+    files.Files().Put("Configs/ConfigMapOverview.bin", OverviewTable());
+    files.Files().Put("Configs/ConfigMap.bin", TerrainTest::MapTable());
+    struct Case { Engine::WorldType type; int nMap; bool bTerrain; };
+    const Case kCases[] = {{Engine::WorldType::Battle, 5, true}, {Engine::WorldType::Battle, 6, false},
+                           {Engine::WorldType::Lobby, 5, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.nMap);
+        Engine::WorldContext ctx;
+        ctx.worldType = c.type;
+        ctx.URL.gameMapID = c.nMap;
+        Engine::World world(ctx);
+        world.SetModelRequester([](int, const std::string&, int, Engine::ModelLoadDone fnDone) { fnDone(nullptr); });
+        world.InitWorld();
+        ASSERT_EQ(world.GetTerrain() != nullptr, c.bTerrain);
+        if (!c.bTerrain) {
+            world.Cleanup();
+            continue;
+        }
+        Engine::Terrain* pTerrain = world.GetTerrain();
+        ASSERT_TRUE(pTerrain->LoadMask(TerrainTest::MaskBytes({"\""})));
+        pTerrain->OnTeamateActorMove(1, Vector3(0.5f, 0, 0.5f), 0);
+        Engine::MapActor* pGrass = pTerrain->GetUnit(0)->Element();
+        ASSERT_NE(pGrass, nullptr);
+        world.Tick(0.1f);  // the world's tick steps the terrain's fades
+        EXPECT_NEAR(pGrass->RenderCompAlpha(), 0.8f, 1e-4);
+        world.Cleanup();
+        EXPECT_EQ(world.GetTerrain(), nullptr);
+    }
 }
 
 }  // namespace
