@@ -11,6 +11,7 @@
 
 #include "support/LogCapture.h"
 #include "support/MathExpect.h"
+#include "support/ResourceEnv.h"
 #include "world/MapActor.h"
 #include "world/TerrainFixture.h"
 
@@ -163,5 +164,21 @@ TEST_F(MapFileLoad, TheDemoMapFromMapmakerLoads) {
     EXPECT_EQ(pTerrain->SDF(), fromFile) << "the tool and the game agree on the field";
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+TEST(MapFiles, MapFilesAreReadOnlyFromTheUpdateFolder) {
+    TestSupport::ResourceEnv env;
+    env.WriteUpdate("mapmask/a.mask", std::string("\x01\x00", 2));
+    env.WritePackage("mapmask/b.mask", "package only");
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(MapFiles::ReadMapFile("mapmask/a.mask", bytes));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 0}));
+    EXPECT_FALSE(MapFiles::ReadMapFile("mapmask/b.mask", bytes));
+    EXPECT_FALSE(MapFiles::ReadMapFile("../Version/mapmask/a.mask", bytes));
+    EXPECT_FALSE(MapFiles::ReadMapFile("mapmask/missing.sdf", bytes));
+}
 
 }  // namespace

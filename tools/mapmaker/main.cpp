@@ -166,13 +166,15 @@ std::vector<uint8_t> BuildSDF(const MapFiles::Mask& mask) {
     return MapFiles::WriteSDF(mask.width + 2, mask.height + 2, values);
 }
 
-// One output file per entry. The fog file joins here once its format is defined.
+// One output file per entry: its name from the map's name, its bytes from the mask. The shared
+// fog file ("common.fog", the battle simulation's format) joins this list as one more entry.
 struct Output {
-    const char* szExtension;
+    std::function<std::string(const std::string& strMapName)> fnFileName;
     std::function<std::vector<uint8_t>(const MapFiles::Mask&)> fnBuild;
 };
 std::vector<Output> Outputs() {
-    return {{".mask", [](const MapFiles::Mask& m) { return MapFiles::WriteMask(m); }}, {".sdf", BuildSDF}};
+    return {{[](const std::string& n) { return n + ".mask"; }, [](const MapFiles::Mask& m) { return MapFiles::WriteMask(m); }},
+            {[](const std::string& n) { return n + ".sdf"; }, BuildSDF}};
 }
 
 bool WriteAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& strError) {
@@ -219,7 +221,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(strOut, ec);
     if (ec) return Fail(strOut + ": " + ec.message());
     for (const Output& o : Outputs()) {
-        if (!WriteAtomically(std::filesystem::path(strOut) / (map->strName + o.szExtension), o.fnBuild(*mask), strError))
+        if (!WriteAtomically(std::filesystem::path(strOut) / o.fnFileName(map->strName), o.fnBuild(*mask), strError))
             return Fail(strError);
     }
     return 0;
