@@ -10,6 +10,7 @@
 #include "support/MathExpect.h"
 #include "world/MapActor.h"
 #include "world/MapEffectActor.h"
+#include "resources/ModelLoad.h"
 #include "config/ConfigMapOverview.h"
 #include "world/TerrainFixture.h"
 
@@ -344,6 +345,51 @@ TEST(TerrainOfTheWorld, ABattleWorldWithAMapRowMakesItsTerrainAndTicksIt) {
         world.Cleanup();
         EXPECT_EQ(world.GetTerrain(), nullptr);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using TerrainAssets = TerrainTest::TerrainFixture;
+
+TEST_F(TerrainAssets, TheTerrainModelArrivesUnderTheTerrainRootAndLateAnswersAreDropped) {
+    pTerrain->Load("Terrain/test");
+    ASSERT_EQ(lstAssets.size(), 1u);
+    EXPECT_EQ(lstAssets[0].nType, Engine::MODEL_LOAD_TYPE_TERRAIN);
+    EXPECT_EQ(lstAssets[0].strBundle, "Terrain/test");
+    auto pRoot = Platform::SceneObject::CreateTemplate("terrain_model");
+    pRoot->transform()->SetPosition(Vector3(3, 4, 5));
+    auto pPrefab = std::make_shared<Platform::PrefabAsset>("terrain_model", pRoot);
+    lstAssets[0].fnDone(pPrefab);
+    ASSERT_NE(pTerrain->TerrainObject(), nullptr);
+    EXPECT_TRUE(TestSupport::Vec3Near(pTerrain->TerrainObject()->transform()->position(), Vector3::zero));
+    // A second load asked before the terrain goes: its answer after Dispose touches nothing.
+    pTerrain->Load("Terrain/test");
+    pTerrain->Dispose();
+    EXPECT_EQ(pTerrain->TerrainObject(), nullptr);
+    lstAssets[1].fnDone(pPrefab);
+    EXPECT_EQ(pTerrain->TerrainObject(), nullptr);
+}
+
+TEST_F(TerrainAssets, SmogUnitsShowAfterARandomDelayAndLeaveAfterAnother) {
+    ASSERT_TRUE(Load(std::vector<std::string>(12, "............")));
+    pTerrain->CreateMapEffectWithSmog(4, 10, 4, 10);
+    const Engine::MaskData* pGrid = pTerrain->GetMaskData();
+    ASSERT_FALSE(pGrid->lstSmogDataDiffuse.empty());
+    auto* pUnit = pGrid->lstSmogDataDiffuse[0].actor.GetAs<Engine::MapEffectActor>();
+    ASSERT_NE(pUnit, nullptr);
+    ASSERT_NE(pUnit->gameObj(), nullptr);
+    EXPECT_FALSE(pUnit->gameObj()->activeSelf());  // hidden at first
+    timers.Tick(1.01f);
+    EXPECT_TRUE(pUnit->gameObj()->activeSelf());
+    // The ring moves on: the old units go between 0.6 and 1.2 s later.
+    pTerrain->CreateMapEffectWithSmog(6, 10, 6, 10);
+    EXPECT_FALSE(pUnit->Recycled());
+    timers.Tick(0.59f);
+    EXPECT_FALSE(pUnit->Recycled());
+    timers.Tick(0.62f);
+    EXPECT_TRUE(pUnit->Recycled());
 }
 
 }  // namespace
