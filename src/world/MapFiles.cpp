@@ -36,8 +36,9 @@ private:
 };
 
 void Put(std::vector<uint8_t>& out, const void* p, size_t n) {
-    const auto* b = static_cast<const uint8_t*>(p);
-    out.insert(out.end(), b, b + n);
+    const size_t nOld = out.size();
+    out.resize(nOld + n);
+    std::memcpy(out.data() + nOld, p, n);
 }
 
 void SetError(MapFiles::Error* pError, MapFiles::Error e) {
