@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <sys/wait.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +14,7 @@
 #include "support/LogCapture.h"
 #include "support/MathExpect.h"
 #include "support/ResourceEnv.h"
+#include "support/TempDir.h"
 #include "world/MapActor.h"
 #include "world/TerrainFixture.h"
 
@@ -182,3 +185,51 @@ TEST(MapFiles, MapFilesAreReadOnlyFromTheUpdateFolder) {
 }
 
 }  // namespace
+
+#ifdef MORVANE_MAPMAKER
+namespace {
+
+// Runs the tool on one text map into an output folder; its exit status.
+int RunMapmaker(const std::string& strMap, const std::string& strOut) {
+    const std::string strCmd = std::string("'") + MORVANE_MAPMAKER + "' '" + strMap + "' -o '" + strOut + "' 2>/dev/null";
+    const int nStatus = std::system(strCmd.c_str());
+    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+}
+
+TEST(Mapmaker, BuildsTheFilesOfATextMapAndRefusesBrokenOnes) {
+    TestSupport::TempDir dir;
+    const std::string strGood = dir.Write("good.map",
+                                          "; a comment\nlb = -1.5, 2\ntile = 0.5\nname = arena\ncell x = 0x99\n"
+                                          "#x~\n..\"\n");
+    ASSERT_EQ(RunMapmaker(strGood, dir.Str() + "/out"), 0);
+    std::ifstream in(dir.Str() + "/out/arena.mask", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto mask = MapFiles::ParseMask(bytes.data(), bytes.size());
+    ASSERT_TRUE(mask.has_value());
+    EXPECT_EQ(mask->width, 3);
+    EXPECT_EQ(mask->height, 2);
+    EXPECT_FLOAT_EQ(mask->lbX, -1.5f);
+    EXPECT_FLOAT_EQ(mask->tileSize, 0.5f);
+    // Column by column, the bottom row first: the text's last line is row 0.
+    EXPECT_EQ(mask->cells, (std::vector<uint8_t>{0x00, 0x41, 0x00, 0x99, 0x61, 0x51}));
+    EXPECT_TRUE(std::filesystem::exists(dir.Str() + "/out/arena.sdf"));
+
+    struct Case { const char* strName; const char* strText; };
+    const Case kCases[] = {
+        {"uneven rows", "...\n..\n"},
+        {"no legend entry", ".?.\n"},
+        {"tile 0", "tile = 0\n...\n"},
+        {"unknown key", "size = 3\n...\n"},
+        {"name with a path", "name = ../x\n...\n"},
+        {"no rows", "lb = 0, 0\n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.strName);
+        const std::string strOut = dir.Str() + "/bad";
+        EXPECT_EQ(RunMapmaker(dir.Write("bad.map", c.strText), strOut), 1);
+        EXPECT_FALSE(std::filesystem::exists(strOut + "/bad.mask"));
+    }
+}
+
+}  // namespace
+#endif
