@@ -16,9 +16,11 @@
 #include "net/BattleConnection.h"
 #include "config/ConfigActors.h"
 #include "config/ConfigDataGroup.h"
+#include "config/ConfigMapOverview.h"
 #include "platform/engine/SceneObject.h"
 #include "resources/SoundManager.h"
 #include "world/GameModeBase.h"
+#include "world/Terrain.h"
 #include "world/WorldClasses.h"
 
 namespace Engine {
@@ -79,9 +81,22 @@ void World::InitWorld() {
         if (transTerrainRoot() == nullptr) m_pTerrainRoot = MakeRoot("terrain", m_wpTerrainRoot);
         if (transPlayerRoot() == nullptr) m_pPlayerRoot = MakeRoot("player", m_wpPlayerRoot);
         if (transEffectRoot() == nullptr) m_pEffectRoot = MakeRoot("effect", m_wpEffectRoot);
-        // The battle map and the main camera are set up here once the terrain exists.
+        // The battle map: its terrain model now, its grid when the simulation bridge hands over
+        // the mask at begin-play. Without a map row the battle runs without a terrain.
+        auto pOverview = ConfigDataGroup<Config::ConfigMapOverviewUnit>::Instance();
+        auto pRow = pOverview ? pOverview->Get(m_context.URL.gameMapID) : nullptr;
+        if (pRow && !m_pTerrain) {
+            m_pTerrain = std::make_unique<Terrain>(this);
+            m_pTerrain->Load(pRow->Terrain);
+        }
+        // The main camera is set up here once the camera lands.
     }
     InitNetSystem();
+}
+
+void World::SetTerrain(std::unique_ptr<Terrain> pTerrain) {
+    if (m_pTerrain) m_pTerrain->Dispose();
+    m_pTerrain = std::move(pTerrain);
 }
 
 void World::InitNetSystem() {
@@ -132,6 +147,7 @@ void World::Tick(float fDeltaSeconds) {
     if (m_pNetSystem) m_pNetSystem->Tick(fDeltaSeconds);
     if (m_pCurrGame) m_pCurrGame->Tick(fDeltaSeconds);
     TickActors(fDeltaSeconds);
+    if (m_pTerrain) m_pTerrain->Tick(fDeltaSeconds);
     LateTickActors(fDeltaSeconds);
 }
 
@@ -151,6 +167,10 @@ void World::PauseWorld() {
 void World::Cleanup() {
     m_bCleanedUp = true;
     m_pAlive.reset();  // first: nothing armed on this world or its actors may run from here on
+    if (m_pTerrain) {
+        m_pTerrain->Dispose();
+        m_pTerrain.reset();
+    }
     if (m_pCurrGame) {
         m_pCurrGame->Dispose();
         m_pCurrGame.reset();

@@ -80,7 +80,8 @@ public:
     int GetHeroCamp() const;                    // the battle mode's hero camp, 0 outside battle
     bool IsActorEyesNeedRot(uint32_t nCamp) const;
     NetDriver::NetSystem* GetNetSystem() const { return m_pNetSystem.get(); }
-    Terrain* GetTerrain() const { return m_pTerrain; }
+    Terrain* GetTerrain() const { return m_pTerrain.get(); }
+    void SetTerrain(std::unique_ptr<Terrain> pTerrain);  // InitWorld makes it from the map row; tests give their own
     const WorldContext& GetContext() const { return m_context; }
     void SetContext(const WorldContext& context) { m_context = context; }
     NetMode GetNetMode() const { return m_context.netMode; }
@@ -175,7 +176,7 @@ private:
     std::unique_ptr<GameModeBase> m_pCurrGame;
     std::string m_strCurrGameType;                      // registered name m_pCurrGame was made from
     std::shared_ptr<NetDriver::NetSystem> m_pNetSystem; // passes from world to world
-    Terrain* m_pTerrain = nullptr;                      // battle map; none in the lobby (later issue)
+    std::unique_ptr<Terrain> m_pTerrain;                // battle map; none in the lobby or without a map row
     std::vector<std::unique_ptr<Actor>> m_lstActors;    // every actor this world made, live or pooled
     TickList m_everTickList;
     float m_fTickTime = 0;                              // slow-tick accumulator, seconds

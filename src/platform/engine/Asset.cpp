@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/Mesh.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Shader.h"
 
@@ -13,8 +14,44 @@ constexpr TypeName kTypeNames[] = {
     {AssetType::Text, "text"},         {AssetType::Bytes, "bytes"},   {AssetType::Texture, "texture"},
     {AssetType::Audio, "audio"},       {AssetType::Shader, "shader"}, {AssetType::ShaderVariants, "shadervariants"},
     {AssetType::Prefab, "prefab"},     {AssetType::Material, "material"}, {AssetType::UIPackage, "uipackage"},
-    {AssetType::Manifest, "manifest"},
+    {AssetType::Manifest, "manifest"}, {AssetType::Mesh, "mesh"},
 };
+
+// Every number is checked: a bundle is outside input.
+std::shared_ptr<Asset> MakeMesh(const std::string& strName, const nlohmann::json& j, std::string& strError) {
+    auto pMesh = std::make_shared<Mesh>(strName);
+    std::vector<Vector3> lstVerts;
+    std::vector<Vector2> lstUV;
+    std::vector<int> lstTris;
+    if (auto it = j.find("vertices"); it != j.end() && it->is_array()) {
+        for (const auto& v : *it) {
+            if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number()) {
+                strError = "mesh vertex is not three numbers";
+                return nullptr;
+            }
+            lstVerts.emplace_back(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+        }
+    }
+    if (auto it = j.find("uv"); it != j.end() && it->is_array()) {
+        for (const auto& v : *it) {
+            if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) {
+                strError = "mesh uv is not two numbers";
+                return nullptr;
+            }
+            lstUV.emplace_back(v[0].get<float>(), v[1].get<float>());
+        }
+    }
+    if (auto it = j.find("triangles"); it != j.end() && it->is_array()) {
+        for (const auto& v : *it) {
+            if (!v.is_number_integer()) { strError = "mesh index is not an integer"; return nullptr; }
+            lstTris.push_back(v.get<int>());
+        }
+    }
+    pMesh->SetVertices(std::move(lstVerts));
+    pMesh->SetUV(std::move(lstUV));
+    pMesh->SetTriangles(std::move(lstTris));
+    return pMesh;
+}
 
 std::map<std::string, ComponentRegistry::Factory>& Factories() {
     static std::map<std::string, ComponentRegistry::Factory> s_map;
@@ -176,6 +213,11 @@ std::shared_ptr<Asset> MakeAsset(const std::string& strName, AssetType eType, st
             }
             case AssetType::Prefab:
                 return PrefabAsset::FromJson(strName, std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()), strError);
+            case AssetType::Mesh: {
+                const auto j = ParseJson();
+                if (!j.is_object()) { strError = "mesh is not a JSON object"; return nullptr; }
+                return MakeMesh(strName, j, strError);
+            }
             case AssetType::Manifest: {
                 const auto j = ParseJson();
                 if (!j.is_object() || !j.contains("bundles") || !j["bundles"].is_object()) {

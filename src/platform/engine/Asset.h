@@ -14,7 +14,7 @@ namespace Platform {
 class SceneObject;
 
 // The kinds of asset a bundle holds ("type" in the bundle header).
-enum class AssetType { Text, Bytes, Texture, Audio, Shader, ShaderVariants, Prefab, Material, UIPackage, Manifest };
+enum class AssetType { Text, Bytes, Texture, Audio, Shader, ShaderVariants, Prefab, Material, UIPackage, Manifest, Mesh };
 const char* AssetTypeName(AssetType eType);                       // "text", "bytes", ...
 bool ParseAssetType(std::string_view strName, AssetType& eOut);   // false for an unknown name
 

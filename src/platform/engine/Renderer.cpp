@@ -13,7 +13,9 @@ Renderer::Renderer(const Renderer& other)
       receiveShadows(other.receiveShadows),
       castShadows(other.castShadows),
       useLightProbes(other.useLightProbes),
-      m_lstShared(other.m_lstShared) {
+      reflectionProbes(other.reflectionProbes),
+      m_lstShared(other.m_lstShared),
+      m_block(other.m_block) {
     if (other.m_pInstance && !m_lstShared.empty()) m_lstShared[0] = other.m_pInstance;
 }
 
@@ -36,6 +38,17 @@ void Renderer::SetSharedMaterial(std::shared_ptr<Material> pMaterial) {
     } else {
         m_lstShared[0] = std::move(pMaterial);
     }
+}
+
+std::vector<std::shared_ptr<Material>> Renderer::sharedMaterials() const {
+    std::vector<std::shared_ptr<Material>> lst = m_lstShared;
+    if (m_pInstance && !lst.empty()) lst[0] = m_pInstance;
+    return lst;
+}
+
+void Renderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> lst) {
+    m_pInstance.reset();
+    m_lstShared = std::move(lst);
 }
 
 }  // namespace Platform

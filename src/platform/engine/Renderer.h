@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/MaterialPropertyBlock.h"
 
 namespace Platform {
 
@@ -29,11 +30,22 @@ public:
     bool castShadows = true;
     bool useLightProbes = true;
 
+    // -- every material slot and the per-renderer property block (map elements) --
+    // The slots as drawn (slot 0 is the instance once material() made it).
+    std::vector<std::shared_ptr<Material>> sharedMaterials() const;
+    void SetSharedMaterials(std::vector<std::shared_ptr<Material>> lst);  // drops the instance
+    void SetPropertyBlock(const MaterialPropertyBlock& block) { m_block = block; ++m_nBlockApplied; }
+    void GetPropertyBlock(MaterialPropertyBlock& out) const { out = m_block; }
+    int PropertyBlockApplied() const { return m_nBlockApplied; }  // how often a block was set
+    bool reflectionProbes = true;
+
     const char* TypeName() const override { return "Renderer"; }
 
 private:
     std::vector<std::shared_ptr<Material>> m_lstShared;
     std::shared_ptr<Material> m_pInstance;  // replaces m_lstShared[0] once made
+    MaterialPropertyBlock m_block;
+    int m_nBlockApplied = 0;
 };
 
 }  // namespace Platform

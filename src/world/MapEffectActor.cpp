@@ -1,0 +1,54 @@
+#include "world/MapEffectActor.h"
+
+#include <random>
+
+#include "core/GameTimers.h"
+#include "core/TimerManager.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/SceneObject.h"
+#include "world/World.h"
+
+namespace Engine {
+
+namespace {
+float RandomRange(float fMin, float fMax) {
+    static std::mt19937 s_engine{std::random_device{}()};
+    return std::uniform_real_distribution<float>(fMin, fMax)(s_engine);
+}
+}  // namespace
+
+void MapEffectActor::SetSceneObject(Platform::SceneObject* pObject) {
+    MapActor::SetSceneObject(pObject);
+    if (pObject != nullptr) CreateRenderComp(pObject->GetComponentInChildren<Platform::Renderer>(true));
+    CheckInitHide();
+}
+
+void MapEffectActor::CheckInitHide() {
+    Platform::SceneObject* pObject = gameObj();
+    if (pObject == nullptr) return;
+    pObject->SetActive(false);
+    if (TimerManager* pTimers = GameTimers()) {
+        pTimers->SetTimer(RandomRange(kHideMin, kHideMax), Act<>::Bind(this, &MapEffectActor::OnInitHideDone), TimerToken());
+    } else {
+        OnInitHideDone();  // no game clock: show it at once rather than never
+    }
+}
+
+void MapEffectActor::OnInitHideDone() {
+    if (Platform::SceneObject* pObject = gameObj()) pObject->SetActive(true);
+}
+
+void MapEffectActor::DelayDestroy() {
+    if (TimerManager* pTimers = GameTimers()) {
+        pTimers->SetTimer(RandomRange(kDestroyMin, kDestroyMax), Act<>::Bind(this, &MapEffectActor::OnDelayDestroy),
+                          TimerToken());
+    } else {
+        OnDelayDestroy();
+    }
+}
+
+void MapEffectActor::OnDelayDestroy() {
+    if (World* pWorld = GetWorld()) pWorld->DestroyActor(this);
+}
+
+}  // namespace Engine

@@ -1,0 +1,858 @@
+#include "world/Terrain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "actors/CombinedMesh.h"
+#include "actors/FxActor.h"
+#include "config/ConfigDataGroup.h"
+#include "config/ConfigMap.h"
+#include "core/ConstDefine.h"
+#include "core/EngineLogger.h"
+#include "core/GameTimers.h"
+#include "core/TimerManager.h"
+#include "platform/engine/Asset.h"
+#include "platform/engine/Mathf.h"
+#include "platform/engine/Mesh.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/SceneObject.h"
+#include "resources/ModelLoad.h"
+#include "resources/ModelManager.h"
+#include "util/MathUtils.h"
+#include "world/MapActor.h"
+#include "world/MapActorRenderComponent.h"
+#include "world/MapBlockActor.h"
+#include "world/MapEffectActor.h"
+#include "world/MapFiles.h"
+#include "world/MapMultiActor.h"
+#include "world/World.h"
+
+namespace Engine {
+
+using Platform::Mathf;
+using Platform::Vector2;
+using Platform::Vector3;
+
+const int Terrain::Multiplier[4][8] = {
+    {0, 1, -1, 0, 0, -1, 1, 0},   // xx
+    {1, 0, 0, -1, -1, 0, 0, 1},   // xy
+    {1, 0, 0, 1, -1, 0, 0, -1},   // yx
+    {0, 1, 1, 0, 0, -1, -1, 0},   // yy
+};
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr const char* kDefaultDestroyFx = "Sence/FX_sence_die";
+
+Terrain::AssetRequester g_fnDefaultAssetRequester;
+Terrain::SoundPlayer g_fnSoundPlayer;
+
+void RequestFromModelManager(int nType, const std::string& strBundle, Terrain::AssetDone fnDone) {
+    ModelManager* pManager = ModelManager::Instance();
+    if (pManager == nullptr) {
+        fnDone(nullptr);
+        return;
+    }
+    pManager->AsyncLoadModel(
+        static_cast<MODEL_LOAD_TYPE>(nType), strBundle, std::any{},
+        [fnDone](const std::shared_ptr<ModelLoad>& pLoader, const std::shared_ptr<AssetBundleInfo>&,
+                 const std::shared_ptr<Platform::Asset>& pAsset) {
+            try {
+                fnDone(pAsset);
+            } catch (const std::exception& e) {
+                MLOG_ERROR_FMT("Terrain: asset completion failed {0}", e.what());
+            }
+            if (pLoader && ModelManager::Instance()) ModelManager::Instance()->ClearModel(pLoader->strAssetBundle);
+        },
+        "", -1, false, false);
+}
+
+// Truncation toward zero that never turns an infinite or huge slope into undefined behaviour.
+int TruncToInt(float f) {
+    if (std::isnan(f)) return 0;
+    if (f >= 1e9f) return 1000000000;
+    if (f <= -1e9f) return -1000000000;
+    return static_cast<int>(f);
+}
+
+bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+std::shared_ptr<const Config::ConfigMapUnit> ElementRow(int nKey) {
+    auto pTable = ConfigDataGroup<Config::ConfigMapUnit>::Instance();
+    return pTable ? pTable->Get(nKey) : nullptr;
+}
+
+}  // namespace
+
+// -- MaskUnit --
+
+MapActor* MaskUnit::Element() const { return actor.GetAs<MapActor>(); }
+
+bool MaskUnit::AddRefCount() {
+    if (destroyed || Kind() != 6) return false;
+    const int16_t nBefore = refCount++;
+    return nBefore <= 0 && Element() != nullptr;
+}
+
+bool MaskUnit::SubRefCount() {
+    if (destroyed || Kind() != 6) return false;
+    const int16_t nBefore = refCount--;
+    return nBefore == 1 && Element() != nullptr;
+}
+
+bool MaskUnit::IncrTrans(float fValue) {
+    MapActor* pElement = Element();
+    if (destroyed || pElement == nullptr) return true;
+    return pElement->AddAlpha(fValue) >= 1.f;
+}
+
+bool MaskUnit::DescTrans(float fValue, float /*fMinValue*/) {
+    MapActor* pElement = Element();
+    if (destroyed || pElement == nullptr) return true;
+    return pElement->AddAlpha(-fValue) <= 0.2f;
+}
+
+// -- MapRect --
+
+Terrain::MapRect::MapRect(const Vector3& pos, const MaskData& grid, float fRange) {
+    xmin = std::max(0, Mathf::RoundToInt(pos.x - fRange));
+    xmax = std::min(grid.width - 1, Mathf::RoundToInt(pos.x + fRange));
+    ymin = std::max(0, Mathf::RoundToInt(pos.z - fRange));
+    ymax = std::min(grid.height - 1, Mathf::RoundToInt(pos.z + fRange));
+}
+
+Terrain::MapRect::MapRect(const Vector2* pPos, int nCount, const MaskData& grid) {
+    xmin = grid.width - 1;
+    xmax = 0;
+    ymin = grid.height - 1;
+    ymax = 0;
+    for (int i = 0; pPos != nullptr && i < nCount; ++i) {
+        xmin = std::min(xmin, TruncToInt(pPos[i].x));
+        xmax = std::max(xmax, Mathf::CeilToInt(pPos[i].x));
+        ymin = std::min(ymin, TruncToInt(pPos[i].y));
+        ymax = std::max(ymax, Mathf::CeilToInt(pPos[i].y));
+    }
+    // Points off the grid must not index outside it.
+    xmin = std::max(0, xmin);
+    ymin = std::max(0, ymin);
+    xmax = std::min(grid.width - 1, xmax);
+    ymax = std::min(grid.height - 1, ymax);
+}
+
+// -- construction and services --
+
+Terrain::Terrain(World* pWorld) : m_pWorld(pWorld), m_fnAssetRequester(g_fnDefaultAssetRequester) {
+    if (!m_fnAssetRequester) m_fnAssetRequester = &RequestFromModelManager;
+}
+
+Terrain::~Terrain() { Dispose(); }
+
+void Terrain::SetDefaultAssetRequester(AssetRequester fn) { g_fnDefaultAssetRequester = std::move(fn); }
+void Terrain::SetSoundPlayer(SoundPlayer fn) { g_fnSoundPlayer = std::move(fn); }
+void Terrain::PlaySound(int nSoundID, bool bForceNotLoop) {
+    if (g_fnSoundPlayer) g_fnSoundPlayer(nSoundID, bForceNotLoop);
+}
+TimerManager* Terrain::Timers() { return GameTimers(); }
+void Terrain::SetTimerManagerForTest(TimerManager* pTimers) { SetGameTimersForTest(pTimers); }
+
+void Terrain::RequestAsset(int nType, const std::string& strBundle, AssetDone fnDone) {
+    if (!m_fnAssetRequester) return;
+    // The completion may come after the terrain is gone: it checks the terrain's liveness first.
+    std::weak_ptr<const char> wpAlive = m_pAlive;
+    m_fnAssetRequester(nType, strBundle, [wpAlive, fnDone](const std::shared_ptr<Platform::Asset>& pAsset) {
+        if (wpAlive.expired()) return;
+        fnDone(pAsset);
+    });
+}
+
+Platform::SceneObject* Terrain::TerrainObject() const {
+    if (terrainObj == nullptr || m_wpTerrainObj.expired() || terrainObj->IsDestroyed()) return nullptr;
+    return terrainObj;
+}
+
+void Terrain::Load(const std::string& strPath) {
+    RequestAsset(MODEL_LOAD_TYPE_TERRAIN, strPath, [this](const std::shared_ptr<Platform::Asset>& pAsset) {
+        auto pPrefab = std::dynamic_pointer_cast<Platform::PrefabAsset>(pAsset);
+        if (!pPrefab || pPrefab->root() == nullptr || m_pWorld == nullptr) return;
+        if (Platform::SceneObject* pOld = TerrainObject()) Platform::SceneObject::DestroyImmediate(pOld);
+        terrainObj = Platform::SceneObject::Instantiate(*pPrefab->root(), m_pWorld->transTerrainRoot());
+        m_wpTerrainObj = terrainObj->Weak();
+        terrainObj->transform()->SetPosition(Vector3::zero);
+    });
+}
+
+// -- mask and elements --
+
+bool Terrain::LoadMask(const uint8_t* pData, size_t nLength) {
+    MapFiles::Error eError = MapFiles::Error::None;
+    std::optional<MapFiles::Mask> mask = MapFiles::ParseMask(pData, nLength, &eError);
+    if (!mask) {
+        if (eError == MapFiles::Error::Version) {
+            MLOG_ERROR("The version dismatched!");
+        } else {
+            MLOG_ERROR_FMT("Terrain.LoadMask: refused a mask file of {0} bytes ({1}), the grid is kept", nLength,
+                           eError == MapFiles::Error::TooShort ? "too short" : "bad corners, tile size or size");
+        }
+        return false;
+    }
+    if (!shadowMesh && m_pWorld != nullptr) {
+        shadowMesh = std::make_unique<CombinedMesh>(512, 32);
+        shadowMesh->Init(m_pWorld->transTerrainRoot());
+        if (Platform::SceneObject* pObject = shadowMesh->meshGO()) pObject->transform()->SetLocalPosition(Vector3(0, 0.001f, 0));
+    }
+    if (m_pMaskData) ClearAllModel();
+    auto pGrid = std::make_unique<MaskData>();
+    pGrid->lbMapPos = Vector2(mask->lbX, mask->lbY);
+    pGrid->rtMapPos = Vector2(mask->rtX, mask->rtY);
+    pGrid->tileSize = mask->tileSize;
+    pGrid->width = mask->width;
+    pGrid->height = mask->height;
+    pGrid->arrData.resize(mask->cells.size());
+    for (size_t i = 0; i < mask->cells.size(); ++i) pGrid->arrData[i].type = mask->cells[i];
+    pGrid->arrSmogData.resize(mask->cells.size());
+    m_pMaskData = std::move(pGrid);
+    // Whatever referred to the old cells by index is stale now.
+    heroRect.clear();
+    incrAlphaList.Clear();
+    decrAlphaList.Clear();
+    foundActors.clear();
+    sdf.clear();
+    for (int i = 0; i < m_pMaskData->Count(); ++i) {
+        if (m_pMaskData->arrData[static_cast<size_t>(i)].type != 0) BuildElement(i);
+    }
+    return true;
+}
+
+MapActor* Terrain::BuildElement(int nIndex) {
+    MaskUnit* pUnit = Unit(nIndex);
+    if (pUnit == nullptr || m_pWorld == nullptr) return nullptr;
+    auto pRow = ElementRow(pUnit->type);
+    if (!pRow) return nullptr;
+    const Vector3 c = IndexToPosition(nIndex);
+    MapActor* pElement = nullptr;
+    if (pRow->Path.size() == 1) {
+        if (pUnit->IsWall()) {
+            pElement = m_pWorld->SpawnActor<MapBlockActor>(pRow->Path[0], c, Platform::Quaternion::identity);
+        } else {
+            pElement = m_pWorld->SpawnActor<MapActor>(pRow->Path[0], c, Platform::Quaternion::identity);
+        }
+        pUnit->actor = ActorHandle(pElement);
+        if (!pRow->Shadow.empty()) {
+            ActorHandle hElement(pElement);
+            RequestAsset(MODEL_LOAD_TYPE_MAPELEMENT, pRow->Shadow, [this, hElement](const std::shared_ptr<Platform::Asset>& pAsset) {
+                OnLoadShadowDone(hElement.GetAs<MapActor>(), pAsset);
+            });
+        }
+        const bool bNeedMat = shadowMesh && shadowMesh->meshRenderer() && !shadowMesh->meshRenderer()->sharedMaterial();
+        if (!pRow->Shadowmat.empty() && bNeedMat) {
+            RequestAsset(MODEL_LOAD_TYPE_MAPELEMENT, pRow->Shadowmat,
+                         [this](const std::shared_ptr<Platform::Asset>& pAsset) { OnLoadShadowMatDone(pAsset); });
+        }
+        return pElement;
+    }
+    // The water build reads four tile assets; any other count would index past the list.
+    if (pRow->Path.size() < 4) {
+        MLOG_ERROR_FMT("Terrain: element row {0} has {1} paths (water needs 4), cell {2} left without element",
+                       static_cast<int>(pUnit->type), pRow->Path.size(), nIndex);
+        return nullptr;
+    }
+    auto* pMulti = m_pWorld->SpawnActor<MapMultiActor>(MapMultiActor::kName, c, Platform::Quaternion::identity);
+    pUnit->actor = ActorHandle(pMulti);
+    pMulti->Init(*m_pMaskData, nIndex, pRow->Path);
+    return pMulti;
+}
+
+void Terrain::ClearAllModel() {
+    if (!m_pMaskData) return;
+    for (MaskUnit& unit : m_pMaskData->arrData) {
+        if (Actor* pElement = unit.actor.Get()) {
+            if (m_pWorld) m_pWorld->DestroyActor(pElement);
+        }
+        unit.actor = ActorHandle();
+        unit.type = 0;
+    }
+}
+
+void Terrain::OnLoadShadowDone(MapActor* pActor, const std::shared_ptr<Platform::Asset>& pAsset) {
+    if (!pAsset || pActor == nullptr) return;
+    std::shared_ptr<Platform::Mesh>& pShared = dicShadow[pActor->GetName()];
+    if (!pShared) pShared = std::dynamic_pointer_cast<Platform::Mesh>(pAsset);
+    if (pShared) pActor->SetShadow(pShared);
+}
+
+void Terrain::OnLoadShadowMatDone(const std::shared_ptr<Platform::Asset>& pAsset) {
+    auto pMaterial = std::dynamic_pointer_cast<Platform::Material>(pAsset);
+    if (!pMaterial || !shadowMesh) return;
+    Platform::MeshRenderer* pRenderer = shadowMesh->meshRenderer();
+    if (pRenderer != nullptr && !pRenderer->sharedMaterial()) pRenderer->SetSharedMaterial(pMaterial);  // first wins
+}
+
+int Terrain::AddShadow(MapActor* pActor, const std::shared_ptr<Platform::Mesh>& pMesh) {
+    if (!pMesh || !shadowMesh || pActor == nullptr) return -1;
+    const int nSlot = shadowMesh->AddQuad(pActor->Position(), pActor->Rotation(), pMesh->vertices(), pMesh->uv(), pMesh->triangles());
+    shadowMesh->Validate();
+    return nSlot;
+}
+
+void Terrain::RemoveShadow(int nSlot) {
+    if (!shadowMesh) return;
+    shadowMesh->RemoveQuad(nSlot);
+    shadowMesh->Validate();
+}
+
+// -- grid accessors --
+
+MaskUnit* Terrain::Unit(int nIndex) {
+    if (!m_pMaskData || !m_pMaskData->ValidIndex(nIndex)) return nullptr;
+    return &m_pMaskData->arrData[static_cast<size_t>(nIndex)];
+}
+
+const MaskUnit* Terrain::GetUnit(int nIndex) const {
+    if (!m_pMaskData || !m_pMaskData->ValidIndex(nIndex)) return nullptr;
+    return &m_pMaskData->arrData[static_cast<size_t>(nIndex)];
+}
+
+Vector2 Terrain::LeftBottom() const { return m_pMaskData ? m_pMaskData->lbMapPos : Vector2::zero; }
+Vector2 Terrain::RightTop() const { return m_pMaskData ? m_pMaskData->rtMapPos : Vector2::zero; }
+float Terrain::tileSize() const { return m_pMaskData ? m_pMaskData->tileSize : 1.f; }
+int Terrain::Width() const { return m_pMaskData ? m_pMaskData->width : 0; }
+int Terrain::Height() const { return m_pMaskData ? m_pMaskData->height : 0; }
+
+Vector3 Terrain::IndexToPosition(int nIndex) const {
+    if (!m_pMaskData || !m_pMaskData->ValidIndex(nIndex)) return Vector3::zero;
+    const MaskData& g = *m_pMaskData;
+    const int x = nIndex / g.height, z = nIndex % g.height;
+    return Vector3((x + 0.5f) * g.tileSize + g.lbMapPos.x, 0.f, (z + 0.5f) * g.tileSize + g.lbMapPos.y);
+}
+
+bool Terrain::PositionToCell(const Vector3& pos, int& x, int& z) const {
+    if (!m_pMaskData || !Finite(pos)) return false;
+    x = Mathf::RoundToInt(pos.x - (m_pMaskData->lbMapPos.x + 0.5f));
+    z = Mathf::RoundToInt(pos.z - (m_pMaskData->lbMapPos.y + 0.5f));
+    return m_pMaskData->InGrid(x, z);
+}
+
+uint8_t Terrain::GetBrushType(int nIndex) const {
+    const MaskUnit* p = GetUnit(nIndex);
+    return p ? p->type : 255;
+}
+
+bool Terrain::IsWater(int nIndex) const {
+    const MaskUnit* p = GetUnit(nIndex);
+    return p != nullptr && p->IsWater();
+}
+
+bool Terrain::IsGadget(int nIndex) const {
+    const MaskUnit* p = GetUnit(nIndex);
+    return p != nullptr && p->IsGadget();
+}
+
+bool Terrain::IsWallOrGadgetInIndex(int nIndex) const {
+    const MaskUnit* p = GetUnit(nIndex);
+    return p != nullptr && (p->IsWall() || p->IsGadget());
+}
+
+bool Terrain::IsCanWalk(const Vector3& pos) const {
+    int x = 0, z = 0;
+    if (!PositionToCell(pos, x, z)) return false;
+    return m_pMaskData->arrData[static_cast<size_t>(x) * m_pMaskData->height + z].CanMove();
+}
+
+bool Terrain::IsGrassInPosition(const Vector3& pos) const {
+    int x = 0, z = 0;
+    if (!PositionToCell(pos, x, z)) return false;
+    return m_pMaskData->arrData[static_cast<size_t>(x) * m_pMaskData->height + z].IsGrass();
+}
+
+bool Terrain::IsWallOrGadgetInPosition(const Vector3& pos) const {
+    int x = 0, z = 0;
+    if (!PositionToCell(pos, x, z)) return false;
+    const MaskUnit& u = m_pMaskData->arrData[static_cast<size_t>(x) * m_pMaskData->height + z];
+    return u.IsWall() || u.IsGadget();
+}
+
+bool Terrain::IsInTeamateActorView(const Vector3& pos) const {
+    if (!m_pMaskData || !Finite(pos)) return false;
+    const int x = Mathf::RoundToInt(pos.x - (m_pMaskData->lbMapPos.x + 0.5f));
+    const int z = Mathf::RoundToInt(pos.z - (m_pMaskData->lbMapPos.y + 0.5f));
+    for (const auto& [nId, rect] : heroRect) {
+        if (rect.Contains(x, z)) return true;
+    }
+    return false;
+}
+
+// -- circle queries --
+
+namespace {
+// Visits the cells whose unit square the circle touches, columns outer, rows inner, inside the
+// grid only; fnVisit returns false to stop.
+template <class Fn>
+void VisitCircle(const MaskData& g, const Vector3& pos, float fRadius, Fn&& fnVisit) {
+    const float lx = pos.x - g.lbMapPos.x, lz = pos.z - g.lbMapPos.y;
+    if (!std::isfinite(lx) || !std::isfinite(lz) || !std::isfinite(fRadius) || fRadius < 0) return;
+    const int i0 = std::max(0, Mathf::FloorToInt(lx - fRadius)), i1 = std::min(g.width - 1, Mathf::FloorToInt(lx + fRadius));
+    const int j0 = std::max(0, Mathf::FloorToInt(lz - fRadius)), j1 = std::min(g.height - 1, Mathf::FloorToInt(lz + fRadius));
+    const float r2 = fRadius * fRadius;
+    for (int i = i0; i <= i1; ++i) {
+        for (int j = j0; j <= j1; ++j) {
+            const float dx = std::max(std::fabs(lx - i - 0.5f) - 0.5f, 0.f);
+            const float dz = std::max(std::fabs(lz - j - 0.5f) - 0.5f, 0.f);
+            if (dx * dx + dz * dz > r2) continue;
+            if (!fnVisit(i * g.height + j)) return;
+        }
+    }
+}
+}  // namespace
+
+std::vector<int> Terrain::GetCanDestroyMapUnit(const Vector3& pos, float fRadius) const {
+    std::vector<int> lst;
+    if (!m_pMaskData) return lst;
+    VisitCircle(*m_pMaskData, pos, fRadius, [&](int nIndex) {
+        if (m_pMaskData->arrData[static_cast<size_t>(nIndex)].CanDestroy()) lst.push_back(nIndex);
+        return true;
+    });
+    return lst;
+}
+
+std::vector<MapActor*> Terrain::GetCanBlockBulletMapActor(const Vector3& pos, float fRadius) const {
+    std::vector<MapActor*> lst;
+    if (!m_pMaskData) return lst;
+    VisitCircle(*m_pMaskData, pos, fRadius, [&](int nIndex) {
+        MapActor* pElement = m_pMaskData->arrData[static_cast<size_t>(nIndex)].Element();
+        if (pElement != nullptr && pElement->CanBlockBullet()) lst.push_back(pElement);
+        return true;
+    });
+    return lst;
+}
+
+int Terrain::GetCanNotWorkMaskUnit(const Vector3& pos, float fRadius) const {
+    int nFound = -1;
+    if (!m_pMaskData) return nFound;
+    VisitCircle(*m_pMaskData, pos, fRadius, [&](int nIndex) {
+        const MaskUnit& u = m_pMaskData->arrData[static_cast<size_t>(nIndex)];
+        if (!u.destroyed && (u.Kind() == 7 || u.Kind() == 4)) {
+            nFound = nIndex;
+            return false;
+        }
+        return true;
+    });
+    return nFound;
+}
+
+// -- line search --
+
+bool Terrain::IsCrossMapActorsByLine(const Vector2& s, const Vector2& e, float x0, float y0, float x1, float y1) {
+    if ((s.x < x0 && e.x < x0) || (s.x > x1 && e.x > x1) || (s.y < y0 && e.y < y0) || (s.y > y1 && e.y > y1)) return false;
+    const Vector2 lb(x0, y0), lt(x0, y1), rt(x1, y1), rb(x1, y0);
+    return Util::MathUtils::AreLineSegmentsCrossing2D(s, e, lb, lt) || Util::MathUtils::AreLineSegmentsCrossing2D(s, e, lt, rt) ||
+           Util::MathUtils::AreLineSegmentsCrossing2D(s, e, rt, rb) || Util::MathUtils::AreLineSegmentsCrossing2D(s, e, rb, lb);
+}
+
+void Terrain::FindMapActorsByLine(const Vector3& position, const Vector3& forward, float fLength, float fSize, int nMode) {
+    foundActors.clear();
+    if (!m_pMaskData || !Finite(position) || !Finite(forward) || !std::isfinite(fLength) || !std::isfinite(fSize)) return;
+    const MaskData& g = *m_pMaskData;
+    const Vector2 d = Vector2(forward.x, forward.z).normalized();
+    const Vector2 s(position.x - g.lbMapPos.x, position.z - g.lbMapPos.y);
+    const Vector2 e = s + d * fLength;
+    const bool bBand = nMode == static_cast<int>(BLOCKBYMAPACTOR_LINEMODE::INDEPENDENT);
+    float fMinX = std::min(s.x, e.x), fMaxX = std::max(s.x, e.x), fMinY = std::min(s.y, e.y), fMaxY = std::max(s.y, e.y);
+    if (bBand) {
+        const int n = std::max(Mathf::CeilToInt(2 * fSize), 2);
+        const int nLines = std::min(n, 4096);  // a band wider than any map gains nothing from more lines
+        const Vector2 b = s + Vector2(-forward.z, forward.x) / 2 * fSize;
+        const Vector2 t = (Vector2(forward.z, -forward.x) * fSize) / static_cast<float>(n);
+        lstCheckLineIndependentBegin.clear();
+        lstCheckLineIndependentEnd.clear();
+        for (int k = 0; k <= nLines; ++k) {
+            const Vector2 begin = b + t * static_cast<float>(k);
+            const Vector2 end = begin + d * fLength;
+            lstCheckLineIndependentBegin.push_back(begin);
+            lstCheckLineIndependentEnd.push_back(end);
+            fMinX = std::min({fMinX, begin.x, end.x});
+            fMaxX = std::max({fMaxX, begin.x, end.x});
+            fMinY = std::min({fMinY, begin.y, end.y});
+            fMaxY = std::max({fMaxY, begin.y, end.y});
+        }
+    }
+    // Only cells whose square can touch the lines' box are tested: the same answer as walking
+    // the whole grid, for a fraction of the work.
+    const float ts = g.tileSize;
+    const int c0 = std::max(0, Mathf::FloorToInt(fMinX / ts) - 1), c1 = std::min(g.width - 1, Mathf::FloorToInt(fMaxX / ts) + 1);
+    const int r0 = std::max(0, Mathf::FloorToInt(fMinY / ts) - 1), r1 = std::min(g.height - 1, Mathf::FloorToInt(fMaxY / ts) + 1);
+    for (int col = c0; col <= c1; ++col) {
+        for (int row = r0; row <= r1; ++row) {
+            const int nIndex = col * g.height + row;
+            MapActor* pElement = g.arrData[static_cast<size_t>(nIndex)].Element();
+            if (pElement == nullptr || !pElement->CanBlockBullet()) continue;
+            const float x0 = col * ts, x1 = (col + 1) * ts, y0 = row * ts, y1 = (row + 1) * ts;
+            lbLine = Vector2(x0, y0);
+            ltLine = Vector2(x0, y1);
+            rtLine = Vector2(x1, y1);
+            rbLine = Vector2(x1, y0);
+            bool bFound = false;
+            if (bBand) {
+                for (size_t k = 0; k < lstCheckLineIndependentBegin.size() && !bFound; ++k)
+                    bFound = IsCrossMapActorsByLine(lstCheckLineIndependentBegin[k], lstCheckLineIndependentEnd[k], x0, y0, x1, y1);
+            } else {
+                bFound = IsCrossMapActorsByLine(s, e, x0, y0, x1, y1);
+            }
+            if (bFound) foundActors.insert(nIndex);
+        }
+    }
+}
+
+// -- sector search (recursive shadow casting) --
+
+bool Terrain::IsBlocker(int gx, int gz) const {
+    const MapActor* pElement = m_pMaskData->arrData[static_cast<size_t>(gx) * m_pMaskData->height + gz].Element();
+    return pElement != nullptr && pElement->CanBlockBullet();
+}
+
+void Terrain::FindMapActorsBySector(const Vector3& position, const Vector3& forward, float fAngle, float fRadius) {
+    foundActors.clear();
+    if (!m_pMaskData || !Finite(position) || !Finite(forward) || !std::isfinite(fAngle) || !std::isfinite(fRadius)) return;
+    const MaskData& g = *m_pMaskData;
+    float theta = std::atan2(forward.z, forward.x);
+    forwardAngle = theta * Mathf::Rad2Deg;
+    const float h = fAngle * 0.5f;
+    if (theta - h < -0.001f) theta += 6.2831855f;
+    const float fStart = theta - h, fEnd = theta + h;
+    startAngle = fStart * Mathf::Rad2Deg;
+    endAngle = fEnd * Mathf::Rad2Deg;
+    const float lx = position.x - g.lbMapPos.x, lz = position.z - g.lbMapPos.y;
+    // No radius beyond the map's size reaches anything more.
+    CurRadius = std::clamp(TruncToInt(fRadius), 0, g.width + g.height + 2);
+    CurRadiusSqr = CurRadius * CurRadius;
+    CurPixelX = TruncToInt(lx);
+    CurPixelY = TruncToInt(lz);
+    point = Vector2(lx - CurPixelX, lz - CurPixelY);
+    const float px = point.x, py = point.y;
+    const int so = TruncToInt(fStart * 4 / kPi);
+    int eo = TruncToInt(fEnd * 4 / kPi);
+    if (so > eo) return;
+    eo = std::min(eo, so + 8);  // a full turn and a little: every octant once
+    for (int o = so; o <= eo; ++o) {
+        const int f = ((o % 8) + 8) % 8;
+        float a = 0, b = 0;
+        switch (f) {
+            case 0: a = py; b = px; break;
+            case 1: a = px; b = py; break;
+            case 2: a = 1 - px; b = py; break;
+            case 3: a = py; b = 1 - px; break;
+            case 4: a = 1 - py; b = 1 - px; break;
+            case 5: a = 1 - px; b = 1 - py; break;
+            case 6: a = px; b = 1 - py; break;
+            default: a = 1 - py; b = px; break;
+        }
+        float s0 = 0, s1 = 1;
+        if (o == so) {
+            if (so % 2 != 0) {
+                s0 = 0;
+                s1 = std::tan((so + 1) * kPi / 4 - fStart);
+            } else {
+                s0 = std::tan(fStart - so * kPi / 4);
+                s1 = 1;
+            }
+        } else if (o == eo) {
+            if (f % 2 != 0) {
+                s0 = std::tan((eo + 1) * kPi / 4 - fEnd);
+                s1 = 1;
+            } else {
+                s0 = 0;
+                s1 = std::tan(fEnd - eo * kPi / 4);
+            }
+        }
+        CastLight(a, b, 1, s0, s1, Multiplier[0][f], Multiplier[1][f], Multiplier[2][f], Multiplier[3][f]);
+    }
+}
+
+void Terrain::CastLight(float a, float b, int nRow, float fStartSlope, float fEndSlope, int xx, int xy, int yx, int yy) {
+    if (fStartSlope > fEndSlope) return;
+    const MaskData& g = *m_pMaskData;
+    for (int r = nRow; r <= CurRadius; ++r) {
+        const int c0 = TruncToInt(a + fStartSlope * (r - b));
+        const int c1 = TruncToInt(a + fEndSlope * (r + 1 - b));
+        bool bBlocked = false;
+        if (c0 <= c1 && r * r + c0 * c0 <= CurRadiusSqr) {
+            for (int c = c0; c <= c1 && r * r + c * c <= CurRadiusSqr; ++c) {
+                const int gx = CurPixelX + c * xx + r * xy;
+                const int gz = CurPixelY + c * yx + r * yy;
+                if (!g.InGrid(gx, gz)) continue;
+                const float fLeftSlope = (c - a) / (r + 1 - b);
+                const float fRightSlope = (c + 1 - a) / (r - b);
+                const bool bBlocker = IsBlocker(gx, gz);
+                if (bBlocked) {
+                    if (fLeftSlope >= fEndSlope) return;
+                    if (fRightSlope <= fStartSlope) continue;
+                    if (bBlocker) {
+                        foundActors.insert(gx * g.height + gz);
+                        fStartSlope = fRightSlope;
+                        if (fRightSlope > fEndSlope) return;
+                        continue;
+                    }
+                    bBlocked = false;
+                }
+                if (bBlocker) {
+                    foundActors.insert(gx * g.height + gz);
+                    if (fLeftSlope > fStartSlope) CastLight(a, b, r + 1, fStartSlope, fLeftSlope, xx, xy, yx, yy);
+                    bBlocked = true;
+                    fStartSlope = fRightSlope;
+                    if (fRightSlope >= fEndSlope) return;
+                }
+            }
+        }
+        if (bBlocked) return;
+    }
+}
+
+// -- friendly views and grass fading --
+
+void Terrain::RectAddRefRange(int x0, int x1, int z0, int z1) {
+    const int h = m_pMaskData->height;
+    for (int x = x0; x <= x1; ++x)
+        for (int z = z0; z <= z1; ++z)
+            if (m_pMaskData->arrData[static_cast<size_t>(x) * h + z].AddRefCount()) DecrTransparency(x * h + z);
+}
+
+void Terrain::RectSubRefRange(int x0, int x1, int z0, int z1) {
+    const int h = m_pMaskData->height;
+    for (int x = x0; x <= x1; ++x)
+        for (int z = z0; z <= z1; ++z)
+            if (m_pMaskData->arrData[static_cast<size_t>(x) * h + z].SubRefCount()) IncrTransparency(x * h + z);
+}
+
+void Terrain::RectAddRef(const MapRect& rect) { RectAddRefRange(rect.xmin, rect.xmax, rect.ymin, rect.ymax); }
+void Terrain::RectSubRef(const MapRect& rect) { RectSubRefRange(rect.xmin, rect.xmax, rect.ymin, rect.ymax); }
+
+void Terrain::OnTeamateActorMove(int nId, const Vector3& position, float fViewDistance) {
+    if (!m_pMaskData || !Finite(position) || !std::isfinite(fViewDistance)) return;
+    const MaskData& g = *m_pMaskData;
+    const MapRect rcNew(Vector3(position.x - (g.lbMapPos.x + 0.5f), position.y, position.z - (g.lbMapPos.y + 0.5f)), g,
+                        fViewDistance);
+    auto it = heroRect.find(nId);
+    if (it == heroRect.end()) {
+        heroRect.emplace(nId, rcNew);
+        RectAddRef(rcNew);
+        return;
+    }
+    const MapRect rcOld = it->second;
+    if (MapRect::Equal(rcOld, rcNew)) return;
+    MapRect i;
+    i.xmin = std::max(rcOld.xmin, rcNew.xmin);
+    i.ymin = std::max(rcOld.ymin, rcNew.ymin);
+    i.xmax = std::min(rcOld.xmax, rcNew.xmax);
+    i.ymax = std::min(rcOld.ymax, rcNew.ymax);
+    if (i.xmin > i.xmax || i.ymin > i.ymax) {
+        RectSubRef(rcOld);
+        RectAddRef(rcNew);
+    } else {
+        // Only the difference is counted: the cells of the old rectangle outside the overlap
+        // are released, then those of the new one are added.
+        RectSubRefRange(rcOld.xmin, i.xmin - 1, rcOld.ymin, rcOld.ymax);
+        RectSubRefRange(i.xmax + 1, rcOld.xmax, rcOld.ymin, rcOld.ymax);
+        RectSubRefRange(i.xmin, i.xmax, rcOld.ymin, i.ymin - 1);
+        RectSubRefRange(i.xmin, i.xmax, i.ymax + 1, rcOld.ymax);
+        RectAddRefRange(rcNew.xmin, i.xmin - 1, rcNew.ymin, rcNew.ymax);
+        RectAddRefRange(i.xmax + 1, rcNew.xmax, rcNew.ymin, rcNew.ymax);
+        RectAddRefRange(i.xmin, i.xmax, rcNew.ymin, i.ymin - 1);
+        RectAddRefRange(i.xmin, i.xmax, i.ymax + 1, rcNew.ymax);
+    }
+    it->second = rcNew;
+}
+
+void Terrain::OnTeamateActorRemove(int nId) {
+    auto it = heroRect.find(nId);
+    if (it == heroRect.end()) return;
+    if (m_pMaskData) RectSubRef(it->second);
+    heroRect.erase(it);
+}
+
+namespace {
+void RemoveLast(Util::TPooledValueList<int>& lst, int nValue) {
+    for (int i = lst.size() - 1; i >= 0; --i) {
+        if (lst[i] == nValue) {
+            lst.RemoveAt(i);
+            return;
+        }
+    }
+}
+}  // namespace
+
+void Terrain::DecrTransparency(int nIndex) {
+    RemoveLast(incrAlphaList, nIndex);
+    if (!decrAlphaList.Contains(nIndex)) decrAlphaList.Add(nIndex);
+}
+
+void Terrain::IncrTransparency(int nIndex) {
+    RemoveLast(decrAlphaList, nIndex);
+    if (!incrAlphaList.Contains(nIndex)) incrAlphaList.Add(nIndex);
+}
+
+void Terrain::Tick(float fDeltaSeconds) {
+    for (int i = decrAlphaList.size() - 1; i >= 0; --i) {
+        MaskUnit* pUnit = Unit(decrAlphaList[i]);
+        if (pUnit == nullptr || pUnit->DescTrans(2.f * fDeltaSeconds, 0.2f)) decrAlphaList.RemoveAt(i);
+    }
+    for (int i = incrAlphaList.size() - 1; i >= 0; --i) {
+        MaskUnit* pUnit = Unit(incrAlphaList[i]);
+        if (pUnit == nullptr || pUnit->IncrTrans(2.8f * fDeltaSeconds)) incrAlphaList.RemoveAt(i);
+    }
+}
+
+// -- map changes --
+
+void Terrain::SetFace(const Platform::Quaternion& rotation) {
+    actorFace = rotation;
+    if (!m_pMaskData) return;
+    for (MaskUnit& unit : m_pMaskData->arrData) {
+        MapActor* pElement = unit.Element();
+        if (pElement != nullptr && pElement->gameObj() != nullptr) pElement->SetRotation(rotation);
+    }
+}
+
+void Terrain::RemoveMask(uint32_t x, uint32_t y) {
+    const int64_t nIndex = static_cast<int64_t>(y) + static_cast<int64_t>(x) * Height();
+    if (nIndex > std::numeric_limits<int>::max()) {
+        MLOG_ERROR_FMT("RemoveMask index {0}, outof range {1} ", nIndex, m_pMaskData ? m_pMaskData->Count() : 0);
+        return;
+    }
+    RemoveMask(static_cast<int>(nIndex));
+}
+
+void Terrain::RemoveMask(int nIndex) {
+    const int nCount = m_pMaskData ? m_pMaskData->Count() : 0;
+    if (nIndex < 0 || nIndex >= nCount) {
+        MLOG_ERROR_FMT("RemoveMask index {0}, outof range {1} ", nIndex, nCount);
+        return;
+    }
+    MaskUnit& unit = m_pMaskData->arrData[static_cast<size_t>(nIndex)];
+    // A destroyed cell holds its remains: a second removal must not destroy those as well.
+    if (unit.destroyed) return;
+    Actor* pElement = unit.actor.Get();
+    if (pElement == nullptr) return;
+    if (m_pWorld) m_pWorld->DestroyActor(pElement);
+    unit.actor = ActorHandle();
+    if (unit.type == 0) return;
+    if (unit.IsGrass()) {
+        PlaySound(ConstDefine::GRASS_DESTROY_SOUNDID, true);
+    } else if (unit.IsWall()) {
+        PlaySound(ConstDefine::WALL_DESTROY_SOUNDID, true);
+    }
+    unit.destroyed = true;
+    auto pRow = ElementRow(unit.type);
+    if (!pRow || m_pWorld == nullptr) return;
+    const Vector3 c = IndexToPosition(nIndex);
+    const std::string& strFx = pRow->Destroyfx.empty() ? std::string(kDefaultDestroyFx) : pRow->Destroyfx;
+    if (auto* pFx = m_pWorld->SpawnActor<FxActor>(strFx, c, actorFace)) pFx->Init(0, 0.5f, 1, false);
+    // A row without remains leaves the cell bare instead of loading a model with no name.
+    if (!pRow->Remains.empty()) unit.actor = ActorHandle(m_pWorld->SpawnActor<MapActor>(pRow->Remains, c, actorFace));
+}
+
+// -- safe-area smog --
+
+MapActor* Terrain::SpawnSmog(float x, float z) {
+    if (m_pWorld == nullptr) return nullptr;
+    return m_pWorld->SpawnActor<MapEffectActor>(m_strSmogPath, Vector3(x, 0, z), Platform::Quaternion::identity);
+}
+
+void Terrain::CreateMapEffectWithSmog(float fLeft, float fRight, float fTop, float fBottom) {
+    if (!m_pMaskData) {
+        MLOG_ERROR("CreateMapEffectWithSmog: no map loaded");
+        return;
+    }
+    if (!std::isfinite(fLeft) || !std::isfinite(fRight) || !std::isfinite(fTop) || !std::isfinite(fBottom)) {
+        MLOG_ERROR("CreateMapEffectWithSmog: the safe area is not finite");
+        return;
+    }
+    if (m_strSmogPath.empty()) {
+        if (auto pRow = ElementRow(ConstDefine::SMOG_MAPID); pRow && !pRow->Path.empty()) m_strSmogPath = pRow->Path[0];
+    }
+    const Vector2 lb = LeftBottom();
+    const int ltx = Mathf::RoundToInt(fLeft - lb.x), lty = Mathf::RoundToInt(fTop - lb.y);
+    const int rbx = Mathf::RoundToInt(fRight - lb.x) - 1, rby = Mathf::RoundToInt(fBottom - lb.y) - 1;
+    m_ltxSmog = ltx;
+    m_ltySmog = lty;
+    m_rbxSmog = rbx;
+    m_rbySmog = rby;
+    if (ltx % 2 != 0) {
+        if (ltx - 2 < 0 || lty - 2 < 0) {
+            CreateSmog();
+            return;
+        }
+        CreateSmogDiffuse(ltx - 2, lty - 2, rbx + 3, rby + 3, 1.0f);
+        if (TimerManager* pTimers = Timers()) {
+            // Bound to this terrain's life: the fill never runs on a disposed map.
+            pTimers->SetTimer(CREATE_SMOG_INTERVAL, Act<>::Bind(this, &Terrain::CreateSmog), OwnerToken(m_pAlive));
+        } else {
+            MLOG_ERROR("CreateMapEffectWithSmog: no game timers, the smog fill runs at once");
+            CreateSmog();
+        }
+    } else {
+        CreateSmogDiffuse(ltx - 1, lty - 1, rbx + 2, rby + 2, 0.5f);
+    }
+}
+
+void Terrain::CreateSmogDiffuse(int ltx, int lty, int rbx, int rby, float fOffset) {
+    if (lty < 0 || ltx < 0 || !m_pMaskData) return;
+    for (MaskSmogUnit& unit : m_pMaskData->lstSmogDataDiffuse) {
+        if (auto* pSmog = unit.actor.GetAs<MapEffectActor>()) pSmog->DelayDestroy();
+    }
+    m_pMaskData->lstSmogDataDiffuse.clear();
+    const MaskData& g = *m_pMaskData;
+    // A ring never needs to reach further out than the map's own border.
+    rbx = std::min(rbx, g.width + 4);
+    rby = std::min(rby, g.height + 4);
+    auto Add = [&](float u, float v) {
+        MaskSmogUnit unit;
+        unit.actor = ActorHandle(SpawnSmog(u * g.tileSize + g.lbMapPos.x, v * g.tileSize + g.lbMapPos.y));
+        m_pMaskData->lstSmogDataDiffuse.push_back(unit);
+    };
+    for (int i = ltx; i <= rbx; ++i) {
+        if (i % 2 != 0) continue;
+        Add(static_cast<float>(i), lty + fOffset);
+        Add(static_cast<float>(i), rby - fOffset);
+    }
+    for (int j = lty; j <= rby; ++j) {
+        if (j % 2 != 0) continue;
+        Add(ltx + fOffset, static_cast<float>(j));
+        Add(rbx - fOffset, static_cast<float>(j));
+    }
+}
+
+void Terrain::CreateSmog() {
+    if (!m_pMaskData) return;
+    MaskData& g = *m_pMaskData;
+    for (int i = 0; i < g.Count(); ++i) {
+        const int x = i / g.height, z = i % g.height;
+        if (x % 2 != 0 || z % 2 != 0 || g.arrSmogData[static_cast<size_t>(i)]) continue;
+        if (x >= m_ltxSmog && z >= m_ltySmog && x + 2 <= m_rbxSmog && z + 2 <= m_rbySmog) continue;
+        auto pUnit = std::make_unique<MaskSmogUnit>();
+        pUnit->index = i;
+        pUnit->actor = ActorHandle(SpawnSmog((x + 1) * g.tileSize + g.lbMapPos.x, (z + 1) * g.tileSize + g.lbMapPos.y));
+        g.arrSmogData[static_cast<size_t>(i)] = std::move(pUnit);
+    }
+}
+
+// -- end --
+
+void Terrain::Dispose() {
+    m_pAlive = std::make_shared<const char>(0);  // completions and timers of this life are dropped
+    if (Platform::SceneObject* pObject = TerrainObject()) Platform::SceneObject::DestroyImmediate(pObject);
+    terrainObj = nullptr;
+    m_wpTerrainObj.reset();
+    dicShadow.clear();
+    if (m_pMaskData) m_pMaskData->Release();
+    m_pMaskData.reset();
+    incrAlphaList.Release();
+    decrAlphaList.Release();
+    heroRect.clear();
+    sdf.clear();
+    MapActorRenderComponent::ClearDicMaterial();
+    if (shadowMesh) shadowMesh->Dispose();
+    shadowMesh.reset();
+}
+
+}  // namespace Engine
