@@ -4,6 +4,7 @@
 #include "core/EngineLogger.h"
 #include "platform/engine/Asset.h"
 #include "platform/engine/AssetBundle.h"
+#include "platform/engine/AsyncOperation.h"
 #include "platform/engine/SceneObject.h"
 #include "resources/VersionManager.h"
 #include "ui/LuaLoader.h"
@@ -72,15 +73,27 @@ void LuaAssetBundleLoader::LoadLuaBundles() {
 
 Platform::Routine LuaAssetBundleLoader::LoadSingleBundle(std::weak_ptr<Platform::Component> wpSelf, std::string strFileName,
                                                          std::string strPath) {
-    std::shared_ptr<Platform::AssetBundleCreateRequest> req = Platform::AssetBundle::LoadFromFileAsync(strPath);
+    std::shared_ptr<Platform::AssetBundleCreateRequest> req;
+    {
+        auto pStart = std::static_pointer_cast<LuaAssetBundleLoader>(wpSelf.lock());
+        const int nLatency = Platform::AsyncOperation::LatencyFrames();
+        if (pStart && pStart->fnLatencyFramesForTest) Platform::AsyncOperation::SetLatencyFrames(pStart->fnLatencyFramesForTest(strFileName));
+        req = Platform::AssetBundle::LoadFromFileAsync(strPath);
+        Platform::AsyncOperation::SetLatencyFrames(nLatency);
+    }
     while (req && !req->isDone()) co_await Platform::WaitFrame{};
     auto pSelf = std::static_pointer_cast<LuaAssetBundleLoader>(wpSelf.lock());
-    if (!pSelf || pSelf->IsDestroyed()) co_return;
     const std::shared_ptr<Platform::AssetBundle> bundle = req ? req->assetBundle() : nullptr;
+    if (!pSelf || pSelf->IsDestroyed() || pSelf->m_bFailed) {
+        // Nobody will serve scripts from it: close it, or the next host could not open it again.
+        if (bundle) bundle->Unload(true);
+        co_return;
+    }
     if (bundle) {
         LuaManager* pManager = pSelf->gameObject() ? pSelf->gameObject()->GetComponent<LuaManager>() : nullptr;
         LuaLoader* pLoader = pManager ? pManager->Loader() : nullptr;
         if (!pLoader) {
+            bundle->Unload(true);
             Engine::EngineLogger::LogErrorFormat("Load bundle fail: {0}  {1}", strFileName, strPath);
             pSelf->OnSingleBundle(strFileName, strPath, false);
             co_return;

@@ -30,6 +30,8 @@ public:
 
     std::vector<Action> OnBundleLoaded;  // fired once when every listed bundle is registered
     FailAction OnBundleFailed;           // the manifest or a listed bundle could not be had
+    // Tests: frames until the open of that bundle completes (any order of completions).
+    std::function<int(const std::string& strFileName)> fnLatencyFramesForTest;
 
     int BundleCount() const { return m_bundleCount; }
     const char* TypeName() const override { return "LuaAssetBundleLoader"; }

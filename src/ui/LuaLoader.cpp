@@ -7,6 +7,7 @@ namespace Morvane::UI {
 
 void LuaLoader::AddSearchBundle(const std::string& strName, std::shared_ptr<Platform::AssetBundle> bundle) {
     if (!bundle) return;
+    m_lstBundles.push_back(bundle);
     AddSearchSource(strName, [bundle = std::move(bundle)](const std::string& strPath) -> std::optional<std::string> {
         // An unloaded bundle (a restart tore everything down) serves nothing rather than stale bytes.
         if (bundle->IsUnloaded() || !bundle->Contains(strPath)) return std::nullopt;
@@ -14,6 +15,12 @@ void LuaLoader::AddSearchBundle(const std::string& strName, std::shared_ptr<Plat
         if (!pText) return std::nullopt;
         return pText->text();
     });
+}
+
+void LuaLoader::UnloadBundles() {
+    for (const auto& bundle : m_lstBundles)
+        if (bundle && !bundle->IsUnloaded()) bundle->Unload(true);
+    m_lstBundles.clear();
 }
 
 std::string LuaLoader::BundleNameOf(const std::string& strFileName) {

@@ -65,6 +65,7 @@ void LuaManager::OnDestroy() {
     OnLaunched.clear();
     OnLaunchFailed = nullptr;
     if (m_state) m_state->Close();  // "OnApplicationQuit" first, when the scripts define it
+    if (LuaLoader* pLoader = Loader()) pLoader->UnloadBundles();
 }
 
 void LuaManager::StartLoading() {
