@@ -34,10 +34,11 @@ function UIManager.Command(cmd, ...)
 end
 )";
 
-// Reports nanoseconds per crossing (nCallsPerIteration crossings each iteration) beside the goal.
+// Reports the time of one crossing (fCallsPerIteration crossings each iteration; printed in
+// seconds with an SI prefix, "481n" is 481 ns) beside the goal.
 void PerCall(benchmark::State& state, double fCallsPerIteration = 1) {
-    state.counters["ns_per_call"] = benchmark::Counter(static_cast<double>(state.iterations()) * fCallsPerIteration * 1e-9,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_call"] = benchmark::Counter(static_cast<double>(state.iterations()) * fCallsPerIteration,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel("goal < 2000 ns per call");
 }
 

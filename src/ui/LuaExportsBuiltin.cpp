@@ -18,6 +18,7 @@
 #include "platform/engine/Debug.h"
 #include "platform/lua/LuaState.h"
 #include "resources/VersionManager.h"
+#include "ui/LuaManager.h"
 #include "util/Utils.h"
 
 namespace Morvane::UI {
@@ -152,7 +153,30 @@ void LuaExportsBuiltin::ExportHost(Lua::LuaState& state) {
 void LuaExportsBuiltin::ExportVersionManager(Lua::LuaState& state) {
     using Engine::VersionManager;
     const std::string k = "Morvane.UI.VersionManager.";
-    // (name) -> exists, path: the update folder's copy first, else the package's.
+    auto Text = [&state, &k](const std::string& strName, std::function<std::string()> fn) {
+        state.RegisterFunction(k + strName, [fn = std::move(fn)](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(fn())}; });
+    };
+    auto Setter = [&state, &k](const std::string& strName, std::function<void(const std::string&)> fn) {
+        state.RegisterFunction(k + strName, [fn = std::move(fn)](Lua::LuaArgs& a) {
+            fn(a.String(1));
+            return Lua::LuaValues{};
+        });
+    };
+    // A script's callback for a client completion; dropped (logged) once the state is closed.
+    auto Callback = [](Lua::LuaArgs& a, int n) -> VersionManager::Action {
+        std::optional<Lua::LuaRef> fn = a.OptionalCallback(n);
+        if (!fn) return nullptr;
+        return [ref = *fn] { ref.Call(); };
+    };
+    auto Progress = [](Lua::LuaArgs& a, int n) -> VersionManager::ProgressAction {
+        std::optional<Lua::LuaRef> fn = a.OptionalCallback(n);
+        if (!fn) return nullptr;
+        return [ref = *fn](int32_t x, int32_t y) { ref.Call({Lua::LuaValue(x), Lua::LuaValue(y)}); };
+    };
+    // Multi-frame work runs on the Lua host's object: it stops with the host.
+    auto Host = [] { return static_cast<Platform::Component*>(Morvane::UI::LuaManager::main()); };
+
+    // (name, bAllowABPath = true) -> exists, path: the update folder's copy first, else the package's.
     state.RegisterFunction(k + "IsResFileExist", [](Lua::LuaArgs& a) {
         std::string strPath;
         const bool bOk = VersionManager::Instance().IsResFileExist(a.String(1), strPath, a.Count() < 2 || a.Bool(2));
@@ -164,12 +188,61 @@ void LuaExportsBuiltin::ExportVersionManager(Lua::LuaState& state) {
         if (!bytes) return Lua::LuaValues{Lua::LuaValue()};
         return Lua::LuaValues{Lua::LuaValue(*bytes)};
     });
-    state.RegisterFunction(k + "GetAppVersion",
-                           [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(VersionManager::Instance().GetAppVersion())}; });
-    state.RegisterFunction(k + "GetPersistentDataPath",
-                           [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(VersionManager::Instance().persistentDataPath())}; });
-    state.RegisterFunction(k + "GetDataPath",
-                           [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(VersionManager::Instance().dataPath())}; });
+    Text("GetAppVersion", [] { return VersionManager::Instance().GetAppVersion(); });
+    state.RegisterFunction(k + "GetResVersion",
+                           [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(VersionManager::Instance().GetResVersion())}; });
+    state.RegisterFunction(k + "InitAndCheckResVersion", [](Lua::LuaArgs&) {
+        VersionManager::Instance().InitAndCheckResVersion();
+        return Lua::LuaValues{};
+    });
+    state.RegisterFunction(k + "DeleteResDir", [](Lua::LuaArgs&) {
+        VersionManager::Instance().DeleteResDir();
+        return Lua::LuaValues{};
+    });
+    state.RegisterFunction(k + "CheckAndRunDecompressFile", [=](Lua::LuaArgs& a) {
+        VersionManager::Instance().CheckAndRunDecompressFile(Host(), Callback(a, 1), Callback(a, 2), Progress(a, 3));
+        return Lua::LuaValues{};
+    });
+    state.RegisterFunction(k + "RunDecompressFile", [=](Lua::LuaArgs& a) {
+        VersionManager::Instance().RunDecompressFile(Host(), Callback(a, 1), Callback(a, 2), Progress(a, 3));
+        return Lua::LuaValues{};
+    });
+    Text("dataPath", [] { return VersionManager::Instance().dataPath(); });
+    Text("wwwDataPath", [] { return VersionManager::Instance().wwwDataPath(); });
+    Text("persistentDataPath", [] { return VersionManager::Instance().persistentDataPath(); });
+    Text("wwwPersistentDataPath", [] { return VersionManager::Instance().wwwPersistentDataPath(); });
+    Text("persistentDataVersionPath", [] { return VersionManager::Instance().persistentDataVersionPath(); });
+    Text("wwwPersistentDataVersionPath", [] { return VersionManager::Instance().wwwPersistentDataVersionPath(); });
+    Text("androidABLoadFromFileDataPath", [] { return VersionManager::Instance().androidABLoadFromFileDataPath(); });
+
+    // -- the hot update --
+    state.RegisterFunction(k + "SetVersionLimit", [](Lua::LuaArgs& a) {
+        VersionManager::Instance().SetVersionLimit(a.String(1), a.String(2), a.String(3), a.String(4), a.String(5));
+        return Lua::LuaValues{};
+    });
+    state.RegisterFunction(k + "RunUpdateRes", [=](Lua::LuaArgs&) {
+        VersionManager::Instance().RunUpdateRes(Host());
+        return Lua::LuaValues{};
+    });
+    state.RegisterFunction(k + "RunDownloadUpdateRes", [=](Lua::LuaArgs&) {
+        VersionManager::Instance().RunDownloadUpdateRes(Host());
+        return Lua::LuaValues{};
+    });
+    state.RegisterFunction(k + "RunCompressPackage", [=](Lua::LuaArgs&) {
+        VersionManager::Instance().RunCompressPackage(Host());
+        return Lua::LuaValues{};
+    });
+    state.RegisterFunction(k + "CompareVersion", [](Lua::LuaArgs& a) {
+        return Lua::LuaValues{Lua::LuaValue(VersionManager::CompareVersion(a.String(1), a.String(2)))};
+    });
+    Text("strUpdateURL", [] { return VersionManager::Instance().strUpdateURL(); });
+    Setter("SetstrUpdateURL", [](const std::string& s) { VersionManager::Instance().SetstrUpdateURL(s); });
+    Text("strLimitAppVersion", [] { return VersionManager::Instance().strLimitAppVersion(); });
+    Setter("SetstrLimitAppVersion", [](const std::string& s) { VersionManager::Instance().SetstrLimitAppVersion(s); });
+    Text("strReviewAppVersion", [] { return VersionManager::Instance().strReviewAppVersion(); });
+    Setter("SetstrReviewAppVersion", [](const std::string& s) { VersionManager::Instance().SetstrReviewAppVersion(s); });
+    Text("strAppStoreURL", [] { return VersionManager::Instance().strAppStoreURL(); });
+    Setter("SetstrAppStoreURL", [](const std::string& s) { VersionManager::Instance().SetstrAppStoreURL(s); });
 }
 
 void LuaExportsBuiltin::ExportUtils(Lua::LuaState& state) {

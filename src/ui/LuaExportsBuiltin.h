@@ -16,7 +16,8 @@ public:
     // One Lua class per table row type, named by the row's full name ("Config.ConfigSkillsUnit"):
     // every field readable by its field name, assignable except "FxCp".
     static void ExportConfigRows(Platform::Lua::LuaState& state);
-    // Morvane.UI.VersionManager: resource lookup and reading, versions and paths.
+    // Morvane.UI.VersionManager: lookup, reading, versions, paths, the first-run copy and the hot
+    // update; properties as getters (strUpdateURL()) and setters (SetstrUpdateURL(v)).
     static void ExportVersionManager(Platform::Lua::LuaState& state);
     // Morvane.UI.Utils: the text, time and digest helpers open to scripts.
     static void ExportUtils(Platform::Lua::LuaState& state);
