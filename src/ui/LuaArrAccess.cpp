@@ -98,12 +98,14 @@ void LuaArrAccess::Pin(Platform::Lua::LuaRef table) {
     const void* p = table.RawAddress();
     if (p == nullptr) return;
     m_anchor = std::move(table);
+    m_bAnchored = true;
     OnPin(p);
 }
 
 void LuaArrAccess::OnGC() {
     TableRawPtr = nullptr;
     m_anchor = Platform::Lua::LuaRef();
+    m_bAnchored = false;
 }
 
 // -- LuaJitArrAccess --
@@ -115,7 +117,7 @@ std::string LuaJitArrAccess::ToString() const {
 }
 
 int LuaJitArrAccess::GetArrayCapacity() const {
-    if (TableRawPtr == nullptr) return 0;
+    if (!Bound()) return 0;
     if (s_bRawAccess) {
         lua_State* L = m_anchor.PushRaw();
         if (L == nullptr) return 0;
@@ -157,7 +159,7 @@ void LuaJitArrAccess::WriteRaw(int index, double val) {
 }
 
 int LuaJitArrAccess::GetInt(int index) {
-    if (TableRawPtr == nullptr) return 0;
+    if (!Bound()) return 0;
     if (s_bRawAccess) {
         double f = 0;
         bool bNumber = false;
@@ -167,7 +169,7 @@ int LuaJitArrAccess::GetInt(int index) {
 }
 
 double LuaJitArrAccess::GetDouble(int index) {
-    if (TableRawPtr == nullptr) return 0;
+    if (!Bound()) return 0;
     if (s_bRawAccess) {
         double f = 0;
         bool bNumber = false;
@@ -177,7 +179,7 @@ double LuaJitArrAccess::GetDouble(int index) {
 }
 
 void LuaJitArrAccess::SetDouble(int index, double val) {
-    if (TableRawPtr == nullptr) return;
+    if (!Bound()) return;
     if (s_bRawAccess) {
         WriteRaw(index, val);
         return;
@@ -248,10 +250,10 @@ std::string LuaArrAccess32::ToString() const { return "LuaTablePin32 " + std::to
 std::string LuaArrAccess64::ToString() const { return "LuaTablePin64 " + std::to_string(reinterpret_cast<uintptr_t>(TableRawPtr)); }
 
 int LuaArrAccess32::GetArrayCapacity() const {
-    return TableRawPtr ? static_cast<int>(ReadAt<uint32_t>(TableRawPtr, kLuaSizeArray)) : 0;
+    return Bound() ? static_cast<int>(ReadAt<uint32_t>(TableRawPtr, kLuaSizeArray)) : 0;
 }
 int LuaArrAccess64::GetArrayCapacity() const {
-    return TableRawPtr ? static_cast<int>(ReadAt<uint32_t>(TableRawPtr, kLuaSizeArray)) : 0;
+    return Bound() ? static_cast<int>(ReadAt<uint32_t>(TableRawPtr, kLuaSizeArray)) : 0;
 }
 
 uint8_t* LuaArrAccess32::Slot(int index) const {
@@ -266,54 +268,54 @@ uint8_t* LuaArrAccess64::Slot(int index) const {
 }
 
 int LuaArrAccess32::GetInt(int index) {
-    if (!TableRawPtr) return 0;
+    if (!Bound()) return 0;
     const uint8_t* p = Slot(index);
     const int tag = ReadAt<int32_t>(p, 4);
     if (tag == kTagInt) return ReadAt<int32_t>(p, 0);
     return tag == kTagFloat ? ClampToInt(ReadAt<float>(p, 0)) : 0;
 }
 double LuaArrAccess32::GetDouble(int index) {
-    if (!TableRawPtr) return 0;
+    if (!Bound()) return 0;
     const uint8_t* p = Slot(index);
     const int tag = ReadAt<int32_t>(p, 4);
     if (tag == kTagInt) return ReadAt<int32_t>(p, 0);
     return tag == kTagFloat ? ReadAt<float>(p, 0) : 0;
 }
 void LuaArrAccess32::SetInt(int index, int val) {
-    if (!TableRawPtr) return;
+    if (!Bound()) return;
     uint8_t* p = Slot(index);
     WriteAt<int32_t>(p, 0, val);
     WriteAt<int32_t>(p, 4, kTagInt);
 }
 void LuaArrAccess32::SetDouble(int index, double val) {
-    if (!TableRawPtr) return;
+    if (!Bound()) return;
     uint8_t* p = Slot(index);
     WriteAt<float>(p, 0, static_cast<float>(val));
     WriteAt<int32_t>(p, 4, kTagFloat);
 }
 
 int LuaArrAccess64::GetInt(int index) {
-    if (!TableRawPtr) return 0;
+    if (!Bound()) return 0;
     const uint8_t* p = Slot(index);
     const int tag = ReadAt<int32_t>(p, 8);
     if (tag == kTagInt) return static_cast<int32_t>(static_cast<uint32_t>(ReadAt<int64_t>(p, 0)));
     return tag == kTagFloat ? ClampToInt(ReadAt<double>(p, 0)) : 0;
 }
 double LuaArrAccess64::GetDouble(int index) {
-    if (!TableRawPtr) return 0;
+    if (!Bound()) return 0;
     const uint8_t* p = Slot(index);
     const int tag = ReadAt<int32_t>(p, 8);
     if (tag == kTagInt) return static_cast<double>(ReadAt<int64_t>(p, 0));
     return tag == kTagFloat ? ReadAt<double>(p, 0) : 0;
 }
 void LuaArrAccess64::SetInt(int index, int val) {
-    if (!TableRawPtr) return;
+    if (!Bound()) return;
     uint8_t* p = Slot(index);
     WriteAt<int64_t>(p, 0, val);
     WriteAt<int32_t>(p, 8, kTagInt);
 }
 void LuaArrAccess64::SetDouble(int index, double val) {
-    if (!TableRawPtr) return;
+    if (!Bound()) return;
     uint8_t* p = Slot(index);
     WriteAt<double>(p, 0, val);
     WriteAt<int32_t>(p, 8, kTagFloat);

@@ -43,7 +43,7 @@ public:
     virtual void OnPin(const void* pTable) { TableRawPtr = pTable; }
     virtual void OnGC();  // unbinds and releases the anchor
     virtual void AutoDetectArch() {}
-    virtual bool IsValid() const { return TableRawPtr != nullptr; }
+    virtual bool IsValid() const { return Bound(); }
     virtual int GetArrayCapacity() const { return 0; }
     virtual int GetInt(int /*index*/) { return 0; }
     virtual void SetInt(int /*index*/, int /*val*/) {}
@@ -54,8 +54,13 @@ public:
     void Pin(Platform::Lua::LuaRef table);
 
 protected:
+    // Bound to a table that still exists: a table pinned through Pin dies with its Lua state,
+    // and an accessor the client keeps longer must then read as unbound, not read freed memory.
+    bool Bound() const { return TableRawPtr != nullptr && (!m_bAnchored || m_anchor.IsAlive()); }
+
     const void* TableRawPtr = nullptr;   // the bound table object in the Lua heap; null: unbound
     Platform::Lua::LuaRef m_anchor;      // keeps the bound table alive while bound
+    bool m_bAnchored = false;            // bound through Pin (else OnPin with a raw address)
 };
 
 // Tables of this client's LuaJIT. When the probe found no matching layout it works through

@@ -102,6 +102,16 @@ TEST_P(LuaArrAccessPathTest, TheBoundTableSurvivesCollectionAndGrowth) {
     m_access->SetDouble(5, 1.5);  // unbound: ignored, no error
 }
 
+TEST_P(LuaArrAccessPathTest, AnAccessorKeptPastItsStateReadsAsUnbound) {
+    Run("t = {1, 2, 3}; lua_safe_pin_bind(t, acc)");
+    ASSERT_EQ(m_access->GetInt(2), 2);
+    m_state.Close();
+    EXPECT_FALSE(m_access->IsValid());
+    EXPECT_EQ(m_access->GetInt(2), 0) << "the table went with the state";
+    m_access->SetInt(2, 5);
+    EXPECT_EQ(m_access->GetArrayCapacity(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(MemoryAndLuaApi, LuaArrAccessPathTest, ::testing::Values(false, true));
 
 TEST_F(LuaArrAccessTest, PinRefusesAnotherObjectAndIgnoresNil) {
