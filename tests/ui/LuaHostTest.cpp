@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "core/EngineLauncher.h"
+#include "core/EngineLauncherRes.h"
+#include "core/GameInstance.h"
 #include "platform/engine/BundleWriter.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/lua/LuaState.h"
@@ -190,6 +195,34 @@ TEST_F(LuaHostTest, MissingMainInitIsOnlyLogged) {
     EXPECT_EQ(m_nDone, 1);
     EXPECT_TRUE(log.Contains("lua function not exist: Main.Init"));
     EXPECT_EQ(Count("start 3"), 1);
+}
+
+// The launch's Lua interface step, through the entry object: the scripts start before the lobby
+// world, and a re-login restart tears them down (OnApplicationQuit) and starts fresh ones.
+TEST_F(LuaHostTest, TheLaunchStartsTheScriptsAndARestartStartsThemAgain) {
+    WriteScripts({{"lua_main.bundle", {{"Main.lua", kMain}}}});
+    Engine::GameInstance::ResetForTest();
+    if (Engine::EngineLauncherRes::HasInstance()) Engine::EngineLauncherRes::Instance().Dispose();
+    Engine::EngineLauncherRes::Instance().SetLuaInterfaceStep(true);
+    auto* pLauncher = Platform::SceneObject::Create("EngineLauncher")->AddComponent<Engine::EngineLauncher>(
+        std::string("AppVersion=1.0.4\nResVesion=7\n"));
+    auto InLobby = [] {
+        return Engine::GameInstance::HasInstance() && Engine::GameInstance::Instance().GetWorld() &&
+               !Engine::EngineLauncherRes::Instance().IsLaunching();
+    };
+    ASSERT_TRUE(PumpUntil(InLobby));
+    EXPECT_EQ(g_notes, (std::vector<std::string>{"init", "start 3", "cmd CmdStartLogin"})) << "scripts first, then the lobby world";
+    pLauncher->ReStartUp(false, 3);
+    ASSERT_TRUE(PumpUntil([&] { return Count("start 3") == 2 && InLobby(); }));
+    EXPECT_EQ(Count("quit"), 1) << "the first scripts ended before the second started";
+    const auto itQuit = std::find(g_notes.begin(), g_notes.end(), "quit");
+    ASSERT_NE(itQuit, g_notes.begin());
+    EXPECT_EQ(*(itQuit - 1), "cmd CmdDestroyAll") << "the interface is told before its scripts end";
+    EXPECT_EQ(*(itQuit + 1), "init");
+    EXPECT_FALSE(Engine::EngineLauncherRes::Instance().LaunchFailed());
+    Platform::SceneObject::DestroyImmediate(pLauncher->gameObject());
+    Engine::GameInstance::ResetForTest();
+    Engine::EngineLauncherRes::Instance().Dispose();
 }
 
 TEST(LuaLoader, BundleNamesDropTheirExtension) {
