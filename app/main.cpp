@@ -18,6 +18,7 @@
 #include "platform/engine/FrameDriver.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
+#include "platform/lua/LuaValue.h"
 #include "ui/UIClient.h"
 #include "util/Formatter.h"
 #include "world/World.h"
@@ -131,18 +132,11 @@ int ParseArgs(int argc, char** argv, Options& opt) {
     return 0;
 }
 
-// What the lobby mode told the interface: the login screen (no lobby server) or the lobby.
+// What the interface scripts show, as they report it ("UIManager.GetScreen" of the demo scripts).
 std::string LobbyScreen() {
-    for (const auto& call : Morvane::UI::UIClient::Instance().Calls()) {
-        const std::string strCmd = call.CommandName();
-        if (strCmd == "CmdStartLobby") return "the lobby";
-        if (strCmd == "CmdStartLogin" && call.args.size() >= 3) {
-            const bool* pAuto = std::get_if<bool>(&call.args[1]);
-            const int64_t* pTip = std::get_if<int64_t>(&call.args[2]);
-            return Util::Format("the login screen (auto-login {0}, tip {1})", pAuto && *pAuto, pTip ? *pTip : 0);
-        }
-    }
-    return "nothing yet";
+    const Platform::Lua::CallResult r = Morvane::UI::UIClient::Instance().Call("UIManager.GetScreen");
+    if (!r.bOk || r.values.empty() || !r.values[0].AsString()) return "nothing yet";
+    return *r.values[0].AsString();
 }
 
 bool InLobbyWorld() {
@@ -183,6 +177,7 @@ int main(int argc, char** argv) {
     // as soon as it is created.
     std::optional<std::string> assetVersion = ReadText(package / kVersionAsset);
     if (!assetVersion) Platform::Debug::LogWarning(Util::Format("morvane: no {0} in the package", kVersionAsset));
+    Engine::EngineLauncherRes::Instance().SetLuaInterfaceStep(true);  // the package's scripts run the interface
     Platform::SceneObject* pEntry = Platform::SceneObject::Create("EngineLauncher");
     pEntry->AddComponent<Engine::EngineLauncher>(assetVersion);
     Platform::Debug::Log(Util::Format("morvane: version {0}, resources {1}", Engine::EngineLauncherRes::Instance().AppVersion(),
@@ -197,6 +192,10 @@ int main(int argc, char** argv) {
             Platform::FrameDriver::Frame(opt.fFixedDelta);
         }
         ++nFrames;
+        if (Engine::EngineLauncherRes::Instance().LaunchFailed()) {
+            Platform::Debug::LogError(Util::Format("morvane: the launch failed at frame {0}", nFrames));
+            break;
+        }
         if (nLobbyFrame < 0 && InLobbyWorld()) {
             nLobbyFrame = nFrames;
             Platform::Debug::Log(Util::Format("morvane: lobby world reached at frame {0}, showing {1}", nFrames, LobbyScreen()));

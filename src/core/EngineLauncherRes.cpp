@@ -7,6 +7,7 @@
 #include "core/EngineLogger.h"
 #include "core/GameInstance.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/SceneObject.h"
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigUtils.h"
 #include "resources/ModelManager.h"
@@ -14,6 +15,8 @@
 #include "ui/SDKInterface.h"
 #include "util/SystemAdapter.h"
 #include "ui/UIHelper.h"
+#include "ui/UIClient.h"
+#include "ui/UIController.h"
 
 namespace Engine {
 
@@ -54,7 +57,51 @@ Platform::Routine EngineLauncherRes::StepLater(std::weak_ptr<Platform::Component
     if (wpHost.expired() || !HasInstance()) co_return;
     EngineLauncherRes& self = Instance();
     self.m_nStepRoutine = 0;
-    if (self.m_bLaunching) self.AllStepDone();
+    if (!self.m_bLaunching) co_return;
+    if (self.m_bLuaStep) {
+        self.StartLuaInterface();
+    } else {
+        self.AllStepDone();
+    }
+}
+
+void EngineLauncherRes::StartLuaInterface() {
+    Morvane::UI::UIController::LaunchStep(
+        [] {
+            if (!HasInstance() || !Instance().m_bLaunching) return;
+            if (GameInstance::HasInstance()) Morvane::UI::UIClient::Instance().InitLanguage(GameInstance::Instance().GetLanguage());
+            Instance().AllStepDone();
+        },
+        [](const std::string& strReason) {
+            if (HasInstance()) Instance().OnLuaInterfaceFail(strReason);
+        });
+}
+
+void EngineLauncherRes::OnLuaInterfaceFail(const std::string& strReason) {
+    if (!m_bLaunching) return;
+    ++m_nLuaTries;
+    auto pHost = m_wpHost.lock();
+    if (m_nLuaTries <= kLuaRetries && pHost) {
+        MLOG_ERROR_FMT("launch: the Lua interface did not start ({0}); retry {1} of {2}", strReason, m_nLuaTries, kLuaRetries);
+        // Later, never from inside the failing host's own callback: the retry replaces that host.
+        m_nStepRoutine = pHost->StartRoutine(RetryLuaLater(m_wpHost));
+        if (m_nStepRoutine != 0) return;
+    }
+    MLOG_ERROR_FMT("launch failed: the Lua interface cannot start ({0})", strReason);
+    m_bLaunching = false;
+    m_bLaunchFailed = true;
+    m_lstActionDone.clear();
+    Util::SystemAdapter::EnableHighLoadingMode(false);
+}
+
+Platform::Routine EngineLauncherRes::RetryLuaLater(std::weak_ptr<Platform::Component> wpHost) {
+    co_await Platform::WaitSeconds{1.0f};
+    if (wpHost.expired() || !HasInstance()) co_return;
+    EngineLauncherRes& self = Instance();
+    self.m_nStepRoutine = 0;
+    if (!self.m_bLaunching) co_return;
+    Morvane::UI::UIController::DestroyRoot();
+    self.StartLuaInterface();
 }
 
 AppVersionInfo EngineLauncherRes::ParseVersionText(std::string_view strText) {
@@ -108,6 +155,8 @@ void EngineLauncherRes::StartUp(Platform::Component* pHost, bool bReStartUp, Don
         return;
     }
     m_bLaunching = true;
+    m_bLaunchFailed = false;
+    m_nLuaTries = 0;
     InitUIBackstage();
     VersionManager::Instance().InitAndCheckResVersion();
     InitEnvironment(pHost, bReStartUp, std::move(action));
@@ -163,7 +212,10 @@ void EngineLauncherRes::CleanUp() {
     m_bLaunching = false;
     m_lstActionDone.clear();  // the restart brings its own done action
     Morvane::UI::UIHelper::DestroyAll();
-    // The interface packages and the interface controller object go here with the toolkit.
+    // The interface packages go here with the toolkit. The root goes at the end of this frame
+    // (a restart is asked for from inside a Lua call, and the state must not close under it).
+    if (Morvane::UI::UIController* pRoot = Morvane::UI::UIController::Instance(); pRoot && pRoot->gameObject())
+        Platform::SceneObject::Destroy(pRoot->gameObject());
     if (GameInstance::HasInstance()) GameInstance::Instance().Cleanup();
     SDKInterface::Instance().ClearData();
     // Tables and client texts load again on next use, in the language chosen by then.

@@ -40,6 +40,17 @@ public:
     void InitUIBackstage();   // interface toolkit set-up and a fresh launch interface
     bool IsLaunching() const { return m_bLaunching; }
 
+    // -- Lua interface step --
+    // When on, the launch starts the Lua interface (UIController::LaunchStep) before it ends and
+    // ends only once the scripts have started. Off by default: the launch's own tests run without
+    // a script package; the program turns it on.
+    void SetLuaInterfaceStep(bool bOn) { m_bLuaStep = bOn; }
+    // The Lua interface step, as the launch chain calls it: done ends the launch; a failure is
+    // logged and retried (a fresh root) up to kLuaRetries times, 1 s apart, then the launch stops.
+    void StartLuaInterface();
+    bool LaunchFailed() const { return m_bLaunchFailed; }  // the launch stopped on an error
+    static constexpr int kLuaRetries = 3;
+
     // -- version text asset --
     // Parses the asset's text; no asset (nullopt) leaves both values as they are.
     void LoadAppVersion(const std::optional<std::string>& assetVersion);
@@ -63,6 +74,11 @@ private:
     bool m_bLaunching = false;                    // StartUp ran and AllStepDone has not
     bool m_bConfirmLoginBox = false;              // the login notice was confirmed in this launch
     AppVersionInfo m_version;
+    bool m_bLuaStep = false;       // SetLuaInterfaceStep
+    int m_nLuaTries = 0;           // failed Lua interface starts in this launch
+    bool m_bLaunchFailed = false;
+    static Platform::Routine RetryLuaLater(std::weak_ptr<Platform::Component> wpHost);
+    void OnLuaInterfaceFail(const std::string& strReason);
 };
 
 }  // namespace Engine

@@ -2,72 +2,126 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "net/NetJson.h"
+#include "platform/lua/LuaValue.h"
 
 namespace Platform {
 class Transform;
+namespace Lua { class LuaState; class LuaArgs; }
 }
 
 namespace Morvane::UI {
+
+class ILuaCommand;
+class NetService;
 
 // A value pushed to a Lua function: numbers (int, uint, float widened to double), flags, texts,
 // a scene object handle, or a client callback the script may invoke later.
 using LuaArg = std::variant<bool, int64_t, uint64_t, double, std::string, std::function<void()>, Platform::Transform*>;
 
-// One protected call of a global Lua function by dotted name, as the facade made it.
-struct LuaCall {
-    std::string strFunction;    // "UIManager.Command", "UIManager.OnNetMsg", ...
-    std::vector<LuaArg> args;
-    std::string CommandName() const;  // the first argument when it is a text (the command)
-};
-
 // The interface facade: the one way game code reaches the Lua interface, and the functions Lua
-// calls back. This is the part the network transport needs; the Lua host, package handling and
-// previews come with a later issue. Until the Lua host lands, calls into Lua are recorded in
-// order (Calls()) and Lua's answers come from a table set with SetLuaResult, so tests and the
-// headless program can see exactly what the scripts would have been told.
+// calls back. Started by the Lua host once the scripts launched; until then, and after Dispose,
+// every call into Lua does nothing and every query gives its default.
 // Main thread only.
 class UIClient {
 public:
+    using ResultStep = std::function<void(const Platform::Lua::LuaValues& results)>;
+
     static UIClient& Instance();
 
-    // "UIManager.Command" with the command text first, then args in order.
-    void SendCommand(const std::string& strCmd, std::vector<LuaArg> args);
+    // -- start and stop --
+    // Takes the state of LuaManager::main (or the one given), registers the command entry, calls
+    // "Main.Start"(3) and caches the functions the game calls often. False when there is no open
+    // state or "Main.Start" raised (the start-up still completes; the caller decides).
+    bool StartUp();
+    bool StartUp(Platform::Lua::LuaState* pState);
+    void Dispose();
+    bool IsInitialized() const { return m_Initialized; }
+
+    // -- notifications --
+    // "UIManager.Command" with the command text first, then args in order; funcResult (if given)
+    // reads what the dispatcher returned. A Lua error is logged by the binding.
+    void SendCommand(const std::string& strCmd, std::vector<LuaArg> args, const ResultStep& funcResult = nullptr);
 
     // -- lobby JSON bridge --
     // A null or non-object value is dropped; otherwise its JSON text goes on as below.
     void OnLobbyNetMsg(int msgId, const NetDriver::Json& data);
     // "UIManager.OnNetMsg"(id, text), the text exactly as received.
     void OnLobbyNetMsg(int msgId, const std::string& rawData);
-    // "UIManager.GetLobbyVersion"(limit) -> bool; false when the scripts give no answer.
-    bool GetLobbyVersion(int nLobbyVersionLimit);
-    std::string GetRoleID();  // "UIManager.GetRoleID"; empty when none
-    std::string GetRoomID();  // "UIManager.GetRoomID"; empty when none
     // From Lua: parses the text as a JSON object (throws std::runtime_error, a Lua error for the
     // caller, when it is not one) and sends it on the current world's lobby connection.
     bool LobbyNetSend(int msgId, const std::string& data);
-    // "UIManager.OnApplicationPause"(pause): the entry object passes the engine's pause on.
-    void OnApplicationPause(bool bPause);
 
-    // -- Lua stand-in --
-    const std::vector<LuaCall>& Calls() const { return m_calls; }
-    std::vector<LuaCall> CommandsNamed(const std::string& strCmd) const;
-    void ClearCalls() { m_calls.clear(); }
-    // What the named Lua function returns from now on; an empty optional removes the answer.
-    void SetLuaResult(const std::string& strFunction, std::optional<LuaArg> result);
-    void ResetForTest();
+    // -- queries and calls through the cached functions --
+    bool GetLobbyVersion(int nLobbyVersionLimit);  // false when the scripts give no answer
+    std::string GetRoleID();                        // empty when none
+    std::string GetRoomID();                        // empty when none
+    void OnApplicationPause(bool bPause);
+    void InitLanguage(const std::string& strLanguage);
+    std::optional<std::string> GetStringByKey(int nKey);           // nullopt when absent
+    std::optional<std::vector<int>> GetConfigByKey(int nKey);      // each element's text as int (0 if not)
+    int GetConfigData1ByKey(int nKey);
+    int GetConfigData2ByKey(int nKey);
+    int GetConfigData3ByKey(int nKey);
+    void Toast(const std::string& strValue);
+    void ToastByKey(int nKey);
+    void ToastByFormatKey(int nKey, const std::vector<LuaArg>& objs);
+    void PlayerPosSync(uint32_t id, float x, float y, int renderType);
+    // Element 1 the name, 2 the hero skin, 3 the pet skin; outputs with no element stay as given.
+    void GetRoomerInfo(const std::string& strId, std::string& strName, int& nPetSkin, int& nHeroSkin);
+
+    // Looks the function up, calls it, releases it; a missing function does nothing (not ok).
+    Platform::Lua::CallResult Call(const std::string& strFunction, const std::vector<LuaArg>& args = {});
+
+    // -- command registry --
+    void RegCommandFunction(Platform::Lua::LuaState& state);
+    Platform::Lua::LuaValues LuaCommand(Platform::Lua::LuaArgs& args);  // the entry's body
+    void RegisterLuaCommand(std::shared_ptr<ILuaCommand> actor);
+    void RegisterLuaCommand(const std::string& strAlias, std::shared_ptr<ILuaCommand> actor);
+    static std::unique_ptr<ILuaCommand> CreateLuaCommand(const std::string& strCmdType);
+    size_t LuaCommandCount() const { return m_LuaCommands.size(); }
+    std::shared_ptr<ILuaCommand> FindLuaCommand(const std::string& strKey) const;
+
+    // The Lua class Morvane.UI.UIClient with Instance and the methods open to scripts.
+    static void Export(Platform::Lua::LuaState& state);
 
 private:
-    UIClient() = default;
-    std::optional<LuaArg> Call(const std::string& strFunction, std::vector<LuaArg> args);
+    UIClient();
+    ~UIClient();
+    Platform::Lua::LuaValues Push(const std::vector<LuaArg>& args) const;
+    Platform::Lua::CallResult CallCached(const Platform::Lua::LuaRef& fn, const std::vector<LuaArg>& args) const;
+    std::optional<int> CachedInt(const Platform::Lua::LuaRef& fn, int nKey);
 
-    std::vector<LuaCall> m_calls;                // every call into Lua, oldest first
-    std::map<std::string, LuaArg> m_luaResults;  // function name -> its answer
+    bool m_Initialized = false;
+    Platform::Lua::LuaState* m_luaState = nullptr;  // owned by the Lua host; valid while started
+    std::unique_ptr<NetService> m_lNetService;
+    std::map<std::string, std::shared_ptr<ILuaCommand>> m_LuaCommands;  // alias or name -> command
+
+    // Looked up once at start-up; empty handles (absent) before that and after Dispose.
+    Platform::Lua::LuaRef m_LuaCommand;                      // "UIManager.Command"
+    Platform::Lua::LuaRef m_LuaCommandMsg;                   // "UIManager.OnNetMsg"
+    Platform::Lua::LuaRef m_LuaCommandOnApplicationPause;    // "UIManager.OnApplicationPause"
+    Platform::Lua::LuaRef m_LuaCommandGetLobbyVersion;       // "UIManager.GetLobbyVersion"
+    Platform::Lua::LuaRef m_LuaCommandInitLanguage;          // "UIManager.InitLanguage"
+    Platform::Lua::LuaRef m_LuaCommandGetRoleID;             // "UIManager.GetRoleID"
+    Platform::Lua::LuaRef m_LuaCommandGetRoomID;             // "UIManager.GetRoomID"
+    Platform::Lua::LuaRef m_LuaCommandGetStringByKey;        // "UIManager.GetStringByKey"
+    Platform::Lua::LuaRef m_LuaCommandGetConfigByKey;        // "UIManager.GetConfigByKey"
+    Platform::Lua::LuaRef m_LuaCommandGetConfigData1ByKey;   // "UIManager.GetConfigData1ByKey"
+    Platform::Lua::LuaRef m_LuaCommandGetConfigData2ByKey;   // "UIManager.GetConfigData2ByKey"
+    Platform::Lua::LuaRef m_LuaCommandGetConfigData3ByKey;   // "UIManager.GetConfigData3ByKey"
+    Platform::Lua::LuaRef m_LuaCommandToast;                 // "UIManager.Toast"
+    Platform::Lua::LuaRef m_LuaCommandToastByKey;            // "UIManager.ToastByKey"
+    Platform::Lua::LuaRef m_LuaCommandMessageBoxSingle;      // "UIManager.MessageBoxSingle"
+    Platform::Lua::LuaRef m_LuaCommandMessageBoxDouble;      // "UIManager.MessageBoxDouble"
+    Platform::Lua::LuaRef m_LuaCommandPlayerPosSync;         // "UIManager.PlayerPosSync"
+    Platform::Lua::LuaRef m_LuaCommandGetRoomerInfo;         // "RoomManager.GetCurrRoomerInfoByID"
 };
 
 }  // namespace Morvane::UI

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "support/TempDir.h"
@@ -40,7 +41,7 @@ TEST_F(MorvaneProgram, FixedFramesReachTheLobbyAndQuitCleanly) {
     const ProgramRun run = RunMorvane("--frames 5 --fixed 0.02 --package '" MORVANE_TEST_PACKAGE "' " + DataArg());
     EXPECT_EQ(run.nStatus, 0) << run.strOutput;
     EXPECT_TRUE(Has(run, "version 1.0.0, resources 1")) << run.strOutput;
-    EXPECT_TRUE(Has(run, "lobby world reached at frame 1, showing the login screen (auto-login True, tip 0)"))
+    EXPECT_TRUE(Has(run, "showing the login screen (auto-login true, tip 0)"))
         << run.strOutput;
     EXPECT_TRUE(Has(run, "quitting after 5 frames (0.1 s game time")) << run.strOutput;
     EXPECT_TRUE(Has(run, "quit cleanly")) << run.strOutput;
@@ -79,10 +80,23 @@ TEST_F(MorvaneProgram, HelpAndVersion) {
 
 TEST_F(MorvaneProgram, MissingVersionAssetStillRuns) {
     TestSupport::TempDir emptyPackage;
+    // The demo package's files, all but the version asset: the interface scripts must be there.
+    std::filesystem::copy(std::filesystem::path(MORVANE_TEST_PACKAGE) / "assets", emptyPackage.Path() / "assets",
+                          std::filesystem::copy_options::recursive);
     const ProgramRun run = RunMorvane("--frames 2 --package '" + emptyPackage.Path().string() + "' " + DataArg());
     EXPECT_EQ(run.nStatus, 0) << run.strOutput;
     EXPECT_TRUE(Has(run, "no version.txt in the package")) << run.strOutput;
     EXPECT_TRUE(Has(run, "version , resources 0")) << run.strOutput;
+}
+
+TEST_F(MorvaneProgram, PackageWithoutScriptsEndsTheLaunchVisibly) {
+    TestSupport::TempDir emptyPackage;
+    const ProgramRun run = RunMorvane("--frames 400 --package '" + emptyPackage.Path().string() + "' " + DataArg());
+    EXPECT_EQ(run.nStatus, 1) << run.strOutput;
+    EXPECT_TRUE(Has(run, "Load Manifest bundle fail: android/lua64/lua64")) << run.strOutput;
+    EXPECT_TRUE(Has(run, "retry 3 of 3")) << run.strOutput;
+    EXPECT_TRUE(Has(run, "launch failed: the Lua interface cannot start")) << run.strOutput;
+    EXPECT_FALSE(Has(run, "quitting after 400 frames")) << "the program stops at the failure, it does not run on";
 }
 
 }  // namespace

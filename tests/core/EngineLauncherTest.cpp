@@ -12,6 +12,7 @@
 #include "support/TempDir.h"
 #include "ui/SDKInterface.h"
 #include "ui/UIClient.h"
+#include "support/LuaUI.h"
 #include "world/World.h"
 
 namespace {
@@ -175,10 +176,10 @@ TEST_F(LauncherFixture, RestartCarriesTheLoginFlagsOnce) {
     EngineLauncher* pLauncher = Create();
     Frames(2);
     ASSERT_NE(LobbyWorld(), nullptr);
-    Morvane::UI::UIClient::Instance().ClearCalls();
+    Morvane::Test::LuaUI::Instance().ClearCalls();
     pLauncher->ReStartUp(false, 3);
     EXPECT_EQ(GameInstance::Instance().GetWorld(), nullptr) << "the clean-up runs within the call";
-    EXPECT_EQ(Morvane::UI::UIClient::Instance().CommandsNamed("CmdDestroyAll").size(), 1u);
+    EXPECT_EQ(Morvane::Test::LuaUI::Instance().CommandsNamed("CmdDestroyAll").size(), 1u);
     EXPECT_EQ(SDKInterface::Instance().ClearDataCount(), 1);
     EXPECT_TRUE(GameInstance::HasInstance());
     Frames(1);
@@ -232,11 +233,11 @@ TEST_F(LauncherFixture, QuitDisposesEverything) {
 
 TEST_F(LauncherFixture, PauseAndResumeReachTheInterface) {
     Create();
-    Morvane::UI::UIClient::Instance().ClearCalls();
+    Morvane::Test::LuaUI::Instance().ClearCalls();
     Platform::FrameDriver::Pause(true);
     Platform::FrameDriver::Pause(false);
     std::vector<bool> flags;
-    for (const auto& call : Morvane::UI::UIClient::Instance().Calls()) {
+    for (const auto& call : Morvane::Test::LuaUI::Instance().Calls()) {
         if (call.strFunction == "UIManager.OnApplicationPause") flags.push_back(std::get<bool>(call.args.at(0)));
     }
     EXPECT_EQ(flags, (std::vector<bool>{true, false}));

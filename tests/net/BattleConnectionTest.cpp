@@ -22,6 +22,7 @@
 #include "support/BattlePeer.h"
 #include "support/LogCapture.h"
 #include "ui/UIClient.h"
+#include "support/LuaUI.h"
 #include "world/World.h"
 
 using namespace NetDriver;
@@ -39,9 +40,9 @@ protected:
         RegisterBattleNetClasses();
         Raknet_LoadModule();
         BattleConnection::SetTimerManagerForTest(&m_timers);
-        Morvane::UI::UIClient::Instance().ResetForTest();
-        Morvane::UI::UIClient::Instance().SetLuaResult("UIManager.GetRoleID", Morvane::UI::LuaArg(std::string("role-7")));
-        Morvane::UI::UIClient::Instance().SetLuaResult("UIManager.GetRoomID", Morvane::UI::LuaArg(std::string("room-3")));
+        Morvane::Test::LuaUI::Instance().ResetForTest();
+        Morvane::Test::LuaUI::Instance().SetLuaResult("UIManager.GetRoleID", Morvane::UI::LuaArg(std::string("role-7")));
+        Morvane::Test::LuaUI::Instance().SetLuaResult("UIManager.GetRoomID", Morvane::UI::LuaArg(std::string("room-3")));
         ASSERT_TRUE(m_peer.Start());
         m_conn = std::make_unique<BattleConnection>(nullptr);
         m_conn->Init("RakNetUDP", "BattleSocketEventHandler", "GameBattleSocketReceiverFactory", "GameBattleSocketSenderFactory",
@@ -78,7 +79,7 @@ protected:
     }
     std::vector<std::vector<Morvane::UI::LuaArg>> Tips() const {
         std::vector<std::vector<Morvane::UI::LuaArg>> out;
-        for (const auto& call : Morvane::UI::UIClient::Instance().CommandsNamed("CmdReconnectBattleTip")) {
+        for (const auto& call : Morvane::Test::LuaUI::Instance().CommandsNamed("CmdReconnectBattleTip")) {
             out.emplace_back(call.args.begin() + 1, call.args.end());
         }
         return out;
@@ -255,7 +256,7 @@ TEST_F(BattleLink, TutorialBattleStartsLocallyAndSendsNothing) {
     // Up after 0.5 s of game time, the opening step 0.01 s after that.
     for (int i = 0; i < 40; ++i) Frame();
     EXPECT_EQ(m_conn->GetState(), ConnectionState::Connected);
-    EXPECT_EQ(Morvane::UI::UIClient::Instance().CommandsNamed("CmdMatchLoaded").size(), 1u);
+    EXPECT_EQ(Morvane::Test::LuaUI::Instance().CommandsNamed("CmdMatchLoaded").size(), 1u);
     EXPECT_GE(Rts_TakeRecord().nResetCount, 1);
     EXPECT_FALSE(log.Contains("Send msg error"));
     EXPECT_EQ(m_peer.ConnectCount(), 0);

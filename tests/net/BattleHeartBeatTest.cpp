@@ -9,6 +9,7 @@
 #include "net/BattleNetClasses.h"
 #include "support/LogCapture.h"
 #include "ui/UIClient.h"
+#include "support/LuaUI.h"
 
 using namespace NetDriver;
 
@@ -18,7 +19,7 @@ class BattleHeartBeatFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterBattleNetClasses();
-        Morvane::UI::UIClient::Instance().ResetForTest();
+        Morvane::Test::LuaUI::Instance().ResetForTest();
         BattleHeartBeat::SetClockForTest([this] { return m_nNow; });
         m_conn = std::make_unique<BattleConnection>(nullptr);
         m_conn->Init("", "", "GameBattleSocketReceiverFactory", "GameBattleSocketSenderFactory", "BattleHeartBeat");
@@ -36,7 +37,7 @@ protected:
     int StampAgo(int64_t nMsAgo) const { return static_cast<int>(static_cast<uint32_t>(m_nNow - nMsAgo - BattleHeartBeat::M)); }
     std::vector<bool> Tips() const {
         std::vector<bool> out;
-        for (const auto& c : Morvane::UI::UIClient::Instance().CommandsNamed("CmdConnectBattleUnstableTip")) {
+        for (const auto& c : Morvane::Test::LuaUI::Instance().CommandsNamed("CmdConnectBattleUnstableTip")) {
             out.push_back(std::get<bool>(c.args.at(1)));
         }
         return out;

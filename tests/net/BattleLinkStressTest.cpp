@@ -16,6 +16,7 @@
 #include "support/BattlePeer.h"
 #include "support/LogCapture.h"
 #include "ui/UIClient.h"
+#include "support/LuaUI.h"
 
 using namespace NetDriver;
 
@@ -29,7 +30,7 @@ protected:
         RegisterBattleNetClasses();
         Raknet_LoadModule();
         BattleConnection::SetTimerManagerForTest(&m_timers);
-        Morvane::UI::UIClient::Instance().ResetForTest();
+        Morvane::Test::LuaUI::Instance().ResetForTest();
         ASSERT_TRUE(m_peer.Start());
         m_conn = std::make_unique<BattleConnection>(nullptr);
         m_conn->Init("RakNetUDP", "BattleSocketEventHandler", "GameBattleSocketReceiverFactory", "GameBattleSocketSenderFactory",

@@ -11,6 +11,7 @@
 #include "net/BattleNetClasses.h"
 #include "platform/bs/RaknetPlugins.h"
 #include "ui/UIClient.h"
+#include "support/LuaUI.h"
 #include "world/World.h"
 
 using namespace NetDriver;
@@ -28,7 +29,7 @@ protected:
         RegisterBattleNetClasses();
         Raknet_LoadModule();
         BattleConnection::SetTimerManagerForTest(&m_timers);
-        UIClient::Instance().ResetForTest();
+        Morvane::Test::LuaUI::Instance().ResetForTest();
     }
     void TearDown() override {
         Raknet_Dispose();
@@ -44,7 +45,7 @@ protected:
     }
     static std::vector<std::string> Commands() {
         std::vector<std::string> out;
-        for (const auto& c : UIClient::Instance().Calls()) {
+        for (const auto& c : Morvane::Test::LuaUI::Instance().Calls()) {
             std::string s = c.CommandName();
             for (size_t i = 1; i < c.args.size(); ++i) {
                 if (const bool* b = std::get_if<bool>(&c.args[i])) s += *b ? " true" : " false";
@@ -55,7 +56,7 @@ protected:
         return out;
     }
     static std::function<void()> RetryOfLastFail() {
-        auto calls = UIClient::Instance().CommandsNamed("CmdReconnectBattleFail");
+        auto calls = Morvane::Test::LuaUI::Instance().CommandsNamed("CmdReconnectBattleFail");
         if (calls.empty() || calls.back().args.size() < 2) return nullptr;
         const auto* fn = std::get_if<std::function<void()>>(&calls.back().args[1]);
         return fn != nullptr ? *fn : nullptr;

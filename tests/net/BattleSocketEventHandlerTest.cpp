@@ -13,6 +13,7 @@
 #include "platform/bs/RtsPlugins.h"
 #include "support/LogCapture.h"
 #include "ui/UIClient.h"
+#include "support/LuaUI.h"
 #include "world/World.h"
 
 using namespace NetDriver;
@@ -125,7 +126,7 @@ protected:
     void SetUp() override {
         RegisterBattleNetClasses();
         BattleConnection::SetTimerManagerForTest(&m_timers);
-        Morvane::UI::UIClient::Instance().ResetForTest();
+        Morvane::Test::LuaUI::Instance().ResetForTest();
         m_conn = std::make_unique<BattleConnection>(nullptr);
         m_conn->Init("RakNetUDP", "BattleSocketEventHandler", "GameBattleSocketReceiverFactory", "GameBattleSocketSenderFactory", "");
         m_conn->ConnectClient();  // makes the event handler

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/LuaUI.h"
+
 #include <string>
 #include <vector>
 
@@ -111,7 +113,7 @@ TEST_F(LobbyConnectionTest, ReconnectOutsideTheLobbyWorldShowsNoTips) {
     m_world->Cleanup();
     battle.InitWorld();
     ASSERT_EQ(battle.GetNetSystem()->GetLobbyConnection(), m_conn) << "the lobby link survives the switch";
-    Morvane::UI::UIClient::Instance().ClearCalls();
+    Morvane::Test::LuaUI::Instance().ClearCalls();
     Fake()->RemoteClose();
     for (int i = 0; i < 8; ++i) m_conn->Tick(0.25f);
     EXPECT_EQ(Fake()->connects.size(), 2u) << "the attempt itself still happens";

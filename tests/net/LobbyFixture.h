@@ -15,6 +15,7 @@
 #include "net/PackageProtocol.h"
 #include "support/FakeSocket.h"
 #include "ui/UIClient.h"
+#include "support/LuaUI.h"
 #include "world/World.h"
 
 namespace NetTest {
@@ -47,13 +48,13 @@ protected:
         TestSupport::FakeSocket::Register();
         TestSupport::FakeSocket::ResetCounters();
         NetDriver::RegisterNetClasses();
-        Morvane::UI::UIClient::Instance().ResetForTest();
+        Morvane::Test::LuaUI::Instance().ResetForTest();
         MakeWorld(LobbyContext());
     }
     void TearDown() override {
         if (m_world) m_world->Cleanup();
         m_world.reset();
-        Morvane::UI::UIClient::Instance().ResetForTest();
+        Morvane::Test::LuaUI::Instance().ResetForTest();
     }
 
     void MakeWorld(const Engine::WorldContext& ctx) {
@@ -68,12 +69,12 @@ protected:
     NetDriver::LobbySocketEventHandler* Handler() const {
         return dynamic_cast<NetDriver::LobbySocketEventHandler*>(m_conn->EventHandler());
     }
-    std::vector<Morvane::UI::LuaCall> Commands(const std::string& strCmd) const {
-        return Morvane::UI::UIClient::Instance().CommandsNamed(strCmd);
+    std::vector<Morvane::Test::LuaCall> Commands(const std::string& strCmd) const {
+        return Morvane::Test::LuaUI::Instance().CommandsNamed(strCmd);
     }
-    std::vector<Morvane::UI::LuaCall> LuaCalls(const std::string& strFunction) const {
-        std::vector<Morvane::UI::LuaCall> out;
-        for (const auto& c : Morvane::UI::UIClient::Instance().Calls())
+    std::vector<Morvane::Test::LuaCall> LuaCalls(const std::string& strFunction) const {
+        std::vector<Morvane::Test::LuaCall> out;
+        for (const auto& c : Morvane::Test::LuaUI::Instance().Calls())
             if (c.strFunction == strFunction) out.push_back(c);
         return out;
     }
@@ -89,7 +90,7 @@ protected:
     // ConnectUp and an accepted handshake with the given reply.
     void HandshakeUp(const std::string& strReply = R"({"code":200,"sys":{"dictVersion":"d","heartbeat":1},"user":{"lv":3}})") {
         ConnectUp();
-        Morvane::UI::UIClient::Instance().SetLuaResult("UIManager.GetLobbyVersion", Morvane::UI::LuaArg(true));
+        Morvane::Test::LuaUI::Instance().SetLuaResult("UIManager.GetLobbyVersion", Morvane::UI::LuaArg(true));
         Fake()->Deliver(Pkg(NetDriver::PackageType::PKG_HANDSHAKE, strReply));
         m_conn->Tick(0.016f);
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/LuaUI.h"
+
 #include <string>
 #include <vector>
 
@@ -57,7 +59,7 @@ TEST_F(LobbyHandshakeTest, RepliesDecideAckHeartBeatAndNotice) {
         SetUp();
         TestSupport::LogCapture log;
         ConnectUp();
-        Morvane::UI::UIClient::Instance().SetLuaResult("UIManager.GetLobbyVersion", Morvane::UI::LuaArg(c.bLuaAccepts));
+        Morvane::Test::LuaUI::Instance().SetLuaResult("UIManager.GetLobbyVersion", Morvane::UI::LuaArg(c.bLuaAccepts));
         TestSupport::FakeSocket* pSocket = Fake();
         pSocket->Deliver(Pkg(PackageType::PKG_HANDSHAKE, c.strReply));
         EXPECT_TRUE(Handler()->isWorking());
@@ -191,7 +193,7 @@ TEST_F(LobbyHandshakeTest, PlainResponsesReachLuaAsReceivedAndEntryPingNowhere) 
 
 TEST_F(LobbyHandshakeTest, PackagesInTheWrongStateAreLoggedAndDropped) {
     ConnectUp();
-    Morvane::UI::UIClient::Instance().ClearCalls();
+    Morvane::Test::LuaUI::Instance().ClearCalls();
     struct Case { const char* strName; std::vector<uint8_t> bytes; const char* strLog; };
     const Case kCases[] = {
         {"data before the handshake reply", Pkg(PackageType::PKG_DATA, std::string("{}")), "type=PKG_DATA"},
@@ -206,5 +208,5 @@ TEST_F(LobbyHandshakeTest, PackagesInTheWrongStateAreLoggedAndDropped) {
         EXPECT_TRUE(log.Contains(std::string("!!!Lobby Message Package Error ") + c.strLog));
     }
     m_conn->Tick(0.016f);
-    EXPECT_TRUE(Morvane::UI::UIClient::Instance().Calls().empty());
+    EXPECT_TRUE(Morvane::Test::LuaUI::Instance().Calls().empty());
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/LuaUI.h"
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -37,8 +39,8 @@ protected:
         ASSERT_TRUE(line && line->rfind("PORT ", 0) == 0) << "the peer did not report its port";
         const int nPort = std::stoi(line->substr(5));
         NetDriver::RegisterNetClasses();
-        Morvane::UI::UIClient::Instance().ResetForTest();
-        Morvane::UI::UIClient::Instance().SetLuaResult("UIManager.GetLobbyVersion", Morvane::UI::LuaArg(true));
+        Morvane::Test::LuaUI::Instance().ResetForTest();
+        Morvane::Test::LuaUI::Instance().SetLuaResult("UIManager.GetLobbyVersion", Morvane::UI::LuaArg(true));
         Engine::WorldContext ctx = NetTest::LobbyContext("SystemTCP");
         ctx.URL.port = nPort;
         MakeWorld(ctx);

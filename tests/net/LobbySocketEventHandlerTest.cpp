@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/LuaUI.h"
+
 #include <string>
 #include <vector>
 
@@ -17,7 +19,7 @@ protected:
     void SetUp() override {
         NetTest::LobbyWorldTest::SetUp();
         HandshakeUp(R"({"code":200,"sys":{"dictVersion":"d","heartbeat":3},"user":{"lv":3}})");
-        Morvane::UI::UIClient::Instance().ClearCalls();
+        Morvane::Test::LuaUI::Instance().ClearCalls();
     }
     std::vector<uint8_t> Push(int route, const std::string& json) const {
         std::vector<uint8_t> body = {0x07, static_cast<uint8_t>(route >> 8), static_cast<uint8_t>(route & 0xFF)};
@@ -46,7 +48,7 @@ TEST_F(LobbyStreamTest, SplitsAndJoinsPackagesHoweverTheBytesArrive) {
     const Case kCases[] = {{"one byte at a time", 1}, {"three bytes", 3}, {"across headers", 7}, {"all at once", 10000}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.strName);
-        Morvane::UI::UIClient::Instance().ClearCalls();
+        Morvane::Test::LuaUI::Instance().ClearCalls();
         for (size_t i = 0; i < stream.size(); i += c.nChunk) {
             const size_t n = std::min(c.nChunk, stream.size() - i);
             Handler()->ProcessBytes(stream.data() + i, 0, static_cast<int>(n));
@@ -74,7 +76,7 @@ TEST_F(LobbyStreamTest, HugeLengthCostsNothingUntilTheBytesCome) {
     EXPECT_EQ(Handler()->GetTransportState(), NetDriver::LobbySocketEventHandler::TransportState::readBody);
     // A large package that does arrive is assembled whole.
     std::string big = "{\"blob\":\"" + std::string(200000, 'x') + "\"}";
-    Morvane::UI::UIClient::Instance().ClearCalls();
+    Morvane::Test::LuaUI::Instance().ClearCalls();
     Handler()->Clear();
     Handler()->SetProtocolStateForTest(NetDriver::LobbySocketEventHandler::ProtocolState::working);
     const auto pkg = Push(3005, big);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/LuaUI.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,7 +48,7 @@ protected:
         m_world->CopyWorldData(m_battle.get());
         m_world->Cleanup();
         m_battle->InitWorld();
-        Morvane::UI::UIClient::Instance().ClearCalls();
+        Morvane::Test::LuaUI::Instance().ClearCalls();
         NetDriver::Connection* pConn = m_battle->GetNetSystem()->GetBattleConnectionBase();
         EXPECT_NE(pConn, nullptr);
         Timeline out;

@@ -10,6 +10,7 @@
 #include "support/FakeSocket.h"
 #include "support/TempDir.h"
 #include "ui/UIClient.h"
+#include "support/LuaUI.h"
 #include "world/World.h"
 
 namespace {
@@ -25,11 +26,11 @@ protected:
         GameInstance::ResetForTest();
         Platform::Application::SetPersistentDataPath(dir.Path().string());
         TestSupport::FakeSocket::Register();
-        UIClient::Instance().ResetForTest();
+        Morvane::Test::LuaUI::Instance().ResetForTest();
     }
     void TearDown() override {
         GameInstance::ResetForTest();
-        UIClient::Instance().ResetForTest();
+        Morvane::Test::LuaUI::Instance().ResetForTest();
     }
     // A context whose lobby link runs over the fake transport, so nothing leaves the process.
     static Engine::WorldContext Context(WorldType type, bool bAutoLogin, int nTip) {
@@ -44,12 +45,12 @@ protected:
         Engine::World* pWorld = GameInstance::Instance().GetWorld();
         return pWorld && pWorld->GetNetSystem() ? pWorld->GetNetSystem()->GetLobbyConnectionBase() : nullptr;
     }
-    static std::vector<Morvane::UI::LuaCall> Logins() { return UIClient::Instance().CommandsNamed("CmdStartLogin"); }
-    static size_t Lobbies() { return UIClient::Instance().CommandsNamed("CmdStartLobby").size(); }
+    static std::vector<Morvane::Test::LuaCall> Logins() { return Morvane::Test::LuaUI::Instance().CommandsNamed("CmdStartLogin"); }
+    static size_t Lobbies() { return Morvane::Test::LuaUI::Instance().CommandsNamed("CmdStartLobby").size(); }
     TestSupport::TempDir dir;
 };
 
-void ExpectLogin(const Morvane::UI::LuaCall& call, bool bAutoLogin, int nTip) {
+void ExpectLogin(const Morvane::Test::LuaCall& call, bool bAutoLogin, int nTip) {
     ASSERT_EQ(call.args.size(), 3u);
     EXPECT_EQ(std::get<bool>(call.args[1]), bAutoLogin);
     EXPECT_EQ(std::get<int64_t>(call.args[2]), nTip);
@@ -75,7 +76,7 @@ TEST_F(LobbyModeFixture, ReturningWithTheLinkUpShowsTheLobby) {
     TestSupport::FakeSocket::Last()->CompleteConnect();
     ASSERT_TRUE(pConn->IsConnected());
     gi.SwitchWorld(Context(WorldType::Battle, true, 0));
-    UIClient::Instance().ClearCalls();
+    Morvane::Test::LuaUI::Instance().ClearCalls();
     gi.SwitchWorld(Context(WorldType::Lobby, false, 5));
     EXPECT_EQ(LobbyConnection(), pConn);
     EXPECT_EQ(Lobbies(), 1u);
@@ -91,7 +92,7 @@ TEST_F(LobbyModeFixture, ReturningWithADroppedLinkClosesItAndShowsLogin) {
     TestSupport::FakeSocket::Last()->CompleteConnect();
     gi.SwitchWorld(Context(WorldType::Battle, true, 0));
     TestSupport::FakeSocket::Last()->SetConnected(false);
-    UIClient::Instance().ClearCalls();
+    Morvane::Test::LuaUI::Instance().ClearCalls();
     gi.SwitchWorld(Context(WorldType::Lobby, false, 9));
     auto logins = Logins();
     ASSERT_EQ(logins.size(), 1u);

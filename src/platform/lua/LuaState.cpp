@@ -157,6 +157,33 @@ int MethodTrampoline(lua_State* L) {
     });
 }
 
+// A Lua-owned C++ function: the userdata holds it, __gc destroys it.
+int OwnedFunctionGc(lua_State* L) {
+    if (auto* pFn = static_cast<NativeFunction*>(lua_touserdata(L, 1))) pFn->~NativeFunction();
+    return 0;
+}
+
+// __index of a class with an indexer: methods first, then the getter (nil without one).
+int IndexTrampoline(lua_State* L) {
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    if (!lua_isnil(L, -1)) return 1;
+    lua_pop(L, 1);
+    auto* pFn = static_cast<std::function<LuaValues(void*, LuaArgs&)>*>(lua_touserdata(L, lua_upvalueindex(2)));
+    if (!pFn) {
+        lua_pushnil(L);
+        return 1;
+    }
+    const char* szName = lua_tostring(L, lua_upvalueindex(3));
+    const void* pTag = lua_touserdata(L, lua_upvalueindex(4));
+    return RunNative(L, [&] {
+        void* pSelf = Detail::BoxObject(L, 1, pTag);
+        if (!pSelf) throw LuaArgError(std::string("bad self to '") + szName + "'");
+        LuaArgs args(L, 2, lua_gettop(L) - 1, szName);
+        return (*pFn)(pSelf, args);
+    });
+}
+
 int BoxGc(lua_State* L) {
     if (auto* pBox = static_cast<ObjectBox*>(lua_touserdata(L, 1))) pBox->~ObjectBox();
     return 0;
@@ -538,6 +565,23 @@ bool LuaState::RegisterFunction(std::string_view strDotted, NativeFunction funct
     return true;
 }
 
+LuaRef LuaState::MakeFunction(NativeFunction function, std::string_view strName) {
+    if (!IsOpen() || !function) return {};
+    lua_State* L = m_core->L;
+    void* pMem = lua_newuserdata(L, sizeof(NativeFunction));
+    new (pMem) NativeFunction(std::move(function));
+    if (luaL_newmetatable(L, "Platform.Lua.ownedfunction")) {
+        lua_pushcfunction(L, OwnedFunctionGc);
+        lua_setfield(L, -2, "__gc");
+        lua_pushliteral(L, "locked");
+        lua_setfield(L, -2, "__metatable");
+    }
+    lua_setmetatable(L, -2);
+    lua_pushlstring(L, strName.data(), strName.size());
+    lua_pushcclosure(L, NativeTrampoline, 2);  // the closure keeps the userdata alive
+    return StateAccess::Make(m_core, luaL_ref(L, LUA_REGISTRYINDEX));
+}
+
 bool LuaState::MakeClass(std::string_view strDotted, const void* pTag) {
     if (!IsOpen() || !ValidDotted(strDotted)) {
         Detail::LogError("lua class " + std::string(strDotted) + " fail");
@@ -582,6 +626,11 @@ bool LuaState::AddMethod(const std::string& strClass, const std::string& strName
     const std::string strKey = kClassPrefix + strClass;
     luaL_getmetatable(L, strKey.c_str());
     lua_getfield(L, -1, "__index");
+    if (lua_type(L, -1) != LUA_TTABLE) {
+        // The class has an indexer: its methods table is the indexer's first upvalue.
+        lua_getupvalue(L, -1, 1);
+        lua_remove(L, -2);
+    }
     m_core->methods.push_back(std::move(fn));
     lua_pushlightuserdata(L, &m_core->methods.back());
     const std::string strFull = strClass + ":" + strName;
@@ -591,6 +640,57 @@ bool LuaState::AddMethod(const std::string& strClass, const std::string& strName
     lua_setfield(L, -2, strName.c_str());
     lua_pop(L, 2);
     return true;
+}
+
+bool LuaState::SetIndexer(const std::string& strClass, ErasedMethod get, ErasedMethod set) {
+    if (!IsOpen()) return false;
+    auto it = m_core->classes.find(strClass);
+    if (it == m_core->classes.end()) return false;
+    lua_State* L = m_core->L;
+    const std::string strKey = kClassPrefix + strClass;
+    luaL_getmetatable(L, strKey.c_str());
+    lua_getfield(L, -1, "__index");
+    if (lua_type(L, -1) != LUA_TTABLE) {
+        // Already an indexer: its methods table is its first upvalue.
+        lua_getupvalue(L, -1, 1);
+        lua_remove(L, -2);
+    }
+    // __index: methods table, getter, name, tag.
+    void* pGet = nullptr;
+    if (get) {
+        m_core->methods.push_back(std::move(get));
+        pGet = &m_core->methods.back();
+    }
+    lua_pushlightuserdata(L, pGet);
+    const std::string strFull = strClass + ".__index";
+    lua_pushlstring(L, strFull.data(), strFull.size());
+    lua_pushlightuserdata(L, const_cast<void*>(it->second));
+    lua_pushcclosure(L, IndexTrampoline, 4);
+    lua_setfield(L, -2, "__index");
+    if (set) {
+        m_core->methods.push_back(std::move(set));
+        lua_pushlightuserdata(L, &m_core->methods.back());
+        const std::string strSet = strClass + ".__newindex";
+        lua_pushlstring(L, strSet.data(), strSet.size());
+        lua_pushlightuserdata(L, const_cast<void*>(it->second));
+        lua_pushcclosure(L, MethodTrampoline, 3);
+        lua_setfield(L, -2, "__newindex");
+    }
+    lua_pop(L, 1);
+    return true;
+}
+
+LuaRef LuaState::MakeArray(const LuaValues& values) {
+    if (!IsOpen()) return {};
+    lua_State* L = m_core->L;
+    if (!lua_checkstack(L, 4)) return {};
+    lua_createtable(L, static_cast<int>(values.size()), 0);
+    int i = 1;
+    for (const LuaValue& v : values) {
+        Detail::Push(*m_core, L, v);
+        lua_rawseti(L, -2, i++);
+    }
+    return StateAccess::Make(m_core, luaL_ref(L, LUA_REGISTRYINDEX));
 }
 
 LuaRef LuaState::NewObjectOf(std::string_view strClass, const void* pTag, std::shared_ptr<void> object) {

@@ -56,6 +56,12 @@ public:
     // A function under a dotted path ("Morvane.UI.UIInterface.GetFPS"); missing tables are made.
     // False when the state is closed or a segment on the path holds a non-table value.
     bool RegisterFunction(std::string_view strDotted, NativeFunction function);
+    // An anonymous Lua function that runs `function` (a client callback handed to a script). Lua
+    // owns it: the C++ function is destroyed when the Lua value is collected or the state closes.
+    // Dead handle when the state is closed.
+    LuaRef MakeFunction(NativeFunction function, std::string_view strName = "callback");
+    // A new Lua table holding these values at 1..n (a list handed to a script).
+    LuaRef MakeArray(const LuaValues& values);
     // A class table under a dotted path; add static functions and methods on the builder.
     template <class T> ClassBuilder<T> RegisterClass(std::string_view strDotted);
     // A new Lua object of a registered class that shares ownership of the C++ object; the Lua side
@@ -88,6 +94,7 @@ private:
     bool MakeClass(std::string_view strDotted, const void* pTag);
     bool AddStatic(const std::string& strClass, const std::string& strName, NativeFunction fn);
     bool AddMethod(const std::string& strClass, const std::string& strName, ErasedMethod fn);
+    bool SetIndexer(const std::string& strClass, ErasedMethod get, ErasedMethod set);
     LuaRef NewObjectOf(std::string_view strClass, const void* pTag, std::shared_ptr<void> object);
     void InstallRequireSearcher();
     void CloseRaw();
@@ -112,9 +119,22 @@ public:
                                 [fn = std::move(fn)](void* p, LuaArgs& a) { return fn(*static_cast<T*>(p), a); });
         return *this;
     }
+    // Field access by name on objects of T: obj.Name reads through get (args: 1 the key) when
+    // no method has that name; obj.Name = v runs set (args: 1 the key, 2 the value). Either may
+    // be empty (a read gives nil; a write is a Lua error).
+    ClassBuilder& Indexer(NativeMethod<T> get, NativeMethod<T> set) {
+        if (m_bOk) {
+            ErasedMethod g, st;
+            if (get) g = [get = std::move(get)](void* p, LuaArgs& a) { return get(*static_cast<T*>(p), a); };
+            if (set) st = [set = std::move(set)](void* p, LuaArgs& a) { return set(*static_cast<T*>(p), a); };
+            m_pState->SetIndexer(m_strClass, std::move(g), std::move(st));
+        }
+        return *this;
+    }
     bool Ok() const { return m_bOk; }
 
 private:
+    using ErasedMethod = std::function<LuaValues(void* pSelf, LuaArgs& args)>;
     friend class LuaState;
     ClassBuilder(LuaState* pState, std::string strClass, bool bOk)
         : m_pState(pState), m_strClass(std::move(strClass)), m_bOk(bOk) {}

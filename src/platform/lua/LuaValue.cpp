@@ -96,6 +96,31 @@ const void* LuaRef::RawAddress() const {
     return p;
 }
 
+std::vector<LuaValue> LuaRef::ArrayValues() const {
+    std::vector<LuaValue> out;
+    auto core = LiveCore(m_core);
+    if (!core || m_nRef == LUA_NOREF) return out;
+    lua_State* L = core->L;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_nRef);
+    if (lua_type(L, -1) == LUA_TTABLE) {
+        const int n = static_cast<int>(lua_objlen(L, -1));
+        for (int i = 1; i <= n; ++i) {
+            lua_rawgeti(L, -1, i);
+            out.push_back(Detail::ToValue(*core, L, -1));
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    return out;
+}
+
+lua_State* LuaRef::PushRaw() const {
+    auto core = LiveCore(m_core);
+    if (!core || m_nRef == LUA_NOREF) return nullptr;
+    lua_rawgeti(core->L, LUA_REGISTRYINDEX, m_nRef);
+    return core->L;
+}
+
 bool LuaRef::operator==(const LuaRef& other) const {
     auto core = LiveCore(m_core);
     if (!core || core != LiveCore(other.m_core) || m_nRef == LUA_NOREF || other.m_nRef == LUA_NOREF)

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+struct lua_State;
+
 namespace Platform::Lua {
 
 struct StateCore;
@@ -46,6 +48,11 @@ public:
     // code that reads a table's array part in place. It stays valid while this handle lives and the
     // state is open, because the handle keeps the object from being collected; nullptr otherwise.
     const void* RawAddress() const;
+    // The values of a table's array part t[1..#t], read raw; empty for anything but a table.
+    std::vector<LuaValue> ArrayValues() const;
+    // Pushes the value onto the stack of its own state, for code that works on the raw state
+    // (the shared arrays' slow path); returns that state, or nullptr (nothing pushed) when dead.
+    ::lua_State* PushRaw() const;
 
     bool operator==(const LuaRef& other) const;  // the same Lua value of the same state
 

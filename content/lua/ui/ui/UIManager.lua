@@ -1,0 +1,80 @@
+-- The demo interface's dispatcher: the client's notifications arrive in UIManager.Command, lobby
+-- messages in UIManager.OnNetMsg. It keeps which screen is up and lets the menus show it.
+local cjson = require "cjson.safe"
+local Login = require "ui.Login"
+local Lobby = require "ui.Lobby"
+
+UIManager = UIManager or {}
+
+local Log = Morvane.UI.LuaManager.Log
+local screen = nil        -- the menu shown now
+local counts = {}         -- notifications seen, by command
+local frames = 0
+
+local handlers = {
+    CmdStartLogin = function(bAutoLogin, nTipCode)
+        screen = Login.Show(bAutoLogin, nTipCode)
+    end,
+    CmdStartLobby = function()
+        screen = Lobby.Show()
+    end,
+    CmdDestroyAll = function()
+        screen = nil
+    end,
+}
+
+function UIManager.Init()
+    Log("interface: init")
+end
+
+function UIManager.Start(nMode)
+    Log("interface: start " .. tostring(nMode))
+    Morvane.UI.LuaManager.AddUpdate(function(dt) frames = frames + 1 end)
+end
+
+function UIManager.Quit()
+    Log("interface: quit after " .. frames .. " frames")
+end
+
+function UIManager.Command(strCmd, ...)
+    counts[strCmd] = (counts[strCmd] or 0) + 1
+    local fn = handlers[strCmd]
+    if fn then return fn(...) end
+end
+
+function UIManager.GetScreen()
+    return screen and screen:Describe() or "nothing yet"
+end
+
+function UIManager.OnNetMsg(nId, strJson)
+    local msg = cjson.decode(strJson)
+    if msg == nil then
+        Log("interface: lobby message " .. nId .. " is not JSON")
+    end
+end
+
+function UIManager.GetLobbyVersion(nLimit)
+    return true
+end
+
+function UIManager.GetRoleID() return "" end
+function UIManager.GetRoomID() return "" end
+function UIManager.OnApplicationPause(bPause) end
+function UIManager.InitLanguage(strLanguage)
+    Log("interface: language " .. tostring(strLanguage))
+end
+function UIManager.Toast(strText) Log("toast: " .. tostring(strText)) end
+function UIManager.ToastByKey(nKey, ...) Log("toast: text " .. tostring(nKey)) end
+function UIManager.GetStringByKey(nKey) return "" end
+function UIManager.GetConfigByKey(nKey) return {} end
+function UIManager.GetConfigData1ByKey(nKey) return 0 end
+function UIManager.GetConfigData2ByKey(nKey) return 0 end
+function UIManager.GetConfigData3ByKey(nKey) return 0 end
+function UIManager.MessageBoxSingle(strTitle, strMessage, strButton, bHasClose, fnButton, fnClose) end
+function UIManager.MessageBoxDouble(strTitle, strMessage, strButton1, strButton2, bHasClose, fnButton1, fnButton2, fnClose) end
+function UIManager.PlayerPosSync(nId, x, y, nRenderType) end
+
+RoomManager = RoomManager or {}
+function RoomManager.GetCurrRoomerInfoByID(strId) return {} end
+
+return UIManager

@@ -1,0 +1,36 @@
+#include "ui/LuaCommand.h"
+
+#include <map>
+
+#include "core/EngineLogger.h"
+
+namespace Morvane::UI {
+
+int LuaCommand::actorId() { return static_cast<int>(std::hash<std::string>{}(m_Name)); }
+
+int64_t LuaCommand::GetInt(Platform::Lua::LuaArgs& L) { return L.Int(Pointer()); }
+
+std::string LuaCommand::GetString(Platform::Lua::LuaArgs& L) { return L.String(Pointer()); }
+
+Platform::Lua::LuaValues DebugCommand::Action(Platform::Lua::LuaArgs& /*L*/) {
+    Engine::EngineLogger::LogError("DebugCommand: debug break requested by the scripts (no debugger attached)");
+    return {};
+}
+
+namespace {
+std::map<std::string, LuaCommandFactory::Maker>& Makers() {
+    static std::map<std::string, LuaCommandFactory::Maker> s_makers = {
+        {"Morvane.UI.DebugCommand", [] { return std::make_unique<DebugCommand>(); }},
+    };
+    return s_makers;
+}
+}  // namespace
+
+std::unique_ptr<ILuaCommand> LuaCommandFactory::Make(const std::string& strFullName) {
+    auto it = Makers().find(strFullName);
+    return it == Makers().end() || !it->second ? nullptr : it->second();
+}
+
+void LuaCommandFactory::Add(const std::string& strFullName, Maker maker) { Makers()[strFullName] = std::move(maker); }
+
+}  // namespace Morvane::UI

@@ -1,0 +1,30 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/lua/LuaValue.h"
+
+namespace Platform::Lua { class LuaState; }
+
+namespace Morvane::UI {
+
+// The built-in exporters of LuaExports, and the way other exports hand table rows to scripts.
+class LuaExportsBuiltin {
+public:
+    // Morvane.UI.LuaManager.AddUpdate(fn) -> id, RemoveUpdate(id): the per-frame looper; Log(text).
+    static void ExportHost(Platform::Lua::LuaState& state);
+    // One Lua class per table row type, named by the row's full name ("Config.ConfigSkillsUnit"):
+    // every field readable by its field name, assignable except "FxCp".
+    static void ExportConfigRows(Platform::Lua::LuaState& state);
+    // Morvane.UI.VersionManager: lookup, reading, versions, paths, the first-run copy and the hot
+    // update; properties as getters (strUpdateURL()) and setters (SetstrUpdateURL(v)).
+    static void ExportVersionManager(Platform::Lua::LuaState& state);
+    // Morvane.UI.Utils: the text, time and digest helpers open to scripts.
+    static void ExportUtils(Platform::Lua::LuaState& state);
+
+    // A Lua object of the row's class sharing the table's row (nil for null); Row is one of the
+    // thirteen row types, e.g. Config::ConfigSkillsUnit.
+    template <class Row> static Platform::Lua::LuaValue PushConfigRow(Platform::Lua::LuaState& state, std::shared_ptr<const Row> row);
+};
+
+}  // namespace Morvane::UI
