@@ -82,6 +82,67 @@ TEST_F(SDKBridge, SystemLanguageByPlatform) {
     }
 }
 
+TEST_F(SDKBridge, EachOperationCallsItsActivityMethod) {
+    using Platform::SdkArg;
+    struct Case { const char* strMethod; std::function<void()> fnCall; std::vector<SdkArg> args; };
+    const Case kCases[] = {
+        {"GetDeviceName", [] { EXPECT_EQ(SDK().GetDevice(), "Desktop"); }, {}},
+        {"GetDeviceID", [] { EXPECT_EQ(SDK().GetDeviceCode(), "desktop-0000"); }, {}},
+        {"GetChannelName", [] { EXPECT_EQ(SDK().GetChannel(), "desktop"); }, {}},
+        {"GetSystemVersion", [] { EXPECT_EQ(SDK().GetSystemVersion(), "10.0"); }, {}},
+        {"GetPlatformParam1", [] { EXPECT_EQ(SDK().GetGameID(), ""); }, {}},
+        {"CheckAndroidOBBFull", [] { EXPECT_TRUE(SDK().CheckAndroidOBBFull()); }, {}},
+        {"CopyToClipboard", [] { SDK().CopyToClipboard("code"); }, {"code"}},
+        {"UnInitSDK", [] { SDK().UnInitSDK(); }, {}},
+        {"SDKLoadConfig", [] { SDK().LoadConfig(); }, {}},
+        {"SDKChangeLanguage", [] { SDK().ChangeLanguage("pt"); }, {"pt"}},
+        {"SDKLogin", [] { SDK().Login(); }, {}},
+        {"SDKConfirmLoginWithType", [] { SDK().ConfirmLoginWithType(1, true); }, {int32_t{1}, true}},
+        {"SDKConfirmBindWithType", [] { SDK().ConfirmBindWithType(2, false); }, {int32_t{2}, false}},
+        {"SDKGetProductItems", [] { EXPECT_EQ(SDK().GetProductItems(), "[]"); }, {}},
+        {"SDKPay", [] { SDK().Pay("p1"); }, {"p1"}},
+        {"SDKRequestAgreementSigningStatus", [] { SDK().RequestAgreementSignStatus(); }, {}},
+        {"SDKSignAgreementSigning", [] { SDK().SignAgreementSign(); }, {}},
+        {"SDKGetAgreementURL", [] { EXPECT_EQ(SDK().GetAgreementURL(3), ""); }, {int32_t{3}}},
+        {"SDKRequestServiceURL", [] { SDK().RequestServiceURL(nullptr); }, {}},
+        {"SDKGetComplianceState", [] { SDK().GetComplianceState(); }, {}},
+        {"SDKRealNameVerification", [] { SDK().RealNameVerification(); }, {}},
+        {"SDKLogout", [] { EXPECT_TRUE(SDK().Logout()); }, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.strMethod);
+        Activity().ClearRecord();
+        c.fnCall();
+        const auto calls = Activity().CallsTo(c.strMethod);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_FALSE(calls[0].bFailed) << "the signature matches the activity's";
+        EXPECT_EQ(calls[0].args, c.args);
+    }
+}
+
+TEST_F(SDKBridge, LocalFacts) {
+    using Platform::RuntimePlatform;
+    const std::pair<RuntimePlatform, int> kCodes[] = {{RuntimePlatform::Android, 11}, {RuntimePlatform::IPhonePlayer, 8},
+                                                      {RuntimePlatform::WindowsPlayer, 2}, {RuntimePlatform::WindowsEditor, 7}};
+    for (const auto& [ePlatform, nCode] : kCodes) {
+        Platform::Application::SetPlatform(ePlatform);
+        EXPECT_EQ(SDK().GetOSPlatform(), nCode);
+        EXPECT_EQ(SDK().GetOS(), "android");
+    }
+    // The device runs "10.0".
+    EXPECT_TRUE(SDK().IsNewerSystemVersion("6.0"));
+    EXPECT_TRUE(SDK().IsNewerSystemVersion("10.0"));
+    EXPECT_FALSE(SDK().IsNewerSystemVersion("10.1"));
+    EXPECT_FALSE(SDK().IsWhiteList());
+    EXPECT_FALSE(SDK().IsReviewPatentVersion());
+    EXPECT_FALSE(SDK().IsReviewStoreVersion());
+    Engine::VersionManager::Instance().SetVersionLimit("https://u.example", "", "", "1.0.4", "");
+    EXPECT_TRUE(SDK().IsReviewStoreVersion()) << "this build is the one under review";
+    EXPECT_TRUE(SDK().IsNormalPlatform()) << "the default activity has no platform SDK";
+    SDK().QuitGame();
+    EXPECT_TRUE(Platform::Application::IsQuitRequested());
+}
+
 TEST_F(SDKBridge, LoginResultCodes) {
     struct Case {
         int nResult;
