@@ -1,9 +1,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/EngineLauncherRes.h"
@@ -65,6 +67,18 @@ protected:
         while (!done()) {
             if (Platform::Time::time() > fEnd) return false;
             Platform::FrameDriver::Frame(1.0f / 60.0f);
+        }
+        return true;
+    }
+
+    // Frames of 1/60 s until the condition holds, bounded by real time: for answers that come
+    // from another process on its own clock.
+    static bool PumpUntilReal(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            Platform::FrameDriver::Frame(1.0f / 60.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return true;
     }

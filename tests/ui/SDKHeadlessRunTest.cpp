@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "SDKFixture.h"
 #include "core/EngineLauncher.h"
@@ -41,17 +40,6 @@ protected:
         if (m_peer) m_peer->Kill();
     }
 
-    // Frames at 1/60 s of game time until the condition holds, bounded by real time: the lobby
-    // peer answers on its own clock.
-    static bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 15000ms) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            Platform::FrameDriver::Frame(1.0f / 60.0f);
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
-    }
     static Engine::World* LobbyWorld() {
         Engine::World* pWorld = Engine::World::Instance();
         return pWorld && pWorld->GetContext().worldType == Engine::WorldType::Lobby ? pWorld : nullptr;
@@ -71,17 +59,17 @@ TEST_F(SDKHeadlessRun, LaunchSignInLobbyHandshakeAndPurchase) {
     // Launch: the entry object asks for the expansion file, then the launch runs to the lobby.
     Platform::SceneObject::Create("EngineLauncher")->AddComponent<Engine::EngineLauncher>(std::string("AppVersion=1.0.4\nResVesion=1000\n"));
     ASSERT_EQ(Activity().CallsTo("CheckAndroidOBBFull").size(), 1u);
-    ASSERT_TRUE(RunUntil([] { return LobbyWorld() != nullptr; }));
+    ASSERT_TRUE(PumpUntilReal([] { return LobbyWorld() != nullptr; }));
     ASSERT_EQ(Commands("CmdStartLogin").size(), 1u);
 
     // The SDK step: configuration ready.
     SDK().InitSDK();
-    ASSERT_TRUE(RunUntil([&] { return !lstReady.empty(); }));
+    ASSERT_TRUE(PumpUntilReal([&] { return !lstReady.empty(); }));
     EXPECT_TRUE(Platform::AttributionSdk::Instance().IsStarted());
 
     // Sign-in through the SDK.
     SDK().Login();
-    ASSERT_TRUE(RunUntil([] { return !Commands("CmdSDKLoginResult").empty(); }));
+    ASSERT_TRUE(PumpUntilReal([] { return !Commands("CmdSDKLoginResult").empty(); }));
     EXPECT_EQ(std::get<int64_t>(Commands("CmdSDKLoginResult")[0].args.at(1)), SDKInterface::LOGIN_RESULT_SUCCESS);
     EXPECT_EQ(SDK().GetUserUin(), "100001");
     EXPECT_EQ(Platform::AttributionSdk::Instance().EventsNamed("SIGN_UP").size(), 1u);
@@ -91,11 +79,11 @@ TEST_F(SDKHeadlessRun, LaunchSignInLobbyHandshakeAndPurchase) {
     ASSERT_NE(pLobby, nullptr);
     pLobby->ChangeAddr("127.0.0.1", m_nPort);
     ASSERT_TRUE(pLobby->Connect());
-    ASSERT_TRUE(RunUntil([] { return !Commands("CmdLoginHandShakeComplete").empty(); }));
+    ASSERT_TRUE(PumpUntilReal([] { return !Commands("CmdLoginHandShakeComplete").empty(); }));
 
     // A purchase, answered by the activity two frames later.
     SDK().Pay("gem_60");
-    ASSERT_TRUE(RunUntil([] { return !Commands("CmdPayResult").empty(); }));
+    ASSERT_TRUE(PumpUntilReal([] { return !Commands("CmdPayResult").empty(); }));
     const auto pay = Commands("CmdPayResult")[0];
     EXPECT_EQ(std::get<int64_t>(pay.args.at(1)), SDKInterface::PAY_RESULT_SUCCESS);
     EXPECT_EQ(std::get<std::string>(pay.args.at(2)), "gem_60");

@@ -389,7 +389,7 @@ TEST_F(SDKBridge, HttpPostSendsTheMembersAsFormFields) {
     int nFail = 0;
     SDK().HttpPost(server.Base() + "/echo", R"({"s": "a b", "n": 12, "f": 1.5, "t": true, "o": {"k": [1]}, "z": null})",
                    [&](const std::string& s) { body = s; }, [&] { ++nFail; });
-    ASSERT_TRUE(PumpUntil([&] { return body.has_value() || nFail > 0; }, 60.0f));
+    ASSERT_TRUE(PumpUntilReal([&] { return body.has_value() || nFail > 0; }));
     ASSERT_TRUE(body.has_value());
     EXPECT_EQ(*body, "f=1.5&n=12&o=%7B%22k%22%3A%5B1%5D%7D&s=a%20b&t=True");
     EXPECT_TRUE(log.Contains("HttpPost Error", Platform::ILogSink::Error));
