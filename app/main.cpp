@@ -19,6 +19,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "platform/lua/LuaValue.h"
+#include "platform/sdk/AndroidActivity.h"
 #include "ui/UIClient.h"
 #include "util/Formatter.h"
 #include "world/World.h"
@@ -34,6 +35,7 @@ struct Options {
     float fFixedDelta = 1.0f / 60.0f;
     std::string strPackage = MORVANE_DEFAULT_PACKAGE;
     std::string strPersistent;
+    std::string strSdkProfile;  // empty: the desktop activity's default profile
     Platform::ILogSink::Level eLogLevel = Platform::ILogSink::Info;
 };
 
@@ -47,6 +49,7 @@ void PrintHelp() {
         "  --real              real frame time, paced to the target frame rate\n"
         "  --package DIR       the application package folder (default: the demo package)\n"
         "  --persistent DIR    the writable data folder (default: DIR of the package + \"-data\")\n"
+        "  --sdk-profile FILE  what the platform SDK answers (JSON; default: no platform SDK)\n"
         "  --log LEVEL         stderr log level: error, warning or info (default info)\n",
         kDefaultFrames);
 }
@@ -113,6 +116,9 @@ int ParseArgs(int argc, char** argv, Options& opt) {
         } else if (strArg == "--persistent") {
             if (!(pValue = NextValue())) return 2;
             opt.strPersistent = pValue;
+        } else if (strArg == "--sdk-profile") {
+            if (!(pValue = NextValue())) return 2;
+            opt.strSdkProfile = pValue;
         } else if (strArg == "--log") {
             if (!(pValue = NextValue())) return 2;
             const std::string strLevel = pValue;
@@ -169,7 +175,12 @@ int main(int argc, char** argv) {
     }
     Platform::Application::SetDataPath(package.string());
     Platform::Application::SetPersistentDataPath(std::filesystem::absolute(persistent).string());
-    Platform::Application::SetPlatform(Platform::RuntimePlatform::LinuxPlayer);
+    // The client plays its Android build: the platform SDK is the desktop activity stand-in.
+    Platform::Application::SetPlatform(Platform::RuntimePlatform::Android);
+    if (!opt.strSdkProfile.empty() && !Platform::AndroidActivity::Instance().LoadProfileFile(opt.strSdkProfile)) {
+        std::fprintf(stderr, "morvane: SDK profile %s cannot be used\n", opt.strSdkProfile.c_str());
+        return 2;
+    }
     Platform::Debug::Log(Util::Format("morvane: package {0}, data {1}, {2} frames on {3} frame time", package.string(),
                                       persistent.string(), opt.nFrames, opt.bRealTime ? "real" : "fixed"));
 

@@ -151,12 +151,6 @@ public:
     void SetstrAppStoreURL(const std::string& s) { m_strAppStoreURL = s; }
     const std::map<std::string, int32_t>& LimitResVersions() const { return m_mapLimitResVersion; }
 
-    // Hooks to the SDK bridge. IsNormalPlatform: true when no platform SDK is present (the check
-    // then ends in 304); unset means an SDK is present. UnCompress: the unpack tool; unset means
-    // the native TOOLUnCompress.
-    std::function<bool()> m_fnIsNormalPlatform;
-    std::function<int(const std::string& strSrcFile, const std::string& strDestDir)> m_fnUnCompress;
-
 private:
     struct UpdateSteps;  // the routines and checks, in VersionManagerUpdate.cpp
     friend struct UpdateSteps;

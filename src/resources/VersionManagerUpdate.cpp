@@ -21,6 +21,7 @@
 #include "platform/engine/WebRequest.h"
 #include "platform/vexa/Vexa.h"
 #include "resources/VersionManager.h"
+#include "ui/SDKInterface.h"
 #include "util/Formatter.h"
 #include "util/PathUtil.h"
 
@@ -453,8 +454,7 @@ struct VersionManager::UpdateSteps {
             // The package goes to a staging folder first: only a complete, checked tree reaches
             // the update folder, and its "Update.ver" arrives last.
             fs::remove_all(strStaging, ec);
-            nResult = vm.m_fnUnCompress ? vm.m_fnUnCompress(vm.m_strResPackagePath, strStaging)
-                                        : TOOLUnCompress(vm.m_strResPackagePath.c_str(), strStaging.c_str());
+            nResult = SDKInterface::Instance().TOOLUnCompress(vm.m_strResPackagePath, strStaging);
             if (nResult >= 0 && !fs::is_regular_file(fs::path(strStaging) / "Update.ver")) {
                 MLOG_ERROR("OnUnCompressPackage :the package holds no Update.ver");
                 nResult = -20;
@@ -596,7 +596,7 @@ int VersionManager::CompareVersion(const std::string& strVersionBase, const std:
 }
 
 void VersionManager::RunUpdateRes(Platform::Component* pHost) {
-    if (m_fnIsNormalPlatform && m_fnIsNormalPlatform()) {
+    if (SDKInterface::Instance().IsNormalPlatform()) {
         Dispatch(EventDefine::STR_NEW_VERSION_CHECK_NONE);
         return;
     }

@@ -139,8 +139,9 @@ TEST_F(Participants, StateRules) {
     pAIState->SetAttribute(3, 1);
     const auto hp = Commands("CmdPlayerAttributeWithHP");
     ASSERT_EQ(hp.size(), 1u) << "only health keys reach the interface";
-    EXPECT_EQ(std::get<uint64_t>(hp[0].args[1]), 30u);
-    EXPECT_EQ(std::get<double>(hp[0].args[2]), 50.0);
+    // Lua has one number type: the recording scripts hand integral values back as integers.
+    EXPECT_EQ(std::get<int64_t>(hp[0].args[1]), 30);
+    EXPECT_EQ(std::get<int64_t>(hp[0].args[2]), 50);
 }
 
 TEST_F(Participants, MissingStateOrRowIsLoggedAndMonstersGetAnAIController) {

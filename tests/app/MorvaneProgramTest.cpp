@@ -78,6 +78,24 @@ TEST_F(MorvaneProgram, HelpAndVersion) {
     EXPECT_TRUE(Has(version, "package 1.0.0, resources 1")) << version.strOutput;
 }
 
+TEST_F(MorvaneProgram, RunsOnTheDesktopActivityOfItsProfile) {
+    // The expansion file arrives late: the launch waits for the activity's reply.
+    const std::string strProfile = data.Write("late-obb.json", R"({"methods": {"CheckAndroidOBBFull": {"args": [],
+        "returns": "bool", "result": false, "replies": [{"operation": "DownloadOBBResult", "items": ["1"], "delay": 4}]}}})");
+    const ProgramRun run = RunMorvane("--frames 8 --sdk-profile '" + strProfile + "' --package '" MORVANE_TEST_PACKAGE "' " + DataArg());
+    EXPECT_EQ(run.nStatus, 0) << run.strOutput;
+    EXPECT_TRUE(Has(run, "lobby world reached at frame 6")) << run.strOutput;  // the reply, then the launch and the scripts' start
+
+    const ProgramRun never = RunMorvane("--frames 8 --sdk-profile '" + data.Write("no-obb.json", R"({"methods": {
+        "CheckAndroidOBBFull": {"args": [], "returns": "bool", "result": false}}})") + "' --package '" MORVANE_TEST_PACKAGE "' " + DataArg());
+    EXPECT_EQ(never.nStatus, 1) << never.strOutput;
+    EXPECT_TRUE(Has(never, "the lobby world was never reached")) << never.strOutput;
+
+    const ProgramRun bad = RunMorvane("--frames 2 --sdk-profile '" + data.Write("bad.json", "[1]") + "' " + DataArg());
+    EXPECT_EQ(bad.nStatus, 2) << bad.strOutput;
+    EXPECT_EQ(RunMorvane("--frames 2 --sdk-profile /nonexistent/p.json " + DataArg()).nStatus, 2);
+}
+
 TEST_F(MorvaneProgram, MissingVersionAssetStillRuns) {
     TestSupport::TempDir emptyPackage;
     // The demo package's files, all but the version asset: the interface scripts must be there.

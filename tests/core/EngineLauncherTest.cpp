@@ -9,6 +9,8 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/FrameDriver.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/sdk/AndroidActivity.h"
+#include "platform/sdk/PackedParam.h"
 #include "support/TempDir.h"
 #include "ui/SDKInterface.h"
 #include "ui/UIClient.h"
@@ -65,30 +67,6 @@ TEST(VersionText, NoAssetKeepsTheValues) {
     EngineLauncherRes::Instance().Dispose();
 }
 
-TEST(SDKReply, UnpackTable) {
-    struct Case { const char* strName; std::string strPacked; bool bOk; std::vector<std::string> items; };
-    const Case kCases[] = {
-        {"one item", "0100011", true, {"1"}},
-        {"two items", "02000110003abc", true, {"1", "abc"}},
-        {"no items", "00", true, {}},
-        {"empty item", "010000", true, {""}},
-        {"empty text", "", false, {}},
-        {"count not digits", "x1", false, {}},
-        {"short length", "01001", false, {}},
-        {"item shorter than its length", "0100051", false, {}},
-        {"trailing bytes", "0100011x", false, {}},
-        {"more items announced", "020001a", false, {}},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.strName);
-        auto items = SDKInterface::UnpackReply(c.strPacked);
-        ASSERT_EQ(items.has_value(), c.bOk);
-        if (items) {
-            EXPECT_EQ(*items, c.items);
-        }
-    }
-}
-
 class LauncherFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -139,7 +117,8 @@ TEST_F(LauncherFixture, CreationReadsTheVersionAndLaunchesToTheLobby) {
 }
 
 TEST_F(LauncherFixture, WaitsForTheExpansionFile) {
-    SDKInterface::Instance().SetOBBFull(false);
+    ASSERT_TRUE(Platform::AndroidActivity::Instance().LoadProfile(
+        R"({"methods": {"CheckAndroidOBBFull": {"args": [], "returns": "bool", "result": false}}})"));
     Create();
     EXPECT_FALSE(GameInstance::HasInstance());
     EXPECT_FALSE(EngineLauncherRes::Instance().IsLaunching());
@@ -151,8 +130,9 @@ TEST_F(LauncherFixture, WaitsForTheExpansionFile) {
     SDKInterface::Instance().DownloadOBBResult("garbage");
     Frames(2);
     EXPECT_EQ(GameInstance::Instance().GetWorld(), nullptr);
-    SDKInterface::Instance().DownloadOBBResult("0100011");
-    Frames(2);
+    // The activity's own reply, delivered on a later frame.
+    ASSERT_TRUE(Platform::AndroidActivity::Instance().Post("DownloadOBBResult", {"1"}));
+    Frames(3);
     EXPECT_NE(LobbyWorld(), nullptr);
 }
 
@@ -176,11 +156,13 @@ TEST_F(LauncherFixture, RestartCarriesTheLoginFlagsOnce) {
     EngineLauncher* pLauncher = Create();
     Frames(2);
     ASSERT_NE(LobbyWorld(), nullptr);
+    SDKInterface::Instance().LoginResult(*Platform::PackedParam::Pack({"1", "100001", "session", "0"}));
+    ASSERT_TRUE(SDKInterface::Instance().CheckUserLogin());
     Morvane::Test::LuaUI::Instance().ClearCalls();
     pLauncher->ReStartUp(false, 3);
     EXPECT_EQ(GameInstance::Instance().GetWorld(), nullptr) << "the clean-up runs within the call";
     EXPECT_EQ(Morvane::Test::LuaUI::Instance().CommandsNamed("CmdDestroyAll").size(), 1u);
-    EXPECT_EQ(SDKInterface::Instance().ClearDataCount(), 1);
+    EXPECT_FALSE(SDKInterface::Instance().CheckUserLogin()) << "the restart clears the sign-in";
     EXPECT_TRUE(GameInstance::HasInstance());
     Frames(1);
     EXPECT_TRUE(EngineLauncherRes::Instance().IsLaunching()) << "one frame later the launch runs again";

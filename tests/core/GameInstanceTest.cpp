@@ -22,6 +22,7 @@
 #include "platform/engine/Time.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "platform/sdk/AndroidActivity.h"
 #include "ui/SDKInterface.h"
 #include "world/ClassRegistry.h"
 #include "world/GameModeBase.h"
@@ -304,13 +305,19 @@ std::string ReadFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The device language as the activity reports it.
+void SetDeviceLanguage(const std::string& strLanguage) {
+    ASSERT_TRUE(Platform::AndroidActivity::Instance().LoadProfile(
+        R"({"methods": {"GetSystemLanguage": {"args": [], "returns": "string", "result": ")" + strLanguage + R"("}}})"));
+}
+
 TEST_F(GameInstanceFixture, FirstLanguageComesFromTheSystemWithoutASave) {
-    SDKInterface::Instance().SetDeviceLanguage("vi");
+    SetDeviceLanguage("vi");
     GameInstance& gi = GameInstance::Instance();
     EXPECT_EQ(gi.GetLanguage(), "vi");
     EXPECT_EQ(gi.GetLocalDataManager().GetLocalDataStr("CSLanguage"), "vi");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.Path()) / "Setting.ltr")) << "stored, not saved";
-    SDKInterface::Instance().SetDeviceLanguage("es");
+    SetDeviceLanguage("es");
     EXPECT_EQ(gi.GetLanguage(), "vi") << "held once determined";
 }
 
@@ -320,7 +327,7 @@ TEST_F(GameInstanceFixture, StoredLanguageWins) {
         store.SetLocalDataDir(dir.Path().string());
         store.AddLocalData("CSLanguage", "pt", true);
     }
-    SDKInterface::Instance().SetDeviceLanguage("vi");
+    SetDeviceLanguage("vi");
     EXPECT_EQ(GameInstance::Instance().GetLanguage(), "pt");
 }
 
@@ -328,7 +335,9 @@ TEST_F(GameInstanceFixture, SetLanguageSavesAtOnceAndTellsTheSDK) {
     GameInstance& gi = GameInstance::Instance();
     gi.SetLanguage("id");
     EXPECT_EQ(gi.GetLanguage(), "id");
-    EXPECT_EQ(SDKInterface::Instance().ChangedLanguage(), "id");
+    const auto calls = Platform::AndroidActivity::Instance().CallsTo("SDKChangeLanguage");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args, std::vector<Platform::SdkArg>{"id"});
     EXPECT_NE(ReadFile(std::filesystem::path(dir.Path()) / "Setting.ltr").find("CSLanguage,id"), std::string::npos);
 }
 

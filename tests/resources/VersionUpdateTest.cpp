@@ -16,12 +16,15 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/FrameDriver.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/sdk/AndroidActivity.h"
+#include "platform/vexa/Vexa.h"
 #include "resources/HttpRequest.h"
 #include "resources/VersionManager.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "support/TestArchive.h"
 #include "support/UpdateServer.h"
+#include "ui/SDKInterface.h"
 #include "util/Formatter.h"
 
 namespace fs = std::filesystem;
@@ -85,7 +88,15 @@ struct UpdateFixture : ::testing::Test {
         s.bAllowLoopbackHttp = true;
         HttpRequest::SetSettings(s);
         pHost = Platform::SceneObject::Create("EngineLauncher")->AddComponent<Platform::Component>();
+        UsePlatformCode(SDKInterface::PLATFORM_CODE_TARVIK);
         Listen();
+    }
+
+    // The platform code the activity reports; 9999 (no platform SDK) skips the update check.
+    static void UsePlatformCode(int32_t nCode) {
+        SDKInterface::ResetForTest();
+        ASSERT_TRUE(Platform::AndroidActivity::Instance().LoadProfile(
+            R"({"methods": {"GetPlatform": {"args": [], "returns": "int", "result": )" + std::to_string(nCode) + "}}}"));
     }
 
     void TearDown() override {
@@ -95,6 +106,7 @@ struct UpdateFixture : ::testing::Test {
         d.UnRegist(309, Engine::Act<int64_t, int64_t>::Keyed(this, 309, [](int64_t, int64_t) {}));
         d.UnRegist(312, Engine::Act<int>::Keyed(this, 312, [](int) {}));
         Platform::FrameDriver::ResetForTest();
+        SDKInterface::ResetForTest();
         HttpRequest::SetSettings(HttpSettings{});
         if (VersionManager::HasInstance()) VersionManager::Instance().Dispose();
         Platform::Application::SetPersistentDataPath(".");
@@ -345,7 +357,7 @@ TEST_F(UpdateFixture, BadPackagesLeaveTheInstalledVersionAlone) {
         const char* strName;
         const char* strFault;   // on the package path
         bool bWrongHash;
-        int nUnpackHook;        // 1: the unpack tool is replaced by one returning -3
+        int nUnpackLimit;       // above 0: the unpack tool takes at most this many entries
         int nEvent;             // how the download ends
         int nCode;              // 312's code
     };
@@ -354,7 +366,7 @@ TEST_F(UpdateFixture, BadPackagesLeaveTheInstalledVersionAlone) {
         {"no Update.ver", "no_version_package", false, 0, 312, -20},
         {"hash mismatch", nullptr, true, 0, 308, 0},
         {"damaged body", "bad_body", false, 0, 308, 0},
-        {"unpack tool fails", nullptr, false, 1, 312, -3},
+        {"unpack tool refuses", nullptr, false, 1, 312, -4},
     };
     StartServer();
     for (const Case& c : kCases) {
@@ -368,8 +380,7 @@ TEST_F(UpdateFixture, BadPackagesLeaveTheInstalledVersionAlone) {
         if (c.strFault) {
             ASSERT_TRUE(pServer->Fault(c.strFault, PackagePath()));
         }
-        VM().m_fnUnCompress = nullptr;
-        if (c.nUnpackHook) VM().m_fnUnCompress = [](const std::string&, const std::string&) { return -3; };
+        VexaSetLimits(c.nUnpackLimit, 0);
         ASSERT_TRUE(Check());
         ASSERT_EQ(Ids(), std::vector<int>({306}));
         ASSERT_TRUE(Download());
@@ -390,7 +401,7 @@ TEST_F(UpdateFixture, BadPackagesLeaveTheInstalledVersionAlone) {
             EXPECT_FALSE(fs::exists(strPersistent + "/Update/" + strPackageName));
         }
     }
-    VM().m_fnUnCompress = nullptr;
+    VexaSetLimits(0, 0);
 }
 
 TEST_F(UpdateFixture, CheckChainDecisions) {
@@ -439,7 +450,7 @@ TEST_F(UpdateFixture, CheckChainDecisions) {
             ASSERT_TRUE(pServer->Fault(c.strFault, strDescPath, "404"));
         }
         VM().SetVersionLimit(pServer->Base() + "/Update/Android", c.strLimitApp, c.strLimitRes, "", "");
-        VM().m_fnIsNormalPlatform = [&c] { return c.bNoSdk; };
+        UsePlatformCode(c.bNoSdk ? SDKInterface::PLATFORM_CODE_GENERAL : SDKInterface::PLATFORM_CODE_TARVIK);
         ASSERT_TRUE(Check());
         EXPECT_EQ(Ids(), c.expected);
         if (!c.expected.empty() && c.expected[0] == 306) {
@@ -459,7 +470,6 @@ TEST_F(UpdateFixture, CheckChainDecisions) {
         EXPECT_EQ(nDescriptors, c.nTarget ? (bDescriptorFails ? 2 : 1) : 0);
         EXPECT_EQ(nLatest, (c.bNoSdk || std::string(c.strLimitApp) == "1.0.10") ? 0 : 1);
     }
-    VM().m_fnIsNormalPlatform = nullptr;
 }
 
 TEST_F(UpdateFixture, PackageDescriptionIsCheckedBeforeOffering) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/LuaUI.h"
 #include "config/ConfigActors.h"
 #include "config/ConfigPetInfo.h"
 #include "config/ConfigStates.h"
@@ -70,7 +71,7 @@ protected:
     void SetUp() override {
         Platform::FrameDriver::ResetForTest();
         Platform::Time::Reset();
-        Morvane::UI::UIClient::Instance().ResetForTest();
+        Morvane::Test::LuaUI::Instance().ResetForTest();
         Engine::WorldContext ctx;
         ctx.worldType = Engine::WorldType::Battle;
         pWorld = std::make_unique<Engine::World>(ctx);
@@ -84,7 +85,7 @@ protected:
         pBattle = nullptr;
         if (pWorld) pWorld->Cleanup();
         pWorld.reset();
-        Morvane::UI::UIClient::Instance().ResetForTest();
+        Morvane::Test::LuaUI::Instance().ResetForTest();
         Platform::FrameDriver::ResetForTest();
         Platform::Time::Reset();
     }
@@ -111,8 +112,8 @@ protected:
         row.ActorType = nType;
         return row;
     }
-    std::vector<Morvane::UI::LuaCall> Commands(const std::string& strCmd) const {
-        return Morvane::UI::UIClient::Instance().CommandsNamed(strCmd);
+    std::vector<Morvane::Test::LuaCall> Commands(const std::string& strCmd) const {
+        return Morvane::Test::LuaUI::Instance().CommandsNamed(strCmd);
     }
 
     TestSupport::LogCapture log;  // also keeps the battle world's missing socket classes off stderr

@@ -1,3 +1,4 @@
+#include "support/LuaUI.h"
 #include "world/GamePlayerState.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ using Engine::Player;
 // Every interface command since the last clear, as "Name(arg, arg, ...)".
 std::vector<std::string> Sent() {
     std::vector<std::string> lst;
-    for (const auto& call : Morvane::UI::UIClient::Instance().Calls()) {
+    for (const auto& call : Morvane::Test::LuaUI::Instance().Calls()) {
         std::ostringstream os;
         os << call.CommandName() << "(";
         for (size_t i = 1; i < call.args.size(); ++i) {
@@ -35,7 +36,7 @@ std::vector<std::string> Sent() {
         os << ")";
         lst.push_back(os.str());
     }
-    Morvane::UI::UIClient::Instance().ClearCalls();
+    Morvane::Test::LuaUI::Instance().ClearCalls();
     return lst;
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/LuaUI.h"
 #include "core/TimerManager.h"
 #include "core/WorldContext.h"
 #include "messages/MsgDamage.h"
@@ -77,7 +78,7 @@ protected:
         NetDriver::RegisterBattleNetClasses();
         Raknet_LoadModule();
         NetDriver::BattleConnection::SetTimerManagerForTest(&m_timers);
-        auto& ui = Morvane::UI::UIClient::Instance();
+        auto& ui = Morvane::Test::LuaUI::Instance();
         ui.ResetForTest();
         ui.SetLuaResult("UIManager.GetRoleID", Morvane::UI::LuaArg(std::string("role-7")));
         ui.SetLuaResult("UIManager.GetRoomID", Morvane::UI::LuaArg(std::string("room-3")));
@@ -120,7 +121,7 @@ protected:
         m_world.reset();
         NetDriver::BattleConnection::SetTimerManagerForTest(nullptr);
         GameMsg::ReceiveHandlers<GameMsg::MsgDamageRecv>::Reset();
-        Morvane::UI::UIClient::Instance().ResetForTest();
+        Morvane::Test::LuaUI::Instance().ResetForTest();
     }
     void Frame() {
         m_timers.Tick(kFrame);

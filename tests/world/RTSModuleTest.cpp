@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/LuaUI.h"
 #include "core/WorldContext.h"
 #include "net/BattleConnection.h"
 #include "net/BattleSocketEventHandler.h"
@@ -38,7 +39,7 @@ protected:
         FakeSocket::Register();
         FakeSocket::ResetCounters();
         NetDriver::RegisterNetClasses();
-        Morvane::UI::UIClient::Instance().ResetForTest();
+        Morvane::Test::LuaUI::Instance().ResetForTest();
         m_strMask = m_dir.Write("mapmask/m1.mask", Bytes(TestSupport::MaskBytes(TestSupport::BorderedRows(12, 8))));
         m_strFog = m_dir.Write("mapmask/common.fog", Bytes(RtsProto::WriteFog()));
         m_strSdf = (m_dir.Path() / "mapmask/m1.sdf").string();  // never written
@@ -46,7 +47,7 @@ protected:
     void TearDown() override {
         if (m_world) m_world->Cleanup();
         m_world.reset();
-        Morvane::UI::UIClient::Instance().ResetForTest();
+        Morvane::Test::LuaUI::Instance().ResetForTest();
     }
     void MakeWorld(Engine::NetMode mode) {
         Engine::WorldContext ctx;

@@ -18,6 +18,7 @@ struct DeviceState {
     int nSleepTimeout = -2;  // the engine's "system setting"
     bool bQuit = false;
     bool bPaused = false;
+    std::string strIdentifier = "com.morvane.client";
     std::vector<std::string> lstOpenedURLs;
 };
 DeviceState g_device;
@@ -76,6 +77,20 @@ std::optional<std::vector<uint8_t>> Application::ReadPackageFile(std::string_vie
 
 RuntimePlatform Application::platform() { return g_device.ePlatform; }
 void Application::SetPlatform(RuntimePlatform ePlatform) { g_device.ePlatform = ePlatform; }
+
+int Application::RuntimePlatformCode(RuntimePlatform ePlatform) {
+    switch (ePlatform) {
+    case RuntimePlatform::Android: return 11;
+    case RuntimePlatform::IPhonePlayer: return 8;
+    case RuntimePlatform::WindowsPlayer: return 2;
+    case RuntimePlatform::WindowsEditor: return 7;
+    case RuntimePlatform::LinuxPlayer: return 13;
+    }
+    return -1;
+}
+
+const std::string& Application::identifier() { return g_device.strIdentifier; }
+void Application::SetIdentifier(const std::string& strIdentifier) { g_device.strIdentifier = strIdentifier; }
 int Application::targetFrameRate() { return g_device.nTargetFps; }
 void Application::SetTargetFrameRate(int nFps) { g_device.nTargetFps = nFps; }
 int Application::asyncUploadTimeSlice() { return g_device.nUploadSliceMs; }

@@ -7,7 +7,7 @@
 
 namespace Platform {
 
-enum class RuntimePlatform { Android, IPhonePlayer, WindowsPlayer, LinuxPlayer };
+enum class RuntimePlatform { Android, IPhonePlayer, WindowsPlayer, LinuxPlayer, WindowsEditor };
 
 // The engine's application facts: folders the client reads and writes. Set by the program
 // (or a test) before the game starts; the engine would fill them from the device.
@@ -36,6 +36,11 @@ public:
     // -- device --
     static RuntimePlatform platform();                     // Android unless set
     static void SetPlatform(RuntimePlatform ePlatform);
+    // The engine's number for a platform, as platform-specific code and scripts compare it
+    // (Android 11, iOS 8, Windows player 2, Windows editor 7, Linux player 13).
+    static int RuntimePlatformCode(RuntimePlatform ePlatform);
+    static const std::string& identifier();                // the application's package identifier
+    static void SetIdentifier(const std::string& strIdentifier);
     static int targetFrameRate();                          // frames per second; <= 0: unpaced
     static void SetTargetFrameRate(int nFps);
     static int asyncUploadTimeSlice();                     // milliseconds per frame for texture uploads

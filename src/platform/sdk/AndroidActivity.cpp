@@ -74,8 +74,10 @@ bool AndroidActivity::ReplyHandle::IsActive() const {
 
 // ---------------------------------------------------------------------------------------------
 AndroidActivity& AndroidActivity::Instance() {
-    static AndroidActivity s_instance;
-    return s_instance;
+    // Never destroyed: a reply handle held by a scene object that the scene's own static
+    // teardown destroys must still find the activity to clear its handler.
+    static AndroidActivity* const s_pInstance = new AndroidActivity();
+    return *s_pInstance;
 }
 
 AndroidActivity::AndroidActivity() : m_profile(SdkProfile::Default()) {}
