@@ -18,6 +18,8 @@
 #include "platform/engine/Time.h"
 #include "world/ClassRegistry.h"
 #include "world/GameModeBase.h"
+#include "world/RTSModulePInvoke.h"
+#include "world/Terrain.h"
 #include "world/World.h"
 #include "world/WorldClasses.h"
 
@@ -38,19 +40,6 @@ WorldContext MakeDefaultContext() {
     ctx.settings.battleSocketSenderType = "GameBattleSocketSenderFactory";
     ctx.settings.battleEventHandlerType = "BattleSocketEventHandler";
     return ctx;
-}
-
-// The native library's log lines. Type 0 is its information channel, 1 its warnings; anything
-// else is treated as an error so that nothing it reports is lost in the shipped build.
-void OnNativeLog(const char* pMsg, uint32_t nType) {
-    if (pMsg == nullptr) return;
-    if (nType == 0) {
-        MLOG_INFO_FMT("BS: {0}", pMsg);
-    } else if (nType == 1) {
-        MLOG_WARN_FMT("BS: {0}", pMsg);
-    } else {
-        MLOG_ERROR_FMT("BS: {0}", pMsg);
-    }
 }
 
 // Worlds load their model templates through the model manager; the bundle is given back as
@@ -103,7 +92,11 @@ void GameInstance::Init() {
     World::SetDefaultModelRequester(&RequestModelFromManager);
     GetUIGLoaderManager().Init();
     GetSoundManager().Init();
-    BS_SET_LOG(&OnNativeLog);
+    // Map sounds (bumps, broken walls) go through the one sound manager; the terrain never holds it.
+    Terrain::SetSoundPlayer([](int nSoundID, bool bForceNotLoop) {
+        if (SoundManager* pSound = SoundManager::Instance()) pSound->PlayEffect(nSoundID, bForceNotLoop);
+    });
+    BS_SET_LOG(&RTS::RTSModulePInvoke::_OnLog);
     Zolt_LoadModule();
     Rtsmap_LoadModule();
     Raknet_LoadModule();
