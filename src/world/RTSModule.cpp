@@ -13,6 +13,7 @@
 #include "resources/ZoltPlugin.h"
 #include "world/RTSModulePInvoke.h"
 #include "world/RTSPlugins.h"
+#include "world/Terrain.h"
 #include "world/World.h"
 
 namespace RTS {
@@ -61,19 +62,24 @@ bool RTSModule::StartInner(const std::string& maskPath, const std::string& fogPa
     RTSModulePInvoke::Init(this);
     std::optional<std::vector<uint8_t>> mask = ReadMapFile(maskPath, "mask");
     if (!mask) return false;
-    // TODO(terrain): Terrain::LoadMask(*mask) on the world's terrain joins here when the terrain lands; its failure stops Start too.
+    Engine::World* pWorld = Engine::World::Instance();
+    Engine::Terrain* pTerrain = pWorld != nullptr ? pWorld->GetTerrain() : nullptr;
+    // The terrain refuses a file it cannot trust and keeps its old grid; the simulation must
+    // then not walk a map the terrain does not show.
+    if (pTerrain != nullptr && !pTerrain->LoadMask(*mask)) {
+        MLOG_ERROR_FMT("Cannot load mask file {0}", maskPath);
+        return false;
+    }
     // A mask the simulation cannot read stops the battle here: a map half loaded would walk
     // movers through walls the terrain shows.
     if (!Rtsmap_Init(mask->data(), static_cast<uint32_t>(mask->size()), 0)) {
         MLOG_ERROR_FMT("Cannot load mask file {0}", maskPath);
         return false;
     }
-    Engine::World* pWorld = Engine::World::Instance();
     if (pWorld != nullptr && pWorld->GetNetMode() == Engine::NetMode::NM_CLIENT) {
         // Only the tutorial walks on the distance field; without one it goes on.
         std::optional<std::vector<uint8_t>> sdf = ReadMapFile(sdfPath, "sdf");
-        // TODO(terrain): Terrain::LoadSDF(*sdf) on the world's terrain joins here when the terrain lands.
-        (void)sdf;
+        if (sdf && pTerrain != nullptr) pTerrain->LoadSDF(*sdf);
     }
     std::optional<std::vector<uint8_t>> fog = ReadMapFile(fogPath, "fog");
     if (!fog) return false;
@@ -201,7 +207,7 @@ void RTSModule::_OnRemoveMask(uint32_t x, uint32_t y) {
         MLOG_ERROR_FMT("RemoveMask outside the map ({0}, {1}) dropped", x, y);
         return;
     }
-    // TODO(terrain): Terrain::RemoveMask(x, y) on the world's terrain joins here when the terrain lands.
+    if (Engine::Terrain* pTerrain = Engine::World::Instance() ? Engine::World::Instance()->GetTerrain() : nullptr) pTerrain->RemoveMask(x, y);
 }
 
 void RTSModule::_OnSetSafeArea(float left, float right, float top, float bottom) {
@@ -210,7 +216,9 @@ void RTSModule::_OnSetSafeArea(float left, float right, float top, float bottom)
         MLOG_ERROR("SetSafeArea with a bound that is not a number dropped");
         return;
     }
-    // TODO(terrain): Terrain::CreateMapEffectWithSmog(left, right, top, bottom) joins here when the terrain lands.
+    if (Engine::Terrain* pTerrain = Engine::World::Instance() ? Engine::World::Instance()->GetTerrain() : nullptr) {
+        pTerrain->CreateMapEffectWithSmog(left, right, top, bottom);
+    }
 }
 
 void RTSModule::_OnSync(const std::string&, uint32_t) {}

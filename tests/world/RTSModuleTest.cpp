@@ -22,6 +22,7 @@
 #include "world/RTSModule.h"
 #include "world/RTSModulePInvoke.h"
 #include "world/RTSPlugins.h"
+#include "world/Terrain.h"
 #include "world/World.h"
 
 using TestSupport::FakeSocket;
@@ -232,4 +233,25 @@ TEST_F(RTSModuleTest, CallbacksAfterDisposeAreDroppedAndTheLogHookFilters) {
     EXPECT_EQ(log.Count(), 0u);
     RTS::RTSModulePInvoke::_OnLog("it broke", 4);
     EXPECT_TRUE(log.Contains("it broke"));
+}
+
+TEST_F(RTSModuleTest, TheWorldsTerrainTakesTheMaskFirst) {
+    MakeWorld(Engine::NetMode::NM_SERVER);
+    m_world->SetTerrain(std::make_unique<Engine::Terrain>(m_world.get()));
+    Engine::Terrain* pTerrain = m_world->GetTerrain();
+    RTS::RTSModule module;
+    module.Init();
+    ASSERT_TRUE(module.Start(m_strMask, m_strFog, m_strSdf));
+    EXPECT_EQ(pTerrain->Width(), 12);
+    EXPECT_EQ(pTerrain->Height(), 8);
+    module.Dispose();
+
+    // A mask the terrain refuses stops the battle before the simulation walks it.
+    const std::string strWide = m_dir.Write("mapmask/wide.mask", Bytes(TestSupport::MaskBytes(TestSupport::BorderedRows(5000, 2))));
+    LogCapture log;
+    RTS::RTSModule refused;
+    refused.Init();
+    EXPECT_FALSE(refused.Start(strWide, m_strFog, m_strSdf));
+    EXPECT_EQ(pTerrain->Width(), 12) << "the old grid is kept";
+    refused.Dispose();
 }
