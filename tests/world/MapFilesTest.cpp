@@ -1,3 +1,4 @@
+#include "platform/bs/RtsProtocol.h"
 #include "world/MapFiles.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,10 @@ TEST(Mapmaker, BuildsTheFilesOfATextMapAndRefusesBrokenOnes) {
     // Column by column, the bottom row first: the text's last line is row 0.
     EXPECT_EQ(mask->cells, (std::vector<uint8_t>{0x00, 0x41, 0x00, 0x99, 0x61, 0x51}));
     EXPECT_TRUE(std::filesystem::exists(dir.Str() + "/out/arena.sdf"));
+    // The shared fog file, in the simulation's own format, which the client hands over unread.
+    std::ifstream fog(dir.Str() + "/out/common.fog", std::ios::binary);
+    const std::vector<uint8_t> fogBytes((std::istreambuf_iterator<char>(fog)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(RtsProto::ParseFog(fogBytes.data(), fogBytes.size()).has_value());
 
     struct Case { const char* strName; const char* strText; };
     const Case kCases[] = {

@@ -1,4 +1,5 @@
-// mapmaker MAP.map [-o DIR]   writes DIR/<name>.mask and DIR/<name>.sdf (DIR defaults to ".")
+// mapmaker MAP.map [-o DIR]   writes DIR/<name>.mask, DIR/<name>.sdf and the shared DIR/common.fog
+//                             (DIR defaults to ".")
 //
 // A text map: ';' lines are comments; "key = value" lines set the header; then one line per row
 // of cells, the top row (largest z) first, one character per cell:
@@ -8,7 +9,7 @@
 //   cell C = T     adds or replaces a legend entry: character C is cell type T (0..255)
 // Default legend: '.' empty 0, '#' wall 0x41, 'B' breakable wall 0x42, '~' water 0x51,
 // '"' grass 0x61, 'g' gadget 0x71. Every row must have the same width.
-// The shared fog file is the battle simulation's; its writer joins the list in Outputs().
+// The shared fog file is the battle simulation's own format; every map shares the one file.
 // Any failure: exit status 1 and one line on standard error; no file is left half-written.
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bs/RtsProtocol.h"
 #include "world/MapFiles.h"
 #include "world/MaskData.h"
 
@@ -166,15 +168,15 @@ std::vector<uint8_t> BuildSDF(const MapFiles::Mask& mask) {
     return MapFiles::WriteSDF(mask.width + 2, mask.height + 2, values);
 }
 
-// One output file per entry: its name from the map's name, its bytes from the mask. The shared
-// fog file ("common.fog", the battle simulation's format) joins this list as one more entry.
+// One output file per entry: its name from the map's name, its bytes from the mask.
 struct Output {
     std::function<std::string(const std::string& strMapName)> fnFileName;
     std::function<std::vector<uint8_t>(const MapFiles::Mask&)> fnBuild;
 };
 std::vector<Output> Outputs() {
     return {{[](const std::string& n) { return n + ".mask"; }, [](const MapFiles::Mask& m) { return MapFiles::WriteMask(m); }},
-            {[](const std::string& n) { return n + ".sdf"; }, BuildSDF}};
+            {[](const std::string& n) { return n + ".sdf"; }, BuildSDF},
+            {[](const std::string&) { return std::string("common.fog"); }, [](const MapFiles::Mask&) { return RtsProto::WriteFog(); }}};
 }
 
 bool WriteAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& strError) {
