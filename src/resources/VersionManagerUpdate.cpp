@@ -437,6 +437,23 @@ struct VersionManager::UpdateSteps {
         return true;
     }
 
+    // The package's own "Update.ver" must name this application and the version that was offered:
+    // installed otherwise, the next launch would take the whole update folder for another
+    // application's and delete it.
+    static bool PackageVersionMatches(VersionManager& vm, const std::string& strPath) {
+        std::ifstream in(strPath, std::ios::binary);
+        std::string strText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        strText = RemoveLineBreaks(strText);
+        const std::vector<std::string> parts = Split(strText, ',');
+        const bool bOk = parts.size() >= 2 && parts[0] == vm.GetAppVersion() &&
+                         VersionManager::ParseResVersion(parts[1]) == vm.m_nUpdateTarget && vm.m_nUpdateTarget != 0;
+        if (!bOk) {
+            MLOG_ERROR_FMT("OnUnCompressPackage :the package's Update.ver reads \"{0}\", expected \"{1},{2}\"", strText,
+                           vm.GetAppVersion(), vm.m_nUpdateTarget);
+        }
+        return bOk;
+    }
+
     static Platform::Routine Unpack(Alive wpAlive, VersionManager* pVM) {
         const Busy busy(wpAlive, pVM);
         Dispatch(EventDefine::STR_NEW_VERSION_COMPRESS_SYNC);
@@ -459,6 +476,7 @@ struct VersionManager::UpdateSteps {
                 MLOG_ERROR("OnUnCompressPackage :the package holds no Update.ver");
                 nResult = -20;
             }
+            if (nResult >= 0 && !PackageVersionMatches(vm, strStaging + "/Update.ver")) nResult = -22;
             if (nResult >= 0 && !MoveTreeIntoPlace(strStaging, strVersionDir)) nResult = -21;
         } catch (const std::exception& e) {
             MLOG_ERROR(std::string("OnUnCompressPackage :") + e.what());

@@ -345,7 +345,8 @@ TEST_F(UpdateFixture, BadPackagesLeaveTheInstalledVersionAlone) {
         const char* strName;
         const char* strFault;   // on the package path
         bool bWrongHash;
-        int nUnpackHook;        // 1: the unpack tool is replaced by one returning -3
+        int nUnpackHook;        // 1: the unpack tool is replaced by one returning -3; 2, 3: by one that
+                                // unpacks a tree whose Update.ver names another version / application
         int nEvent;             // how the download ends
         int nCode;              // 312's code
     };
@@ -355,6 +356,8 @@ TEST_F(UpdateFixture, BadPackagesLeaveTheInstalledVersionAlone) {
         {"hash mismatch", nullptr, true, 0, 308, 0},
         {"damaged body", "bad_body", false, 0, 308, 0},
         {"unpack tool fails", nullptr, false, 1, 312, -3},
+        {"Update.ver of another resource version", nullptr, false, 2, 312, -22},
+        {"Update.ver of another application version", nullptr, false, 3, 312, -22},
     };
     StartServer();
     for (const Case& c : kCases) {
@@ -369,7 +372,16 @@ TEST_F(UpdateFixture, BadPackagesLeaveTheInstalledVersionAlone) {
             ASSERT_TRUE(pServer->Fault(c.strFault, PackagePath()));
         }
         VM().m_fnUnCompress = nullptr;
-        if (c.nUnpackHook) VM().m_fnUnCompress = [](const std::string&, const std::string&) { return -3; };
+        if (c.nUnpackHook == 1) VM().m_fnUnCompress = [](const std::string&, const std::string&) { return -3; };
+        if (c.nUnpackHook >= 2) {
+            const std::string strVer = c.nUnpackHook == 2 ? "1.0.4,1009" : "2.0.0,1008";
+            VM().m_fnUnCompress = [strVer](const std::string&, const std::string& strDest) {
+                fs::create_directories(strDest + "/Configs");
+                std::ofstream(strDest + "/Configs/a.bin") << "a-other";
+                std::ofstream(strDest + "/Update.ver") << strVer;
+                return 0;
+            };
+        }
         ASSERT_TRUE(Check());
         ASSERT_EQ(Ids(), std::vector<int>({306}));
         ASSERT_TRUE(Download());

@@ -1,4 +1,5 @@
 #include "platform/engine/Application.h"
+#include "platform/engine/WebRequest.h"
 
 #include <algorithm>
 #include <fstream>
@@ -88,7 +89,7 @@ int Application::sleepTimeout() { return g_device.nSleepTimeout; }
 void Application::SetSleepTimeout(int nTimeout) { g_device.nSleepTimeout = nTimeout; }
 
 bool Application::OpenURL(const std::string& strURL) {
-    if (!StartsWith(strURL, "http://") && !StartsWith(strURL, "https://")) return false;
+    if (!UrlHasScheme(strURL, "http") && !UrlHasScheme(strURL, "https")) return false;
     g_device.lstOpenedURLs.push_back(strURL);
     return true;
 }

@@ -19,14 +19,6 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool StartsWithNoCase(const std::string& s, const char* prefix) {
-    const size_t n = std::strlen(prefix);
-    if (s.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-    return true;
-}
-
 // The rules every engine transfer shares: verified TLS, http(s) only, no signals.
 void ApplyCommonOptions(CURL* pEasy, const std::string& strURL, char* pErrorBuffer) {
     curl_easy_setopt(pEasy, CURLOPT_URL, strURL.c_str());
@@ -37,7 +29,7 @@ void ApplyCommonOptions(CURL* pEasy, const std::string& strURL, char* pErrorBuff
     if (!strCA.empty()) curl_easy_setopt(pEasy, CURLOPT_CAINFO, strCA.c_str());
     curl_easy_setopt(pEasy, CURLOPT_PROTOCOLS_STR, "http,https");
     // A redirect must not downgrade a verified link to plain text.
-    curl_easy_setopt(pEasy, CURLOPT_REDIR_PROTOCOLS_STR, StartsWithNoCase(strURL, "https:") ? "https" : "http,https");
+    curl_easy_setopt(pEasy, CURLOPT_REDIR_PROTOCOLS_STR, UrlHasScheme(strURL, "https") ? "https" : "http,https");
     curl_easy_setopt(pEasy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(pEasy, CURLOPT_MAXREDIRS, 8L);
     curl_easy_setopt(pEasy, CURLOPT_ERRORBUFFER, pErrorBuffer);
@@ -54,6 +46,13 @@ std::string ErrorText(int nCode, const char* pErrorBuffer) {
 }
 
 }  // namespace
+
+bool UrlHasScheme(std::string_view strURL, std::string_view strScheme) {
+    if (strURL.size() < strScheme.size() + 3 || strURL.substr(strScheme.size(), 3) != "://") return false;
+    for (size_t i = 0; i < strScheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(strURL[i])) != strScheme[i]) return false;
+    return true;
+}
 
 void WebSettings::SetCAFile(const std::string& strPath) {
     std::lock_guard<std::mutex> lock(g_settingsMutex);

@@ -2,10 +2,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace Platform {
+
+// True when strURL starts with "<strScheme>://". Schemes compare case-insensitively (RFC 3986), so
+// "Https://" is https: every scheme decision (what to open, whether a redirect may leave TLS)
+// goes through here. strScheme is given in lower case.
+bool UrlHasScheme(std::string_view strURL, std::string_view strScheme);
 
 // Process-wide transport rules shared by every HTTP client of the engine. Certificate checks
 // (chain to a trusted root, dates, host name) are always on; only the trust store can change.
