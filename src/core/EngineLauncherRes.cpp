@@ -138,7 +138,13 @@ void EngineLauncherRes::StartLoading() {
 
 void EngineLauncherRes::AllStepDone() {
     Util::SystemAdapter::EnableHighLoadingMode(false);
-    if (ModelManager* pManager = ModelManager::Instance()) pManager->LoadCommonRes();
+    if (ModelManager* pManager = ModelManager::Instance()) {
+        // The resources are final here (checked, updated, copied). The manifest step of the full
+        // launch chain takes this call's place; without the families no model request ever
+        // leaves the common phase.
+        pManager->InitManifest();
+        pManager->LoadCommonRes();
+    }
     OnAllStepDone();
 }
 

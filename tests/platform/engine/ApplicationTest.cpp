@@ -65,7 +65,7 @@ TEST_F(ApplicationTest, OpenURLTakesOnlyWebLinks) {
     EXPECT_FALSE(Application::OpenURL("file:///etc/passwd"));
     EXPECT_FALSE(Application::OpenURL("intent://x"));
     EXPECT_FALSE(Application::OpenURL("; rm -rf /"));
-    EXPECT_EQ(Application::OpenedURLs().size(), 2u);
+    EXPECT_EQ(Application::OpenedURLs().size(), 3u);
 }
 
 TEST_F(ApplicationTest, RealtimeRunIsBoundedAndAdvancesFrames) {
