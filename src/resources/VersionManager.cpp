@@ -1,5 +1,7 @@
 #include "resources/VersionManager.h"
 
+#include "util/Utils.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -115,21 +117,8 @@ std::optional<std::vector<uint8_t>> VersionManager::ReadFileAllBytes(const std::
 std::string VersionManager::GetAppVersion() const { return EngineLauncherRes::Instance().AppVersion(); }
 
 int32_t VersionManager::ParseResVersion(const std::string& strText) {
-    // int.TryParse rules: blanks around, an optional sign, decimal digits, 32-bit range.
-    const std::string s = Trim(strText);
-    size_t i = 0;
-    bool bNegative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) bNegative = s[i++] == '-';
-    if (i == s.size()) return 0;
-    int64_t n = 0;
-    for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9') return 0;
-        n = n * 10 + (s[i] - '0');
-        if (n > 2147483648LL) return 0;
-    }
-    if (bNegative) n = -n;
-    if (n > 2147483647LL || n < -2147483648LL) return 0;
-    return static_cast<int32_t>(n);
+    // int.TryParse rules: blanks around, an optional sign, decimal digits, 32-bit range; else 0.
+    return Util::Utils::GetInt(strText);
 }
 
 std::optional<std::vector<std::string>> VersionManager::ReadVersionFile() const {

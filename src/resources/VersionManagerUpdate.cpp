@@ -21,6 +21,7 @@
 #include "platform/engine/WebRequest.h"
 #include "platform/vexa/Vexa.h"
 #include "resources/VersionManager.h"
+#include "util/Utils.h"
 #include "util/Formatter.h"
 #include "util/PathUtil.h"
 
@@ -40,27 +41,10 @@ std::vector<std::string> Split(const std::string& s, char c) {
     }
 }
 
-// A decimal 32-bit integer with optional surrounding blanks and sign; nullopt otherwise.
+// A decimal integer in [nMin, nMax] with optional surrounding blanks and sign; nullopt otherwise.
 std::optional<int64_t> ParseInteger(const std::string& s, int64_t nMin, int64_t nMax) {
-    size_t i = 0;
-    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-    size_t j = s.size();
-    while (j > i && std::isspace(static_cast<unsigned char>(s[j - 1]))) --j;
-    if (i == j) return std::nullopt;
-    bool bNeg = false;
-    if (s[i] == '+' || s[i] == '-') {
-        bNeg = s[i] == '-';
-        ++i;
-    }
-    if (i == j) return std::nullopt;
     int64_t v = 0;
-    for (; i < j; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(s[i]))) return std::nullopt;
-        v = v * 10 + (s[i] - '0');
-        if (v > nMax + 1) return std::nullopt;
-    }
-    if (bNeg) v = -v;
-    if (v < nMin || v > nMax) return std::nullopt;
+    if (!Util::Utils::TryParseNumber(s, v) || v < nMin || v > nMax) return std::nullopt;
     return v;
 }
 
