@@ -19,6 +19,8 @@ struct DeviceState {
     int nSleepTimeout = -2;  // the engine's "system setting"
     bool bQuit = false;
     bool bPaused = false;
+    NetworkReachability eReach = NetworkReachability::ReachableViaLocalAreaNetwork;
+    float fBattery = 1.f;
     std::vector<std::string> lstOpenedURLs;
 };
 DeviceState g_device;
@@ -94,6 +96,10 @@ bool Application::OpenURL(const std::string& strURL) {
     return true;
 }
 const std::vector<std::string>& Application::OpenedURLs() { return g_device.lstOpenedURLs; }
+NetworkReachability Application::internetReachability() { return g_device.eReach; }
+void Application::SetInternetReachability(NetworkReachability eReach) { g_device.eReach = eReach; }
+float Application::batteryLevel() { return g_device.fBattery; }
+void Application::SetBatteryLevel(float fLevel) { g_device.fBattery = fLevel < 0.f ? 0.f : (fLevel > 1.f ? 1.f : fLevel); }
 
 void Application::Quit() { g_device.bQuit = true; }
 bool Application::IsQuitRequested() { return g_device.bQuit; }
