@@ -127,7 +127,24 @@ std::optional<std::vector<std::string>> VersionManager::ReadVersionFile() const 
     return Split(RemoveChars(std::string(bytes.begin(), bytes.end()), "\r\n"), ',');
 }
 
+void VersionManager::RecoverInstall() {
+    const fs::path installed = m_strPersistentDataVersionPath;
+    const fs::path next = m_strPersistentDataVersionPath + STR_INSTALL_NEXT_SUFFIX;
+    const fs::path old = m_strPersistentDataVersionPath + STR_INSTALL_OLD_SUFFIX;
+    std::error_code ec;
+    if (fs::exists(old, ec)) {
+        if (fs::exists(installed, ec)) {
+            fs::remove_all(old, ec);  // the new folder made it into place: only the clean-up was left
+        } else {
+            fs::rename(old, installed, ec);  // cut between the renames: the old version comes back
+            MLOG_ERROR_FMT("VersionManager: an interrupted install was rolled back{0}", ec ? ": " + ec.message() : "");
+        }
+    }
+    if (fs::exists(next, ec)) fs::remove_all(next, ec);
+}
+
 void VersionManager::InitAndCheckResVersion() {
+    RecoverInstall();
     std::error_code ec;
     if (!fs::exists(m_strPersistentDataPath + STR_VERSION_FILE, ec)) return;
     const auto parts = ReadVersionFile();

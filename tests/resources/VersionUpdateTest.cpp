@@ -358,6 +358,7 @@ TEST_F(UpdateFixture, BadPackagesLeaveTheInstalledVersionAlone) {
         {"unpack tool fails", nullptr, false, 1, 312, -3},
         {"Update.ver of another resource version", nullptr, false, 2, 312, -22},
         {"Update.ver of another application version", nullptr, false, 3, 312, -22},
+        {"move into place fails halfway", nullptr, false, 4, 312, -21},
     };
     StartServer();
     for (const Case& c : kCases) {
@@ -374,14 +375,19 @@ TEST_F(UpdateFixture, BadPackagesLeaveTheInstalledVersionAlone) {
         VM().m_fnUnCompress = nullptr;
         if (c.nUnpackHook == 1) VM().m_fnUnCompress = [](const std::string&, const std::string&) { return -3; };
         if (c.nUnpackHook >= 2) {
-            const std::string strVer = c.nUnpackHook == 2 ? "1.0.4,1009" : "2.0.0,1008";
-            VM().m_fnUnCompress = [strVer](const std::string&, const std::string& strDest) {
+            const std::string strVer = c.nUnpackHook == 2 ? "1.0.4,1009" : (c.nUnpackHook == 3 ? "2.0.0,1008" : "1.0.4,1008");
+            const bool bBlocked = c.nUnpackHook == 4;
+            VM().m_fnUnCompress = [strVer, bBlocked](const std::string&, const std::string& strDest) {
                 fs::create_directories(strDest + "/Configs");
                 std::ofstream(strDest + "/Configs/a.bin") << "a-other";
+                // A folder of the installed tree stands where this file goes: the move fails
+                // after a.bin has moved.
+                if (bBlocked) std::ofstream(strDest + "/Configs/z.bin") << "z";
                 std::ofstream(strDest + "/Update.ver") << strVer;
                 return 0;
             };
         }
+        if (c.nUnpackHook == 4) fs::create_directories(strPersistent + "/Version/Configs/z.bin");
         ASSERT_TRUE(Check());
         ASSERT_EQ(Ids(), std::vector<int>({306}));
         ASSERT_TRUE(Download());
@@ -398,6 +404,7 @@ TEST_F(UpdateFixture, BadPackagesLeaveTheInstalledVersionAlone) {
         EXPECT_FALSE(fs::exists(strPersistent + "/Version/x"));
         EXPECT_FALSE(fs::exists(strPersistent + "/x"));
         EXPECT_TRUE(Strays().empty());
+        fs::remove_all(strPersistent + "/Version/Configs/z.bin");
         if (c.nEvent == 312 || c.bWrongHash) {
             EXPECT_FALSE(fs::exists(strPersistent + "/Update/" + strPackageName));
         }
