@@ -20,6 +20,7 @@
 #include "platform/engine/Time.h"
 #include "platform/lua/LuaValue.h"
 #include "platform/sdk/AndroidActivity.h"
+#include "resources/ModelManager.h"
 #include "ui/UIClient.h"
 #include "util/Formatter.h"
 #include "world/World.h"
@@ -28,6 +29,7 @@ namespace {
 
 constexpr int kDefaultFrames = 120;
 constexpr const char* kVersionAsset = "version.txt";  // the version text asset at the package root
+constexpr const char* kDemoModel = "DemoHero";         // a character of the demo package's model family
 
 struct Options {
     int nFrames = kDefaultFrames;
@@ -151,6 +153,32 @@ bool InLobbyWorld() {
     return pWorld != nullptr && pWorld == Engine::World::Instance() && pWorld->GetContext().worldType == Engine::WorldType::Lobby;
 }
 
+// The demo model: once the common resources are in, one character goes through the model
+// manager as the game's requesters take it (and is given back), and the outcome is reported.
+struct DemoModel {
+    bool bAsked = false;
+    bool bDone = false;
+};
+DemoModel g_demoModel;
+
+void PollDemoModel() {
+    Engine::ModelManager* pModels = Engine::ModelManager::Instance();
+    if (g_demoModel.bAsked || pModels == nullptr || pModels->State() != Engine::STATE_LOADNORMAL) return;
+    g_demoModel.bAsked = true;
+    pModels->AsyncLoadModel(Engine::MODEL_LOAD_TYPE_CHARACTER, kDemoModel, {},
+                            [](const std::shared_ptr<Engine::ModelLoad>& pLoad, const std::shared_ptr<Engine::AssetBundleInfo>& pInfo,
+                               const std::shared_ptr<Platform::Asset>& pAsset) {
+                                g_demoModel.bDone = true;
+                                if (pInfo && pAsset) {
+                                    Platform::Debug::Log(Util::Format("morvane: model {0} loaded at frame {1}", pLoad->strAssetBundle,
+                                                                      Platform::Time::frameCount()));
+                                } else {
+                                    Platform::Debug::LogError(Util::Format("morvane: model {0} failed to load", pLoad->strAssetBundle));
+                                }
+                                if (Engine::ModelManager* p = Engine::ModelManager::Instance()) p->ClearModel(pLoad->strAssetBundle);
+                            });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,6 +235,7 @@ int main(int argc, char** argv) {
             Platform::Debug::LogError(Util::Format("morvane: the launch failed at frame {0}", nFrames));
             break;
         }
+        PollDemoModel();
         if (nLobbyFrame < 0 && InLobbyWorld()) {
             nLobbyFrame = nFrames;
             Platform::Debug::Log(Util::Format("morvane: lobby world reached at frame {0}, showing {1}", nFrames, LobbyScreen()));
@@ -215,6 +244,9 @@ int main(int argc, char** argv) {
     const int nFps = Engine::GameInstance::HasInstance() ? Engine::GameInstance::Instance().GetFPS() : 0;
     Platform::Debug::Log(Util::Format("morvane: quitting after {0} frames ({1:F1} s game time, {2} fps)", nFrames,
                                       Platform::Time::time(), nFps));
+    if (g_demoModel.bAsked && !g_demoModel.bDone) {
+        Platform::Debug::LogWarning(Util::Format("morvane: model {0} still loading at quit", kDemoModel));
+    }
     Platform::Application::Quit();
     Platform::FrameDriver::Quit();
     if (nLobbyFrame < 0) {

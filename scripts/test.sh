@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a Debug build under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the thread-stress tests under ThreadSanitizer, then the bounded fuzz runs.
+# the whole suite again in a Release build, then the thread-stress tests under ThreadSanitizer,
+# then the bounded fuzz runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -30,6 +31,14 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build/debug && ctest --output-on-failure -j "$JOBS" --timeout 600) 2>&1 | tee "$LOGDIR/debug.log" || status=1
 count "$LOGDIR/debug.log"
+
+# Optimised code changes timing: a test that waits for a frame count instead of a condition
+# holds in Debug and fails here.
+echo "== release build"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_BENCH=ON >/dev/null
+cmake --build build/release -j "$JOBS"
+(cd build/release && ctest --output-on-failure -j "$JOBS" --timeout 600) 2>&1 | tee "$LOGDIR/release.log" || status=1
+count "$LOGDIR/release.log"
 
 echo "== thread-stress build (TSan)"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_TSAN=ON -DMORVANE_STRESS_ONLY=ON >/dev/null

@@ -12,6 +12,7 @@
 #include "config/ConfigCameraEffect.h"
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigSkilleffects.h"
+#include "util/Utils.h"
 
 namespace Engine {
 
@@ -20,13 +21,6 @@ namespace {
 std::unordered_map<int, std::shared_ptr<const ConfigFieldOfViewList>>& FieldOfViewCache() {
     static std::unordered_map<int, std::shared_ptr<const ConfigFieldOfViewList>> s_dictFieldOfView;
     return s_dictFieldOfView;
-}
-
-std::string_view Trim(std::string_view s) {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
-    return s;
 }
 
 std::vector<std::string_view> Split(std::string_view s, char cSep) {
@@ -132,43 +126,11 @@ ConfigFieldOfViewList ConfigUtils::ParseFieldOfViewList(std::string_view strData
     for (std::string_view item : Split(strData, ';')) {
         const std::vector<std::string_view> parts = Split(item, ',');
         if (parts.size() < 2) continue;
-        list.push_back({static_cast<float>(ReadInt(parts[0])) * 0.001f, ReadFloat(parts[1])});
+        list.push_back({static_cast<float>(Util::Utils::GetInt(parts[0])) * 0.001f, Util::Utils::GetFloat(parts[1])});
     }
     return list;
 }
 
 void ConfigUtils::ClearAll() { FieldOfViewCache().clear(); }
-
-int ConfigUtils::ReadInt(std::string_view str) {
-    std::string_view s = Trim(str);
-    bool bNegative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        bNegative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty() || s.front() < '0' || s.front() > '9') return 0;
-    // Read the magnitude wide so that "-2147483648" is accepted and one past it is not.
-    int64_t n = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return 0;
-    if (bNegative) n = -n;
-    if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max()) return 0;
-    return static_cast<int>(n);
-}
-
-float ConfigUtils::ReadFloat(std::string_view str) {
-    std::string_view s = Trim(str);
-    bool bNegative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        bNegative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    // Only digits and a point may start the number: from_chars would also take "nan" and "inf".
-    if (s.empty() || !((s.front() >= '0' && s.front() <= '9') || s.front() == '.')) return 0;
-    float f = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), f, std::chars_format::general);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(f)) return 0;
-    return bNegative ? -f : f;
-}
 
 }  // namespace Engine

@@ -77,12 +77,6 @@ public:
     // Empties the curve cache (the restart, before the tables are dropped).
     static void ClearAll();
 
-    // -- text readers (locale-free) --
-    // A decimal int32 with surrounding white space and a sign allowed; anything else gives 0.
-    static int ReadInt(std::string_view str);
-    // A decimal number with "." as the point; anything else, and NaN or infinity, gives 0.
-    static float ReadFloat(std::string_view str);
-
 private:
     static bool InRange(uint32_t id, uint32_t nLow) {
         const uint32_t r = id % 10000000u;

@@ -3,9 +3,11 @@
 #include "core/EngineLogger.h"
 #include "core/WorldType.h"
 #include "net/BaseStructSend.h"
+#include "net/ConnectionState.h"
 #include "net/HeartBeatBase.h"
 #include "net/LobbyMessageProtocol.h"
 #include "net/Socket.h"
+#include "net/SocketEventHandler.h"
 #include "ui/UIHelper.h"
 #include "world/World.h"
 
@@ -66,6 +68,12 @@ void LobbyConnection::ReconnectInner() {
     }
     const int nCount = m_reconnectCount.fetch_add(1) + 1;
     m_timeToReconnect.store(kNextAttemptDelay);
+    // A link that died on its own never went through DisconnectInner: the reader still holds
+    // what the dead link fed it (a half-read package, queued messages, the protocol state), and
+    // would read this attempt's handshake reply as the rest of that package.
+    if (m_eventHandler) {
+        m_eventHandler->Clear();
+    }
     Connect();
     if (InLobbyWorld()) {
         Morvane::UI::UIHelper::ReconnectLobbyTip(true, nCount);
@@ -75,6 +83,20 @@ void LobbyConnection::ReconnectInner() {
 void LobbyConnection::DisconnectInner() {
     Connection::DisconnectInner();
     Morvane::UI::UIHelper::ReconnectLobbyTip(false, 0);
+}
+
+void LobbyConnection::Tick(float deltaSeconds) {
+    if (IsClosedOnPurpose() && GetState() == ConnectionState::Connected) {
+        if (m_heartbeat && m_heartbeat->IsStarted()) {
+            m_heartbeat->Stop();
+        }
+        if (!IsConnected()) {
+            DisconnectInner();
+            TransitState(ConnectionState::Connected, ConnectionState::Idle);
+            return;
+        }
+    }
+    Connection::Tick(deltaSeconds);
 }
 
 void LobbyConnection::OnConnected() {

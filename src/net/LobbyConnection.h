@@ -27,6 +27,9 @@ public:
     void Reconnect() override;
     void ReconnectInner() override;
     void DisconnectInner() override;
+    // After a kick (the link is closed on purpose by the handler) the beat stops at once, and once
+    // the server has ended the link the state falls back to Idle, as IsConnected() says.
+    void Tick(float deltaSeconds) override;
     bool _SendMessage(ISender* sender, MsgRef data) override;
     void OnConnected() override;
 

@@ -47,7 +47,13 @@ void AssetBundleCache::UnloadDependencies(const std::string& strName) {
 }
 
 void AssetBundleCache::UnloadAssetBundle(const std::string& strName) {
-    if (UnloadAssetBundleInternal(strName)) UnloadDependencies(strName);
+    auto pInfo = GetBundleCache(strName);
+    if (!pInfo || !pInfo->Release()) return;
+    if (pInfo->bDependenciesHeld) {
+        UnloadDependencies(strName);
+    } else {
+        Depends().erase(strName);  // listed, but its life never counted them
+    }
 }
 
 const std::vector<std::string>* AssetBundleCache::GetDependCache(const std::string& strName) {

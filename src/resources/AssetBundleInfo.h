@@ -27,6 +27,10 @@ public:
     bool bDoNotRelease = false;                          // pinned: never unloaded, even at 0
     bool bUnloadAllLoadedObjects = false;                // handed to the platform's unload
     bool bLog = false;                                   // log retains, releases and the unload
+    // The bundle's open life holds one count on each of its dependencies, given back when it
+    // closes. False for a bundle opened only as another's dependency: that one's own
+    // dependencies are counted by the bundle that needed it, until a direct open claims them.
+    bool bDependenciesHeld = true;
 
 private:
     int32_t m_referencedCount = 1;

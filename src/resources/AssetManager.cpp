@@ -71,12 +71,16 @@ void AssetAsynLoader::OnOpened(const std::shared_ptr<Platform::AssetBundle>& pBu
     }
     auto pInfo = std::make_shared<AssetBundleInfo>(pBundle, m_assertName);
     pManager->SetBundleInfo(*pInfo);
+    pInfo->bDependenciesHeld = false;
     AssetBundleCache::SetBundleCache(m_assertName, pInfo);
     bool bFirst = true;
     for (const auto& t : lstLive) {
         if (!bFirst) pInfo->Retain();
         t->lstHeld.push_back(m_assertName);
-        if (bFirst && t->strBundle == m_assertName) t->bFreshBundle = true;
+        if (bFirst && t->strBundle == m_assertName) {
+            t->bFreshBundle = true;
+            pInfo->bDependenciesHeld = true;
+        }
         bFirst = false;
     }
 }
@@ -153,9 +157,18 @@ std::shared_ptr<AssetBundleInfo> AssetManager::doLoadAssetBundle(const std::stri
     }
     auto pInfo = std::make_shared<AssetBundleInfo>(pBundle, strName);
     SetBundleInfo(*pInfo);
+    pInfo->bDependenciesHeld = false;  // LoadAssetBundle claims them for a direct open
     AssetBundleCache::SetBundleCache(strName, pInfo);
     if (bUnloadAllLoadedObjects) pInfo->SetUnloadAllLoadedObjects();
     return pInfo;
+}
+
+void AssetManager::ClaimDependencies(const std::string& strName, AssetBundleInfo& info) {
+    if (info.bDependenciesHeld) return;
+    // Open so far only as another bundle's dependency: nothing counts its own dependencies yet,
+    // and the bundle that needed it may close them while this direct open still uses them.
+    info.bDependenciesHeld = true;
+    LoadDependencies(strName);
 }
 
 void AssetManager::LoadDependencies(const std::string& strName) {
@@ -171,10 +184,13 @@ void AssetManager::LoadDependencies(const std::string& strName) {
 std::shared_ptr<AssetBundleInfo> AssetManager::LoadAssetBundle(const std::string& strName, bool bUnloadAllLoadedObjects) {
     if (auto pInfo = AssetBundleCache::GetBundleCache(strName)) {
         pInfo->Retain();
+        ClaimDependencies(strName, *pInfo);
         return pInfo;
     }
     LoadDependencies(strName);
-    return doLoadAssetBundle(strName, bUnloadAllLoadedObjects);
+    auto pInfo = doLoadAssetBundle(strName, bUnloadAllLoadedObjects);
+    if (pInfo) pInfo->bDependenciesHeld = true;
+    return pInfo;
 }
 
 std::shared_ptr<AssetAsynLoader> AssetManager::JoinOrStart(const std::string& strName, const std::shared_ptr<LoadTicket>& pTicket) {
@@ -200,6 +216,7 @@ void AssetManager::LoadAssetBundleAsyn(const std::string& strName, BundleCallbac
     if (!pHost) return;
     if (auto pInfo = AssetBundleCache::GetBundleCache(strName)) {
         pInfo->Retain();
+        ClaimDependencies(strName, *pInfo);
         if (callback) callback(pInfo, param);
         return;
     }
@@ -246,7 +263,16 @@ Platform::Routine AssetManager::OpenSequence(std::weak_ptr<AssetManager> wpSelf,
 
     const bool bHeld = std::find(pTicket->lstHeld.begin(), pTicket->lstHeld.end(), strName) != pTicket->lstHeld.end();
     std::shared_ptr<AssetBundleInfo> pInfo = bHeld ? AssetBundleCache::GetBundleCache(strName) : nullptr;
-    if (pInfo && !pTicket->bFreshBundle) {
+    if (pInfo && !pTicket->bFreshBundle && !pInfo->bDependenciesHeld) {
+        // Open so far only as another bundle's dependency: the counts this sequence took on the
+        // dependencies become the bundle's own, given back when it closes.
+        std::vector<std::string> lstHeldDeps;
+        for (const auto& strHeld : pTicket->lstHeld)
+            if (strHeld != strName) lstHeldDeps.push_back(strHeld);
+        AssetBundleCache::SetDependCache(strName, std::move(lstHeldDeps));
+        pInfo->bDependenciesHeld = true;
+        pTicket->bFreshBundle = true;
+    } else if (pInfo && !pTicket->bFreshBundle) {
         // The bundle was already open: its dependencies are counted by its open life, so the
         // counts this sequence took on them are surplus.
         for (const auto& strHeld : pTicket->lstHeld)

@@ -56,7 +56,7 @@ private:
             const std::string strCA = Platform::WebSettings::CAFile();
             if (!strCA.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, strCA.c_str());
             curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-            const bool bHttps = m_strURL.size() >= 6 && (m_strURL.compare(0, 6, "https:") == 0 || m_strURL.compare(0, 6, "HTTPS:") == 0);
+            const bool bHttps = Platform::UrlHasScheme(m_strURL, "https");
             curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, bHttps ? "https" : "http,https");
             curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
             curl_easy_setopt(c, CURLOPT_MAXREDIRS, 8L);
@@ -208,16 +208,9 @@ std::string HttpRequest::HostOf(const std::string& strURL) {
 }
 
 bool HttpRequest::IsAllowedUpdateURL(const std::string& strURL) {
-    auto StartsNoCase = [&](const char* p) {
-        const size_t n = std::char_traits<char>::length(p);
-        if (strURL.size() < n) return false;
-        for (size_t i = 0; i < n; ++i)
-            if (std::tolower(static_cast<unsigned char>(strURL[i])) != p[i]) return false;
-        return true;
-    };
     if (HostOf(strURL).empty()) return false;
-    if (StartsNoCase("https://")) return true;
-    if (!StartsNoCase("http://") || !Settings().bAllowLoopbackHttp) return false;
+    if (Platform::UrlHasScheme(strURL, "https")) return true;
+    if (!Platform::UrlHasScheme(strURL, "http") || !Settings().bAllowLoopbackHttp) return false;
     const std::string host = HostOf(strURL);
     return host == "127.0.0.1" || host == "::1" || host == "localhost";
 }

@@ -159,7 +159,9 @@ void ModelManager::LoadAssetBundleByTick() {
 }
 
 void ModelManager::RerocdAssetBundleLoad(const std::string& strName) {
-    ++(m_nState == STATE_LOADNORMAL ? m_cacheAssetBundle : m_cacheAssetBundleCommon)[strName];
+    const bool bNormal = m_nState == STATE_LOADNORMAL;
+    ++(bNormal ? m_cacheAssetBundle : m_cacheAssetBundleCommon)[strName];
+    ++(bNormal ? m_heldAssetBundle : m_heldAssetBundleCommon)[strName];
 }
 
 void ModelManager::RemoveGroup(const std::shared_ptr<AsyncModelLoad>& pGroup) {
@@ -252,16 +254,21 @@ void ModelManager::UnLoadAssetBundleByTick() {
         if (!IsModelLoading(strName)) m_setUnLoadAssetBundleTmp[strName] = n;
     for (const auto& [strName, n] : m_setUnLoadAssetBundleTmp) {
         m_setUnLoadAssetBundle.erase(strName);
-        for (auto* pTable : {&m_cacheAssetBundle, &m_cacheAssetBundleCommon}) {
+        const std::pair<std::map<std::string, int32_t>*, std::map<std::string, int32_t>*> tables[] = {
+            {&m_cacheAssetBundle, &m_heldAssetBundle}, {&m_cacheAssetBundleCommon, &m_heldAssetBundleCommon}};
+        for (const auto& [pTable, pHeld] : tables) {
             auto it = pTable->find(strName);
             if (it == pTable->end()) continue;
             if (n < it->second) {
                 it->second -= n;
                 continue;
             }
-            // Each group load took one count on the bundle: all of them go back, not just one.
-            const int32_t nTaken = it->second;
+            // Each group load took one count on the bundle: all of them go back, not just one,
+            // however many frames the uses took to come back.
             pTable->erase(it);
+            auto itHeld = pHeld->find(strName);
+            const int32_t nTaken = itHeld == pHeld->end() ? 0 : itHeld->second;
+            if (itHeld != pHeld->end()) pHeld->erase(itHeld);
             if (m_assetManagerModel)
                 for (int32_t i = 0; i < nTaken; ++i) m_assetManagerModel->UnloadAssetBundle(strName);
         }
@@ -274,12 +281,13 @@ void ModelManager::Tick(float) {
     UnLoadAssetBundleByTick();
 }
 
-void ModelManager::ReleaseUses(std::map<std::string, int32_t>& mapUses) {
+void ModelManager::ReleaseUses(std::map<std::string, int32_t>& mapUses, std::map<std::string, int32_t>& mapHeld) {
     if (m_assetManagerModel) {
-        for (const auto& [strName, nCount] : mapUses)
+        for (const auto& [strName, nCount] : mapHeld)
             for (int32_t i = 0; i < nCount; ++i) m_assetManagerModel->UnloadAssetBundle(strName);
     }
     mapUses.clear();
+    mapHeld.clear();
 }
 
 void ModelManager::Cleanup(bool bReleaseCommonRes) {
@@ -292,10 +300,10 @@ void ModelManager::Cleanup(bool bReleaseCommonRes) {
     }
     m_setUnLoadAssetBundle.clear();
     m_setUnLoadAssetBundleTmp.clear();
-    ReleaseUses(m_cacheAssetBundle);
+    ReleaseUses(m_cacheAssetBundle, m_heldAssetBundle);
     if (bReleaseCommonRes) {
         ShaderMgr::Instance().Cleanup();
-        ReleaseUses(m_cacheAssetBundleCommon);
+        ReleaseUses(m_cacheAssetBundleCommon, m_heldAssetBundleCommon);
     }
     Platform::Resources::UnloadUnusedAssets();
     m_bCommonLoaded = false;

@@ -92,7 +92,7 @@ private:
     void RemoveGroup(const std::shared_ptr<AsyncModelLoad>& pGroup);
     static void Complete(const std::shared_ptr<ModelLoad>& pLoad, const std::shared_ptr<AssetBundleInfo>& pInfo,
                          const std::shared_ptr<Platform::Asset>& pAsset);
-    void ReleaseUses(std::map<std::string, int32_t>& mapUses);
+    void ReleaseUses(std::map<std::string, int32_t>& mapUses, std::map<std::string, int32_t>& mapHeld);
     void OnCommonLoaded(const std::shared_ptr<ModelLoad>& pLoad);
     void EndCommonPhase();
 
@@ -107,6 +107,10 @@ private:
     std::vector<std::string> m_lstAssetBundleCommonName;    // common names still loading
     std::map<std::string, int32_t> m_cacheAssetBundle;      // group loads per bundle, normal phase
     std::map<std::string, int32_t> m_cacheAssetBundleCommon;  // group loads per bundle, common phase
+    // Counts taken on each bundle (one per group load), given back whole when its use entry goes:
+    // the use count above falls with every request given back, so it cannot tell how many.
+    std::map<std::string, int32_t> m_heldAssetBundle;
+    std::map<std::string, int32_t> m_heldAssetBundleCommon;
     std::vector<std::shared_ptr<AsyncModelLoad>> m_lstAsyncLoader;      // run list
     std::vector<std::shared_ptr<AsyncModelLoad>> m_lstAsyncLoaderWait;  // queued during the common phase
     std::map<std::string, int32_t> m_setUnLoadAssetBundle;     // pending releases per bundle

@@ -1,5 +1,7 @@
 #include "resources/VersionManager.h"
 
+#include "util/Utils.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -115,21 +117,8 @@ std::optional<std::vector<uint8_t>> VersionManager::ReadFileAllBytes(const std::
 std::string VersionManager::GetAppVersion() const { return EngineLauncherRes::Instance().AppVersion(); }
 
 int32_t VersionManager::ParseResVersion(const std::string& strText) {
-    // int.TryParse rules: blanks around, an optional sign, decimal digits, 32-bit range.
-    const std::string s = Trim(strText);
-    size_t i = 0;
-    bool bNegative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) bNegative = s[i++] == '-';
-    if (i == s.size()) return 0;
-    int64_t n = 0;
-    for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9') return 0;
-        n = n * 10 + (s[i] - '0');
-        if (n > 2147483648LL) return 0;
-    }
-    if (bNegative) n = -n;
-    if (n > 2147483647LL || n < -2147483648LL) return 0;
-    return static_cast<int32_t>(n);
+    // int.TryParse rules: blanks around, an optional sign, decimal digits, 32-bit range; else 0.
+    return Util::Utils::GetInt(strText);
 }
 
 std::optional<std::vector<std::string>> VersionManager::ReadVersionFile() const {
@@ -138,7 +127,24 @@ std::optional<std::vector<std::string>> VersionManager::ReadVersionFile() const 
     return Split(RemoveChars(std::string(bytes.begin(), bytes.end()), "\r\n"), ',');
 }
 
+void VersionManager::RecoverInstall() {
+    const fs::path installed = m_strPersistentDataVersionPath;
+    const fs::path next = m_strPersistentDataVersionPath + STR_INSTALL_NEXT_SUFFIX;
+    const fs::path old = m_strPersistentDataVersionPath + STR_INSTALL_OLD_SUFFIX;
+    std::error_code ec;
+    if (fs::exists(old, ec)) {
+        if (fs::exists(installed, ec)) {
+            fs::remove_all(old, ec);  // the new folder made it into place: only the clean-up was left
+        } else {
+            fs::rename(old, installed, ec);  // cut between the renames: the old version comes back
+            MLOG_ERROR_FMT("VersionManager: an interrupted install was rolled back{0}", ec ? ": " + ec.message() : "");
+        }
+    }
+    if (fs::exists(next, ec)) fs::remove_all(next, ec);
+}
+
 void VersionManager::InitAndCheckResVersion() {
+    RecoverInstall();
     std::error_code ec;
     if (!fs::exists(m_strPersistentDataPath + STR_VERSION_FILE, ec)) return;
     const auto parts = ReadVersionFile();

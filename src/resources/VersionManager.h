@@ -32,6 +32,10 @@ public:
     static constexpr const char* STR_VERSION_FILE = "/Version/Update.ver";
     static constexpr const char* STR_VERSION_DIR = "/Version";
     static constexpr const char* STR_UPDATE_DIR = "/Update";
+    // Beside the update folder during an install: the new tree being made, and the old one set
+    // aside while the new one is renamed into place.
+    static constexpr const char* STR_INSTALL_NEXT_SUFFIX = ".next";
+    static constexpr const char* STR_INSTALL_OLD_SUFFIX = ".old";
     static constexpr const char* STR_RES_FILE_NAME = "MaxResVersion.txt";
     static constexpr int WEB_GET_TIMEOUT = 30;  // seconds
 
@@ -52,7 +56,10 @@ public:
     int32_t GetResVersion();            // the installed resource version (the package's when none)
     // At every launch: keeps the update folder when "Update.ver" names this application
     // version (and takes its resource version), deletes it when it names another or is damaged.
-    void InitAndCheckResVersion();
+    void InitAndCheckResVersion();  // runs RecoverInstall first
+    // An install cut short: a new tree never swapped in is dropped; a swap cut between its two
+    // renames is finished (the new folder is in place) or rolled back (it is not).
+    void RecoverInstall();
     void DeleteResDir();
 
     // -- first-run copy --

@@ -21,7 +21,9 @@
 #include "platform/engine/WebRequest.h"
 #include "platform/vexa/Vexa.h"
 #include "resources/VersionManager.h"
+#include "platform/vexa/TreeMove.h"
 #include "ui/SDKInterface.h"
+#include "util/Utils.h"
 #include "util/Formatter.h"
 #include "util/PathUtil.h"
 
@@ -41,27 +43,10 @@ std::vector<std::string> Split(const std::string& s, char c) {
     }
 }
 
-// A decimal 32-bit integer with optional surrounding blanks and sign; nullopt otherwise.
+// A decimal integer in [nMin, nMax] with optional surrounding blanks and sign; nullopt otherwise.
 std::optional<int64_t> ParseInteger(const std::string& s, int64_t nMin, int64_t nMax) {
-    size_t i = 0;
-    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-    size_t j = s.size();
-    while (j > i && std::isspace(static_cast<unsigned char>(s[j - 1]))) --j;
-    if (i == j) return std::nullopt;
-    bool bNeg = false;
-    if (s[i] == '+' || s[i] == '-') {
-        bNeg = s[i] == '-';
-        ++i;
-    }
-    if (i == j) return std::nullopt;
     int64_t v = 0;
-    for (; i < j; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(s[i]))) return std::nullopt;
-        v = v * 10 + (s[i] - '0');
-        if (v > nMax + 1) return std::nullopt;
-    }
-    if (bNeg) v = -v;
-    if (v < nMin || v > nMax) return std::nullopt;
+    if (!Util::Utils::TryParseNumber(s, v) || v < nMin || v > nMax) return std::nullopt;
     return v;
 }
 
@@ -141,35 +126,54 @@ void RemoveAll(const std::string& strPath) {
     if (ec) MLOG_ERROR_FMT("VersionManager: cannot delete {0}: {1}", strPath, ec.message());
 }
 
-// Moves every file of the unpacked tree into the update folder, "Update.ver" last, so that a
-// failure midway leaves the installed version as it was. False (logged) on any failure.
-bool MoveTreeIntoPlace(const fs::path& from, const fs::path& to) {
+// Installs the unpacked tree all or nothing: the installed folder is copied (as hard links, so
+// cheaply and without touching its files) into a folder beside it, the package's files move into
+// that copy, and the copy is swapped in by two renames. Until the second rename the installed
+// version stays whole; a start after a crash between the renames finishes or rolls back the swap
+// (VersionManager::RecoverInstall). False (logged) on any failure, the installed folder unchanged.
+bool InstallTree(const fs::path& staged, const fs::path& installed) {
+    const fs::path next = installed.string() + Engine::VersionManager::STR_INSTALL_NEXT_SUFFIX;
+    const fs::path old = installed.string() + Engine::VersionManager::STR_INSTALL_OLD_SUFFIX;
     std::error_code ec;
-    std::vector<fs::path> lstFiles;
-    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        const fs::path rel = fs::relative(it->path(), from, ec);
-        if (ec) break;
-        if (it->is_directory(ec)) {
-            fs::create_directories(to / rel, ec);
-        } else if (it->is_regular_file(ec)) {
-            lstFiles.push_back(rel);
-        }
-        if (ec) break;
-    }
-    if (ec) {
-        MLOG_ERROR_FMT("OnUnCompressPackage :cannot read the unpacked files: {0}", ec.message());
-        return false;
-    }
-    std::sort(lstFiles.begin(), lstFiles.end());
-    std::stable_partition(lstFiles.begin(), lstFiles.end(), [](const fs::path& p) { return p != fs::path("Update.ver"); });
-    for (const fs::path& rel : lstFiles) {
-        fs::create_directories((to / rel).parent_path(), ec);
-        if (!ec) fs::rename(from / rel, to / rel, ec);
+    fs::remove_all(next, ec);
+    if (fs::exists(installed, ec)) {
+        fs::copy(installed, next, fs::copy_options::recursive | fs::copy_options::create_hard_links, ec);
         if (ec) {
-            MLOG_ERROR_FMT("OnUnCompressPackage :cannot move {0} into place: {1}", rel.string(), ec.message());
+            // Another file system under the folder (or no hard links at all): a plain copy.
+            fs::remove_all(next, ec);
+            fs::copy(installed, next, fs::copy_options::recursive, ec);
+        }
+        if (ec) {
+            MLOG_ERROR_FMT("OnUnCompressPackage :cannot copy the installed files: {0}", ec.message());
+            fs::remove_all(next, ec);
             return false;
         }
     }
+    std::string strError;
+    if (!Platform::Vexa::MoveTreeInto(staged, next, strError)) {
+        MLOG_ERROR("OnUnCompressPackage :" + strError);
+        fs::remove_all(next, ec);
+        return false;
+    }
+    fs::remove_all(old, ec);
+    if (fs::exists(installed)) {
+        fs::rename(installed, old, ec);
+        if (ec) {
+            MLOG_ERROR_FMT("OnUnCompressPackage :cannot set the installed files aside: {0}", ec.message());
+            fs::remove_all(next, ec);
+            return false;
+        }
+    }
+    fs::rename(next, installed, ec);
+    if (ec) {
+        MLOG_ERROR_FMT("OnUnCompressPackage :cannot put the new files in place: {0}", ec.message());
+        std::error_code ecBack;
+        fs::rename(old, installed, ecBack);
+        fs::remove_all(next, ecBack);
+        return false;
+    }
+    fs::remove_all(old, ec);
+    if (ec) MLOG_ERROR_FMT("VersionManager: cannot delete {0}: {1}", old.string(), ec.message());
     return true;
 }
 
@@ -438,6 +442,23 @@ struct VersionManager::UpdateSteps {
         return true;
     }
 
+    // The package's own "Update.ver" must name this application and the version that was offered:
+    // installed otherwise, the next launch would take the whole update folder for another
+    // application's and delete it.
+    static bool PackageVersionMatches(VersionManager& vm, const std::string& strPath) {
+        std::ifstream in(strPath, std::ios::binary);
+        std::string strText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        strText = RemoveLineBreaks(strText);
+        const std::vector<std::string> parts = Split(strText, ',');
+        const bool bOk = parts.size() >= 2 && parts[0] == vm.GetAppVersion() &&
+                         VersionManager::ParseResVersion(parts[1]) == vm.m_nUpdateTarget && vm.m_nUpdateTarget != 0;
+        if (!bOk) {
+            MLOG_ERROR_FMT("OnUnCompressPackage :the package's Update.ver reads \"{0}\", expected \"{1},{2}\"", strText,
+                           vm.GetAppVersion(), vm.m_nUpdateTarget);
+        }
+        return bOk;
+    }
+
     static Platform::Routine Unpack(Alive wpAlive, VersionManager* pVM) {
         const Busy busy(wpAlive, pVM);
         Dispatch(EventDefine::STR_NEW_VERSION_COMPRESS_SYNC);
@@ -452,14 +473,15 @@ struct VersionManager::UpdateSteps {
         int nResult = -99;
         try {
             // The package goes to a staging folder first: only a complete, checked tree reaches
-            // the update folder, and its "Update.ver" arrives last.
+            // the update folder, swapped in whole.
             fs::remove_all(strStaging, ec);
             nResult = SDKInterface::Instance().TOOLUnCompress(vm.m_strResPackagePath, strStaging);
             if (nResult >= 0 && !fs::is_regular_file(fs::path(strStaging) / "Update.ver")) {
                 MLOG_ERROR("OnUnCompressPackage :the package holds no Update.ver");
                 nResult = -20;
             }
-            if (nResult >= 0 && !MoveTreeIntoPlace(strStaging, strVersionDir)) nResult = -21;
+            if (nResult >= 0 && !PackageVersionMatches(vm, strStaging + "/Update.ver")) nResult = -22;
+            if (nResult >= 0 && !InstallTree(strStaging, strVersionDir)) nResult = -21;
         } catch (const std::exception& e) {
             MLOG_ERROR(std::string("OnUnCompressPackage :") + e.what());
             nResult = -99;

@@ -8,9 +8,12 @@
 #include "core/ConstDefine.h"
 #include "core/EngineLogger.h"
 #include "resources/ShaderMgr.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Shader.h"
 #include "platform/engine/Transform.h"
+#include "platform/lua/LuaArgs.h"
+#include "platform/uikit/GRoot.h"
 #include "util/PathUtil.h"
 
 namespace Util {
@@ -313,5 +316,28 @@ float Utils::AngleVector360(const Platform::Vector3& from, const Platform::Vecto
     const float fAngle = Platform::Vector3::Angle(from, to);
     return Platform::Vector3::Cross(from, to).y > 0 ? fAngle : 360.f - fAngle;
 }
+
+int32_t Utils::GetInt(const Platform::Lua::LuaArgs& args, int nPos) {
+    const int64_t n = args.Int(nPos);
+    if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max()) {
+        throw Platform::Lua::LuaArgError("bad argument #" + std::to_string(nPos) + " to '" + args.Function() +
+                                         "' (number has no 32-bit integer representation)");
+    }
+    return static_cast<int32_t>(n);
+}
+
+std::string Utils::GetString(const Platform::Lua::LuaArgs& args, int nPos) { return args.String(nPos); }
+
+Platform::Vector2 Utils::UIScale() {
+    const Platform::UI::GRoot& root = Platform::UI::GRoot::inst();
+    return Platform::Vector2(static_cast<float>(root.screenWidth()) / static_cast<float>(root.designWidth()),
+                             static_cast<float>(root.screenHeight()) / static_cast<float>(root.designHeight()));
+}
+
+bool Utils::IsWIFI() {
+    return Platform::Application::internetReachability() == Platform::NetworkReachability::ReachableViaLocalAreaNetwork;
+}
+
+float Utils::GetBatteryLevel() { return Platform::Application::batteryLevel(); }
 
 }  // namespace Util

@@ -17,7 +17,11 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include "platform/engine/Vector2.h"
 #include "platform/engine/Vector3.h"
+// Whole, not forward-declared: with an incomplete LuaArgs the GetInt/GetString overloads make
+// nlohmann's conversion checks from a JSON value fail to compile.
+#include "platform/lua/LuaArgs.h"
 
 namespace Platform {
 class SceneObject;
@@ -128,6 +132,21 @@ public:
     // Lua. The unsigned angle when the up component of from x to is above 0, else 360 minus it:
     // equal directions (and zero vectors) give 360.
     static float AngleVector360(const Platform::Vector3& from, const Platform::Vector3& to);
+
+    // -- Lua arguments (of the registered function being called) --
+    // Lua. Argument nPos as a 32-bit integer (a fraction is cut toward zero); anything else, a
+    // number outside 32 bits included, raises a Lua error in the calling script.
+    static int32_t GetInt(const Platform::Lua::LuaArgs& args, int nPos);
+    // Lua. Argument nPos as a text (a number is not taken for one); anything else raises a Lua error.
+    static std::string GetString(const Platform::Lua::LuaArgs& args, int nPos);
+
+    // -- interface and device --
+    // Lua. Screen size over the interface root's design size, per axis (1, 1 at 1280 x 720).
+    static Platform::Vector2 UIScale();
+    // Lua. True when the network is reached through a local area network (Wi-Fi or cable).
+    static bool IsWIFI();
+    // Lua. The battery level as the engine reports it, 0 to 1.
+    static float GetBatteryLevel();
 
 private:
     template <class J>

@@ -47,6 +47,17 @@ TEST_F(MorvaneProgram, FixedFramesReachTheLobbyAndQuitCleanly) {
     EXPECT_TRUE(Has(run, "quit cleanly")) << run.strOutput;
 }
 
+TEST_F(MorvaneProgram, DemoPackageLoadsAModelThroughTheModelManager) {
+    // The launch opens the model family's manifest and its common phase (the shader bundle);
+    // then a character and its material bundle load to completion.
+    const ProgramRun run = RunMorvane("--frames 60 --fixed 0.02 --package '" MORVANE_TEST_PACKAGE "' " + DataArg());
+    EXPECT_EQ(run.nStatus, 0) << run.strOutput;
+    EXPECT_TRUE(Has(run, "morvane: model character/demohero.bin loaded at frame")) << run.strOutput;
+    EXPECT_FALSE(Has(run, "Manifest file not exist")) << run.strOutput;
+    EXPECT_FALSE(Has(run, "Manifest is null!")) << run.strOutput;
+    EXPECT_FALSE(Has(run, "failed to load")) << run.strOutput;
+}
+
 TEST_F(MorvaneProgram, RealFrameTimeAlsoReachesTheLobby) {
     const ProgramRun run = RunMorvane("--frames 3 --real --package '" MORVANE_TEST_PACKAGE "' " + DataArg());
     EXPECT_EQ(run.nStatus, 0) << run.strOutput;

@@ -9,6 +9,7 @@
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigTables.h"
 #include "support/FakeConfigFileSource.h"
+#include "util/Utils.h"
 
 namespace {
 
@@ -179,6 +180,7 @@ TEST(ConfigUtils, CurveTextTable) {
     }
 }
 
+// The tables read their numbers through Utils: locale-free, whole text, 0 for anything else.
 TEST(ConfigUtils, TextReadersAreLocaleFree) {
     struct IntCase { const char* str; int n; };
     const IntCase kInts[] = {{"12", 12},   {" -7 ", -7},         {"+3", 3},           {"2147483647", 2147483647},
@@ -186,13 +188,13 @@ TEST(ConfigUtils, TextReadersAreLocaleFree) {
                              {"", 0},      {"-", 0},             {"1 2", 0},          {"٣", 0}};
     for (const IntCase& c : kInts) {
         SCOPED_TRACE(c.str);
-        EXPECT_EQ(ConfigUtils::ReadInt(c.str), c.n);
+        EXPECT_EQ(Util::Utils::GetInt(c.str), c.n);
     }
     struct FloatCase { const char* str; float f; };
     const FloatCase kFloats[] = {{"1.25", 1.25f}, {" -0.5\t", -0.5f}, {"3", 3}, {"1,5", 0}, {"inf", 0}, {"+nan", 0}, {"1e39", 0}, {"", 0}};
     for (const FloatCase& c : kFloats) {
         SCOPED_TRACE(c.str);
-        const float f = ConfigUtils::ReadFloat(c.str);
+        const float f = Util::Utils::GetFloat(c.str);
         EXPECT_TRUE(std::isfinite(f));
         EXPECT_FLOAT_EQ(f, c.f);
     }

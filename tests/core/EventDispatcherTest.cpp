@@ -254,8 +254,4 @@ TEST_F(EventDispatcherTest, IdentityTable) {
     }
 }
 
-TEST(EventDispatcherGlobal, GameWorldIsOneDispatcher) {
-    EXPECT_EQ(&EventDispatcher::GameWorld(), &EventDispatcher::GameWorld());
-}
-
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -50,13 +51,20 @@ protected:
         m_timers.Tick(0.016f);
         m_conn->Tick(0.016f);
     }
-    bool PumpUntilConnected() {
-        for (int i = 0; i < 3000; ++i) {
-            if (m_conn->GetState() == ConnectionState::Connected && m_peer.HasClient()) return true;
+    // Frames (each handing the frame gate the next frame number) until `done` holds or the
+    // real-time deadline passes: a fixed frame count does not hold in Release or on a loaded machine.
+    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (done()) return true;
             Frame();
+            m_conn->BattleEventHandler()->OnFrame(++m_nFrame);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return false;
+        return done();
+    }
+    bool PumpUntilConnected() {
+        return PumpUntil([&] { return m_conn->GetState() == ConnectionState::Connected && m_peer.HasClient(); });
     }
     void Flood(int nCount) {
         GameMsg::MsgDamage dmg;
@@ -72,25 +80,40 @@ protected:
     Engine::TimerManager m_timers;
     TestSupport::BattlePeer m_peer;
     std::unique_ptr<BattleConnection> m_conn;
+    uint32_t m_nFrame = 0;  // the frame number the gate was last given
 };
 
 }  // namespace
 
 TEST_F(BattleLinkStress, FloodDrainedWhileTheLinkDropsAndComesBack) {
     TestSupport::LogCapture quiet;
+    constexpr int kFlood = 1500;
     int nProcessed = 0;
     GameMsg::ReceiveHandlers<GameMsg::MsgDamageRecv>::Set([&](GameMsg::MsgDamageRecv&) { ++nProcessed; });
     ASSERT_TRUE(m_conn->Connect());
     for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(PumpUntil([&] { return m_peer.ConnectCount() >= round + 1; })) << "link " << round + 1 << " never came up";
         ASSERT_TRUE(PumpUntilConnected());
-        Flood(1500);
-        for (int i = 0; i < 200; ++i) {
-            Frame();
-            m_conn->BattleEventHandler()->OnFrame(static_cast<uint32_t>(i));
-            if (i == 100) m_peer.DropLink();
-        }
+        // A reliable link delivers the whole flood, once each, past the frame gate.
+        Flood(kFlood);
+        EXPECT_TRUE(PumpUntil([&] { return nProcessed >= (round + 1) * kFlood; }))
+            << nProcessed << " of " << (round + 1) * kFlood << " damage messages processed";
+        EXPECT_EQ(nProcessed, (round + 1) * kFlood);
+        m_peer.DropLink();
+        ASSERT_TRUE(PumpUntil([&] { return m_conn->GetState() != ConnectionState::Connected; })) << "the drop went unnoticed";
     }
-    EXPECT_GT(nProcessed, 0);
+    // A drop in the middle of a flood: what arrived is processed once, the rest is lost with the
+    // link, and the link comes back.
+    ASSERT_TRUE(PumpUntil([&] { return m_peer.ConnectCount() >= 4; }));
+    ASSERT_TRUE(PumpUntilConnected());
+    Flood(kFlood);
+    for (int i = 0; i < 20; ++i) Frame();
+    m_peer.DropLink();
+    ASSERT_TRUE(PumpUntil([&] { return m_peer.ConnectCount() >= 5; }));
+    EXPECT_TRUE(PumpUntilConnected());
+    EXPECT_LE(nProcessed, 4 * kFlood);
+    EXPECT_GE(nProcessed, 3 * kFlood);
 }
 
 TEST_F(BattleLinkStress, ClosingWhileTheModuleThreadWaitsOnAFullQueue) {

@@ -136,7 +136,9 @@ TEST_F(LobbyHandshakeTest, KickNotifiesAndStopsEveryReconnect) {
     EXPECT_FALSE(m_conn->SendMessage(1201, Json::object())) << "the link is down";
     EXPECT_NE(m_conn->GetState(), ConnectionState::Reconnect) << "a send after a kick does not reconnect either";
     for (int i = 0; i < 40; ++i) m_conn->Tick(0.25f);
-    EXPECT_EQ(Fake()->connects.size(), 1u);
+    EXPECT_EQ(m_conn->GetState(), ConnectionState::Idle) << "the state agrees with IsConnected()";
+    EXPECT_EQ(m_conn->socket(), nullptr) << "the kicked link is dropped and no new one is made";
+    EXPECT_FALSE(m_conn->HeartBeat()->IsStarted());
 }
 
 TEST_F(LobbyHandshakeTest, KickWithoutReasonIsDroppedButStillCloses) {

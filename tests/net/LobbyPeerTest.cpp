@@ -89,10 +89,17 @@ protected:
     std::vector<std::string> m_events;
 };
 
+// A skip or a fatal failure inside Start() ends only Start(), not the test body that called it.
+#define START_PEER(scenario)                            \
+    do {                                                \
+        Start(scenario);                                \
+        if (IsSkipped() || HasFatalFailure()) return;   \
+    } while (0)
+
 }  // namespace
 
 TEST_F(LobbyPeerTest, HandshakeAckHeartBeatsAndLuaTraffic) {
-    Start("normal");
+    START_PEER("normal");
     ASSERT_TRUE(RunUntil([&] { return PeerEvents("heartbeat") >= 2; }));
     const Json syn = PeerEvent("handshake");
     EXPECT_EQ(syn["sys"]["version"], "0.3.0");
@@ -141,7 +148,7 @@ TEST_F(LobbyPeerTest, HandshakeAckHeartBeatsAndLuaTraffic) {
 
 TEST_F(LobbyPeerTest, Code500ClosesTheLinkWithTheFailureNotice) {
     TestSupport::LogCapture log;
-    Start("code500");
+    START_PEER("code500");
     ASSERT_TRUE(RunUntil([&] { return !Commands("CmdReconnectLobbyFail").empty(); }));
     EXPECT_TRUE(log.Contains("Handshake error! Please check your handshake config."));
     EXPECT_EQ(m_conn->GetState(), ConnectionState::Idle);
@@ -151,24 +158,37 @@ TEST_F(LobbyPeerTest, Code500ClosesTheLinkWithTheFailureNotice) {
 }
 
 TEST_F(LobbyPeerTest, KickNotifiesAndNothingReconnects) {
-    Start("kick");
+    TestSupport::LogCapture log;
+    START_PEER("kick");
     ASSERT_TRUE(RunUntil([&] { return !Commands("CmdBeKicked").empty(); }));
     ASSERT_TRUE(RunUntil([&] { return !m_conn->IsConnected(); })) << "the peer ends the link after the kick";
-    RunUntil([] { return false; }, 1500ms);  // > 2 s of game time: a reconnect would have started
+    RunUntil([] { return false; }, 1500ms);  // > 2 s of game time: a reconnect, or a beat, would have gone out
     EXPECT_EQ(PeerEvents("connect"), 1);
-    EXPECT_NE(m_conn->GetState(), ConnectionState::Reconnect);
+    EXPECT_EQ(m_conn->GetState(), ConnectionState::Idle) << "the state agrees with IsConnected()";
+    EXPECT_FALSE(m_conn->HeartBeat()->IsStarted());
+    EXPECT_FALSE(log.Contains("Lobby NOT connected")) << "no beat is sent into the closed link";
 }
 
 TEST_F(LobbyPeerTest, PeerThatClosesIsReconnectedAndShakenHandsAgain) {
-    Start("close");
+    START_PEER("close");
     ASSERT_TRUE(RunUntil([&] { return PeerEvents("handshake") >= 2; }));
     EXPECT_EQ(PeerEvents("connect"), 2);
     ASSERT_TRUE(RunUntil([&] { return PeerEvents("ack") >= 2; }));
     EXPECT_EQ(Commands("CmdLoginHandShakeComplete").size(), 2u);
 }
 
+TEST_F(LobbyPeerTest, LinkLostInTheMiddleOfAPackageStillLogsInAgain) {
+    // The peer cuts the link 10 bytes into a 100-byte package: the next link must start on a clean
+    // reader, or its handshake reply is read as the rest of the cut package.
+    START_PEER("halfpkg");
+    ASSERT_TRUE(RunUntil([&] { return PeerEvents("handshake") >= 2; }));
+    ASSERT_TRUE(RunUntil([&] { return PeerEvents("ack") >= 2; }));
+    EXPECT_EQ(Commands("CmdLoginHandShakeComplete").size(), 2u);
+    EXPECT_EQ(m_conn->GetState(), ConnectionState::Connected);
+}
+
 TEST_F(LobbyPeerTest, ZeroHeartBeatNeverBeats) {
-    Start("hb0");
+    START_PEER("hb0");
     ASSERT_TRUE(RunUntil([&] { return PeerEvents("ack") == 1; }));
     RunUntil([] { return false; }, 1000ms);
     EXPECT_EQ(PeerEvents("heartbeat"), 0);
@@ -176,7 +196,7 @@ TEST_F(LobbyPeerTest, ZeroHeartBeatNeverBeats) {
 }
 
 TEST_F(LobbyPeerTest, SchemasGivenAsObjectsWork) {
-    Start("objprotos");
+    START_PEER("objprotos");
     ASSERT_TRUE(RunUntil([&] { return PeerEvents("ack") == 1; }));
     ASSERT_TRUE(m_conn->SendMessage(1300, Json::parse(R"({"a":1,"b":1})")));
     ASSERT_TRUE(RunUntil([&] { return !LuaMessages(1300).empty(); }));

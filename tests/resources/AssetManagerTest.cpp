@@ -27,9 +27,10 @@ class AssetManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::map<std::string, std::vector<std::string>> deps = {
-            {"a.bin", {"d.bin"}}, {"b.bin", {"d.bin"}}, {"c.bin", {}}, {"e.bin", {"d.bin", "f.bin"}}};
+            {"a.bin", {"d.bin"}}, {"b.bin", {"d.bin"}}, {"c.bin", {}}, {"e.bin", {"d.bin", "f.bin"}},
+            {"p.bin", {"q.bin", "r.bin"}}, {"q.bin", {"r.bin"}}};
         env.WritePackageBundle("android/model/model", BundleWriter("model").AddManifest(deps));
-        for (const char* sz : {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin", "f.bin"}) {
+        for (const char* sz : {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin", "f.bin", "p.bin", "q.bin", "r.bin"}) {
             std::string strAsset(1, static_cast<char>(sz[0] - 'a' + 'A'));
             env.WritePackageBundle(std::string("android/model/") + sz, BundleWriter(sz).AddText(strAsset, strAsset));
         }
@@ -103,6 +104,47 @@ TEST_F(AssetManagerTest, DependenciesGoBackWhenBundleReallyCloses) {
     family->UnloadAssetBundle("a.bin");
     EXPECT_FALSE(AssetBundle::IsLoaded("a.bin"));
     EXPECT_FALSE(AssetBundle::IsLoaded("d.bin"));
+}
+
+TEST_F(AssetManagerTest, DependencyAlsoOpenedDirectlyKeepsExactCounts) {
+    // p needs q and r, q needs r: whichever opens first, at once or over frames, in one frame or
+    // apart, and whichever closes first, the other keeps what it needs and nothing stays open.
+    for (int nCase = 0; nCase < 32; ++nCase) {
+        const bool bAsyncX = nCase & 1, bAsyncY = nCase & 2, bYFirst = nCase & 4, bSameFrame = nCase & 8, bCloseXFirst = nCase & 16;
+        SCOPED_TRACE(testing::Message() << (bAsyncX ? "p over frames, " : "p at once, ") << (bAsyncY ? "q over frames, " : "q at once, ")
+                                        << (bYFirst ? "q opened first, " : "p opened first, ") << (bSameFrame ? "one frame, " : "apart, ")
+                                        << (bCloseXFirst ? "p closed first" : "q closed first"));
+        Answer ax, ay;
+        auto Open = [&](const char* szName, bool bAsync, Answer& a) {
+            if (bAsync) {
+                family->LoadAssetBundleAsyn(szName, Record(a), {});
+            } else {
+                a.pInfo = family->LoadAssetBundle(szName, false);
+            }
+        };
+        if (bYFirst) Open("q.bin", bAsyncY, ay); else Open("p.bin", bAsyncX, ax);
+        if (!bSameFrame) env.Frames(5);
+        if (bYFirst) Open("p.bin", bAsyncX, ax); else Open("q.bin", bAsyncY, ay);
+        env.Frames(5);
+        ASSERT_NE(ax.pInfo, nullptr);
+        ASSERT_NE(ay.pInfo, nullptr);
+        family->UnloadAssetBundle(bCloseXFirst ? "p.bin" : "q.bin");
+        if (bCloseXFirst) {
+            EXPECT_TRUE(AssetBundle::IsLoaded("q.bin"));
+            EXPECT_TRUE(AssetBundle::IsLoaded("r.bin")) << "q is open and needs r";
+        } else {
+            EXPECT_TRUE(AssetBundle::IsLoaded("p.bin"));
+            EXPECT_TRUE(AssetBundle::IsLoaded("q.bin"));
+            EXPECT_TRUE(AssetBundle::IsLoaded("r.bin")) << "p is open and needs r";
+        }
+        family->UnloadAssetBundle(bCloseXFirst ? "q.bin" : "p.bin");
+        EXPECT_TRUE(AssetBundle::LoadedBundleNames().empty());
+        EXPECT_TRUE(AssetBundleCache::CachedNames().empty());
+        // Leave nothing behind for the next case.
+        for (const auto& strName : AssetBundleCache::CachedNames()) AssetBundleCache::FreeBundle(strName);
+        AssetBundleCache::ClearDepend();
+    }
+    env.AllowStrictRefusals(AssetBundle::StrictRefusalCount());
 }
 
 TEST_F(AssetManagerTest, CachedBundleOverFramesAnswersInSameFrame) {

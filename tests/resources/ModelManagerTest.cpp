@@ -255,9 +255,10 @@ TEST_F(ModelManagerTest, ReleaseWaitsWhileGroupIsListed) {
 }
 
 TEST_F(ModelManagerTest, UsesAreGivenBackAsOftenAsTaken) {
-    struct Case { const char* szName; int nGroups; int nRequestsPerGroup; };
+    struct Case { const char* szName; int nGroups; int nRequestsPerGroup; bool bApart; };
     EnterNormal();
-    for (const Case& c : {Case{"two group loads", 2, 1}, Case{"one group of three", 1, 3}}) {
+    for (const Case& c : {Case{"two group loads", 2, 1, false}, Case{"one group of three", 1, 3, false},
+                          Case{"two group loads given back in separate frames", 2, 1, true}}) {
         SCOPED_TRACE(c.szName);
         m_lstDone.clear();
         for (int g = 0; g < c.nGroups; ++g) {
@@ -268,11 +269,17 @@ TEST_F(ModelManagerTest, UsesAreGivenBackAsOftenAsTaken) {
         ASSERT_EQ(m_lstDone.size(), static_cast<size_t>(c.nGroups * c.nRequestsPerGroup));
         EXPECT_EQ(models->UseCount("effect/fx.bin", false), c.nGroups);
         EXPECT_EQ(Count("effect/fx.bin"), c.nGroups);
-        for (size_t i = 0; i < m_lstDone.size(); ++i) models->ClearModel("effect/fx.bin");
+        for (size_t i = 0; i < m_lstDone.size(); ++i) {
+            models->ClearModel("effect/fx.bin");
+            if (c.bApart) env.Frames(1);
+        }
         env.Frames(1);
         EXPECT_EQ(models->UseCount("effect/fx.bin", false), 0);
-        EXPECT_FALSE(AssetBundle::IsLoaded("effect/fx.bin"));
-        EXPECT_FALSE(AssetBundleCache::InCache("effect/fx.bin"));
+        for (const char* sz : {"effect/fx.bin", "shared.bin"}) {
+            SCOPED_TRACE(sz);
+            EXPECT_FALSE(AssetBundle::IsLoaded(sz));
+            EXPECT_FALSE(AssetBundleCache::InCache(sz));
+        }
     }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,6 +97,39 @@ TEST_F(VersionManagerTest, VersionRecordDecidesWhetherUpdateFolderStays) {
         VersionManager::Instance().InitAndCheckResVersion();
         EXPECT_EQ(local.UpdateFileExists("keep.txt"), c.bFolderKept);
         EXPECT_EQ(VersionManager::Instance().GetResVersion(), c.nResVersion);
+    }
+}
+
+TEST_F(VersionManagerTest, InterruptedInstallIsFinishedOrRolledBackAtStart) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* szName;
+        bool bInstalled, bOld, bNext;  // which folders the cut-short install left
+        const char* szExpect;          // Update.ver in the update folder afterwards
+    };
+    const Case kCases[] = {
+        {"cut between the renames: rolled back", false, true, false, "1.0.4,1005"},
+        {"cut before the clean-up: finished", true, true, false, "1.0.4,1008"},
+        {"new tree never swapped in: dropped", true, false, true, "1.0.4,1008"},
+        {"nothing left over", true, false, false, "1.0.4,1008"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        TestSupport::ResourceEnv local;
+        TestSupport::LogCapture log;
+        auto Folder = [&](const std::string& strPath, const char* szVersion) {
+            fs::create_directories(strPath);
+            std::ofstream(strPath + "/Update.ver") << szVersion;
+        };
+        if (c.bInstalled) Folder(local.UpdatePath(), "1.0.4,1008");
+        if (c.bOld) Folder(local.UpdatePath() + ".old", "1.0.4,1005");
+        if (c.bNext) Folder(local.UpdatePath() + ".next", "1.0.4,1009");
+        VersionManager::Instance().InitAndCheckResVersion();
+        std::ifstream in(local.UpdatePath() + "/Update.ver");
+        const std::string strGot((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(strGot, c.szExpect);
+        EXPECT_FALSE(fs::exists(local.UpdatePath() + ".old"));
+        EXPECT_FALSE(fs::exists(local.UpdatePath() + ".next"));
     }
 }
 

@@ -358,15 +358,20 @@ TEST_F(UpdateFixture, BadPackagesLeaveTheInstalledVersionAlone) {
         const char* strFault;   // on the package path
         bool bWrongHash;
         int nUnpackLimit;       // above 0: the unpack tool takes at most this many entries
+        int nTree;              // 2, 3: a package whose Update.ver names another version / application;
+                                // 4: one whose move into place fails halfway
         int nEvent;             // how the download ends
         int nCode;              // 312's code
     };
     const Case kCases[] = {
-        {"traversal entry", "traversal_package", false, 0, 312, -3},
-        {"no Update.ver", "no_version_package", false, 0, 312, -20},
-        {"hash mismatch", nullptr, true, 0, 308, 0},
-        {"damaged body", "bad_body", false, 0, 308, 0},
-        {"unpack tool refuses", nullptr, false, 1, 312, -4},
+        {"traversal entry", "traversal_package", false, 0, 0, 312, -3},
+        {"no Update.ver", "no_version_package", false, 0, 0, 312, -20},
+        {"hash mismatch", nullptr, true, 0, 0, 308, 0},
+        {"damaged body", "bad_body", false, 0, 0, 308, 0},
+        {"unpack tool refuses", nullptr, false, 1, 0, 312, -4},
+        {"Update.ver of another resource version", nullptr, false, 0, 2, 312, -22},
+        {"Update.ver of another application version", nullptr, false, 0, 3, 312, -22},
+        {"move into place fails halfway", nullptr, false, 0, 4, 312, -21},
     };
     StartServer();
     for (const Case& c : kCases) {
@@ -381,6 +386,22 @@ TEST_F(UpdateFixture, BadPackagesLeaveTheInstalledVersionAlone) {
             ASSERT_TRUE(pServer->Fault(c.strFault, PackagePath()));
         }
         VexaSetLimits(c.nUnpackLimit, 0);
+        const std::string strServed = strServerRoot + "/pkgs/" + strPackageName;
+        if (c.nTree >= 2) {
+            const std::string strVer = c.nTree == 2 ? "1.0.4,1009" : (c.nTree == 3 ? "2.0.0,1008" : "1.0.4,1008");
+            std::vector<TestSupport::ArchiveItem> items = {{"Configs/", "", TestSupport::ArchiveItem::Dir},
+                                                           {"Configs/a.bin", "a-other"}};
+            // A folder of the installed tree stands where this file goes: the move fails after
+            // a.bin has moved.
+            if (c.nTree == 4) items.push_back({"Configs/z.bin", "z"});
+            items.push_back({"Update.ver", strVer});
+            const std::string strOdd = tmp.Str() + "/server." + strPackageName;  // beside the others the checks skip
+            ASSERT_TRUE(TestSupport::WriteArchive(strOdd, TestSupport::ArchiveFormat::Zip, items));
+            const std::string strOddBytes = ReadAll(strOdd);
+            fs::copy_file(strOdd, strServed, fs::copy_options::overwrite_existing);
+            WriteDescription(pServer->Base() + PackagePath(), strPackageName, std::to_string(strOddBytes.size()), Sha256Hex(strOddBytes));
+        }
+        if (c.nTree == 4) fs::create_directories(strPersistent + "/Version/Configs/z.bin");
         ASSERT_TRUE(Check());
         ASSERT_EQ(Ids(), std::vector<int>({306}));
         ASSERT_TRUE(Download());
@@ -397,6 +418,8 @@ TEST_F(UpdateFixture, BadPackagesLeaveTheInstalledVersionAlone) {
         EXPECT_FALSE(fs::exists(strPersistent + "/Version/x"));
         EXPECT_FALSE(fs::exists(strPersistent + "/x"));
         EXPECT_TRUE(Strays().empty());
+        fs::remove_all(strPersistent + "/Version/Configs/z.bin");
+        if (c.nTree >= 2) std::ofstream(strServed, std::ios::binary | std::ios::trunc) << strPackageBytes;
         if (c.nEvent == 312 || c.bWrongHash) {
             EXPECT_FALSE(fs::exists(strPersistent + "/Update/" + strPackageName));
         }

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/Application.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Shader.h"
 #include "platform/engine/Transform.h"
+#include "platform/lua/LuaArgs.h"
+#include "platform/lua/LuaState.h"
+#include "platform/uikit/GRoot.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -324,3 +328,63 @@ TEST(Utils, ToJsonWritesThePlatformJson) {
 }
 
 }  // namespace
+
+TEST(Utils, LuaArgumentReadsRaiseLuaErrorsForWrongKinds) {
+    Platform::Lua::LuaState lua;
+    ASSERT_TRUE(lua.Open());
+    ASSERT_TRUE(lua.RegisterFunction("T.Int", [](Platform::Lua::LuaArgs& a) -> Platform::Lua::LuaValues {
+        return {static_cast<int64_t>(Util::Utils::GetInt(a, 1))};
+    }));
+    ASSERT_TRUE(lua.RegisterFunction("T.Str", [](Platform::Lua::LuaArgs& a) -> Platform::Lua::LuaValues {
+        return {Util::Utils::GetString(a, 2)};
+    }));
+    struct Case { const char* strChunk; bool bOk; const char* strResult; };
+    const Case kCases[] = {
+        {"return T.Int(42)", true, "42"},
+        {"return T.Int(-7.9)", true, "-7"},
+        {"return T.Int(2147483647)", true, "2147483647"},
+        {"return T.Int(2147483648)", false, "32-bit"},
+        {"return T.Int('5')", false, "number expected"},
+        {"return T.Int()", false, "number expected"},
+        {"return T.Str(1, 'two')", true, "two"},
+        {"return T.Str('one', 2)", false, "string expected"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.strChunk);
+        TestSupport::LogCapture quiet;
+        const Platform::Lua::CallResult r = lua.DoString(c.strChunk);
+        ASSERT_EQ(r.bOk, c.bOk) << r.strError;
+        if (c.bOk) {
+            ASSERT_EQ(r.values.size(), 1u);
+            const std::string strGot = r.values[0].GetKind() == Platform::Lua::LuaValue::Kind::String
+                                           ? r.values[0].AsString().value_or("?")
+                                           : std::to_string(r.values[0].AsInt().value_or(-1));
+            EXPECT_EQ(strGot, c.strResult);
+        } else {
+            EXPECT_NE(r.strError.find(c.strResult), std::string::npos) << r.strError;
+        }
+    }
+    lua.Close();
+}
+
+TEST(Utils, InterfaceScaleAndDeviceQueries) {
+    auto& root = Platform::UI::GRoot::inst();
+    root.ResetForTest();
+    EXPECT_FLOAT_EQ(Util::Utils::UIScale().x, 1.f);
+    EXPECT_FLOAT_EQ(Util::Utils::UIScale().y, 1.f);
+    root.SetScreenSize(2560, 1080);
+    EXPECT_FLOAT_EQ(Util::Utils::UIScale().x, 2.f);
+    EXPECT_FLOAT_EQ(Util::Utils::UIScale().y, 1.5f);
+    root.ResetForTest();
+
+    Platform::Application::ResetForTest();
+    EXPECT_TRUE(Util::Utils::IsWIFI());
+    Platform::Application::SetInternetReachability(Platform::NetworkReachability::ReachableViaCarrierDataNetwork);
+    EXPECT_FALSE(Util::Utils::IsWIFI());
+    Platform::Application::SetInternetReachability(Platform::NetworkReachability::NotReachable);
+    EXPECT_FALSE(Util::Utils::IsWIFI());
+    EXPECT_FLOAT_EQ(Util::Utils::GetBatteryLevel(), 1.f);
+    Platform::Application::SetBatteryLevel(0.25f);
+    EXPECT_FLOAT_EQ(Util::Utils::GetBatteryLevel(), 0.25f);
+    Platform::Application::ResetForTest();
+}

@@ -6,7 +6,7 @@
 //
 //   node lobby-peer.js --port 0 --scenario normal [--timeout 20000]
 //
-// Scenarios: normal, code500, nosys, hb0, badsys, kick, close, objprotos.
+// Scenarios: normal, code500, nosys, hb0, badsys, kick, close, halfpkg, objprotos.
 
 const net = require('net');
 const Protocol = require('pomelo-protocol');
@@ -140,6 +140,10 @@ const server = net.createServer((sock) => {
           send(s, Package.TYPE_KICK, jsonBytes({ reason: 'scenario kick' }));
           setTimeout(() => s.end(), 50);
         } else if (scenario === 'close' && connections === 1) {
+          setTimeout(() => s.destroy(), 50);
+        } else if (scenario === 'halfpkg' && connections === 1) {
+          // A data package cut off after 10 of its 100 body bytes, then the link drops.
+          s.write(Buffer.concat([Buffer.from([Package.TYPE_DATA, 0, 0, 100]), Buffer.alloc(10, 0x41)]));
           setTimeout(() => s.destroy(), 50);
         }
         break;

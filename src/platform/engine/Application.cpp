@@ -1,4 +1,5 @@
 #include "platform/engine/Application.h"
+#include "platform/engine/WebRequest.h"
 
 #include <algorithm>
 #include <fstream>
@@ -19,6 +20,8 @@ struct DeviceState {
     bool bQuit = false;
     bool bPaused = false;
     std::string strIdentifier = "com.morvane.client";
+    NetworkReachability eReach = NetworkReachability::ReachableViaLocalAreaNetwork;
+    float fBattery = 1.f;
     std::vector<std::string> lstOpenedURLs;
 };
 DeviceState g_device;
@@ -103,11 +106,15 @@ int Application::sleepTimeout() { return g_device.nSleepTimeout; }
 void Application::SetSleepTimeout(int nTimeout) { g_device.nSleepTimeout = nTimeout; }
 
 bool Application::OpenURL(const std::string& strURL) {
-    if (!StartsWith(strURL, "http://") && !StartsWith(strURL, "https://")) return false;
+    if (!UrlHasScheme(strURL, "http") && !UrlHasScheme(strURL, "https")) return false;
     g_device.lstOpenedURLs.push_back(strURL);
     return true;
 }
 const std::vector<std::string>& Application::OpenedURLs() { return g_device.lstOpenedURLs; }
+NetworkReachability Application::internetReachability() { return g_device.eReach; }
+void Application::SetInternetReachability(NetworkReachability eReach) { g_device.eReach = eReach; }
+float Application::batteryLevel() { return g_device.fBattery; }
+void Application::SetBatteryLevel(float fLevel) { g_device.fBattery = fLevel < 0.f ? 0.f : (fLevel > 1.f ? 1.f : fLevel); }
 
 void Application::Quit() { g_device.bQuit = true; }
 bool Application::IsQuitRequested() { return g_device.bQuit; }

@@ -8,6 +8,8 @@
 namespace Platform {
 
 enum class RuntimePlatform { Android, IPhonePlayer, WindowsPlayer, LinuxPlayer, WindowsEditor };
+// How the device reaches the network.
+enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
 
 // The engine's application facts: folders the client reads and writes. Set by the program
 // (or a test) before the game starts; the engine would fill them from the device.
@@ -55,6 +57,13 @@ public:
     // program is ever started). False for any other scheme.
     static bool OpenURL(const std::string& strURL);
     static const std::vector<std::string>& OpenedURLs();
+    // A desktop reaches the network by cable or Wi-Fi; tests set another kind.
+    static NetworkReachability internetReachability();
+    static void SetInternetReachability(NetworkReachability eReach);
+    // 0 to 1. A desktop runs on mains power, reported as a full battery: 0 (or the engine's -1 for
+    // "unknown") would read as a dying device to the interface.
+    static float batteryLevel();
+    static void SetBatteryLevel(float fLevel);
 
     // -- life cycle --
     static void Quit();                                    // asks the main loop to stop

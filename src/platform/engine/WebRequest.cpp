@@ -19,14 +19,6 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool StartsWithNoCase(const std::string& s, const char* prefix) {
-    const size_t n = std::strlen(prefix);
-    if (s.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-    return true;
-}
-
 // The rules every engine transfer shares: verified TLS, http(s) only, no signals.
 void ApplyCommonOptions(CURL* pEasy, const std::string& strURL, char* pErrorBuffer) {
     curl_easy_setopt(pEasy, CURLOPT_URL, strURL.c_str());
@@ -37,7 +29,7 @@ void ApplyCommonOptions(CURL* pEasy, const std::string& strURL, char* pErrorBuff
     if (!strCA.empty()) curl_easy_setopt(pEasy, CURLOPT_CAINFO, strCA.c_str());
     curl_easy_setopt(pEasy, CURLOPT_PROTOCOLS_STR, "http,https");
     // A redirect must not downgrade a verified link to plain text.
-    curl_easy_setopt(pEasy, CURLOPT_REDIR_PROTOCOLS_STR, StartsWithNoCase(strURL, "https:") ? "https" : "http,https");
+    curl_easy_setopt(pEasy, CURLOPT_REDIR_PROTOCOLS_STR, UrlHasScheme(strURL, "https") ? "https" : "http,https");
     curl_easy_setopt(pEasy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(pEasy, CURLOPT_MAXREDIRS, 8L);
     curl_easy_setopt(pEasy, CURLOPT_ERRORBUFFER, pErrorBuffer);
@@ -54,6 +46,58 @@ std::string ErrorText(int nCode, const char* pErrorBuffer) {
 }
 
 }  // namespace
+
+void HttpResponseHead::FeedLine(std::string_view strLine) {
+    std::string line(strLine);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    if (line.rfind("HTTP/", 0) == 0) {
+        // A new response head (after a redirect or an interim reply) replaces the last one.
+        *this = HttpResponseHead{};
+        const size_t sp = line.find(' ');
+        if (sp != std::string::npos) {
+            const long nCode = std::strtol(line.c_str() + sp + 1, nullptr, 10);
+            nStatus = nCode >= 100 && nCode <= 999 ? nCode : 0;  // a status is three digits
+        }
+        return;
+    }
+    if (line.empty()) {
+        const bool bRedirect = nStatus >= 300 && nStatus < 400 && bLocation;
+        if (nStatus >= 200 && !bRedirect) bDone = true;
+        return;
+    }
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) return;
+    std::string name = line.substr(0, colon);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string value = line.substr(colon + 1);
+    value.erase(0, value.find_first_not_of(" \t"));
+    if (name == "content-length") {
+        char* pEnd = nullptr;
+        const long long v = std::strtoll(value.c_str(), &pEnd, 10);
+        if (pEnd != value.c_str() && v >= 0) nContentLength = v;
+    } else if (name == "location") {
+        bLocation = true;
+    } else if (name == "content-range") {
+        long long a = -1, b = -1;
+        char total[32] = {};
+        if (value.rfind("bytes */", 0) == 0) {  // an unsatisfiable range names the size only
+            nRangeFirst = -1;
+            const long long v = std::strtoll(value.c_str() + 8, nullptr, 10);
+            nRangeTotal = v >= 0 ? v : -1;
+        } else if (std::sscanf(value.c_str(), "bytes %lld-%lld/%31s", &a, &b, total) == 3 && a >= 0 && b >= a) {
+            nRangeFirst = a;
+            const long long v = total[0] == '*' ? -1 : std::strtoll(total, nullptr, 10);
+            nRangeTotal = v > b ? v : -1;  // a known size lies past the range's last byte
+        }
+    }
+}
+
+bool UrlHasScheme(std::string_view strURL, std::string_view strScheme) {
+    if (strURL.size() < strScheme.size() + 3 || strURL.substr(strScheme.size(), 3) != "://") return false;
+    for (size_t i = 0; i < strScheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(strURL[i])) != strScheme[i]) return false;
+    return true;
+}
 
 void WebSettings::SetCAFile(const std::string& strPath) {
     std::lock_guard<std::mutex> lock(g_settingsMutex);
@@ -241,11 +285,7 @@ struct WebStream::Impl {
     bool bDone = false;            // the transfer ended (see nResult)
     int nResult = CURLE_OK;
     bool bHeadDone = false;
-    bool bLocation = false;        // the current response head carries a Location
-    long nStatus = 0;
-    int64_t nContentLength = -1;
-    int64_t nRangeFirst = -1;
-    int64_t nRangeTotal = -1;
+    HttpResponseHead head;         // the server's head lines, as they arrive
 
     static constexpr size_t kPauseAt = 256 * 1024;  // bounds memory when the reader lags
 
@@ -264,46 +304,8 @@ struct WebStream::Impl {
     static size_t OnHeader(char* pData, size_t nSize, size_t nCount, void* pUser) {
         auto* p = static_cast<Impl*>(pUser);
         const size_t n = nSize * nCount;
-        std::string line(pData, n);
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-        if (line.rfind("HTTP/", 0) == 0) {
-            // A new response head (after a redirect or an interim reply) replaces the last one.
-            p->nStatus = 0;
-            p->nContentLength = -1;
-            p->nRangeFirst = p->nRangeTotal = -1;
-            p->bLocation = false;
-            const size_t sp = line.find(' ');
-            if (sp != std::string::npos) p->nStatus = std::strtol(line.c_str() + sp + 1, nullptr, 10);
-            return n;
-        }
-        if (line.empty()) {
-            const bool bRedirect = p->nStatus >= 300 && p->nStatus < 400 && p->bLocation;
-            if (p->nStatus >= 200 && !bRedirect) p->bHeadDone = true;
-            return n;
-        }
-        const size_t colon = line.find(':');
-        if (colon == std::string::npos) return n;
-        std::string name = line.substr(0, colon);
-        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        std::string value = line.substr(colon + 1);
-        value.erase(0, value.find_first_not_of(" \t"));
-        if (name == "content-length") {
-            char* pEnd = nullptr;
-            const long long v = std::strtoll(value.c_str(), &pEnd, 10);
-            if (pEnd != value.c_str() && v >= 0) p->nContentLength = v;
-        } else if (name == "location") {
-            p->bLocation = true;
-        } else if (name == "content-range") {
-            long long a = -1, b = -1;
-            char total[32] = {};
-            if (value.rfind("bytes */", 0) == 0) {  // an unsatisfiable range names the size only
-                p->nRangeFirst = -1;
-                p->nRangeTotal = std::strtoll(value.c_str() + 8, nullptr, 10);
-            } else if (std::sscanf(value.c_str(), "bytes %lld-%lld/%31s", &a, &b, total) == 3) {
-                p->nRangeFirst = a;
-                p->nRangeTotal = (total[0] == '*') ? -1 : std::strtoll(total, nullptr, 10);
-            }
-        }
+        p->head.FeedLine(std::string_view(pData, n));
+        if (p->head.bDone) p->bHeadDone = true;
         return n;
     }
 
@@ -401,10 +403,10 @@ bool WebStream::Open(const std::string& strURL, int64_t nRangeStart, int nConnec
         Close();
         return false;
     }
-    m_nStatus = im.nStatus;
-    m_nContentLength = im.nContentLength;
-    m_nRangeFirst = im.nRangeFirst;
-    m_nRangeTotal = im.nRangeTotal;
+    m_nStatus = im.head.nStatus;
+    m_nContentLength = im.head.nContentLength;
+    m_nRangeFirst = im.head.nRangeFirst;
+    m_nRangeTotal = im.head.nRangeTotal;
     return true;
 }
 

@@ -2,10 +2,28 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace Platform {
+
+// True when strURL starts with "<strScheme>://". Schemes compare case-insensitively (RFC 3986), so
+// "Https://" is https: every scheme decision (what to open, whether a redirect may leave TLS)
+// goes through here. strScheme is given in lower case.
+bool UrlHasScheme(std::string_view strURL, std::string_view strScheme);
+
+// A response head read one header line at a time, as the server sends it. A status line starts
+// a new head (redirects and interim replies each send one); the blank line ends it.
+struct HttpResponseHead {
+    long nStatus = 0;             // 100..999; 0 until a status line, or for one out of range
+    int64_t nContentLength = -1;  // -1: none given
+    int64_t nRangeFirst = -1;     // "Content-Range: bytes a-b/c": a (>= 0, b >= a), else -1
+    int64_t nRangeTotal = -1;     // c when it lies past b; -1 for "*", none or a size that cannot be
+    bool bLocation = false;       // the head carries a Location
+    bool bDone = false;           // a final head ended: 2xx and up, not a redirect with a Location
+    void FeedLine(std::string_view strLine);  // one line, its CR LF included or not
+};
 
 // Process-wide transport rules shared by every HTTP client of the engine. Certificate checks
 // (chain to a trusted root, dates, host name) are always on; only the trust store can change.

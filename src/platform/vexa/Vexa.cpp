@@ -1,4 +1,5 @@
 #include "platform/vexa/Vexa.h"
+#include "platform/vexa/TreeMove.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -192,48 +193,11 @@ int Extract(const char* pSrc, const fs::path& staging, const std::vector<Entry>&
     return nFiles;
 }
 
-// Moves every file of staging below dest; "Update.ver" at the root goes last.
 int MoveIntoPlace(const fs::path& staging, const fs::path& dest) {
-    std::error_code ec;
-    std::vector<fs::path> lstFiles, lstDirs;
-    for (auto it = fs::recursive_directory_iterator(staging, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        const fs::path rel = fs::relative(it->path(), staging, ec);
-        if (ec) break;
-        if (it->is_directory()) lstDirs.push_back(rel);
-        else lstFiles.push_back(rel);
-    }
-    if (ec) {
-        LogError("cannot list the staging folder: " + ec.message());
-        return VEXA_ERR_MOVE;
-    }
-    std::sort(lstFiles.begin(), lstFiles.end());
-    std::stable_partition(lstFiles.begin(), lstFiles.end(), [](const fs::path& p) { return p != fs::path("Update.ver"); });
-    fs::create_directories(dest, ec);
-    if (ec || !fs::is_directory(dest)) {
-        LogError("cannot create " + dest.string());
-        return VEXA_ERR_MOVE;
-    }
-    for (const fs::path& d : lstDirs) {
-        fs::create_directories(dest / d, ec);
-        if (ec) {
-            LogError("cannot create " + (dest / d).string() + ": " + ec.message());
-            return VEXA_ERR_MOVE;
-        }
-    }
-    for (const fs::path& f : lstFiles) {
-        const fs::path to = dest / f;
-        fs::create_directories(to.parent_path(), ec);
-        if (fs::is_directory(to)) {
-            LogError("a folder stands where the file goes: " + to.string());
-            return VEXA_ERR_MOVE;
-        }
-        fs::rename(staging / f, to, ec);
-        if (ec) {
-            LogError("cannot move " + f.string() + " into place: " + ec.message());
-            return VEXA_ERR_MOVE;
-        }
-    }
-    return 0;
+    std::string strError;
+    if (Platform::Vexa::MoveTreeInto(staging, dest, strError)) return 0;
+    LogError(strError);
+    return VEXA_ERR_MOVE;
 }
 
 }  // namespace
@@ -275,3 +239,51 @@ extern "C" void VexaSetLimits(int64_t nMaxEntries, int64_t nMaxTotalBytes) {
 
 extern "C" int64_t VexaGetMaxEntries() { return g_nMaxEntries; }
 extern "C" int64_t VexaGetMaxTotalBytes() { return g_nMaxBytes; }
+
+namespace Platform::Vexa {
+
+bool MoveTreeInto(const fs::path& from, const fs::path& to, std::string& strError) {
+    std::error_code ec;
+    std::vector<fs::path> lstFiles, lstDirs;
+    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::path rel = fs::relative(it->path(), from, ec);
+        if (ec) break;
+        if (it->is_directory(ec)) lstDirs.push_back(rel);
+        else if (!ec) lstFiles.push_back(rel);
+        if (ec) break;
+    }
+    if (ec) {
+        strError = "cannot list " + from.string() + ": " + ec.message();
+        return false;
+    }
+    std::sort(lstFiles.begin(), lstFiles.end());
+    std::stable_partition(lstFiles.begin(), lstFiles.end(), [](const fs::path& p) { return p != fs::path("Update.ver"); });
+    fs::create_directories(to, ec);
+    if (ec || !fs::is_directory(to)) {
+        strError = "cannot create " + to.string();
+        return false;
+    }
+    for (const fs::path& d : lstDirs) {
+        fs::create_directories(to / d, ec);
+        if (ec) {
+            strError = "cannot create " + (to / d).string() + ": " + ec.message();
+            return false;
+        }
+    }
+    for (const fs::path& f : lstFiles) {
+        const fs::path target = to / f;
+        fs::create_directories(target.parent_path(), ec);
+        if (fs::is_directory(target)) {
+            strError = "a folder stands where the file goes: " + target.string();
+            return false;
+        }
+        fs::rename(from / f, target, ec);
+        if (ec) {
+            strError = "cannot move " + f.string() + " into place: " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace Platform::Vexa

@@ -61,10 +61,11 @@ TEST_F(ApplicationTest, ReadPackageFileRefusesEscapes) {
 TEST_F(ApplicationTest, OpenURLTakesOnlyWebLinks) {
     EXPECT_TRUE(Application::OpenURL("https://store.example/app"));
     EXPECT_TRUE(Application::OpenURL("http://store.example/app"));
+    EXPECT_TRUE(Application::OpenURL("HTTPS://store.example/app"));
     EXPECT_FALSE(Application::OpenURL("file:///etc/passwd"));
     EXPECT_FALSE(Application::OpenURL("intent://x"));
     EXPECT_FALSE(Application::OpenURL("; rm -rf /"));
-    EXPECT_EQ(Application::OpenedURLs().size(), 2u);
+    EXPECT_EQ(Application::OpenedURLs().size(), 3u);
 }
 
 TEST_F(ApplicationTest, RealtimeRunIsBoundedAndAdvancesFrames) {

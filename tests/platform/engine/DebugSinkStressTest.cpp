@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,7 +34,10 @@ TEST(DebugSinkStress, SwappingSinksWhileAnotherThreadLogs) {
         while (!bStop.load()) Platform::Debug::Log("from the writer");
     });
     int nSeen = 0;
-    for (int i = 0; i < 2000; ++i) {
+    // At least 2000 swaps, and on until the writer was seen at least once: on a loaded machine
+    // the writer may not get a turn during the first ones.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; i < 2000 || (nSeen == 0 && std::chrono::steady_clock::now() < deadline); ++i) {
         auto pSink = std::make_unique<CountingSink>();
         Platform::Debug::SetSink(pSink.get());
         std::this_thread::yield();

@@ -214,6 +214,20 @@ TEST_F(WebFixture, StreamFailuresAreBounded) {
     }
 }
 
+TEST(UrlScheme, ComparesCaseInsensitivelyAndNeedsTheSeparator) {
+    struct Case { const char* strURL; const char* strScheme; bool bHas; };
+    const Case kCases[] = {
+        {"https://a/b", "https", true},   {"Https://a/b", "https", true}, {"HTTPS://a", "https", true},
+        {"http://a/b", "https", false},   {"http://a/b", "http", true},   {"HTTP://a", "http", true},
+        {"https:a", "https", false},      {"https", "https", false},      {"", "http", false},
+        {"httpx://a", "http", false},     {" https://a", "https", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.strURL);
+        EXPECT_EQ(Platform::UrlHasScheme(c.strURL, c.strScheme), c.bHas);
+    }
+}
+
 TEST(WebRequestTls, VerifiedLinksNeverDowngrade) {
     TestSupport::TempDir tmp;
     ASSERT_TRUE(TestSupport::MakeTestCertificates(tmp.Str()));
@@ -231,6 +245,7 @@ TEST(WebRequestTls, VerifiedLinksNeverDowngrade) {
         {"untrusted root", tls.Base() + "/f.txt", false, false},
         {"https to https redirect", tls.Base() + "/up.txt", true, true},
         {"https to http redirect", tls.Base() + "/down.txt", true, false},
+        {"https to http redirect, scheme in mixed case", "Https" + tls.Base().substr(5) + "/down.txt", true, false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.strName);
