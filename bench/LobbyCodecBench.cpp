@@ -66,10 +66,12 @@ class NopReceiver : public NetDriver::IReceiver {
 public:
     int MsgID() const override { return 1; }
     bool Read(NetDriver::BaseStructRecv&) override { return true; }
-    void Process() override {}
+    void Process() override { ++nProcessed; }
+    int nProcessed = 0;  // main thread only
 };
 
 // Producer thread to main-thread drain through the 512-entry queue, receivers reused.
+// Shown for reference: no goal.
 void BM_ReceiveQueueHandOver(benchmark::State& state) {
     NetDriver::SocketEventHandler handler;
     auto receiver = std::make_shared<NopReceiver>();
@@ -78,12 +80,9 @@ void BM_ReceiveQueueHandOver(benchmark::State& state) {
             NetDriver::BaseStructRecv env(1);
             for (int i = 0; i < 4096; ++i) handler.Enqueue(receiver);
         });
-        int nLeft = 4096;
-        while (nLeft > 0) {
-            const int n = handler.QueuedCount();
-            handler.OnUpdate(0);
-            nLeft -= n;
-        }
+        // Counted where they are handled: a drain may take more than was queued when it was asked.
+        receiver->nProcessed = 0;
+        while (receiver->nProcessed < 4096) handler.OnUpdate(0);
         producer.join();
     }
     state.SetItemsProcessed(state.iterations() * 4096);
