@@ -36,10 +36,13 @@ NetDriver::Json Reply() {
     return msg;
 }
 
+// Goals: 5 x the speed of the codec that looked the schema JSON up for every field, which took
+// 14.8 us to encode and 22.5 us to decode this reply in a Release build on the same machine.
 void BM_SchemaEncode(benchmark::State& state) {
     NetDriver::MsgEncoder encoder(Schema());
     const NetDriver::Json msg = Reply();
     for (auto _ : state) benchmark::DoNotOptimize(encoder.encode("7", msg));
+    state.SetLabel("goal <= 2.96 us (5 x faster than 14.8 us)");
 }
 BENCHMARK(BM_SchemaEncode);
 
@@ -49,8 +52,20 @@ void BM_SchemaDecode(benchmark::State& state) {
     NetDriver::MsgDecoder decoder(Schema());
     for (auto _ : state) benchmark::DoNotOptimize(decoder.decode("7", bytes));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+    state.SetLabel("goal <= 4.5 us (5 x faster than 22.5 us); floor: BM_ReplyJsonCopy");
 }
 BENCHMARK(BM_SchemaDecode);
+
+// What the decoder cannot go below: making (and dropping) the same JSON value by copying it.
+void BM_ReplyJsonCopy(benchmark::State& state) {
+    const NetDriver::Json reply = Reply();
+    for (auto _ : state) {
+        NetDriver::Json copy = reply;
+        benchmark::DoNotOptimize(copy);
+    }
+    state.SetLabel("reference, no goal");
+}
+BENCHMARK(BM_ReplyJsonCopy);
 
 void BM_RequestEncodeJson(benchmark::State& state) {
     NetDriver::LobbyMessageProtocol protocol;
