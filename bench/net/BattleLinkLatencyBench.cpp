@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/TimerManager.h"
@@ -179,7 +180,13 @@ void BM_BattleLinkRoundTrip(benchmark::State& state) {
         const auto tLimit = Clock::now() + std::chrono::seconds(2);
         t0 = Clock::now();
         conn->SendMessage(GameMsg::BattleMsg::_MSG_ACTION, action);
-        while (nGot != nSeq && Clock::now() < tLimit) conn->Tick(0.f);
+        // The main thread waits as the ENet echo above does, leaving its CPU while nothing has
+        // come: spinning on Tick competes with the very thread it waits for, and on a busy
+        // machine the scheduler lets a spinning thread run on for milliseconds before a woken one.
+        while (nGot != nSeq && Clock::now() < tLimit) {
+            conn->Tick(0.f);
+            if (nGot != nSeq) std::this_thread::yield();
+        }
         stack.Add(t0);
     }
     GameMsg::ReceiveHandlers<GameMsg::MsgActionRecv>::Reset();

@@ -3,6 +3,8 @@
 #include <enet/enet.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -65,9 +67,16 @@ private:
     void Wake();
     // Sleeps until the socket has data, Wake is called, or ENet's next timer is due.
     void WaitForWork(int nSocket, int nWaitMs);
+    // Sets the service thread's timer to fire nDelayMs from now; with bEarlierOnly, only when
+    // that is sooner than what is already set. The lock must be held.
+    void ArmTimerLocked(uint32_t nDelayMs, bool bEarlierOnly);
+    // A send straight from the caller's thread, when the host is free: false leaves it to the queue.
+    bool TrySendDirect(ENetPacket* pPacket);
 
     mutable std::mutex m_mutex;  // guards everything below but the atomics and the send queue
     int m_nWakeFd = -1;          // eventfd the service thread waits on beside the socket
+    int m_nTimerFd = -1;         // timerfd for ENet's next resend or ping, so a send need not wake the thread
+    int64_t m_nTimerDueMs = 0;   // monotonic ms the timer is set for; guarded by m_mutex
     std::atomic<bool> m_bWakePending{false};  // a wake is already written and not yet read
     std::mutex m_sendMutex;                   // guards m_sends only: a send never waits for a service pass
     std::vector<ENetPacket*> m_sends;         // made by Send, handed to ENet by the next pass
@@ -103,6 +112,8 @@ void Module::Load() {
     }
     if (m_nWakeFd < 0) m_nWakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_nWakeFd < 0) Platform::Debug::LogError("Raknet: eventfd failed, the service thread polls every pass");
+    if (m_nTimerFd < 0) m_nTimerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (m_nTimerFd < 0) Platform::Debug::LogError("Raknet: timerfd failed, every send wakes the service thread");
     m_sends.reserve(kSendQueueReserve);
     m_sending.reserve(kSendQueueReserve);
     m_bLoaded = true;
@@ -118,23 +129,77 @@ void Module::Wake() {
     }
 }
 
+namespace {
+int64_t MonotonicMs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+}  // namespace
+
+void Module::ArmTimerLocked(uint32_t nDelayMs, bool bEarlierOnly) {
+    if (m_nTimerFd < 0) return;
+    const int64_t nDue = MonotonicMs() + nDelayMs;
+    if (bEarlierOnly && m_nTimerDueMs != 0 && m_nTimerDueMs <= nDue) return;
+    m_nTimerDueMs = nDue;
+    itimerspec spec{};
+    // Absolute, and never zero: a zero value would disarm the timer instead of firing it.
+    spec.it_value.tv_sec = static_cast<time_t>(nDue / 1000);
+    spec.it_value.tv_nsec = static_cast<long>((nDue % 1000) * 1000000);
+    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
+    ::timerfd_settime(m_nTimerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+}
+
 void Module::WaitForWork(int nSocket, int nWaitMs) {
-    pollfd fds[2];
+    pollfd fds[3];
     nfds_t nCount = 0;
     if (nSocket >= 0) fds[nCount++] = {nSocket, POLLIN, 0};
     if (m_nWakeFd >= 0) fds[nCount++] = {m_nWakeFd, POLLIN, 0};
+    if (m_nTimerFd >= 0) fds[nCount++] = {m_nTimerFd, POLLIN, 0};
     if (nCount == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return;
     }
-    if (::poll(fds, nCount, nWaitMs) <= 0) return;
-    if (m_nWakeFd >= 0) {
-        // Cleared before the pass that follows looks at the queue, so no send is left unseen.
-        m_bWakePending.store(false, std::memory_order_release);
-        uint64_t nValue = 0;
-        while (::read(m_nWakeFd, &nValue, sizeof(nValue)) > 0) {
+    // With the timer, a send made straight from another thread moves the deadline without a
+    // wake-up; the poll's own time-out is then only a backstop.
+    const int nTimeoutMs = m_nTimerFd >= 0 ? static_cast<int>(kRaknetIdleWaitMs) : nWaitMs;
+    if (::poll(fds, nCount, nTimeoutMs) <= 0) return;
+    uint64_t nValue = 0;
+    if (m_nTimerFd >= 0) {
+        while (::read(m_nTimerFd, &nValue, sizeof(nValue)) > 0) {
         }
     }
+    if (m_nWakeFd >= 0) {
+        // Drained first, cleared after: a wake written in between is then either read here with
+        // its send already queued for the coming pass, or left pending and written again. The
+        // other order could swallow a wake and leave the flag set, so the next send wrote none
+        // and waited for the time-out.
+        while (::read(m_nWakeFd, &nValue, sizeof(nValue)) > 0) {
+        }
+        m_bWakePending.store(false, std::memory_order_release);
+    }
+}
+
+bool Module::TrySendDirect(ENetPacket* pPacket) {
+    if (!m_bThreadMode || m_nTimerFd < 0 || OnServiceThread()) return false;
+    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock() || m_pHost == nullptr || m_pPeer == nullptr || State() != RAKNET_STATE_CONNECTED) return false;
+    {
+        // Sends already queued go first: the link is ordered.
+        std::lock_guard<std::mutex> sendLock(m_sendMutex);
+        if (!m_sends.empty()) return false;
+    }
+    if (enet_peer_send(m_pPeer, 0, pPacket) != 0) {
+        enet_packet_destroy(pPacket);
+        Platform::Debug::LogError("Raknet: enet_peer_send failed, packet dropped");
+        return true;
+    }
+    Raknet_BoundResendDelay(m_pPeer);
+    enet_host_flush(m_pHost);
+    Raknet_BoundResendDelay(m_pPeer);
+    // The service thread sleeps on; its timer is brought forward when this send's resend is due sooner.
+    ArmTimerLocked(Raknet_NextServiceDelay(m_pPeer), true);
+    return true;
 }
 
 void Module::DropQueuedSends() {
@@ -267,6 +332,9 @@ void Module::Send(const uint8_t* pData, uint32_t nLength, int16_t nType) {
         Platform::Debug::LogError("Raknet_SendMsg: enet_packet_create failed, packet dropped");
         return;
     }
+    // On the caller's thread when the host is free: the packet leaves now and the service
+    // thread is not woken, so a round trip costs one wake-up (the reply's), as with ENet alone.
+    if (TrySendDirect(pPacket)) return;
     {
         std::lock_guard<std::mutex> lock(m_sendMutex);
         m_sends.push_back(pPacket);
@@ -335,6 +403,12 @@ void Module::PumpLocked(std::vector<Event>& events) {
         nResult = enet_host_check_events(m_pHost, &ev);
     }
     if (nResult < 0) Platform::Debug::LogError("Raknet: enet_host_service failed");
+    // enet_host_service returns with the first event it reads, before it sends the
+    // acknowledgements of what it read: left alone they wait for our next send or timer, and the
+    // server takes the delay for round-trip time or resends.
+    if (m_pHost != nullptr && m_pPeer != nullptr && !enet_list_empty(&m_pPeer->acknowledgements)) {
+        enet_host_flush(m_pHost);
+    }
 }
 
 void Module::Report(std::vector<Event>& events, const Callbacks& cbs) {
@@ -395,6 +469,7 @@ void Module::ServiceLoop() {
             } else {
                 nWaitMs = 50;  // link gone: nothing to service, a stop wakes the thread
             }
+            ArmTimerLocked(static_cast<uint32_t>(nWaitMs), false);
         }
         // Reported without the lock, so a callback may send, ask the state, or disconnect.
         try {
