@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 #include "net/LobbyWireCodec.h"
 
@@ -66,8 +68,12 @@ bool MsgDecoder::decodeMsg(Json& msg, const Message& proto, size_t limit, int de
     if (depth > kMaxDepth) {
         return false;
     }
+    Json::object_t& members = msg.get_ref<Json::object_t&>();
     // Most messages carry most of their fields: one allocation instead of a doubling series.
-    msg.get_ref<Json::object_t&>().reserve(std::min<size_t>(proto.nTagged, 16));
+    members.reserve(std::min<size_t>(proto.nTagged, 16));
+    // Fields already present, by position in the definition: a first occurrence is appended
+    // without searching the object, a repeated one replaces (or extends) what is there.
+    uint64_t nSeen = 0;
     while (m_offset < limit) {
         uint64_t key = 0;
         if (!readVarint(key, limit)) {
@@ -75,52 +81,65 @@ bool MsgDecoder::decodeMsg(Json& msg, const Message& proto, size_t limit, int de
         }
         const int wireType = static_cast<int>(key & 7);
         const Field* field = proto.FieldByTag(key >> 3);
-        if (field == nullptr) {
+        if (field == nullptr || field->option == LobbySchema::Option::Other) {
             if (!skipValue(wireType, limit)) {
                 return false;
             }
             continue;
         }
-        switch (field->option) {
-            case LobbySchema::Option::Optional:
-            case LobbySchema::Option::Required: {
-                // Decoded in place: on failure the whole message is dropped, so a half-made
-                // value is never seen.
-                if (!decodeProp(msg[field->strName], *field, proto, limit, depth)) {
-                    return false;
+        const auto nIndex = static_cast<size_t>(field - proto.fields.data());
+        const uint64_t nBit = nIndex < 64 ? (uint64_t{1} << nIndex) : 0;
+        const bool bFirst = nBit != 0 && (nSeen & nBit) == 0;
+        nSeen |= nBit;
+        if (field->option == LobbySchema::Option::Repeated) {
+            Json* pArray = nullptr;
+            if (bFirst) {
+                pArray = &static_cast<Json::object_t::Container&>(members)
+                              .emplace_back(std::piecewise_construct, std::forward_as_tuple(field->strName),
+                                            std::forward_as_tuple(Json::value_t::array))
+                              .second;
+            } else {
+                pArray = &msg[field->strName];
+                if (!pArray->is_array()) {
+                    *pArray = Json::array();
                 }
-                break;
             }
-            case LobbySchema::Option::Repeated: {
-                Json& array = msg[field->strName];
-                if (!array.is_array()) {
-                    array = Json::array();
-                }
-                if (!decodeArray(array, *field, proto, limit, depth)) {
-                    return false;
-                }
-                break;
+            if (!decodeArray(*pArray, *field, proto, limit, depth)) {
+                return false;
             }
-            case LobbySchema::Option::Other:
-                if (!skipValue(wireType, limit)) {
-                    return false;
-                }
-                break;
+            continue;
+        }
+        // Optional and required values are made in place: on failure the whole message is
+        // dropped, so a half-made value is never seen.
+        const bool bOk = decodeProp(*field, proto, limit, depth, [&](auto&& value) -> Json& {
+            if (bFirst) {
+                return static_cast<Json::object_t::Container&>(members)
+                    .emplace_back(std::piecewise_construct, std::forward_as_tuple(field->strName),
+                                  std::forward_as_tuple(std::forward<decltype(value)>(value)))
+                    .second;
+            }
+            Json& slot = msg[field->strName];
+            slot = Json(std::forward<decltype(value)>(value));
+            return slot;
+        });
+        if (!bOk) {
+            return false;
         }
     }
     return true;
 }
 
-bool MsgDecoder::decodeProp(Json& out, const Field& field, const Message& proto, size_t limit, int depth) {
+template <class Put>
+bool MsgDecoder::decodeProp(const Field& field, const Message& proto, size_t limit, int depth, Put&& put) {
     uint64_t n = 0;
     switch (field.type) {
         case LobbySchema::Type::UInt32:
             if (!readVarint(n, limit)) return false;
-            out = static_cast<uint32_t>(n);
+            put(static_cast<uint32_t>(n));
             return true;
         case LobbySchema::Type::SInt32:
             if (!readVarint(n, limit)) return false;
-            out = Decoder::unzigzag(static_cast<uint32_t>(n));
+            put(Decoder::unzigzag(static_cast<uint32_t>(n)));
             return true;
         case LobbySchema::Type::Float: {
             if (limit - m_offset < 4) return false;
@@ -129,7 +148,7 @@ bool MsgDecoder::decodeProp(Json& out, const Field& field, const Message& proto,
             float f = 0;
             std::memcpy(&f, &bits, 4);
             m_offset += 4;
-            out = static_cast<double>(f);
+            put(static_cast<double>(f));
             return true;
         }
         case LobbySchema::Type::Double: {
@@ -139,12 +158,12 @@ bool MsgDecoder::decodeProp(Json& out, const Field& field, const Message& proto,
             double d = 0;
             std::memcpy(&d, &bits, 8);
             m_offset += 8;
-            out = d;
+            put(d);
             return true;
         }
         case LobbySchema::Type::String:
             if (!readVarint(n, limit) || n > limit - m_offset) return false;
-            out = std::string(reinterpret_cast<const char*>(m_buffer.data() + m_offset), static_cast<size_t>(n));
+            put(std::string(reinterpret_cast<const char*>(m_buffer.data() + m_offset), static_cast<size_t>(n)));
             m_offset += static_cast<size_t>(n);
             return true;
         case LobbySchema::Type::Int64:
@@ -153,15 +172,17 @@ bool MsgDecoder::decodeProp(Json& out, const Field& field, const Message& proto,
             break;
     }
     if (!proto.bHasMessages || field.pDef == nullptr) {
-        out = Json::object();  // nothing was written after the key for an unknown nested type
+        put(Json(Json::value_t::object));  // nothing was written after the key for an unknown nested type
         return true;
     }
     if (!readVarint(n, limit) || n > limit - m_offset) return false;
-    out = Json(Json::value_t::object);
-    return decodeMsg(out, *field.pDef, m_offset + static_cast<size_t>(n), depth + 1);
+    Json& nested = put(Json(Json::value_t::object));
+    return decodeMsg(nested, *field.pDef, m_offset + static_cast<size_t>(n), depth + 1);
 }
 
 bool MsgDecoder::decodeArray(Json& array, const Field& field, const Message& proto, size_t limit, int depth) {
+    Json::array_t& values = array.get_ref<Json::array_t&>();
+    auto append = [&values](auto&& value) -> Json& { return values.emplace_back(std::forward<decltype(value)>(value)); };
     if (field.bSimple) {
         uint64_t count = 0;
         if (!readVarint(count, limit)) {
@@ -171,17 +192,16 @@ bool MsgDecoder::decodeArray(Json& array, const Field& field, const Message& pro
         if (count > limit - m_offset) {
             return false;
         }
-        Json::array_t& values = array.get_ref<Json::array_t&>();
         // Capped: a count that fits the body may still name a type that fails on its first value.
         values.reserve(values.size() + static_cast<size_t>(std::min<uint64_t>(count, 1024)));
         for (uint64_t i = 0; i < count; ++i) {
-            if (!decodeProp(values.emplace_back(), field, proto, limit, depth)) {
+            if (!decodeProp(field, proto, limit, depth, append)) {
                 return false;
             }
         }
         return true;
     }
-    return decodeProp(array.get_ref<Json::array_t&>().emplace_back(), field, proto, limit, depth);
+    return decodeProp(field, proto, limit, depth, append);
 }
 
 }  // namespace NetDriver

@@ -29,7 +29,9 @@ private:
     using Field = LobbySchema::Field;
 
     bool decodeMsg(Json& msg, const Message& proto, size_t limit, int depth);
-    bool decodeProp(Json& out, const Field& field, const Message& proto, size_t limit, int depth);
+    // Reads one value and makes it where put(value) says, which returns the value made.
+    template <class Put>
+    bool decodeProp(const Field& field, const Message& proto, size_t limit, int depth, Put&& put);
     bool decodeArray(Json& array, const Field& field, const Message& proto, size_t limit, int depth);
     bool skipValue(int wireType, size_t limit);
     bool readVarint(uint64_t& value, size_t limit);
