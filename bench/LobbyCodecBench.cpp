@@ -36,10 +36,13 @@ NetDriver::Json Reply() {
     return msg;
 }
 
+// Goals: 5 x the speed of the codec that looked the schema JSON up for every field, which took
+// 14.8 us to encode and 22.5 us to decode this reply in a Release build on the same machine.
 void BM_SchemaEncode(benchmark::State& state) {
     NetDriver::MsgEncoder encoder(Schema());
     const NetDriver::Json msg = Reply();
     for (auto _ : state) benchmark::DoNotOptimize(encoder.encode("7", msg));
+    state.SetLabel("goal <= 2.96 us (5 x faster than 14.8 us)");
 }
 BENCHMARK(BM_SchemaEncode);
 
@@ -49,8 +52,20 @@ void BM_SchemaDecode(benchmark::State& state) {
     NetDriver::MsgDecoder decoder(Schema());
     for (auto _ : state) benchmark::DoNotOptimize(decoder.decode("7", bytes));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+    state.SetLabel("goal <= 4.5 us (5 x faster than 22.5 us); floor: BM_ReplyJsonCopy");
 }
 BENCHMARK(BM_SchemaDecode);
+
+// What the decoder cannot go below: making (and dropping) the same JSON value by copying it.
+void BM_ReplyJsonCopy(benchmark::State& state) {
+    const NetDriver::Json reply = Reply();
+    for (auto _ : state) {
+        NetDriver::Json copy = reply;
+        benchmark::DoNotOptimize(copy);
+    }
+    state.SetLabel("reference, no goal");
+}
+BENCHMARK(BM_ReplyJsonCopy);
 
 void BM_RequestEncodeJson(benchmark::State& state) {
     NetDriver::LobbyMessageProtocol protocol;
@@ -66,10 +81,12 @@ class NopReceiver : public NetDriver::IReceiver {
 public:
     int MsgID() const override { return 1; }
     bool Read(NetDriver::BaseStructRecv&) override { return true; }
-    void Process() override {}
+    void Process() override { ++nProcessed; }
+    int nProcessed = 0;  // main thread only
 };
 
 // Producer thread to main-thread drain through the 512-entry queue, receivers reused.
+// Shown for reference: no goal.
 void BM_ReceiveQueueHandOver(benchmark::State& state) {
     NetDriver::SocketEventHandler handler;
     auto receiver = std::make_shared<NopReceiver>();
@@ -78,12 +95,9 @@ void BM_ReceiveQueueHandOver(benchmark::State& state) {
             NetDriver::BaseStructRecv env(1);
             for (int i = 0; i < 4096; ++i) handler.Enqueue(receiver);
         });
-        int nLeft = 4096;
-        while (nLeft > 0) {
-            const int n = handler.QueuedCount();
-            handler.OnUpdate(0);
-            nLeft -= n;
-        }
+        // Counted where they are handled: a drain may take more than was queued when it was asked.
+        receiver->nProcessed = 0;
+        while (receiver->nProcessed < 4096) handler.OnUpdate(0);
         producer.join();
     }
     state.SetItemsProcessed(state.iterations() * 4096);

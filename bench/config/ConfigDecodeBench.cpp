@@ -1,6 +1,7 @@
 // Decoding a 10,000-row skill table: our table codec against libprotobuf's generated parser
 // for the same schema. Prints both timings and the ratio (libprotobuf time / our time).
 #include <benchmark/benchmark.h>
+#include <google/protobuf/arena.h>
 
 #include <cstdio>
 #include <map>
@@ -81,6 +82,20 @@ void BM_Libprotobuf(benchmark::State& state) {
 }
 BENCHMARK(BM_Libprotobuf)->Unit(benchmark::kMillisecond);
 
+// libprotobuf's fastest use: the table and its rows on an arena, freed at once.
+void BM_LibprotobufArena(benchmark::State& state) {
+    const std::vector<uint8_t>& bytes = SkillFile();
+    for (auto _ : state) {
+        google::protobuf::Arena arena;
+        auto* pTable = google::protobuf::Arena::CreateMessage<MorvaneBench::ConfigSkills>(&arena);
+        if (!pTable->ParseFromArray(bytes.data(), static_cast<int>(bytes.size())) || pTable->data_size() != 10000)
+            state.SkipWithError("libprotobuf failed");
+        benchmark::DoNotOptimize(pTable);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_LibprotobufArena)->Unit(benchmark::kMillisecond);
+
 // The console output, plus the times kept for the ratio line.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -107,9 +122,15 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto ours = reporter.m_times.find("BM_OurDecoder");
     const auto lib = reporter.m_times.find("BM_Libprotobuf");
+    const auto arena = reporter.m_times.find("BM_LibprotobufArena");
     if (ours != reporter.m_times.end() && lib != reporter.m_times.end() && ours->second > 0) {
-        std::printf("10,000-row ConfigSkills (%zu bytes): ours %.3f ms, libprotobuf %.3f ms, ratio %.2fx (goal 1.5x)\n",
-                    SkillFile().size(), ours->second, lib->second, lib->second / ours->second);
+        std::printf("10,000-row ConfigSkills (%zu bytes): ours %.3f ms, libprotobuf %.3f ms, ratio %.2fx (goal 1.5x: %s)\n",
+                    SkillFile().size(), ours->second, lib->second, lib->second / ours->second,
+                    lib->second / ours->second >= 1.5 ? "met" : "NOT MET");
+    }
+    if (ours != reporter.m_times.end() && arena != reporter.m_times.end() && ours->second > 0) {
+        std::printf("10,000-row ConfigSkills: ours %.3f ms, libprotobuf on an arena %.3f ms, ratio %.2fx (goal 2x: %s)\n", ours->second,
+                    arena->second, arena->second / ours->second, arena->second / ours->second >= 2.0 ? "met" : "NOT MET");
     }
     benchmark::Shutdown();
     return 0;

@@ -3,6 +3,8 @@
 // same proto2 schema, in one run.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -117,7 +119,7 @@ void BM_Protobuf_DecodeDamage10(benchmark::State& state) {
     morvane::battle::MsgDamage msg;
     const std::vector<uint8_t>& body = TheBodies().damage;
     for (auto _ : state) {
-        msg.ParseFromArray(body.data(), static_cast<int>(body.size()));
+        if (!msg.ParseFromArray(body.data(), static_cast<int>(body.size()))) state.SkipWithError("libprotobuf parse failed");
         benchmark::DoNotOptimize(msg.targetinfo_size());
     }
 }
@@ -130,9 +132,9 @@ void BM_Protobuf_EncodeDamage10(benchmark::State& state) {
     const std::vector<uint8_t>& body = TheBodies().damage;
     msg.ParseFromArray(body.data(), static_cast<int>(body.size()));
     std::vector<uint8_t> out(1024);
+    // SerializeToArray sizes the message itself: asking ByteSizeLong first would size it twice.
     for (auto _ : state) {
-        const size_t n = msg.ByteSizeLong();
-        msg.SerializeToArray(out.data(), static_cast<int>(n));
+        if (!msg.SerializeToArray(out.data(), static_cast<int>(out.size()))) state.SkipWithError("libprotobuf encode failed");
         benchmark::DoNotOptimize(out.data());
     }
 }
@@ -159,11 +161,12 @@ void BM_Protobuf_DecodeEntrySequence(benchmark::State& state) {
     morvane::battle::MsgNotifyInsBaseInfo info;
     const Bodies& b = TheBodies();
     for (auto _ : state) {
-        token.ParseFromArray(b.entry[0].data(), static_cast<int>(b.entry[0].size()));
-        begin.ParseFromArray(b.entry[1].data(), static_cast<int>(b.entry[1].size()));
-        rate.ParseFromArray(b.entry[2].data(), static_cast<int>(b.entry[2].size()));
-        info.ParseFromArray(b.entry[3].data(), static_cast<int>(b.entry[3].size()));
-        rate.ParseFromArray(b.entry[4].data(), static_cast<int>(b.entry[4].size()));
+        const bool bOk = token.ParseFromArray(b.entry[0].data(), static_cast<int>(b.entry[0].size())) &&
+                         begin.ParseFromArray(b.entry[1].data(), static_cast<int>(b.entry[1].size())) &&
+                         rate.ParseFromArray(b.entry[2].data(), static_cast<int>(b.entry[2].size())) &&
+                         info.ParseFromArray(b.entry[3].data(), static_cast<int>(b.entry[3].size())) &&
+                         rate.ParseFromArray(b.entry[4].data(), static_cast<int>(b.entry[4].size()));
+        if (!bOk) state.SkipWithError("libprotobuf parse failed");
         benchmark::DoNotOptimize(rate.action());
     }
 }
@@ -191,8 +194,7 @@ void BM_Protobuf_EncodeEntrySequence(benchmark::State& state) {
     start.ParseFromArray(b.entry[4].data(), static_cast<int>(b.entry[4].size()));
     std::vector<uint8_t> out(1024);
     auto enc = [&](const google::protobuf::Message& m) {
-        const size_t n = m.ByteSizeLong();
-        m.SerializeToArray(out.data(), static_cast<int>(n));
+        if (!m.SerializeToArray(out.data(), static_cast<int>(out.size()))) state.SkipWithError("libprotobuf encode failed");
         benchmark::DoNotOptimize(out.data());
     };
     for (auto _ : state) {
@@ -215,4 +217,40 @@ BENCHMARK(BM_Protobuf_DecodeEntrySequence);
 BENCHMARK(BM_Ours_EncodeEntrySequence);
 BENCHMARK(BM_Protobuf_EncodeEntrySequence);
 
-BENCHMARK_MAIN();
+namespace {
+
+// The console output, plus each benchmark's time for the goal lines.
+class GoalReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            if (r.run_type == Run::RT_Iteration || (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median"))
+                m_times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> m_times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const char* kPairs[][3] = {{"decode damage (10 targets)", "BM_Ours_DecodeDamage10", "BM_Protobuf_DecodeDamage10"},
+                               {"encode damage (10 targets)", "BM_Ours_EncodeDamage10", "BM_Protobuf_EncodeDamage10"},
+                               {"decode entry sequence", "BM_Ours_DecodeEntrySequence", "BM_Protobuf_DecodeEntrySequence"},
+                               {"encode entry sequence", "BM_Ours_EncodeEntrySequence", "BM_Protobuf_EncodeEntrySequence"}};
+    for (const auto& pair : kPairs) {
+        const auto ours = reporter.m_times.find(pair[1]);
+        const auto lib = reporter.m_times.find(pair[2]);
+        if (ours == reporter.m_times.end() || lib == reporter.m_times.end() || ours->second <= 0) continue;
+        const double fRatio = lib->second / ours->second;
+        std::printf("%s: ours %.1f ns, libprotobuf %.1f ns, %.2fx (goal at least 1.5x: %s)\n", pair[0], ours->second, lib->second,
+                    fRatio, fRatio >= 1.5 ? "met" : "NOT MET");
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -20,7 +20,7 @@ bool BaseCons::WriteFixedData(const uint8_t* value, int length) {
         return false;
     }
     if (length > 0) {
-        std::memcpy(m_mByte.data() + m_mPosition, value, static_cast<size_t>(length));
+        std::memcpy(m_mByte.data() + kHeadRoom + m_mPosition, value, static_cast<size_t>(length));
     }
     m_mPosition += length;
     return true;

@@ -13,6 +13,7 @@ namespace NetDriver {
 class BaseCons {
 public:
     static constexpr int kPayloadSize = 1024;
+    static constexpr int kHeadRoom = 4;  // room before the payload for the battle header
 
     BaseCons();
     explicit BaseCons(int subCommand);
@@ -28,19 +29,19 @@ public:
     int Length() const { return m_mPosition; }
     int SubCommanInt() const { return m_iSubCommand; }
     bool Overflowed() const { return m_bOverflow; }
-    const uint8_t* Payload() const { return m_mByte.data(); }
+    const uint8_t* Payload() const { return m_mByte.data() + kHeadRoom; }
 
     const Json& obj() const { return m_mObj; }
     void SetObj(Json value) { m_mObj = std::move(value); }
 
-    // The framed bytes of the last framing; a fresh vector each time, so a socket that copied it
+    // The framed bytes of the last lobby framing; a fresh vector each time, so a socket that copied it
     // is never affected by the envelope's reuse.
     const std::vector<uint8_t>& buffer() const { return m_buffer; }
 
 protected:
     int m_iSubCommand = 0;                          // message id
     std::vector<uint8_t> m_buffer;                  // framed bytes handed to the socket
-    std::array<uint8_t, kPayloadSize> m_mByte{};    // payload area
+    std::array<uint8_t, kHeadRoom + kPayloadSize> m_mByte{};  // header room, then the payload
     Json m_mObj;                                    // lobby: the JSON object to encode
     int m_mPosition = 0;                            // payload bytes written
     bool m_bOverflow = false;                       // a write was refused

@@ -5,13 +5,13 @@
 
 namespace NetDriver {
 
-void BaseStructSend::package() {
+std::span<const uint8_t> BaseStructSend::package() {
+    static_assert(kHeadRoom == 4, "the battle header is one 32-bit word");
     const uint32_t header = static_cast<uint32_t>(m_mPosition + 4) | (static_cast<uint32_t>(m_iSubCommand) << 16);
-    m_buffer.assign(4 + static_cast<size_t>(m_mPosition), 0);
     for (int i = 0; i < 4; ++i) {
-        m_buffer[static_cast<size_t>(i)] = static_cast<uint8_t>(header >> (8 * i));
+        m_mByte[static_cast<size_t>(i)] = static_cast<uint8_t>(header >> (8 * i));
     }
-    std::copy(m_mByte.begin(), m_mByte.begin() + m_mPosition, m_buffer.begin() + 4);
+    return {m_mByte.data(), static_cast<size_t>(kHeadRoom + m_mPosition)};
 }
 
 int BaseStructSend::LobbyPackageType(int msgID) {

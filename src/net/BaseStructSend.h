@@ -1,4 +1,6 @@
 #pragma once
+#include <span>
+
 #include "net/BaseCons.h"
 
 namespace NetDriver {
@@ -12,7 +14,9 @@ public:
     explicit BaseStructSend(int subCommand) : BaseCons(subCommand) {}
 
     // Battle framing: a 4-byte little-endian header word (total length | id << 16) and the payload.
-    void package();
+    // The header goes into the room before the payload, so the framed packet is never copied: the
+    // view is valid until the envelope is written to or reset.
+    std::span<const uint8_t> package();
 
     // Lobby framing: the message protocol encodes obj() for the id (pContext may be null), and
     // the body goes into a package whose type follows from the id. False when the protocol

@@ -118,9 +118,8 @@ bool BattleConnection::_SendMessage(ISender* sender, MsgRef data) {
         return false;
     }
     if (m_socket && m_socket->Isconnected(false)) {
-        envelope->package();
-        const std::vector<uint8_t>& buffer = envelope->buffer();
-        const bool bSent = m_socket->Send(buffer.data(), static_cast<int>(buffer.size()), sender->GetPackageMode());
+        const std::span<const uint8_t> framed = envelope->package();
+        const bool bSent = m_socket->Send(framed.data(), static_cast<int>(framed.size()), sender->GetPackageMode());
         ReturnEnvelope(std::move(envelope));
         return bSent;
     }

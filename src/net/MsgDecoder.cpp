@@ -1,25 +1,19 @@
 #include "net/MsgDecoder.h"
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
-#include "net/LobbyProtocolUtil.h"
-#include "net/LobbySchemaLookup.h"
 #include "net/LobbyWireCodec.h"
 
 namespace NetDriver {
 
-using Schema::Member;
-using Schema::TextOf;
-
-MsgDecoder::MsgDecoder(Json protos) : m_protos(protos.is_object() ? std::move(protos) : Json::object()) {}
-
-const Json* MsgDecoder::FindMessage(const Json& proto, const std::string& type) const {
-    return Schema::FindMessage(m_protos, proto, type);
-}
+MsgDecoder::MsgDecoder(const Json& protos) : m_schema(std::make_unique<const LobbySchema>(protos)) {}
 
 std::optional<Json> MsgDecoder::decode(const std::string& route, std::span<const uint8_t> buffer) {
-    const Json* proto = Member(m_protos, route);
-    if (proto == nullptr || !proto->is_object()) {
+    const Message* proto = m_schema->Find(route);
+    if (proto == nullptr) {
         return std::nullopt;
     }
     m_buffer = buffer;
@@ -35,6 +29,11 @@ std::optional<Json> MsgDecoder::decode(const std::string& route, std::span<const
 }
 
 bool MsgDecoder::readVarint(uint64_t& value, size_t limit) {
+    // Most keys, counts and small values are one byte.
+    if (m_offset < limit && (m_buffer[m_offset] & 0x80) == 0) {
+        value = m_buffer[m_offset++];
+        return true;
+    }
     size_t used = 0;
     std::optional<uint64_t> v = Decoder::decodeVarint64(m_offset, m_buffer.first(limit), used);
     if (!v) {
@@ -65,98 +64,126 @@ bool MsgDecoder::skipValue(int wireType, size_t limit) {
     }
 }
 
-bool MsgDecoder::decodeMsg(Json& msg, const Json& proto, size_t limit, int depth) {
+bool MsgDecoder::decodeMsg(Json& msg, const Message& proto, size_t limit, int depth) {
     if (depth > kMaxDepth) {
         return false;
     }
+    Json::object_t& members = msg.get_ref<Json::object_t&>();
+    // Most messages carry most of their fields: one allocation instead of a doubling series.
+    members.reserve(std::min<size_t>(proto.nTagged, 16));
+    // Fields already present, by position in the definition: a first occurrence is appended
+    // without searching the object, a repeated one replaces (or extends) what is there.
+    uint64_t nSeen = 0;
     while (m_offset < limit) {
         uint64_t key = 0;
         if (!readVarint(key, limit)) {
             return false;
         }
         const int wireType = static_cast<int>(key & 7);
-        const std::string tag = std::to_string(key >> 3);
-        const Json* tags = Member(proto, "__tags");
-        const Json* name = tags != nullptr ? Member(*tags, tag) : nullptr;
-        const Json* field = (name != nullptr && name->is_string()) ? Member(proto, name->get<std::string>()) : nullptr;
-        if (field == nullptr || !field->is_object()) {
+        const Field* field = proto.FieldByTag(key >> 3);
+        if (field == nullptr || field->option == LobbySchema::Option::Other) {
             if (!skipValue(wireType, limit)) {
                 return false;
             }
             continue;
         }
-        const std::string strName = name->get<std::string>();
-        const std::string option = TextOf(Member(*field, "option"));
-        const std::string type = TextOf(Member(*field, "type"));
-        if (option == "optional" || option == "required") {
-            Json value;
-            if (!decodeProp(value, type, proto, limit, depth)) {
+        const auto nIndex = static_cast<size_t>(field - proto.fields.data());
+        const uint64_t nBit = nIndex < 64 ? (uint64_t{1} << nIndex) : 0;
+        const bool bFirst = nBit != 0 && (nSeen & nBit) == 0;
+        nSeen |= nBit;
+        if (field->option == LobbySchema::Option::Repeated) {
+            Json* pArray = nullptr;
+            if (bFirst) {
+                pArray = &static_cast<Json::object_t::Container&>(members)
+                              .emplace_back(std::piecewise_construct, std::forward_as_tuple(field->strName),
+                                            std::forward_as_tuple(Json::value_t::array))
+                              .second;
+            } else {
+                pArray = &msg[field->strName];
+                if (!pArray->is_array()) {
+                    *pArray = Json::array();
+                }
+            }
+            if (!decodeArray(*pArray, *field, proto, limit, depth)) {
                 return false;
             }
-            msg[strName] = std::move(value);
-        } else if (option == "repeated") {
-            Json& array = msg[strName];
-            if (!array.is_array()) {
-                array = Json::array();
+            continue;
+        }
+        // Optional and required values are made in place: on failure the whole message is
+        // dropped, so a half-made value is never seen.
+        const bool bOk = decodeProp(*field, proto, limit, depth, [&](auto&& value) -> Json& {
+            if (bFirst) {
+                return static_cast<Json::object_t::Container&>(members)
+                    .emplace_back(std::piecewise_construct, std::forward_as_tuple(field->strName),
+                                  std::forward_as_tuple(std::forward<decltype(value)>(value)))
+                    .second;
             }
-            if (!decodeArray(array, type, proto, limit, depth)) {
-                return false;
-            }
-        } else if (!skipValue(wireType, limit)) {
+            Json& slot = msg[field->strName];
+            slot = Json(std::forward<decltype(value)>(value));
+            return slot;
+        });
+        if (!bOk) {
             return false;
         }
     }
     return true;
 }
 
-bool MsgDecoder::decodeProp(Json& out, const std::string& type, const Json& proto, size_t limit, int depth) {
+template <class Put>
+bool MsgDecoder::decodeProp(const Field& field, const Message& proto, size_t limit, int depth, Put&& put) {
     uint64_t n = 0;
-    if (type == "uInt32") {
-        if (!readVarint(n, limit)) return false;
-        out = static_cast<uint32_t>(n);
-    } else if (type == "int32" || type == "sInt32") {
-        if (!readVarint(n, limit)) return false;
-        out = Decoder::unzigzag(static_cast<uint32_t>(n));
-    } else if (type == "float") {
-        if (limit - m_offset < 4) return false;
-        uint32_t bits = 0;
-        for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(m_buffer[m_offset + static_cast<size_t>(i)]) << (8 * i);
-        float f = 0;
-        std::memcpy(&f, &bits, 4);
-        m_offset += 4;
-        out = static_cast<double>(f);
-    } else if (type == "double") {
-        if (limit - m_offset < 8) return false;
-        uint64_t bits = 0;
-        for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(m_buffer[m_offset + static_cast<size_t>(i)]) << (8 * i);
-        double d = 0;
-        std::memcpy(&d, &bits, 8);
-        m_offset += 8;
-        out = d;
-    } else if (type == "string") {
-        if (!readVarint(n, limit) || n > limit - m_offset) return false;
-        out = std::string(reinterpret_cast<const char*>(m_buffer.data() + m_offset), static_cast<size_t>(n));
-        m_offset += static_cast<size_t>(n);
-    } else if (type == "uInt64" || type == "sInt64") {
-        return false;  // no scalar coding exists for these, so their size is unknown
-    } else {
-        const Json* def = Member(proto, "__messages") != nullptr ? FindMessage(proto, type) : nullptr;
-        if (def == nullptr) {
-            out = Json::object();  // nothing was written after the key for an unknown nested type
+    switch (field.type) {
+        case LobbySchema::Type::UInt32:
+            if (!readVarint(n, limit)) return false;
+            put(static_cast<uint32_t>(n));
+            return true;
+        case LobbySchema::Type::SInt32:
+            if (!readVarint(n, limit)) return false;
+            put(Decoder::unzigzag(static_cast<uint32_t>(n)));
+            return true;
+        case LobbySchema::Type::Float: {
+            if (limit - m_offset < 4) return false;
+            uint32_t bits = 0;
+            for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(m_buffer[m_offset + static_cast<size_t>(i)]) << (8 * i);
+            float f = 0;
+            std::memcpy(&f, &bits, 4);
+            m_offset += 4;
+            put(static_cast<double>(f));
             return true;
         }
-        if (!readVarint(n, limit) || n > limit - m_offset) return false;
-        Json nested = Json::object();
-        if (!decodeMsg(nested, *def, m_offset + static_cast<size_t>(n), depth + 1)) {
-            return false;
+        case LobbySchema::Type::Double: {
+            if (limit - m_offset < 8) return false;
+            uint64_t bits = 0;
+            for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(m_buffer[m_offset + static_cast<size_t>(i)]) << (8 * i);
+            double d = 0;
+            std::memcpy(&d, &bits, 8);
+            m_offset += 8;
+            put(d);
+            return true;
         }
-        out = std::move(nested);
+        case LobbySchema::Type::String:
+            if (!readVarint(n, limit) || n > limit - m_offset) return false;
+            put(std::string(reinterpret_cast<const char*>(m_buffer.data() + m_offset), static_cast<size_t>(n)));
+            m_offset += static_cast<size_t>(n);
+            return true;
+        case LobbySchema::Type::Int64:
+            return false;  // no scalar coding exists for these, so their size is unknown
+        case LobbySchema::Type::Other:
+            break;
     }
-    return true;
+    if (!proto.bHasMessages || field.pDef == nullptr) {
+        put(Json(Json::value_t::object));  // nothing was written after the key for an unknown nested type
+        return true;
+    }
+    if (!readVarint(n, limit) || n > limit - m_offset) return false;
+    Json& nested = put(Json(Json::value_t::object));
+    return decodeMsg(nested, *field.pDef, m_offset + static_cast<size_t>(n), depth + 1);
 }
 
-bool MsgDecoder::decodeArray(Json& array, const std::string& type, const Json& proto, size_t limit, int depth) {
-    if (LobbyProtocolUtil::Instance().isSimpleType(type)) {
+bool MsgDecoder::decodeArray(Json& array, const Field& field, const Message& proto, size_t limit, int depth) {
+    Json::array_t& values = array.get_ref<Json::array_t&>();
+    auto append = [&values](auto&& value) -> Json& { return values.emplace_back(std::forward<decltype(value)>(value)); };
+    if (field.bSimple) {
         uint64_t count = 0;
         if (!readVarint(count, limit)) {
             return false;
@@ -165,21 +192,16 @@ bool MsgDecoder::decodeArray(Json& array, const std::string& type, const Json& p
         if (count > limit - m_offset) {
             return false;
         }
+        // Capped: a count that fits the body may still name a type that fails on its first value.
+        values.reserve(values.size() + static_cast<size_t>(std::min<uint64_t>(count, 1024)));
         for (uint64_t i = 0; i < count; ++i) {
-            Json value;
-            if (!decodeProp(value, type, proto, limit, depth)) {
+            if (!decodeProp(field, proto, limit, depth, append)) {
                 return false;
             }
-            array.push_back(std::move(value));
         }
         return true;
     }
-    Json value;
-    if (!decodeProp(value, type, proto, limit, depth)) {
-        return false;
-    }
-    array.push_back(std::move(value));
-    return true;
+    return decodeProp(field, proto, limit, depth, append);
 }
 
 }  // namespace NetDriver

@@ -1,66 +1,73 @@
 #include "net/MsgEncoder.h"
 
-#include "net/LobbyProtocolUtil.h"
-#include "net/LobbySchemaLookup.h"
 #include "net/LobbyWireCodec.h"
 
 namespace NetDriver {
 
-using Schema::Member;
-using Schema::TextOf;
+namespace {
 
-MsgEncoder::MsgEncoder(Json protos) : m_protos(protos.is_object() ? std::move(protos) : Json::object()) {}
-
-const Json* MsgEncoder::FindMessage(const Json& proto, const std::string& type) const {
-    return Schema::FindMessage(m_protos, proto, type);
+inline void PutVarint(std::vector<uint8_t>& out, uint32_t value) {
+    while (value >= 0x80) {
+        out.push_back(static_cast<uint8_t>(value | 0x80));
+        value >>= 7;
+    }
+    out.push_back(static_cast<uint8_t>(value));
 }
 
+inline size_t VarintSize(uint32_t value) {
+    size_t n = 1;
+    while (value >= 0x80) {
+        value >>= 7;
+        ++n;
+    }
+    return n;
+}
+
+const Json* MemberOf(const Json& msg, const std::string& name) {
+    if (!msg.is_object()) {
+        return nullptr;
+    }
+    auto it = msg.find(name);
+    return it == msg.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+MsgEncoder::MsgEncoder(const Json& protos) : m_schema(std::make_unique<const LobbySchema>(protos)) {}
+
 std::optional<std::vector<uint8_t>> MsgEncoder::encode(const std::string& route, const Json& msg) const {
-    const Json* proto = Member(m_protos, route.c_str());
-    if (proto == nullptr || !proto->is_object() || !msg.is_object()) {
+    const Message* proto = m_schema->Find(route);
+    if (proto == nullptr || !msg.is_object()) {
         return std::nullopt;
     }
     if (!checkMsg(msg, *proto, 0)) {
         return std::nullopt;
     }
     std::vector<uint8_t> out;
+    out.reserve(256);
     if (!encodeMsg(out, *proto, msg, 0)) {
         return std::nullopt;
     }
     return out;
 }
 
-bool MsgEncoder::checkMsg(const Json& msg, const Json& proto, int depth) const {
+bool MsgEncoder::checkMsg(const Json& msg, const Message& proto, int depth) const {
     if (depth > kMaxDepth) {
         return false;
     }
-    for (auto it = proto.begin(); it != proto.end(); ++it) {
-        const Json& field = it.value();
-        const Json* option = Member(field, "option");
-        if (option == nullptr) {
-            continue;
-        }
-        const std::string strOption = TextOf(option);
-        const std::string type = TextOf(Member(field, "type"));
-        const Json* value = Member(msg, it.key().c_str());
-        if (strOption == "required") {
-            if (value == nullptr) {
+    for (const Field& field : proto.fields) {
+        // An optional sub-message is encoded as far as it goes, whatever its own check says, so
+        // only required presence and repeated sub-messages can fail the message.
+        if (field.option == LobbySchema::Option::Required) {
+            if (MemberOf(msg, field.strName) == nullptr) {
                 return false;
             }
-        } else if (strOption == "optional") {
-            if (value != nullptr) {
-                if (const Json* def = FindMessage(proto, type)) {
-                    // The nested result does not decide: an optional sub-message is encoded as far as it goes.
-                    (void)checkMsg(*value, *def, depth + 1);
-                }
-            }
-        } else if (strOption == "repeated") {
+        } else if (field.option == LobbySchema::Option::Repeated && field.pDef != nullptr) {
+            const Json* value = MemberOf(msg, field.strName);
             if (value != nullptr && value->is_array()) {
-                if (const Json* def = FindMessage(proto, type)) {
-                    for (const Json& element : *value) {
-                        if (!checkMsg(element, *def, depth + 1)) {
-                            return false;
-                        }
+                for (const Json& element : *value) {
+                    if (!checkMsg(element, *field.pDef, depth + 1)) {
+                        return false;
                     }
                 }
             }
@@ -69,101 +76,103 @@ bool MsgEncoder::checkMsg(const Json& msg, const Json& proto, int depth) const {
     return true;
 }
 
-bool MsgEncoder::encodeMsg(std::vector<uint8_t>& out, const Json& proto, const Json& msg, int depth) const {
+bool MsgEncoder::encodeMsg(std::vector<uint8_t>& out, const Message& proto, const Json& msg, int depth) const {
     if (depth > kMaxDepth) {
         return false;
     }
     if (!msg.is_object()) {
         return true;  // nothing to write for a value that has no keys
     }
-    const LobbyProtocolUtil& util = LobbyProtocolUtil::Instance();
     for (auto it = msg.begin(); it != msg.end(); ++it) {
-        const Json* field = Member(proto, it.key().c_str());
-        if (field == nullptr || !field->is_object()) {
+        const Field* field = proto.FieldByName(it.key());
+        if (field == nullptr) {
             continue;
         }
-        const Json* option = Member(*field, "option");
-        if (option == nullptr) {
-            continue;
-        }
-        const std::string strOption = TextOf(option);
-        if (strOption == "required" || strOption == "optional") {
-            const Json* type = Member(*field, "type");
-            const Json* tag = Member(*field, "tag");
-            if (type == nullptr || tag == nullptr) {
-                continue;
-            }
-            const std::string strType = TextOf(type);
-            const uint32_t key = (static_cast<uint32_t>(JsonToInt64(*tag)) << 3) | static_cast<uint32_t>(util.containType(strType));
-            Encoder::encodeUInt32(out, key);
-            if (!encodeProp(out, it.value(), strType, proto, depth)) {
-                return false;
-            }
-        } else if (strOption == "repeated") {
-            if (it.value().is_array() && !it.value().empty()) {
-                if (!encodeArray(out, it.value(), *field, proto, depth)) {
+        switch (field->option) {
+            case LobbySchema::Option::Required:
+            case LobbySchema::Option::Optional:
+                if (!field->bHasTypeAndTag) {
+                    continue;
+                }
+                PutVarint(out, field->nKey);
+                if (!encodeProp(out, it.value(), *field, proto, depth)) {
                     return false;
                 }
-            }
+                break;
+            case LobbySchema::Option::Repeated:
+                if (it.value().is_array() && !it.value().empty()) {
+                    if (!encodeArray(out, it.value(), *field, proto, depth)) {
+                        return false;
+                    }
+                }
+                break;
+            case LobbySchema::Option::Other: break;
         }
     }
     return true;
 }
 
-bool MsgEncoder::encodeProp(std::vector<uint8_t>& out, const Json& value, const std::string& type, const Json& proto,
+bool MsgEncoder::encodeProp(std::vector<uint8_t>& out, const Json& value, const Field& field, const Message& proto,
                             int depth) const {
-    if (type == "uInt32") {
-        Encoder::encodeUInt32(out, static_cast<uint32_t>(JsonToInt64(value)));
-    } else if (type == "int32" || type == "sInt32") {
-        Encoder::encodeSInt32(out, static_cast<int32_t>(JsonToInt64(value)));
-    } else if (type == "float") {
-        Encoder::encodeFloat(out, static_cast<float>(JsonToDouble(value)));
-    } else if (type == "double") {
-        Encoder::encodeDouble(out, JsonToDouble(value));
-    } else if (type == "string") {
-        const std::string text = value.is_string() ? value.get<std::string>() : JsonToText(value);
-        Encoder::encodeUInt32(out, static_cast<uint32_t>(text.size()));
-        out.insert(out.end(), text.begin(), text.end());
-    } else {
-        // A nested message is written only when the definition carries "__messages" and the type
-        // is found; otherwise nothing follows the key (a schema relying on that is not supported).
-        if (Member(proto, "__messages") == nullptr) {
+    switch (field.type) {
+        case LobbySchema::Type::UInt32: PutVarint(out, static_cast<uint32_t>(JsonToInt64(value))); return true;
+        case LobbySchema::Type::SInt32: Encoder::encodeSInt32(out, static_cast<int32_t>(JsonToInt64(value))); return true;
+        case LobbySchema::Type::Float: Encoder::encodeFloat(out, static_cast<float>(JsonToDouble(value))); return true;
+        case LobbySchema::Type::Double: Encoder::encodeDouble(out, JsonToDouble(value)); return true;
+        case LobbySchema::Type::String: {
+            if (value.is_string()) {
+                const std::string& text = value.get_ref<const std::string&>();
+                PutVarint(out, static_cast<uint32_t>(text.size()));
+                out.insert(out.end(), text.begin(), text.end());
+            } else {
+                const std::string text = JsonToText(value);
+                PutVarint(out, static_cast<uint32_t>(text.size()));
+                out.insert(out.end(), text.begin(), text.end());
+            }
             return true;
         }
-        const Json* def = FindMessage(proto, type);
-        if (def == nullptr) {
-            return true;
-        }
-        std::vector<uint8_t> nested;
-        if (!encodeMsg(nested, *def, value, depth + 1)) {
-            return false;
-        }
-        Encoder::encodeUInt32(out, static_cast<uint32_t>(nested.size()));
-        out.insert(out.end(), nested.begin(), nested.end());
+        case LobbySchema::Type::Int64:  // no scalar coding: written like a message name, as the lookup finds it
+        case LobbySchema::Type::Other: break;
+    }
+    // A nested message is written only when the definition carries "__messages" and the type
+    // is found; otherwise nothing follows the key (a schema relying on that is not supported).
+    if (!proto.bHasMessages || field.pDef == nullptr) {
+        return true;
+    }
+    // Encoded in place behind a one-byte length, moved along in the rare case the length needs more.
+    const size_t lengthAt = out.size();
+    out.push_back(0);
+    if (!encodeMsg(out, *field.pDef, value, depth + 1)) {
+        return false;
+    }
+    const auto length = static_cast<uint32_t>(out.size() - lengthAt - 1);
+    const size_t nLengthBytes = VarintSize(length);
+    if (nLengthBytes > 1) {
+        out.insert(out.begin() + static_cast<std::ptrdiff_t>(lengthAt + 1), nLengthBytes - 1, 0);
+    }
+    uint32_t rest = length;
+    for (size_t i = 0; i < nLengthBytes; ++i) {
+        out[lengthAt + i] = static_cast<uint8_t>((rest & 0x7F) | (i + 1 < nLengthBytes ? 0x80 : 0));
+        rest >>= 7;
     }
     return true;
 }
 
-bool MsgEncoder::encodeArray(std::vector<uint8_t>& out, const Json& array, const Json& field, const Json& proto,
+bool MsgEncoder::encodeArray(std::vector<uint8_t>& out, const Json& array, const Field& field, const Message& proto,
                              int depth) const {
-    const LobbyProtocolUtil& util = LobbyProtocolUtil::Instance();
-    const std::string type = TextOf(Member(field, "type"));
-    const Json* tag = Member(field, "tag");
-    const uint32_t nTag = tag != nullptr ? static_cast<uint32_t>(JsonToInt64(*tag)) : 0;
-    const uint32_t key = (nTag << 3) | static_cast<uint32_t>(util.containType(type));
-    if (util.isSimpleType(type)) {
+    if (field.bSimple) {
         // One key, then the element count (not a byte length), then the values.
-        Encoder::encodeUInt32(out, key);
-        Encoder::encodeUInt32(out, static_cast<uint32_t>(array.size()));
+        PutVarint(out, field.nKey);
+        PutVarint(out, static_cast<uint32_t>(array.size()));
         for (const Json& element : array) {
-            if (!encodeProp(out, element, type, proto, depth)) {
+            if (!encodeProp(out, element, field, proto, depth)) {
                 return false;
             }
         }
     } else {
         for (const Json& element : array) {
-            Encoder::encodeUInt32(out, key);
-            if (!encodeProp(out, element, type, proto, depth)) {
+            PutVarint(out, field.nKey);
+            if (!encodeProp(out, element, field, proto, depth)) {
                 return false;
             }
         }

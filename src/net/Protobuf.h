@@ -12,7 +12,7 @@ namespace NetDriver {
 // The lobby schema codec: an encoder over the client schema, a decoder over the server schema.
 class Protobuf {
 public:
-    Protobuf(Json clientProtos, Json serverProtos) : m_encoder(std::move(clientProtos)), m_decoder(std::move(serverProtos)) {}
+    Protobuf(const Json& clientProtos, const Json& serverProtos) : m_encoder(clientProtos), m_decoder(serverProtos) {}
 
     std::optional<std::vector<uint8_t>> encode(const std::string& route, const Json& msg) const { return m_encoder.encode(route, msg); }
     std::optional<Json> decode(const std::string& route, std::span<const uint8_t> buffer) { return m_decoder.decode(route, buffer); }

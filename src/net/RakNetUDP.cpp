@@ -54,7 +54,8 @@ bool RakNetUDP::Connect(const std::string& host, int port) {
     SocketEventHandler* pHandler = Context() != nullptr ? Context()->EventHandler() : nullptr;
     std::string strAddress;
     bool bIPv6 = false;
-    if (!Socket::Domain2IP(host, strAddress, bIPv6)) {
+    // The module's ENet speaks IPv4 only: a dual-stack server is reached over its IPv4 address.
+    if (!Socket::Domain2IP(host, strAddress, bIPv6, true)) {
         MLOG_ERROR_FMT("RakNetUDP Socket.Domain2IP Fail. {0}", host);
         if (pHandler) pHandler->OnConnectFail(SocketErrorType::ConnectionUnknow);
         return false;

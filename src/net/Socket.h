@@ -5,6 +5,8 @@
 
 #include "net/PacketReliability.h"
 
+struct addrinfo;
+
 namespace NetDriver {
 
 class Connection;
@@ -38,8 +40,12 @@ public:
     virtual void Clear() {}
 
     // A numeric address as it stands, else the first IPv6 address of the name, else its first
-    // address. False (address empty, bIPv6 false) when nothing resolves.
-    static bool Domain2IP(const std::string& domain, std::string& address, bool& bIPv6);
+    // address. False (address empty, bIPv6 false) when nothing resolves. bIPv4Only: for a
+    // transport that speaks IPv4 alone; a name with both kinds gives its IPv4 address, and an
+    // IPv6 literal or a name with IPv6 addresses only is refused.
+    static bool Domain2IP(const std::string& domain, std::string& address, bool& bIPv6, bool bIPv4Only = false);
+    // The choice Domain2IP makes among a name's resolved addresses.
+    static bool PickAddress(const addrinfo* pList, bool bIPv4Only, std::string& address, bool& bIPv6);
 
 private:
     std::atomic<Connection*> m_pContext{nullptr};  // owner; read by the transport threads

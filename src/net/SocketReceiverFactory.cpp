@@ -10,9 +10,11 @@ IReceiverPtr SocketReceiverFactory::CreateReceiver(int msgID) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_dicReceiver.find(msgID);
-        if (it != m_dicReceiver.end() && !it->second.empty()) {
-            IReceiverPtr receiver = std::move(it->second.front());
-            it->second.pop_front();
+        if (it != m_dicReceiver.end() && it->second.nCount > 0) {
+            Pool& pool = it->second;
+            IReceiverPtr receiver = std::move(pool.slots[pool.nHead]);
+            pool.nHead = (pool.nHead + 1) % kPoolSize;
+            --pool.nCount;
             return receiver;
         }
     }
@@ -24,9 +26,10 @@ void SocketReceiverFactory::RecycleReceiver(int msgID, IReceiverPtr handler) {
         return;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::deque<IReceiverPtr>& pool = m_dicReceiver[msgID];
-    if (pool.size() < kPoolSize) {
-        pool.push_back(std::move(handler));
+    Pool& pool = m_dicReceiver[msgID];
+    if (pool.nCount < kPoolSize) {
+        pool.slots[(pool.nHead + pool.nCount) % kPoolSize] = std::move(handler);
+        ++pool.nCount;
     }
 }
 
@@ -38,7 +41,7 @@ void SocketReceiverFactory::Dispose() {
 size_t SocketReceiverFactory::PooledCount(int msgID) const {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_dicReceiver.find(msgID);
-    return it == m_dicReceiver.end() ? 0 : it->second.size();
+    return it == m_dicReceiver.end() ? 0 : it->second.nCount;
 }
 
 IReceiverPtr SocketReceiverFactory::_GetReceiver(int msgID) {

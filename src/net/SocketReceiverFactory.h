@@ -1,5 +1,5 @@
 #pragma once
-#include <deque>
+#include <array>
 #include <mutex>
 #include <unordered_map>
 
@@ -29,8 +29,14 @@ protected:
     virtual IReceiverPtr _GetReceiver(int msgID);
 
 private:
+    // A fixed ring of idle receivers, oldest first: taking and offering never allocate.
+    struct Pool {
+        std::array<IReceiverPtr, kPoolSize> slots;
+        size_t nHead = 0;
+        size_t nCount = 0;
+    };
     mutable std::mutex m_mutex;
-    std::unordered_map<int, std::deque<IReceiverPtr>> m_dicReceiver;  // idle receivers per id
+    std::unordered_map<int, Pool> m_dicReceiver;  // idle receivers per id
 };
 
 }  // namespace NetDriver

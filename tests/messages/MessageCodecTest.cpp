@@ -247,8 +247,8 @@ TEST(MessageCodec, SendWrappersFrameWholePackets) {
         const int nId = expected[2] | (expected[3] << 8);
         NetDriver::BaseStructSend envelope(nId);
         ASSERT_TRUE(c.fnSend(envelope));
-        envelope.package();
-        EXPECT_EQ(envelope.buffer(), expected);
+        const std::span<const uint8_t> framed = envelope.package();
+        EXPECT_EQ(Bytes(framed.begin(), framed.end()), expected);
     }
 }
 

@@ -26,8 +26,8 @@ TEST(BaseStructSend, BattleFramingPutsLengthAndIdLittleEndian) {
         SCOPED_TRACE(c.strName);
         BaseStructSend send(c.nId);
         ASSERT_TRUE(send.WriteFixedData(c.payload.data(), static_cast<int>(c.payload.size())));
-        send.package();
-        const std::vector<uint8_t>& out = send.buffer();
+        const std::span<const uint8_t> framed = send.package();
+        const std::vector<uint8_t> out(framed.begin(), framed.end());
         ASSERT_EQ(out.size(), c.payload.size() + 4);
         const uint32_t header = out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<uint32_t>(out[3]) << 24);
         EXPECT_EQ(header & 0xFFFF, c.payload.size() + 4);

@@ -275,6 +275,57 @@ TEST(LobbySchemaCodec, DeepNestingIsRefusedNotRecursedWithoutEnd) {
     EXPECT_FALSE(decoder.decode("7", body));
 }
 
+TEST(LobbySchemaCodec, CompiledSchemaKeepsTheLookupRules) {
+    // Tag keys match only the tag's decimal text; tags past the indexed range still match.
+    Json fields = Json::object({{"a", Field("optional", "uInt32", 1)}, {"b", Field("optional", "uInt32", 5000)}});
+    Json schema = Schema(fields);
+    schema["7"]["__tags"] = Json::object({{"01", "a"}, {"5000", "b"}});
+    MsgEncoder encoder(schema);
+    auto bytes = encoder.encode("7", Json::object({{"a", 1}, {"b", 2}}));
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, Hex("0801c0b80202"));
+    MsgDecoder decoder(schema);
+    auto back = decoder.decode("7", *bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, Json::object({{"b", 2}})) << "\"01\" is not the text of tag 1, so that value is skipped";
+
+    // A nested message longer than 127 bytes is written in place behind a two-byte length.
+    Json inner = Json::object({{"s", Field("optional", "string", 1)}, {"__messages", Json::object()}, {"__tags", {{"1", "s"}}}});
+    const Json nested = Schema(Json::object({{"m", Field("optional", "Inner", 1)}, {"n", Field("optional", "uInt32", 2)},
+                                             {"__messages", {{"Inner", inner}}}}));
+    const Json msg = Json::object({{"m", {{"s", std::string(200, 'x')}}}, {"n", 7}});
+    auto long_bytes = MsgEncoder(nested).encode("7", msg);
+    ASSERT_TRUE(long_bytes);
+    ASSERT_EQ(long_bytes->size(), 1u + 2u + 203u + 2u);
+    EXPECT_EQ(std::vector<uint8_t>(long_bytes->begin(), long_bytes->begin() + 6), Hex("0acb010ac801"));
+    EXPECT_EQ(std::vector<uint8_t>(long_bytes->end() - 2, long_bytes->end()), Hex("1007"));
+    auto long_back = MsgDecoder(nested).decode("7", *long_bytes);
+    ASSERT_TRUE(long_back);
+    EXPECT_EQ(*long_back, msg);
+}
+
+TEST(LobbySchemaCodec, DeeplyNestedSchemaCompilesWithoutRecursion) {
+    // The schema comes from the server: a chain of definitions nested far deeper than the stack
+    // would take one frame per level. Each level's type is found in its own "__messages".
+    Json def = Json::object({{"v", Field("optional", "uInt32", 2)}, {"__tags", {{"2", "v"}}}});
+    for (int i = 0; i < 50000; ++i) {
+        Json outer = Json::object({{"c", Field("optional", "N", 1)}, {"__tags", {{"1", "c"}}}});
+        outer["__messages"] = Json::object();
+        outer["__messages"]["N"] = std::move(def);
+        def = std::move(outer);
+    }
+    const Json schema = Json::object({{"7", std::move(def)}});
+    MsgDecoder decoder(schema);
+    MsgEncoder encoder(schema);
+    const Json msg = Json::object({{"c", {{"c", Json::object()}}}});
+    auto bytes = encoder.encode("7", msg);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, Hex("0a020a00"));
+    auto back = decoder.decode("7", *bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, msg);
+}
+
 // Golden vectors from the reference codec (pomelo-protobuf), made live by tools/lobby-peer/golden.js.
 TEST(LobbySchemaCodec, MatchesTheReferenceCodec) {
     const std::filesystem::path dir = std::filesystem::path(MORVANE_SOURCE_DIR) / "tools" / "lobby-peer";

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/bs/RaknetResend.h"
+
 namespace TestSupport {
 
 BattlePeer::~BattlePeer() { Stop(); }
@@ -68,6 +70,8 @@ void BattlePeer::Loop() {
             ENetPacket* p = enet_packet_create(c.bytes.data(), c.bytes.size(), c.bReliable ? ENET_PACKET_FLAG_RELIABLE : 0);
             if (enet_peer_send(m_pClient, 0, p) != 0) enet_packet_destroy(p);
         }
+        // The server end of the battle link bounds its resends as the client does.
+        for (size_t i = 0; i < m_pHost->peerCount; ++i) Raknet_BoundResendDelay(&m_pHost->peers[i]);
         ENetEvent ev;
         int n = enet_host_service(m_pHost, &ev, 1);
         while (n > 0) {

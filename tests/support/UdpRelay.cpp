@@ -91,6 +91,11 @@ void UdpRelay::Loop() {
             ++m_nDropped;
             return;
         }
+        if (share(rng) < m_options.fDuplicateShare) {
+            ++m_nDuplicated;
+            held.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(delay(rng)), bToTarget,
+                            std::vector<uint8_t>(buf.begin(), buf.begin() + static_cast<long>(n))});
+        }
         if (share(rng) < m_options.fDelayShare) {
             held.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(delay(rng)), bToTarget,
                             std::vector<uint8_t>(buf.begin(), buf.begin() + static_cast<long>(n))});

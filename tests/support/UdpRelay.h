@@ -6,8 +6,8 @@
 namespace TestSupport {
 
 // A lossy UDP relay on loopback: clients send to 127.0.0.1:Port() and the relay forwards to
-// 127.0.0.1:target, dropping a set share of datagrams in both directions and holding some back
-// for a while (so they also arrive out of order). One client address at a time. Deterministic
+// 127.0.0.1:target, dropping a set share of datagrams in both directions, holding some back for
+// a while (so they also arrive out of order) and sending some twice (the copy held back too). One client address at a time. Deterministic
 // for a given seed. Stop (or the destructor) ends its thread.
 class UdpRelay {
 public:
@@ -15,6 +15,7 @@ public:
         double fDropShare = 0.2;    // 0..1, each direction
         double fDelayShare = 0.1;   // share of the forwarded datagrams held back
         int nMaxDelayMs = 30;       // a held datagram waits 1..nMaxDelayMs
+        double fDuplicateShare = 0.0;  // share of the forwarded datagrams that also arrive a second time
         uint32_t nSeed = 12345;
     };
 
@@ -28,6 +29,7 @@ public:
     uint16_t Port() const { return m_nPort; }
     uint64_t Forwarded() const { return m_nForwarded.load(); }
     uint64_t Dropped() const { return m_nDropped.load(); }
+    uint64_t Duplicated() const { return m_nDuplicated.load(); }
 
 private:
     void Loop();
@@ -41,6 +43,7 @@ private:
     std::atomic<bool> m_bStop{false};
     std::atomic<uint64_t> m_nForwarded{0};
     std::atomic<uint64_t> m_nDropped{0};
+    std::atomic<uint64_t> m_nDuplicated{0};
 };
 
 }  // namespace TestSupport

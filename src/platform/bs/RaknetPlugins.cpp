@@ -1,33 +1,34 @@
 #include "platform/bs/RaknetPlugins.h"
 
 #include <enet/enet.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/bs/RaknetResend.h"
 #include "platform/engine/Debug.h"
 
 namespace {
 
 constexpr uint32_t kHeadSize = 4;
-constexpr auto kIdleWait = std::chrono::milliseconds(1);  // longest wait before incoming data is looked at
+constexpr size_t kSendQueueReserve = 256;  // sends queued between two service passes before the queue grows
 
 struct Callbacks {
     HandleReadCallBack cbRead = nullptr;
     OnConnectCallBack cbConnect = nullptr;
     OnConnectFailCallBack cbConnectFail = nullptr;
     OnDisConnectCallBack cbDisconnect = nullptr;
-};
-
-struct PendingSend {
-    std::vector<uint8_t> bytes;
-    int16_t nType = 0;
 };
 
 // One received ENet event, taken out of the host under the lock and reported without it.
@@ -61,9 +62,25 @@ private:
     void Report(std::vector<Event>& events, const Callbacks& cbs);
     void DestroyHostLocked();
     void ApplyTimeoutLocked();
+    void DropQueuedSends();
+    // Wakes the service thread out of its wait (a send, a disconnect, a stop).
+    void Wake();
+    // Sleeps until the socket has data, Wake is called, or ENet's next timer is due.
+    void WaitForWork(int nSocket, int nWaitMs);
+    // Sets the service thread's timer to fire nDelayMs from now; with bEarlierOnly, only when
+    // that is sooner than what is already set. The lock must be held.
+    void ArmTimerLocked(uint32_t nDelayMs, bool bEarlierOnly);
+    // A send straight from the caller's thread, when the host is free: false leaves it to the queue.
+    bool TrySendDirect(ENetPacket* pPacket);
 
-    mutable std::mutex m_mutex;  // guards everything below but the atomics
-    std::condition_variable m_wake;
+    mutable std::mutex m_mutex;  // guards everything below but the atomics and the send queue
+    int m_nWakeFd = -1;          // eventfd the service thread waits on beside the socket
+    int m_nTimerFd = -1;         // timerfd for ENet's next resend or ping, so a send need not wake the thread
+    int64_t m_nTimerDueMs = 0;   // monotonic ms the timer is set for; guarded by m_mutex
+    std::atomic<bool> m_bWakePending{false};  // a wake is already written and not yet read
+    std::mutex m_sendMutex;                   // guards m_sends only: a send never waits for a service pass
+    std::vector<ENetPacket*> m_sends;         // made by Send, handed to ENet by the next pass
+    std::vector<ENetPacket*> m_sending;       // service side of the swap (keeps its capacity)
     bool m_bLoaded = false;
     Callbacks m_cbs;
     bool m_bThreadMode = true;
@@ -71,7 +88,6 @@ private:
     bool m_bLongTimeout = false;
     ENetHost* m_pHost = nullptr;  // touched only under m_mutex
     ENetPeer* m_pPeer = nullptr;
-    std::vector<PendingSend> m_sends;
     bool m_bDisconnectAsked = false;
     bool m_bLocalClose = false;  // we closed the link: its loss is not reported
     std::thread m_thread;
@@ -94,7 +110,102 @@ void Module::Load() {
         Platform::Debug::LogError("Raknet: enet_initialize failed");
         return;
     }
+    if (m_nWakeFd < 0) m_nWakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_nWakeFd < 0) Platform::Debug::LogError("Raknet: eventfd failed, the service thread polls every pass");
+    if (m_nTimerFd < 0) m_nTimerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (m_nTimerFd < 0) Platform::Debug::LogError("Raknet: timerfd failed, every send wakes the service thread");
+    m_sends.reserve(kSendQueueReserve);
+    m_sending.reserve(kSendQueueReserve);
     m_bLoaded = true;
+}
+
+void Module::Wake() {
+    if (m_nWakeFd < 0) return;
+    // One pending wake is enough: the thread reads the counter before it looks at the queue.
+    if (m_bWakePending.exchange(true, std::memory_order_acq_rel)) return;
+    const uint64_t nOne = 1;
+    if (::write(m_nWakeFd, &nOne, sizeof(nOne)) < 0 && errno != EAGAIN) {
+        m_bWakePending.store(false, std::memory_order_release);
+    }
+}
+
+namespace {
+int64_t MonotonicMs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+}  // namespace
+
+void Module::ArmTimerLocked(uint32_t nDelayMs, bool bEarlierOnly) {
+    if (m_nTimerFd < 0) return;
+    const int64_t nDue = MonotonicMs() + nDelayMs;
+    if (bEarlierOnly && m_nTimerDueMs != 0 && m_nTimerDueMs <= nDue) return;
+    m_nTimerDueMs = nDue;
+    itimerspec spec{};
+    // Absolute, and never zero: a zero value would disarm the timer instead of firing it.
+    spec.it_value.tv_sec = static_cast<time_t>(nDue / 1000);
+    spec.it_value.tv_nsec = static_cast<long>((nDue % 1000) * 1000000);
+    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
+    ::timerfd_settime(m_nTimerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+}
+
+void Module::WaitForWork(int nSocket, int nWaitMs) {
+    pollfd fds[3];
+    nfds_t nCount = 0;
+    if (nSocket >= 0) fds[nCount++] = {nSocket, POLLIN, 0};
+    if (m_nWakeFd >= 0) fds[nCount++] = {m_nWakeFd, POLLIN, 0};
+    if (m_nTimerFd >= 0) fds[nCount++] = {m_nTimerFd, POLLIN, 0};
+    if (nCount == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return;
+    }
+    // With the timer, a send made straight from another thread moves the deadline without a
+    // wake-up; the poll's own time-out is then only a backstop.
+    const int nTimeoutMs = m_nTimerFd >= 0 ? static_cast<int>(kRaknetIdleWaitMs) : nWaitMs;
+    if (::poll(fds, nCount, nTimeoutMs) <= 0) return;
+    uint64_t nValue = 0;
+    if (m_nTimerFd >= 0) {
+        while (::read(m_nTimerFd, &nValue, sizeof(nValue)) > 0) {
+        }
+    }
+    if (m_nWakeFd >= 0) {
+        // Drained first, cleared after: a wake written in between is then either read here with
+        // its send already queued for the coming pass, or left pending and written again. The
+        // other order could swallow a wake and leave the flag set, so the next send wrote none
+        // and waited for the time-out.
+        while (::read(m_nWakeFd, &nValue, sizeof(nValue)) > 0) {
+        }
+        m_bWakePending.store(false, std::memory_order_release);
+    }
+}
+
+bool Module::TrySendDirect(ENetPacket* pPacket) {
+    if (!m_bThreadMode || m_nTimerFd < 0 || OnServiceThread()) return false;
+    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock() || m_pHost == nullptr || m_pPeer == nullptr || State() != RAKNET_STATE_CONNECTED) return false;
+    {
+        // Sends already queued go first: the link is ordered.
+        std::lock_guard<std::mutex> sendLock(m_sendMutex);
+        if (!m_sends.empty()) return false;
+    }
+    if (enet_peer_send(m_pPeer, 0, pPacket) != 0) {
+        enet_packet_destroy(pPacket);
+        Platform::Debug::LogError("Raknet: enet_peer_send failed, packet dropped");
+        return true;
+    }
+    Raknet_BoundResendDelay(m_pPeer);
+    enet_host_flush(m_pHost);
+    Raknet_BoundResendDelay(m_pPeer);
+    // The service thread sleeps on; its timer is brought forward when this send's resend is due sooner.
+    ArmTimerLocked(Raknet_NextServiceDelay(m_pPeer), true);
+    return true;
+}
+
+void Module::DropQueuedSends() {
+    std::lock_guard<std::mutex> lock(m_sendMutex);
+    for (ENetPacket* pPacket : m_sends) enet_packet_destroy(pPacket);
+    m_sends.clear();
 }
 
 void Module::Unload() {
@@ -177,7 +288,7 @@ bool Module::Connect(const char* szHost, uint32_t nPort) {
         return false;
     }
     ApplyTimeoutLocked();
-    m_sends.clear();
+    DropQueuedSends();
     m_bDisconnectAsked = false;
     m_bLocalClose = false;
     m_bStop.store(false, std::memory_order_release);
@@ -198,7 +309,7 @@ void Module::Disconnect() {
     m_bDisconnectAsked = true;
     m_bLocalClose = true;
     m_nState.store(RAKNET_STATE_DISCONNECT, std::memory_order_release);
-    m_wake.notify_one();
+    Wake();
 }
 
 void Module::Send(const uint8_t* pData, uint32_t nLength, int16_t nType) {
@@ -207,34 +318,47 @@ void Module::Send(const uint8_t* pData, uint32_t nLength, int16_t nType) {
         return;
     }
     if (pData == nullptr && nLength != 0) return;
-    PendingSend item;
-    item.bytes.assign(pData, pData + nLength);
-    item.nType = nType;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_sends.push_back(std::move(item));
-    m_wake.notify_one();
+    // Reliable classes become ENet's reliable channel traffic (ordered within the one channel);
+    // unreliable ones go sequenced (1) or unsequenced (0). The packet is made here, the body's
+    // only copy, and the service thread just hands it to the peer.
+    enet_uint32 nFlags = 0;
+    if (nType >= 2) {
+        nFlags = ENET_PACKET_FLAG_RELIABLE;
+    } else if (nType == 0) {
+        nFlags = ENET_PACKET_FLAG_UNSEQUENCED;
+    }
+    ENetPacket* pPacket = enet_packet_create(pData, nLength, nFlags);
+    if (pPacket == nullptr) {
+        Platform::Debug::LogError("Raknet_SendMsg: enet_packet_create failed, packet dropped");
+        return;
+    }
+    // On the caller's thread when the host is free: the packet leaves now and the service
+    // thread is not woken, so a round trip costs one wake-up (the reply's), as with ENet alone.
+    if (TrySendDirect(pPacket)) return;
+    {
+        std::lock_guard<std::mutex> lock(m_sendMutex);
+        m_sends.push_back(pPacket);
+    }
+    Wake();
 }
 
 void Module::PumpLocked(std::vector<Event>& events) {
     if (m_pHost == nullptr) return;
-    if (m_pPeer != nullptr && State() == RAKNET_STATE_CONNECTED) {
-        for (PendingSend& item : m_sends) {
-            // Reliable classes become ENet's reliable channel traffic (ordered within the one
-            // channel); unreliable ones go sequenced (1) or unsequenced (0).
-            enet_uint32 nFlags = 0;
-            if (item.nType >= 2) {
-                nFlags = ENET_PACKET_FLAG_RELIABLE;
-            } else if (item.nType == 0) {
-                nFlags = ENET_PACKET_FLAG_UNSEQUENCED;
-            }
-            ENetPacket* pPacket = enet_packet_create(item.bytes.data(), item.bytes.size(), nFlags);
-            if (pPacket == nullptr || enet_peer_send(m_pPeer, 0, pPacket) != 0) {
-                if (pPacket != nullptr) enet_packet_destroy(pPacket);
-                Platform::Debug::LogError("Raknet: enet_peer_send failed, packet dropped");
-            }
+    {
+        std::lock_guard<std::mutex> lock(m_sendMutex);
+        m_sending.swap(m_sends);
+    }
+    const bool bCanSend = m_pPeer != nullptr && State() == RAKNET_STATE_CONNECTED;
+    for (ENetPacket* pPacket : m_sending) {
+        if (!bCanSend) {
+            enet_packet_destroy(pPacket);
+        } else if (enet_peer_send(m_pPeer, 0, pPacket) != 0) {
+            enet_packet_destroy(pPacket);
+            Platform::Debug::LogError("Raknet: enet_peer_send failed, packet dropped");
         }
     }
-    m_sends.clear();
+    m_sending.clear();
+    if (m_pPeer != nullptr) Raknet_BoundResendDelay(m_pPeer);
     if (m_bDisconnectAsked && m_pPeer != nullptr) {
         enet_peer_disconnect(m_pPeer, 0);
         m_bDisconnectAsked = false;
@@ -279,6 +403,12 @@ void Module::PumpLocked(std::vector<Event>& events) {
         nResult = enet_host_check_events(m_pHost, &ev);
     }
     if (nResult < 0) Platform::Debug::LogError("Raknet: enet_host_service failed");
+    // enet_host_service returns with the first event it reads, before it sends the
+    // acknowledgements of what it read: left alone they wait for our next send or timer, and the
+    // server takes the delay for round-trip time or resends.
+    if (m_pHost != nullptr && m_pPeer != nullptr && !enet_list_empty(&m_pPeer->acknowledgements)) {
+        enet_host_flush(m_pHost);
+    }
 }
 
 void Module::Report(std::vector<Event>& events, const Callbacks& cbs) {
@@ -324,12 +454,22 @@ void Module::Report(std::vector<Event>& events, const Callbacks& cbs) {
 
 void Module::ServiceLoop() {
     std::vector<Event> events;
+    events.reserve(64);
     while (!Stopping()) {
         Callbacks cbs;
+        int nSocket = -1;
+        int nWaitMs = 0;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             PumpLocked(events);
             cbs = m_cbs;
+            if (m_pHost != nullptr && m_pPeer != nullptr) {
+                nSocket = static_cast<int>(m_pHost->socket);
+                nWaitMs = static_cast<int>(Raknet_NextServiceDelay(m_pPeer));
+            } else {
+                nWaitMs = 50;  // link gone: nothing to service, a stop wakes the thread
+            }
+            ArmTimerLocked(static_cast<uint32_t>(nWaitMs), false);
         }
         // Reported without the lock, so a callback may send, ask the state, or disconnect.
         try {
@@ -342,9 +482,10 @@ void Module::ServiceLoop() {
             }
             events.clear();
         }
-        std::unique_lock<std::mutex> lock(m_mutex);
         if (Stopping()) break;
-        m_wake.wait_for(lock, kIdleWait, [this] { return !m_sends.empty() || m_bDisconnectAsked || Stopping(); });
+        // A packet is read when it arrives, a send wakes the thread at once, and an idle link
+        // sleeps until ENet's next resend or ping.
+        WaitForWork(nSocket, nWaitMs);
     }
 }
 
@@ -382,15 +523,22 @@ void Module::Dispose() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bStop.store(true, std::memory_order_release);
-        m_wake.notify_one();
         worker = std::move(m_thread);
     }
+    Wake();
     if (worker.joinable()) worker.join();
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_nWakeFd >= 0) {
+        // A wake left unread must not stand for the next link's first send.
+        uint64_t nValue = 0;
+        while (::read(m_nWakeFd, &nValue, sizeof(nValue)) > 0) {
+        }
+    }
+    m_bWakePending.store(false, std::memory_order_release);
     m_bThreadRunning = false;
     m_threadId = std::thread::id();
     DestroyHostLocked();
-    m_sends.clear();
+    DropQueuedSends();
     m_bDisconnectAsked = false;
     m_bLocalClose = false;
     m_nState.store(RAKNET_STATE_NONE, std::memory_order_release);

@@ -64,6 +64,7 @@ void Component::CallDestroy() {
     if (m_bDestroyed) return;
     CallDisable();
     m_bDestroyed = true;
+    SceneObject::NoteStructureChange();
     if (m_bAwoken) OnDestroy();
     m_routines.StopAll();  // OnDestroy may have started one
     m_pObject = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/engine/FrameDriver.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,6 +28,18 @@ void Guarded(const char* szWhat, Fn&& fn) {
     }
 }
 
+// The components a frame walks, kept between frames while the scene's structure stays the same:
+// a steady frame collects nothing and allocates nothing.
+struct FrameComponents {
+    std::vector<std::shared_ptr<Component>> lst;
+    uint64_t nVersion = 0;  // SceneObject::StructureVersion the list was made at; 0: none
+};
+
+FrameComponents& Cached() {
+    static FrameComponents s_cache;
+    return s_cache;
+}
+
 }  // namespace
 
 void FrameDriver::Frame(float fUnscaledDelta) {
@@ -34,14 +47,31 @@ void FrameDriver::Frame(float fUnscaledDelta) {
     Guarded("async operations", [] { AsyncOperation::UpdateAll(); });
     Guarded("web requests", [] { WebRequest::Poll(); });
 
+    FrameComponents& cache = Cached();
+    if (cache.nVersion != SceneObject::StructureVersion()) {
+        cache.lst.clear();
+        SceneObject::CollectActiveComponents(cache.lst);
+        cache.nVersion = SceneObject::StructureVersion();
+    }
+    // The frame walks its own handle of the list: a callback that reaches the driver again
+    // (a pause, a quit) cannot pull it from under the loop.
     std::vector<std::shared_ptr<Component>> lst;
-    SceneObject::CollectActiveComponents(lst);
+    lst.swap(cache.lst);
     for (const auto& p : lst) Guarded("Update", [&] { p->CallUpdate(); });
     for (const auto& p : lst)
         if (!p->IsDestroyed() && p->gameObject() && p->gameObject()->activeInHierarchy())
             Guarded("routine", [&] { p->StepRoutines(); });
     for (const auto& p : lst) Guarded("LateUpdate", [&] { p->CallLateUpdate(); });
     Guarded("destroy", [] { SceneObject::ProcessDestroyQueue(); });
+    if (cache.nVersion == SceneObject::StructureVersion()) {
+        lst.swap(cache.lst);
+    } else {
+        // Something came or went: the destroyed are let go now, as before, and the next frame
+        // collects again. The list's storage is kept for it.
+        lst.clear();
+        if (cache.lst.capacity() < lst.capacity()) lst.swap(cache.lst);
+        cache.nVersion = 0;
+    }
 }
 
 int FrameDriver::RunFixed(int nFrames, float fDelta) {
@@ -88,6 +118,8 @@ void FrameDriver::Quit() {
 }
 
 void FrameDriver::ResetForTest() {
+    Cached().lst.clear();
+    Cached().nVersion = 0;
     SceneObject::DestroyAll();
     AsyncOperation::CancelAll();
     AsyncOperation::SetLatencyFrames(1);

@@ -13,6 +13,8 @@ struct SceneState {
     std::vector<std::weak_ptr<Component>> lstDestroyComponents;
 };
 
+uint64_t g_nStructureVersion = 1;
+
 SceneState& Scene() {
     static SceneState s_scene;
     return s_scene;
@@ -36,6 +38,9 @@ size_t CountSubtree(const SceneObject& o) {
 
 }  // namespace
 
+uint64_t SceneObject::StructureVersion() { return g_nStructureVersion; }
+void SceneObject::NoteStructureChange() { ++g_nStructureVersion; }
+
 SceneObject::SceneObject(Token, const std::string& strName) : m_strName(strName) {}
 
 SceneObject::~SceneObject() {
@@ -45,6 +50,7 @@ SceneObject::~SceneObject() {
 }
 
 SceneObject* SceneObject::Create(const std::string& strName, Transform* pParent) {
+    NoteStructureChange();
     auto p = std::make_shared<SceneObject>(Token{}, strName);
     SceneObject* pRaw = p.get();
     if (pParent) {
@@ -115,10 +121,12 @@ void SceneObject::SetActive(bool bActive) {
     std::vector<std::pair<SceneObject*, bool>> lstBefore;
     CollectActivity(lstBefore);
     m_bActiveSelf = bActive;
+    NoteStructureChange();
     NotifyActivity(lstBefore);
 }
 
 Component* SceneObject::AttachComponent(std::shared_ptr<Component> pComponent) {
+    NoteStructureChange();
     if (!pComponent || m_bDestroyed) return nullptr;
     Component* pRaw = pComponent.get();
     pRaw->m_pObject = this;
@@ -131,6 +139,7 @@ Component* SceneObject::AttachComponent(std::shared_ptr<Component> pComponent) {
 }
 
 void SceneObject::RemoveComponent(Component* pComponent) {
+    NoteStructureChange();
     m_lstComponents.erase(std::remove_if(m_lstComponents.begin(), m_lstComponents.end(),
                                          [&](const auto& p) { return p.get() == pComponent; }),
                           m_lstComponents.end());
@@ -149,6 +158,7 @@ bool SceneObject::VisitSubtree(bool bIncludeInactive, const std::function<bool(c
 void Transform::ApplyParent(Transform* pParent) { m_pParent = pParent; }
 
 bool Transform::SetParent(Transform* pParent, bool bWorldPositionStays) {
+    SceneObject::NoteStructureChange();
     if (pParent == m_pParent) return true;
     if (pParent && pParent->IsChildOf(this)) return false;  // would make a cycle
     const bool bInScene = m_pObject->IsInScene();
@@ -219,6 +229,7 @@ std::shared_ptr<SceneObject> SceneObject::CloneTree(const SceneObject& original)
 }
 
 SceneObject* SceneObject::Instantiate(const SceneObject& original, Transform* pParent) {
+    NoteStructureChange();
     if (pParent && !pParent->m_pObject->IsInScene()) {
         Debug::LogError("Instantiate: the parent is not in the scene");
         return nullptr;
@@ -260,6 +271,7 @@ void SceneObject::DestroyImmediate(SceneObject* pObject) {
 void SceneObject::DestroyNow() {
     auto pKeep = shared_from_this();
     if (m_bDestroyed) return;
+    NoteStructureChange();
     const bool bInScene = IsInScene();
     const auto lstChildren = m_transform.m_lstChildren;
     for (const auto& pChild : lstChildren) pChild->DestroyNow();
@@ -337,6 +349,7 @@ void SceneObject::ProcessDestroyQueue() {
         SceneObject* pOwner = p->m_pObject;
         if (pOwner && pOwner->IsInScene()) p->CallDestroy();
         else p->m_bDestroyed = true;
+        NoteStructureChange();
         if (pOwner) pOwner->RemoveComponent(p.get());
         p->m_pObject = nullptr;
     }
@@ -347,8 +360,8 @@ void SceneObject::ProcessDestroyQueue() {
 }
 
 void SceneObject::CollectActiveComponents(std::vector<std::shared_ptr<Component>>& lstOut) {
-    const auto lstRoots = Scene().lstRoots;
-    for (const auto& pRoot : lstRoots) {
+    // The visit only reads the tree: the roots need no copy.
+    for (const auto& pRoot : Scene().lstRoots) {
         pRoot->VisitSubtree(false, [&](const SceneObject& o) {
             for (const auto& p : o.m_lstComponents)
                 if (!p->m_bDestroyed) lstOut.push_back(p);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +46,11 @@ public:
     // -- frame driver and tests --
     static void ProcessDestroyQueue();
     static void CollectActiveComponents(std::vector<std::shared_ptr<Component>>& lstOut);
+    // Grows whenever the set or order of components CollectActiveComponents would give may have
+    // changed (objects and components made, destroyed, moved, (de)activated), so a caller may
+    // keep the list between frames.
+    static uint64_t StructureVersion();
+    static void NoteStructureChange();
     static void DestroyAll();  // every root, persistent ones too
 
     ~SceneObject();

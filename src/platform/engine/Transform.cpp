@@ -76,6 +76,7 @@ void Transform::SetSiblingIndex(int nIndex) {
     auto& lst = m_pParent->m_lstChildren;
     auto it = std::find_if(lst.begin(), lst.end(), [&](const auto& p) { return p.get() == m_pObject; });
     if (it == lst.end()) return;
+    SceneObject::NoteStructureChange();
     auto pSelf = *it;
     lst.erase(it);
     const size_t nAt = nIndex < 0 ? 0 : std::min(static_cast<size_t>(nIndex), lst.size());

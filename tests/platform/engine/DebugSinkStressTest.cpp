@@ -34,13 +34,19 @@ TEST(DebugSinkStress, SwappingSinksWhileAnotherThreadLogs) {
         while (!bStop.load()) Platform::Debug::Log("from the writer");
     });
     int nSeen = 0;
-    // At least 2000 swaps, and on until the writer was seen at least once: on a loaded machine
-    // the writer may not get a turn during the first ones.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (int i = 0; i < 2000 || (nSeen == 0 && std::chrono::steady_clock::now() < deadline); ++i) {
+    int nHeld = 0;  // swaps that waited for the writer to be inside the sink
+    for (int i = 0; i < 2000; ++i) {
         auto pSink = std::make_unique<CountingSink>();
         Platform::Debug::SetSink(pSink.get());
-        std::this_thread::yield();
+        if (i % 100 == 0) {
+            // On a loaded machine the writer may not run at all during a burst of swaps, so now and
+            // then the sink stays until the writer has reached it: some swaps must meet a writer.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (pSink->Count() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+            nHeld += pSink->Count() > 0 ? 1 : 0;
+        } else {
+            std::this_thread::yield();
+        }
         Platform::Debug::SetSink(nullptr);
         nSeen += pSink->Count();
         pSink.reset();  // freed at once: nothing may still be writing into it
@@ -48,7 +54,8 @@ TEST(DebugSinkStress, SwappingSinksWhileAnotherThreadLogs) {
     bStop = true;
     writer.join();
     Platform::Debug::SetStderrLevel(Platform::ILogSink::Info);
-    EXPECT_GT(nSeen, 0);
+    EXPECT_EQ(nHeld, 20) << "the writer never reached an installed sink within 10 s";
+    EXPECT_GE(nSeen, nHeld);
 }
 
 }  // namespace

@@ -260,3 +260,39 @@ TEST_F(SceneTest, ExceptionInUpdateIsLoggedAndFrameGoesOn) {
 }
 
 }  // namespace
+
+// The frame driver keeps its component list between frames: every change of the scene's shape
+// made between two frames must show in the next one, and a steady scene is walked as it was.
+TEST_F(SceneTest, KeptComponentListFollowsEveryChangeBetweenFrames) {
+    SceneObject* pA = SceneObject::Create("A");
+    SceneObject* pB = SceneObject::Create("B");
+    Recorder* pRa = pA->AddComponent<Recorder>(&m_journal);
+    auto updates = [&](Recorder* p) {
+        const int n = p->m_nUpdates;
+        FrameDriver::Frame(0.016f);
+        return p->m_nUpdates - n;
+    };
+    EXPECT_EQ(updates(pRa), 1);
+    EXPECT_EQ(updates(pRa), 1);  // steady
+    Recorder* pRb = pB->AddComponent<Recorder>(&m_journal);
+    EXPECT_EQ(updates(pRb), 1) << "a component added between frames";
+    pB->SetActive(false);
+    EXPECT_EQ(updates(pRb), 0) << "its object deactivated";
+    pB->SetActive(true);
+    EXPECT_EQ(updates(pRb), 1) << "and active again";
+    SceneObject* pChild = SceneObject::Create("C", pB->transform());
+    Recorder* pRc = pChild->AddComponent<Recorder>(&m_journal);
+    EXPECT_EQ(updates(pRc), 1);
+    pA->SetActive(false);
+    ASSERT_TRUE(pChild->transform()->SetParent(pA->transform(), true));
+    EXPECT_EQ(updates(pRc), 0) << "moved under an inactive parent";
+    pA->SetActive(true);
+    EXPECT_EQ(updates(pRc), 1);
+    SceneObject::Destroy(pRc);
+    FrameDriver::Frame(0.016f);
+    const int nAfter = pRa->m_nUpdates;
+    EXPECT_EQ(updates(pRa), 1);
+    EXPECT_EQ(pRa->m_nUpdates, nAfter + 1);
+    SceneObject::DestroyImmediate(pB);
+    EXPECT_EQ(updates(pRa), 1) << "the rest goes on after an object is destroyed between frames";
+}

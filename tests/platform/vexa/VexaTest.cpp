@@ -54,11 +54,14 @@ TEST_P(VexaFixture, UnpacksFilesAndFoldersReplacingOldFiles) {
 }
 
 TEST_P(VexaFixture, RefusesUnsafeEntriesBeforeWritingAnything) {
+    // Every escape aims at the same spot inside this test's own folder, next to the destination:
+    // a fixed place such as /tmp/x may be made by any other process on the machine.
+    const fs::path escaped = tmp.Path() / "x";
     struct Case { const char* strName; std::vector<ArchiveItem> items; bool bTarOnly = false; };
     const Case kCases[] = {
         {"parent", {{"ok.txt", "1"}, {"../x", "evil"}}},
         {"nested parent", {{"ok.txt", "1"}, {"a/../../x", "evil"}}},
-        {"absolute", {{"ok.txt", "1"}, {"/tmp/x", "evil"}}},
+        {"absolute", {{"ok.txt", "1"}, {escaped.string(), "evil"}}},
         {"drive", {{"ok.txt", "1"}, {"C:x", "evil"}}},
         {"backslash", {{"ok.txt", "1"}, {"a\\..\\x", "evil"}}},
         {"dot segment", {{"ok.txt", "1"}, {"a/./x", "evil"}}},
@@ -75,7 +78,7 @@ TEST_P(VexaFixture, RefusesUnsafeEntriesBeforeWritingAnything) {
         EXPECT_EQ(TOOLUnCompress(strPkg.c_str(), strDest.c_str()), VEXA_ERR_UNSAFE);
         EXPECT_EQ(Tree(), before);
         EXPECT_EQ(tmp.Read("Version/Update.ver"), "1.0.4,1005");
-        EXPECT_FALSE(fs::exists(tmp.Path().parent_path() / "x"));
+        EXPECT_FALSE(fs::exists(escaped));
     }
     EXPECT_TRUE(log.Contains("Vexa: refused", Platform::ILogSink::Error));
 }
