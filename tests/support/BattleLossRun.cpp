@@ -1,3 +1,4 @@
+#include "support/LuaUI.h"
 #include "support/BattleLossRun.h"
 
 #include <algorithm>
@@ -79,8 +80,8 @@ LossRunResult RunBattleLinkUnderLoss(const LossRunOptions& options) {
     Raknet_LoadModule();
     Engine::TimerManager timers;
     NetDriver::BattleConnection::SetTimerManagerForTest(&timers);
-    Morvane::UI::UIClient::Instance().SetLuaResult("UIManager.GetRoleID", Morvane::UI::LuaArg(std::string("role-loss")));
-    Morvane::UI::UIClient::Instance().SetLuaResult("UIManager.GetRoomID", Morvane::UI::LuaArg(std::string("room-loss")));
+    Morvane::Test::LuaUI::Instance().SetLuaResult("UIManager.GetRoleID", Morvane::UI::LuaArg(std::string("role-loss")));
+    Morvane::Test::LuaUI::Instance().SetLuaResult("UIManager.GetRoomID", Morvane::UI::LuaArg(std::string("room-loss")));
     Rts_TakeRecord();
 
     BattlePeer peer;
