@@ -15,8 +15,8 @@ namespace RTS {
 // The client's side of the battle simulation, one per battle, owned by the battle game mode:
 // loads the map into the simulation, steps it each frame of the match, and turns its callbacks
 // into changes of the world (controller positions and facings, goal ends, removed participants,
-// move and hold requests to the server) and
-// into the frame reports that release the battle messages waiting for a simulation frame.
+// move and hold requests to the server) and into the frame reports that release the battle
+// messages waiting for a simulation frame.
 // Main thread; the subscriber lists may be changed from any thread.
 class RTSModule : public IRTSModuleInvoke {
 public:
