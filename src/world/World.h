@@ -250,7 +250,7 @@ private:
     std::shared_ptr<const char> m_pAlive = std::make_shared<const char>(0);  // liveness for handles and timers
 
     // -- battle debug: the trace-path clones --
-    NetDriver::BattleConnection* BattleConnection() const;
+    NetDriver::BattleConnection* GetBattleConnection() const;  // the net system's, or null
     uint32_t pmVirtualPoolMonsterIDBegin = 90000001;  // first clone id; clones are never cloned again
     uint32_t pmVirtualPoolMonsterID = 0;              // next clone id; 0 until the first clone
     int pmTracePathMonsterType = 0;                   // monster type traced; 0 = off

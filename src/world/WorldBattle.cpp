@@ -93,7 +93,7 @@ PlayerController* Nearest(const std::vector<PlayerController*>* pList, const Pla
 
 }  // namespace
 
-NetDriver::BattleConnection* World::BattleConnection() const {
+NetDriver::BattleConnection* World::GetBattleConnection() const {
     return m_pNetSystem ? m_pNetSystem->GetBattleConnection() : nullptr;
 }
 
@@ -105,14 +105,14 @@ PlayerState* World::GetPlayerStateByID(uint32_t id) const {
 }
 
 bool World::RemoveActorChannel(uint32_t uniqueID) {
-    NetDriver::BattleConnection* pConn = BattleConnection();
+    NetDriver::BattleConnection* pConn = GetBattleConnection();
     return pConn != nullptr && pConn->RemoveActorChannel(uniqueID);
 }
 
 Vehicle* World::CreatePlayer(uint32_t Iduser, uint32_t UsCamp, const std::string& Name, const Platform::Vector3& inPos,
                              const Platform::Quaternion& inRot, uint32_t Petid, uint32_t PetSkin, uint32_t Heroid, uint32_t HeroSkin,
                              uint32_t Life, uint32_t MaxLife, uint32_t BattleModeNum) {
-    NetDriver::BattleConnection* pConn = BattleConnection();
+    NetDriver::BattleConnection* pConn = GetBattleConnection();
     if (pConn == nullptr) return nullptr;
     Player* pPlayer = pConn->CreateActorChannel<Player>(Iduser);
     if (pPlayer == nullptr) return nullptr;
@@ -130,7 +130,7 @@ Vehicle* World::CreatePlayer(uint32_t Iduser, uint32_t UsCamp, const std::string
 void World::CreateMonster(uint32_t Idmonster, uint32_t Camp, const Platform::Vector3& inPos, const Platform::Quaternion& inRot,
                           uint32_t Monstertype, uint32_t Idparent, uint32_t Sumskill, uint32_t Life, uint32_t MaxLife,
                           uint32_t CanBeAttack) {
-    NetDriver::BattleConnection* pConn = BattleConnection();
+    NetDriver::BattleConnection* pConn = GetBattleConnection();
     if (pConn == nullptr) return;
     GameAI* pAI = pConn->CreateActorChannel<GameAI>(Idmonster);
     if (pAI == nullptr) return;
@@ -254,7 +254,7 @@ void World::LocalPlayerCastSkill(const Config::ConfigSkillsUnit* config, uint32_
         VirtualServer::Instance().LocalPlayerCastSkill(config, targetID, skillVec);
         return;
     }
-    NetDriver::BattleConnection* pConn = BattleConnection();
+    NetDriver::BattleConnection* pConn = GetBattleConnection();
     if (pConn == nullptr) return;
     GameMsg::MsgSkillActive msg;
     msg.IdUser = pPlayer->UniqueNetID();
@@ -269,7 +269,7 @@ void World::LocalPlayerCastSkill(const Config::ConfigSkillsUnit* config, uint32_
 }
 
 void World::SendBattleAction(int action, uint32_t IdUser, uint32_t DwData, uint32_t DwData2) {
-    NetDriver::BattleConnection* pConn = BattleConnection();
+    NetDriver::BattleConnection* pConn = GetBattleConnection();
     if (pConn == nullptr) return;
     GameMsg::MsgAction msg;
     msg.Action = static_cast<GameMsg::MsgAction::ActionType>(action);
@@ -286,7 +286,7 @@ void World::LogViewerCommand(const std::string& pmCommond) {
         Morvane::UI::UIHelper::PMCommand(pmCommond);
         return;
     }
-    NetDriver::BattleConnection* pConn = BattleConnection();
+    NetDriver::BattleConnection* pConn = GetBattleConnection();
     const std::string_view strCmd(pmCommond);
     if (strCmd.starts_with("tracePath")) {
         const std::vector<uint32_t> lstOld = std::move(lstPMTracePathMonsterID);
