@@ -34,6 +34,9 @@ public:
     // TODO: the ring itself comes with the player indicator; until then the check has nothing
     // to show, and the callers (anger updates, revival, cooldowns) may already call it.
     void CheckSkillFootIndicator() {}
+    // The debug ring of the given radius under the pawn; 0 or less removes it.
+    // TODO: the ring comes with the player indicator; the log viewer's "showcircle" already calls it.
+    void CreateOrDestroyDebugCircle(float /*fRadius*/) {}
 
 protected:
     float m_fViewDistance = 2;  // fog-of-war reveal radius, world units

@@ -18,6 +18,7 @@
 #include "platform/engine/Time.h"
 #include "world/ClassRegistry.h"
 #include "world/GameModeBase.h"
+#include "world/BattleGameMode.h"
 #include "world/RTSModulePInvoke.h"
 #include "world/Terrain.h"
 #include "world/World.h"
@@ -158,15 +159,7 @@ void GameInstance::SwitchLobbyWorld(const std::string& strHost, int nPort, bool 
     SwitchWorld(ctx);
 }
 
-const char* GameInstance::BattleGameModeForRoom(int nRoomType) {
-    switch (nRoomType) {
-        case 100: return "BattleBountyHunterGameMode";
-        case 101: return "BattleGemCollectGameMode";
-        case 102: return "BattleSingleChampionGameMode";
-        case 103: return "BattleDoubleChampionGameMode";
-        default: return "BattleGameMode";
-    }
-}
+const char* GameInstance::BattleGameModeForRoom(int nRoomType) { return BattleGameMode::GetBattleGameModeByID(nRoomType); }
 
 void GameInstance::SwitchBattleWorld(const std::string& strHost, int nPort, int nRoomType, int nGameMapID) {
     WorldContext ctx = DefaultWorldContext();

@@ -134,6 +134,10 @@ void BattleConnection::OnConnected() {
     Morvane::UI::UIHelper::ReconnectBattleTip(false, 0, m_reconnectMax);
 }
 
+void BattleConnection::LogKindMismatch(uint32_t uniqueID) {
+    MLOG_ERROR_FMT("CreateActorChannel: id {0} already belongs to a participant of another kind", uniqueID);
+}
+
 Engine::ActorChannel* BattleConnection::AddChannel(uint32_t uniqueID, ChannelEntry entry) {
     if (entry.bPlayer && uniqueIDLocal == 0) uniqueIDLocal = uniqueID;
     channels[uniqueID] = entry;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -43,6 +44,8 @@ public:
     // -- actor channels --
     // The channel of uniqueID when present; otherwise a new T(uniqueID), stored under the id. A
     // channel made as exactly Engine::Player while no local player is set makes uniqueID local.
+    // Null (logged) when the id already holds a channel of another class: a server that reuses
+    // an id for another kind of participant must not get one object read as the other.
     template <class T>
     T* CreateActorChannel(uint32_t uniqueID);
     Engine::ActorChannel* GetActorChannel(uint32_t uniqueID) const;
@@ -63,8 +66,10 @@ private:
         Engine::ActorChannel* pChannel = nullptr;  // owned; released through fnDispose
         Disposer fnDispose = nullptr;              // Dispose() then delete, made where the type is complete
         bool bPlayer = false;                      // made as exactly Engine::Player
+        const std::type_info* pKind = nullptr;     // the class it was made as
     };
     Engine::ActorChannel* AddChannel(uint32_t uniqueID, ChannelEntry entry);
+    static void LogKindMismatch(uint32_t uniqueID);
     bool IsInsideTest() const;
     void ClearChannels();
 
@@ -77,7 +82,13 @@ private:
 template <class T>
 T* BattleConnection::CreateActorChannel(uint32_t uniqueID) {
     auto it = channels.find(uniqueID);
-    if (it != channels.end()) return static_cast<T*>(it->second.pChannel);
+    if (it != channels.end()) {
+        if (it->second.pKind == nullptr || *it->second.pKind != typeid(T)) {
+            LogKindMismatch(uniqueID);
+            return nullptr;
+        }
+        return static_cast<T*>(it->second.pChannel);
+    }
     T* pNew = new T(uniqueID);
     ChannelEntry entry;
     entry.pChannel = pNew;
@@ -87,6 +98,7 @@ T* BattleConnection::CreateActorChannel(uint32_t uniqueID) {
         delete pTyped;
     };
     entry.bPlayer = std::is_same_v<T, Engine::Player>;
+    entry.pKind = &typeid(T);
     AddChannel(uniqueID, entry);
     return pNew;
 }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "actors/Controller.h"
+#include "actors/Player.h"
 #include "core/EngineLogger.h"
 #include "net/BattleConnection.h"
 #include "net/BattleSocketEventHandler.h"
@@ -11,6 +13,7 @@
 #include "net/Socket.h"
 #include "platform/bs/RtsPlugins.h"
 #include "resources/ZoltPlugin.h"
+#include "util/Converter.h"
 #include "world/RTSModulePInvoke.h"
 #include "world/RTSPlugins.h"
 #include "world/Terrain.h"
@@ -140,6 +143,14 @@ NetDriver::BattleConnection* RTSModule::Battle() {
     return pNet ? pNet->GetBattleConnection() : nullptr;
 }
 
+// Players and server-driven participants (GameAI is a Player) with a controller; any other
+// channel, or one whose controller is gone, is no mover of ours.
+Engine::Controller* RTSModule::ChannelController(uint32_t id) {
+    NetDriver::BattleConnection* pConn = Battle();
+    auto* pPlayer = pConn ? dynamic_cast<Engine::Player*>(pConn->GetActorChannel(id)) : nullptr;
+    return pPlayer ? pPlayer->GetControllerBase() : nullptr;
+}
+
 // -- callbacks --
 
 void RTSModule::_OnFrame(uint32_t frameNum) {
@@ -148,23 +159,21 @@ void RTSModule::_OnFrame(uint32_t frameNum) {
 }
 
 void RTSModule::_OnRelation(uint32_t id, float x, float y, float z, float face, uint32_t /*type*/, float /*time*/) {
-    if (Battle() == nullptr) return;
-    // TODO(controllers): the channel's controller SetTransform(Converter::Vector3FromServer(x, y, z), Converter::QuatFromServer(face)) joins when the channel classes land.
-    (void)id, (void)x, (void)y, (void)z, (void)face;
+    if (Engine::Controller* pController = ChannelController(id))
+        pController->SetTransform(Util::Converter::Vector3FromServer(x, y, z), Util::Converter::QuatFromServer(face));
 }
 
 void RTSModule::_OnGoal(uint32_t id, float x, float y, float z, float face, uint32_t type) {
-    if (Battle() == nullptr) return;
-    // TODO(controllers): SetTransform as in _OnRelation, then Controller::SetGoalEnd(type), join when the channel classes land.
-    (void)id, (void)x, (void)y, (void)z, (void)face, (void)type;
+    Engine::Controller* pController = ChannelController(id);
+    if (pController == nullptr) return;
+    pController->SetTransform(Util::Converter::Vector3FromServer(x, y, z), Util::Converter::QuatFromServer(face));
+    pController->SetGoalEnd(type);
 }
 
 void RTSModule::_OnPause(uint32_t, uint32_t) {}
 
 void RTSModule::_OnFace(uint32_t id, float face) {
-    if (Battle() == nullptr) return;
-    // TODO(controllers): the channel's controller SetRotation(Converter::QuatFromServer(face)) joins when the channel classes land.
-    (void)id, (void)face;
+    if (Engine::Controller* pController = ChannelController(id)) pController->SetRotation(Util::Converter::QuatFromServer(face));
 }
 
 bool RTSModule::_OnPath(uint32_t id, float x, float y, float z, uint32_t type) {

@@ -7,14 +7,16 @@
 #include "util/MulticastDelegate.h"
 #include "world/IRTSModuleInvoke.h"
 
+namespace Engine { class Controller; }
 namespace NetDriver { class BattleConnection; }
 
 namespace RTS {
 
 // The client's side of the battle simulation, one per battle, owned by the battle game mode:
 // loads the map into the simulation, steps it each frame of the match, and turns its callbacks
-// into changes of the world (removed participants, move and hold requests to the server) and
-// into the frame reports that release the battle messages waiting for a simulation frame.
+// into changes of the world (controller positions and facings, goal ends, removed participants,
+// move and hold requests to the server) and into the frame reports that release the battle
+// messages waiting for a simulation frame.
 // Main thread; the subscriber lists may be changed from any thread.
 class RTSModule : public IRTSModuleInvoke {
 public:
@@ -78,6 +80,7 @@ public:
 
 private:
     static NetDriver::BattleConnection* Battle();  // the current world's battle connection, or null
+    static Engine::Controller* ChannelController(uint32_t id);  // the mover of a participant, or null
     bool StartInner(const std::string& maskPath, const std::string& fogPath, const std::string& sdfPath);
 
     uint32_t _curFrame = 0;                               // last frame the simulation reported

@@ -127,10 +127,6 @@ void World::SetGameMode(std::string_view strType) {
 
 BattleGameMode* World::GetBattleGameMode() const { return m_pCurrGame ? m_pCurrGame->AsBattleGameMode() : nullptr; }
 
-int World::GetHeroCamp() const { return 0; }
-
-bool World::IsActorEyesNeedRot(uint32_t nCamp) const { return nCamp == 1; }
-
 void World::BeginPlay() {
     if (bConnectOnPlay && m_pNetSystem) {
         if (m_context.netMode == NetMode::NM_SERVER) {

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "actors/Actor.h"
+#include "core/CTimer.h"
 #include "core/WorldContext.h"
 #include "resources/ModelLoad.h"
 #include "resources/SoundEffect.h"
 
-namespace NetDriver { class NetSystem; }
+namespace Config { class ConfigSkillsUnit; }
+namespace NetDriver { class BattleConnection; class NetSystem; }
 namespace Platform { class SceneObject; class Transform; }
 class BattleGameMode;
 
@@ -29,7 +31,9 @@ class GameActor;
 class GameModeBase;
 class Pawn;
 class PlayerController;
+class PlayerState;
 class Terrain;
+class Vehicle;
 
 // Intrusive list of ticking actors; the links live in each actor's TickFunction.
 struct TickList {
@@ -123,6 +127,47 @@ public:
     template <class T>
     T* GetActorChannel(uint32_t nUniqueNetID) const { return dynamic_cast<T*>(GetActorChannel(nUniqueNetID)); }
 
+    // -- battle participants, camps, view and local actions (WorldBattle.cpp) --
+    // Every lookup fails soft: null, 0 or false (nothing logged) without a battle connection,
+    // channel, controller, pawn or state.
+    PlayerState* GetPlayerStateByID(uint32_t id) const;  // of the Player (or GameAI) channel
+    bool RemoveActorChannel(uint32_t uniqueID);         // disposes it; false when absent
+    // The player's channel (made or found), state, attributes 2, 1, 9, hero, mount and seated
+    // hero; the mount, or null.
+    Vehicle* CreatePlayer(uint32_t Iduser, uint32_t UsCamp, const std::string& Name, const Platform::Vector3& inPos,
+                          const Platform::Quaternion& inRot, uint32_t Petid, uint32_t PetSkin, uint32_t Heroid, uint32_t HeroSkin,
+                          uint32_t Life, uint32_t MaxLife, uint32_t BattleModeNum);
+    // A server-driven participant: the enemy-coloured variant for another camp than ours, a
+    // summon's skin from its summoner.
+    void CreateMonster(uint32_t Idmonster, uint32_t Camp, const Platform::Vector3& inPos, const Platform::Quaternion& inRot,
+                       uint32_t Monstertype, uint32_t Idparent, uint32_t Sumskill, uint32_t Life, uint32_t MaxLife,
+                       uint32_t CanBeAttack);
+    int GetBattleRoomType() const;  // the battle mode's room type, 0 (NONE) outside one
+    // Where the camera looks from: the camp's viewing rotation, CamDist behind the point.
+    void GetActorEyesViewPoint(const PlayerController* owner, Platform::Vector3& outPos, Platform::Quaternion& outRot) const;
+    void GetActorEyesViewPoint(const Platform::Vector3& targetPos, uint32_t targetCamp, Platform::Vector3& outPos,
+                               Platform::Quaternion& outRot) const;
+    // Proximity over the player controllers in list order; "alive" is a pawn that is not dead;
+    // of two at the same distance the one listed first wins.
+    bool IsClosedToTeamatePlayer(const Platform::Vector3& pos, float dis) const;
+    PlayerController* GetClosedToTargetAlivePlayer(const Actor* curActor) const;   // no actor: the first living
+    PlayerController* GetClosedToTeamateAlivePlayer(const Actor* curActor) const;
+    PlayerController* GetClosedToEnemyAlivePlayer(const Platform::Vector3& pos, float fDisMax) const;
+    // Joystick position, each axis -1..1: to the battle simulation online, to the tutorial simulation offline.
+    void LocalPlayerJoystickMove(float x, float y);
+    // A cast of the local player: 10021 to the battle server online, to the tutorial simulation offline.
+    void LocalPlayerCastSkill(const Config::ConfigSkillsUnit* config, uint32_t targetID, const Platform::Vector3& skillVec);
+    void SendBattleAction(int action, uint32_t IdUser, uint32_t DwData, uint32_t DwData2);  // 1010
+    void LogConnectionBytes() const {}  // a diagnostic hook; writes nothing
+    // One command line of the in-game log viewer: debug commands of the battle world, anything
+    // else to the battle server as a talk command (outside battle: to the interface).
+    void LogViewerCommand(const std::string& pmCommond);
+    void ReporterCommond(const std::string& pmCommond) { LogViewerCommand(pmCommond); }
+    // The trace-path step: a still copy of every traced monster each 0.05 s. Not called by Tick.
+    void TickPM(float fDeltaSeconds);
+    uint32_t PMTracePathMonsterType() const { return static_cast<uint32_t>(pmTracePathMonsterType); }
+    const std::vector<uint32_t>& PMTracePathMonsterIDs() const { return lstPMTracePathMonsterID; }
+
     // -- scene roots (battle worlds only; null in the lobby) --
     Platform::Transform* transTerrainRoot() const;
     Platform::Transform* transPlayerRoot() const;
@@ -204,6 +249,14 @@ private:
     std::function<void()> m_fnPreLoadModelDone;
     ModelRequester m_fnModelRequester;
     std::shared_ptr<const char> m_pAlive = std::make_shared<const char>(0);  // liveness for handles and timers
+
+    // -- battle debug: the trace-path clones --
+    NetDriver::BattleConnection* GetBattleConnection() const;  // the net system's, or null
+    uint32_t pmVirtualPoolMonsterIDBegin = 90000001;  // first clone id; clones are never cloned again
+    uint32_t pmVirtualPoolMonsterID = 0;              // next clone id; 0 until the first clone
+    int pmTracePathMonsterType = 0;                   // monster type traced; 0 = off
+    CTimer timerpmTracePath;                          // the 0.05 s interval, real time
+    std::vector<uint32_t> lstPMTracePathMonsterID;    // clones made so far
 };
 
 template <class T>

@@ -1,5 +1,10 @@
 #include "world/WorldClasses.h"
 
+#include "world/BattleBountyHunterGameMode.h"
+#include "world/BattleDoubleChampionGameMode.h"
+#include "world/BattleGameMode.h"
+#include "world/BattleGemCollectGameMode.h"
+#include "world/BattleSingleChampionGameMode.h"
 #include "world/ClassRegistry.h"
 #include "world/GameMode.h"
 #include "world/LobbyGameMode.h"
@@ -13,6 +18,11 @@ void RegisterWorldClasses() {
     ClassRegistry<GameModeBase>::Register<GameModeBase>("GameModeBase");
     ClassRegistry<GameModeBase>::Register<GameMode>("GameMode");
     ClassRegistry<GameModeBase>::Register<LobbyGameMode>("LobbyGameMode");
+    ClassRegistry<GameModeBase>::Register<BattleGameMode>("BattleGameMode");
+    ClassRegistry<GameModeBase>::Register<BattleBountyHunterGameMode>("BattleBountyHunterGameMode");
+    ClassRegistry<GameModeBase>::Register<BattleGemCollectGameMode>("BattleGemCollectGameMode");
+    ClassRegistry<GameModeBase>::Register<BattleSingleChampionGameMode>("BattleSingleChampionGameMode");
+    ClassRegistry<GameModeBase>::Register<BattleDoubleChampionGameMode>("BattleDoubleChampionGameMode");
 }
 
 }  // namespace Engine

@@ -65,4 +65,19 @@ TEST_F(BattleConnectionChannels, FirstPlayerChannelIsTheLocalPlayer) {
     EXPECT_TRUE(conn.GetActorChannelKeys().empty());
 }
 
+TEST_F(BattleConnectionChannels, AnIdOfAnotherKindIsRefused) {
+    NetDriver::BattleConnection& conn = *pBattle;
+    Engine::Player* p7 = conn.CreateActorChannel<Engine::Player>(7);
+    ServerUnit* p8 = conn.CreateActorChannel<ServerUnit>(8);
+    ASSERT_NE(p7, nullptr);
+    ASSERT_NE(p8, nullptr);
+    // Both ways: a Player asked as its subclass, and a subclass asked as a plain Player.
+    EXPECT_EQ(conn.CreateActorChannel<ServerUnit>(7), nullptr);
+    EXPECT_TRUE(log.Contains("CreateActorChannel: id 7 already belongs to a participant of another kind"));
+    EXPECT_EQ(conn.CreateActorChannel<Engine::Player>(8), nullptr);
+    EXPECT_EQ(conn.GetActorChannel(7), p7) << "the refused request leaves the channel as it was";
+    EXPECT_EQ(conn.GetActorChannel(8), p8);
+    EXPECT_EQ(conn.CreateActorChannel<ServerUnit>(8), p8);
+}
+
 }  // namespace

@@ -129,7 +129,9 @@ protected:
         m_module.Update(kFrame);
         ++m_nUpdates;
         // What the authority said about our mover, straight from the packets the link handed over.
-        for (const auto& bytes : Rts_TakeRecord().packets) {
+        RtsRecord record = Rts_TakeRecord();
+        m_nResets += record.nResetCount;
+        for (const auto& bytes : record.packets) {
             auto packet = RtsProto::Decode(bytes.data(), bytes.size());
             const auto* pFrame = packet ? std::get_if<RtsProto::FramePacket>(&*packet) : nullptr;
             if (pFrame == nullptr) continue;
@@ -157,6 +159,7 @@ protected:
     NetDriver::BattleConnection* m_pConn = nullptr;
     RecordingModule m_module;
     size_t m_nUpdates = 0;
+    int m_nResets = 0;  // Rts_Reset calls seen: the link's opening resets the simulation
     std::optional<RtsProto::MoverState> m_serverLocal;
     struct Released { uint32_t nStamp; uint32_t nFrameAtRelease; };
     std::vector<Released> m_released;
@@ -166,6 +169,11 @@ protected:
 
 TEST_F(RTSLoopback, IntentMovesOurMoverThePeerMovesTheOtherAndStampedMessagesWaitForTheirFrame) {
     ASSERT_TRUE(m_pConn->Connect());
+    // Until the link's opening is handled the simulation counts frames alone, and the opening
+    // resets it to frame 0: the frame record starts after that.
+    ASSERT_TRUE(PumpUntil([&] { return m_nResets > 0; })) << "the link's opening was not handled";
+    m_module.frames.clear();
+    m_nUpdates = 0;
 
     // The authority's remote mover walks round the wall: its packets move it here.
     std::optional<float> firstRemoteX;
