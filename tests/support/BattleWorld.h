@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "support/LuaUI.h"
 #include "actors/Player.h"
 #include "actors/PlayerController.h"
 #include "actors/Vehicle.h"
@@ -46,7 +47,7 @@ protected:
         TestSupport::FakeSocket::Register();
         TestSupport::FakeSocket::ResetCounters();
         NetDriver::RegisterNetClasses();
-        Morvane::UI::UIClient::Instance().ResetForTest();
+        Morvane::Test::LuaUI::Instance().ResetForTest();
         auto Bytes = [](const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); };
         env.WriteUpdate("mapmask/m1.mask", Bytes(TestSupport::MaskBytes(TestSupport::BorderedRows(40, 40))));
         env.WriteUpdate("mapmask/m1.sdf", "distance field");
@@ -57,7 +58,7 @@ protected:
     }
     void TearDown() override {
         Engine::GameInstance::ResetForTest();
-        Morvane::UI::UIClient::Instance().ResetForTest();
+        Morvane::Test::LuaUI::Instance().ResetForTest();
     }
 
     template <class Table, class Row>
@@ -166,14 +167,14 @@ protected:
         }
         return lst;
     }
-    static std::vector<Morvane::UI::LuaCall> Commands(const std::string& strCmd) {
-        return Morvane::UI::UIClient::Instance().CommandsNamed(strCmd);
+    static std::vector<Morvane::Test::LuaCall> Commands(const std::string& strCmd) {
+        return Morvane::Test::LuaUI::Instance().CommandsNamed(strCmd);
     }
     // The interface commands since the last call whose name starts with strPrefix, as
     // "Name(arg, arg, ...)"; the record is cleared.
     static std::vector<std::string> Told(const std::string& strPrefix = "Cmd") {
         std::vector<std::string> lst;
-        for (const auto& call : Morvane::UI::UIClient::Instance().Calls()) {
+        for (const auto& call : Morvane::Test::LuaUI::Instance().Calls()) {
             if (call.CommandName().rfind(strPrefix, 0) != 0) continue;
             std::ostringstream os;
             os << call.CommandName() << "(";
@@ -194,7 +195,7 @@ protected:
             os << ")";
             lst.push_back(os.str());
         }
-        Morvane::UI::UIClient::Instance().ClearCalls();
+        Morvane::Test::LuaUI::Instance().ClearCalls();
         return lst;
     }
 
