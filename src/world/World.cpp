@@ -132,6 +132,7 @@ void World::Tick(float fDeltaSeconds) {
     if (m_pNetSystem) m_pNetSystem->Tick(fDeltaSeconds);
     if (m_pCurrGame) m_pCurrGame->Tick(fDeltaSeconds);
     TickActors(fDeltaSeconds);
+    UpdateCameraManager(fDeltaSeconds);
     LateTickActors(fDeltaSeconds);
 }
 
