@@ -82,7 +82,10 @@ void FxActor::ArmEndTimer(float fLifetime) {
         MLOG_ERROR_FMT("FxActor {0}: no timer manager for its lifetime", GetName());
         return;
     }
-    m_nEndTimer = pTimers->SetTimer(fLifetime, Act<>::Bind(this, &FxActor::EndFX), pWorld->TimerToken());
+    // A lambda holding only this fits the callback's inline storage (a bound method pointer does
+    // not): arming and firing lifetimes allocates nothing.
+    constexpr uint64_t kEndFxKey = 0x456e644658;  // "EndFX": the identity of every lifetime timer
+    m_nEndTimer = pTimers->SetTimer(fLifetime, Act<>::Keyed(this, kEndFxKey, [this] { EndFX(); }), pWorld->TimerToken());
 }
 
 void FxActor::ClearEndTimer() {
