@@ -10,6 +10,7 @@
 #include "platform/engine/Transform.h"
 #include "resources/ModelManager.h"
 #include "util/Formatter.h"
+#include "world/World.h"
 
 namespace Engine {
 
@@ -32,7 +33,9 @@ void PlayerCameraManager::UpdateCamera(float fDeltaSeconds) {
     if (pTarget == nullptr) return;
     pTarget->CalcCamera(fDeltaSeconds, viewInfo);
     ModifyCamera(fDeltaSeconds);
-    if (m_mapCorners) ClampCameraPos(viewInfo, m_mapCorners->first, m_mapCorners->second);
+    World* pWorld = PCOwner ? PCOwner->GetWorld() : nullptr;
+    Platform::Vector2 lb, rt;
+    if (pWorld != nullptr && pWorld->GetMapCorners(lb, rt)) ClampCameraPos(viewInfo, lb, rt);
     if (Platform::Camera* pCamera = MainCamera()) {
         if (Platform::Transform* pTrans = pCamera->transform()) {
             pTrans->SetPosition(viewInfo.location);

@@ -42,10 +42,9 @@ public:
     void TakeDead(float fTimeLeft);                        // stops every shake; a running curve goes normal
     virtual void Dispose();
 
-    // The map's corners (the terrain's LeftBottom and RightTop) keep the point looked at
-    // CamBorder inside the map. Without them the view is not clamped.
+    // The map's corners (the terrain's LeftBottom and RightTop, World::GetMapCorners) keep the
+    // point looked at CamBorder inside the map. Without a map the view is not clamped.
     static void ClampCameraPos(ViewInfo& view, const Platform::Vector2& lb, const Platform::Vector2& rt);
-    void SetMapCorners(const Platform::Vector2& lb, const Platform::Vector2& rt) { m_mapCorners = {lb, rt}; }
 
     // How shake assets are fetched: (id, completion with the asset or null). By default the
     // model manager's bundle "configobject/{id}"; tests give their own.
@@ -82,7 +81,6 @@ private:
     int nFieldOfViewIndex = 0;
     float fFieldOfViewStart = 0;
     CTimer timerFieldOfView;                         // unscaled time
-    std::optional<std::pair<Platform::Vector2, Platform::Vector2>> m_mapCorners;
     ShakeLoader m_fnShakeLoader;
     std::shared_ptr<const char> m_pAlive = std::make_shared<const char>(0);  // loads hold it weakly
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "actors/Actor.h"
+#include "platform/engine/Vector2.h"
 #include "core/WorldContext.h"
 #include "resources/ModelLoad.h"
 #include "resources/SoundEffect.h"
@@ -194,6 +195,8 @@ public:
     TimerManager* GetTimerManager() const;
     void SetTimerManager(TimerManager* pTimers) { m_pTimerManager = pTimers; }
     void UpdateCameraManager(float fDeltaSeconds);  // the local player's camera, once per frame
+    // The battle map's corners (the terrain's LeftBottom and RightTop); false without a map.
+    bool GetMapCorners(Platform::Vector2& lb, Platform::Vector2& rt) const;
 
 private:
     Actor* AdoptActor(std::unique_ptr<Actor> pActor, const std::string& strName);

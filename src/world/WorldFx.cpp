@@ -18,6 +18,11 @@
 #include "resources/SoundManager.h"
 #include "world/GamePlayerState.h"
 #include "world/World.h"
+// The terrain and its map are built alongside; until they are in, no map bounds the camera.
+#if __has_include("world/Terrain.h")
+#include "world/Terrain.h"
+#define MORVANE_WORLD_HAS_TERRAIN 1
+#endif
 
 namespace Engine {
 
@@ -37,6 +42,19 @@ TimerManager* World::GetTimerManager() const {
 
 void World::UpdateCameraManager(float fDeltaSeconds) {
     if (PlayerController* pLocal = GetLocalPlayerController()) pLocal->UpdateCameraManager(fDeltaSeconds);
+}
+
+bool World::GetMapCorners(Platform::Vector2& lb, Platform::Vector2& rt) const {
+#ifdef MORVANE_WORLD_HAS_TERRAIN
+    if (const Terrain* pTerrain = GetTerrain()) {
+        lb = pTerrain->LeftBottom();
+        rt = pTerrain->RightTop();
+        return true;
+    }
+#endif
+    (void)lb;
+    (void)rt;
+    return false;
 }
 
 void World::GetActorEyesViewPoint(const Platform::Vector3& targetPos, uint32_t nTargetCamp, Platform::Vector3& outPos,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "actors/FxActor.h"
+#include "actors/FxBehaviours.h"
 #include "actors/Player.h"
 #include "actors/PlayerCameraManager.h"
 #include "actors/PlayerController.h"
@@ -267,6 +268,14 @@ TEST_F(SkillPlayback, DamageEffectShakesOnlyTheLocalPlayersCamera) {
     EXPECT_EQ(lstShakes, std::vector<int>{10000005}) << "always a shake, whatever the key";
     pPC->TakeDamageEffect(999, nullptr);
     EXPECT_EQ(lstShakes.size(), 1u) << "no row: nothing";
+}
+
+TEST_F(SkillPlayback, AnimationEventShakesTheLocalPlayersCamera) {
+    Engine::AnimEventCaller caller;
+    caller.CameraShake(0);
+    EXPECT_TRUE(lstShakes.empty());
+    caller.CameraShake(12);
+    EXPECT_EQ(lstShakes, std::vector<int>{12});
 }
 
 }  // namespace
