@@ -39,7 +39,8 @@ protected:
         keepBall.Id = 7;
         keepBall.Speed = 1;
         auto instantBall = Fx(10, 6, "effect/ball", 0, 0);
-        PutEffects({straight, ballistic, still, stillForever, delayed, ball, keepBall, instantBall, Fx(8, 0, "effect/dust", 0, 100),
+        auto delayedBall = Fx(11, 6, "effect/lateball", 200, 1000);
+        PutEffects({straight, ballistic, still, stillForever, delayed, ball, keepBall, instantBall, delayedBall, Fx(8, 0, "effect/dust", 0, 100),
                     Fx(9, 0, "effect/boom", 0, 100)});
     }
     template <class T>
@@ -131,15 +132,18 @@ TEST_F(MovingFx, StillProjectileEndsByItsLifetimeOrAtOnceWithoutOne) {
     EXPECT_TRUE(pForever->Recycled()) << "nothing else would ever end it";
 }
 
-TEST_F(MovingFx, DelayedProjectileIsShownWhenItsDelayEnds) {
-    auto* pFx = Launch<ProjectFxActor>(5, Vector3(0, 1, 0), Vector3(10, 0, 0));
-    ASSERT_NE(pFx, nullptr);
+TEST_F(MovingFx, DelayedProjectileAndBallAreShownWhenTheirDelayEnds) {
+    FxActor* lstFx[] = {Launch<ProjectFxActor>(5, Vector3(0, 1, 0), Vector3(10, 0, 0)),
+                        Launch<BounceBallFxActor>(11, Vector3::zero, Vector3(10, 0, 0))};
+    ASSERT_NE(lstFx[0], nullptr);
+    ASSERT_NE(lstFx[1], nullptr);
     ASSERT_TRUE(models.Answer("effect/arrow", EffectModel("effect/arrow")));
-    EXPECT_FALSE(pFx->gameObj()->activeSelf());
+    ASSERT_TRUE(models.Answer("effect/lateball", EffectModel("effect/lateball")));
+    for (FxActor* pFx : lstFx) EXPECT_FALSE(pFx->gameObj()->activeSelf());
     Frames(0.1f);
-    EXPECT_FALSE(pFx->gameObj()->activeSelf());
+    for (FxActor* pFx : lstFx) EXPECT_FALSE(pFx->gameObj()->activeSelf());
     Frames(0.12f);
-    EXPECT_TRUE(pFx->gameObj()->activeSelf());
+    for (FxActor* pFx : lstFx) EXPECT_TRUE(pFx->gameObj()->activeSelf()) << pFx->GetName();
 }
 
 TEST_F(MovingFx, BallBouncesTwiceWithGroundEffectsAndEndsAtTheThirdLanding) {
