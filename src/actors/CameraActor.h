@@ -22,6 +22,7 @@ public:
     // One step; false once the time is up (the stand is then at the target) or it cannot move.
     bool OnMove(float fDeltaSeconds);
     void CalcCamera(float fDeltaSeconds, ViewInfo& outView) override;
+    uint32_t TargetCamp() const { return targetCamp; }
 
 private:
     float fTimeEnd = 0;                // unscaled seconds

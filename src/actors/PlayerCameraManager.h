@@ -31,6 +31,7 @@ public:
     PlayerCameraManager& operator=(const PlayerCameraManager&) = delete;
 
     Actor* ViewTarget() const { return m_viewTarget.Get(); }  // null when none or recycled
+    PlayerController* Owner() const { return PCOwner; }
     void SetViewTarget(Actor* pTarget);
     void UpdateCamera(float fDeltaSeconds);
 

@@ -18,7 +18,12 @@
 #include "resources/SoundManager.h"
 #include "world/GamePlayerState.h"
 #include "world/World.h"
-// The terrain and its map are built alongside; until they are in, no map bounds the camera.
+// The gameplay timer accessor and the terrain are built alongside: until they are in, the game
+// instance's timers serve and no map bounds the camera.
+#if __has_include("core/GameTimers.h")
+#include "core/GameTimers.h"
+#define MORVANE_WORLD_HAS_GAME_TIMERS 1
+#endif
 #if __has_include("world/Terrain.h")
 #include "world/Terrain.h"
 #define MORVANE_WORLD_HAS_TERRAIN 1
@@ -37,7 +42,11 @@ float YawOf(const Platform::Quaternion& q) { return q.eulerAngles().y; }
 
 TimerManager* World::GetTimerManager() const {
     if (m_pTimerManager != nullptr) return m_pTimerManager;
+#ifdef MORVANE_WORLD_HAS_GAME_TIMERS
+    return GameTimers();
+#else
     return GameInstance::HasInstance() ? GameInstance::Instance().GetTimerManager() : nullptr;
+#endif
 }
 
 void World::UpdateCameraManager(float fDeltaSeconds) {
