@@ -12,10 +12,12 @@ PlayerController::~PlayerController() = default;
 
 void PlayerController::Possess(Pawn* pPawn) {
     Controller::Possess(pPawn);
-    if (!IsLocalPlayerController()) return;
-    if (m_pCameraMgr) m_pCameraMgr->Dispose();
-    m_pCameraMgr = std::make_unique<PlayerCameraManager>(this);
-    m_pCameraMgr->SetViewTarget(this);
+    // Kept across a later Possess (a new pawn after a recycle): the view a game mode chose and
+    // the loaded shakes stay.
+    if (!m_pCameraMgr && IsLocalPlayerController()) {
+        m_pCameraMgr = std::make_unique<PlayerCameraManager>(this);
+        m_pCameraMgr->SetViewTarget(this);
+    }
 }
 
 void PlayerController::Dispose() {
