@@ -7,28 +7,28 @@ namespace Engine {
 
 class PlayerController;
 
-enum class CAMERA_MOVE_TYPE : int { TARGET_POS = 0, TARGET_ACTOR = 1 };
+enum class CAMERA_MOVE_TYPE { TARGET_POS = 0, TARGET_ACTOR = 1 };
 
-// A camera stand that a game mode or the tutorial moves, in a straight line and in a given
-// time, to a player's controller or to a point; made the camera manager's view target while it
-// moves. Owned by its world (spawned, recycled); main thread only.
+// A camera stand that game modes and the tutorial move to a point or to a player, in a given
+// unscaled time, whatever the frame rate; made the camera manager's view target meanwhile.
+// Main thread only.
 class CameraActor : public Actor {
 public:
-    PlayerController* ViewTarget() const;  // the controller moved to; null when none or gone
-    void BeginMoveToActor(const Platform::Vector3& curPos, const Platform::Quaternion& curRot, float time, uint32_t targetCamp,
-                          PlayerController* viewTarget);
-    void BeginMoveToPos(const Platform::Vector3& curPos, const Platform::Quaternion& curRot, float time, uint32_t targetCamp,
+    PlayerController* ViewTarget() const;  // the controller it moves to; null when none or recycled
+    void BeginMoveToActor(const Platform::Vector3& curPos, const Platform::Quaternion& curRot, float fTime, uint32_t nTargetCamp,
+                          PlayerController* pViewTarget);
+    void BeginMoveToPos(const Platform::Vector3& curPos, const Platform::Quaternion& curRot, float fTime, uint32_t nTargetCamp,
                         const Platform::Vector3& targetPos);
-    // One step; call once per tick until it answers false. Arrives when the time is up whatever
-    // the frame rate. False without moving when the target controller is gone or its pawn is dead.
-    bool OnMove(float deltaSeconds);
+    // One step; false once the time is up (the stand is then at the target) or it cannot move.
+    bool OnMove(float fDeltaSeconds);
+    void CalcCamera(float fDeltaSeconds, ViewInfo& outView) override;
     uint32_t TargetCamp() const { return targetCamp; }
 
 private:
-    float fTimeEnd = 0;               // unscaled time at which the move ends
-    uint32_t targetCamp = 0;          // absolute camp whose viewing side is used
+    float fTimeEnd = 0;                // unscaled seconds
+    uint32_t targetCamp = 0;           // absolute camp whose side the view is taken from
     CAMERA_MOVE_TYPE moveType = CAMERA_MOVE_TYPE::TARGET_POS;
-    ActorHandle viewTarget;           // a PlayerController (not owned)
+    ActorHandle viewTarget;            // a PlayerController
     Platform::Vector3 targetPos;
 };
 

@@ -5,7 +5,11 @@
 #include "actors/PlayerState.h"
 #include "actors/SkillHandler.h"
 #include "actors/StateHandler.h"
+#include "actors/PlayerCameraManager.h"
+#include "actors/PlayerController.h"
+#include "config/ConfigDataGroup.h"
 #include "config/ConfigSkilleffects.h"
+#include "config/ConfigSkills.h"
 #include "core/EngineLogger.h"
 #include "world/World.h"
 
@@ -94,9 +98,33 @@ void Controller::TickSlow(float fDeltaSeconds) {
     if (m_pStateHandle->IsEmpty() && tickFunction.TickType == TickType::Tick_Interval) SetTick(TickType::Tick_None);
 }
 
-void Controller::TakeDamageEffect(uint32_t /*nSkillID*/, PlayerController* /*pCauser*/) {
-    // TODO: the damage effect, sound and camera shake of the skill row need the effect factory,
-    // the sound manager and the camera manager; they land with those.
+void Controller::PlaySkill(int nSkillID, const Platform::Vector3& vec, uint32_t nAction,
+                           const std::vector<GameMsg::MsgMasterAction::Target>* pTargets) {
+    auto pCfg = ConfigDataGroup<Config::ConfigSkillsUnit>::Instance()->Get(nSkillID);
+    if (!pCfg || !m_pSkillHandle) return;
+    switch (nAction) {
+        case SK_PART::SK_CP: m_pSkillHandle->OnCP(pCfg.get(), vec, pTargets); break;
+        case SK_PART::SK_TRACK: m_pSkillHandle->OnTrack(pCfg.get(), vec, pTargets); break;
+        case SK_PART::SK_FAIL: m_pSkillHandle->OnFail(pCfg.get(), vec, pTargets); break;
+        case SK_PART::SK_FINISH: m_pSkillHandle->OnFinish(pCfg.get(), vec, pTargets); break;
+        default: break;
+    }
+}
+
+void Controller::TakeDamageEffect(uint32_t nSkillID, PlayerController* /*pCauser*/) {
+    auto pCfg = ConfigDataGroup<Config::ConfigSkillsUnit>::Instance()->Get(static_cast<int>(nSkillID));
+    World* pWorld = GetWorld();
+    if (!pCfg || pWorld == nullptr) return;
+    if (pCfg->FxDamage != 0)
+        pWorld->SpawnFxActor(pCfg->FxDamage, m_position, Platform::Quaternion::identity, GetPawn(), pCfg->Id, 0);
+    Pawn* pPawn = GetPawn();  // re-read: the effect's set-up may have changed it
+    if (pCfg->SoundDamage != 0 && pPawn != nullptr && pPawn->IsInCameraView())
+        pWorld->PlayerSoundEffect(pCfg->SoundDamage, true, pPawn, static_cast<uint32_t>(pCfg->Id), 0);
+    if (pCfg->CameraShakeDamage != 0) {
+        auto* pPC = dynamic_cast<PlayerController*>(this);
+        if (pPC != nullptr && pPC->IsLocalPlayerController() && pPC->CameraMgr() != nullptr)
+            pPC->CameraMgr()->PlayCameraShake(pCfg->CameraShakeDamage);
+    }
 }
 
 void Controller::ResetWhenPaused() {

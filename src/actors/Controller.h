@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
+#include "messages/MsgMasterAction.h"
 
 namespace Config { class ConfigSkilleffectsUnit; }
 
@@ -46,6 +48,9 @@ public:
     SkillHandler* GetSkillHandle() const { return m_pSkillHandle.get(); }
     StateHandler* GetStateHandle() const { return m_pStateHandle.get(); }
 
+    // One phase of a skill (100 cast point, 150 track, 300 fail, 999 finish; others ignored).
+    void PlaySkill(int nSkillID, const Platform::Vector3& vec, uint32_t nAction,
+                   const std::vector<GameMsg::MsgMasterAction::Target>* pTargets);
     void AddState(uint32_t nId, uint32_t nStateID, uint32_t nCreator, float fTimeLeft, const Platform::Vector3& pos,
                   const Platform::Quaternion& rot);
     void RemoveState(uint32_t nId);

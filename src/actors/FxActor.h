@@ -1,37 +1,74 @@
 #pragma once
+#include <cstdint>
+
 #include "actors/GameActor.h"
 #include "core/TimerManager.h"
+#include "platform/engine/Color.h"
+
+namespace Config { class ConfigSkilleffectsUnit; }
+namespace Platform { class Material; }
 
 namespace Engine {
 
-// A visual effect placed in the world: a game actor under the effect root whose model is an
-// effect asset, with a start delay, a lifetime and a size. The effect factory and the moving and
-// linked kinds build on it; this is the base they share.
+class Pawn;
+
+// A visual effect placed in the world: skill and state effects, projectiles, beams, hit sparks,
+// shadows, indicators. Taken from the world's pool, set up (start delay, lifetime, scale, locked
+// rotation), possibly attached to a pawn's bone, and always ended through EndFX, which hands it
+// back to the pool. The kinds (moving, link, indicator) override the start, tick and end.
+// Main thread only.
 class FxActor : public GameActor {
 public:
-    // Set-up in seconds and a scale factor. A delayed effect stays hidden and ticks until its
-    // delay has run out; a lifetime above 0 ends it through EndFX.
-    virtual void Init(float fDelay, float fLifeTime, float fSize, bool bAttchLockRot);
-    virtual void CheckTick();
-    virtual void PlayEffect();
-    virtual void EndFX();
+    FxActor();
 
+    ActorRoot RootKind() const override { return ActorRoot::Effect; }
+    int ModelLoadType() const override { return 3; }  // MODEL_LOAD_TYPE_EFFECT
     void Destroyed() override;
     void Tick(float fDeltaSeconds) override;
     void SetSceneObject(Platform::SceneObject* pObject) override;
-    ActorRoot RootKind() const override { return ActorRoot::Effect; }
-    int ModelLoadType() const override { return 3; }  // MODEL_LOAD_TYPE_EFFECT
+
+    // -- virtual, in this order --
+    // Seconds and a scale factor. A positive delay hides the effect and ticks it until the delay
+    // is over; a positive lifetime ends it that long after now (game time).
+    virtual void Init(float fDelay, float fLifetime, float fSize, bool bAttchLockRot);
+    virtual void InitByConfig(const Config::ConfigSkilleffectsUnit* pSkillEffectType);  // null: nothing
+    virtual void CheckTick();   // every frame while delayed or locked, else none
+    virtual void PlayEffect();  // shows the effect
+    virtual void EndFX();       // cancels the lifetime and hands the effect back to the pool
+
+    // -- colour (applied when the material exists, else kept for the scene object) --
+    void SetColor(int nNameID, const Platform::Color& color);
+    void SetOnlyColor(const Platform::Color& color);  // "_Color"
+    void SetTintColor(const Platform::Color& color);  // "_TintColor"
+
+    // -- the pawn that shows and hides us with itself --
+    void AttachToPawn(Pawn* pPawn);  // null: ignored
+    void UnAttachToPawn();
+    Pawn* AttachedPawn() const;      // null when none (or it was recycled since)
 
     float DelayTime() const { return delayTime; }
-    float LifeTime() const { return m_fLifeTime; }
-    bool LockRot() const { return bLockRot; }
+    bool IsLockRot() const { return bLockRot; }
+    const Platform::Quaternion& LockRotation() const { return qLockRot; }
+    bool HasEndTimer() const { return m_nEndTimer != 0; }
 
 protected:
-    float delayTime = 0;                 // seconds left before the effect starts
-    float m_fLifeTime = 0;               // seconds from Init to EndFX; 0 or less: until ended
-    bool bLockRot = false;               // the rotation is held at qLockRot every frame
+    // The game-time lifetime: armed on the world's token (dropped with the world) and cancelled
+    // by id whenever the effect ends, so that it can never end the next life of a pooled effect.
+    void ArmEndTimer(float fLifetime);
+    void ClearEndTimer();
+    Platform::Material* CachedMaterial();
+
+    float delayTime = 0;                 // seconds left before the start
+    Platform::Material* material = nullptr;  // first renderer's own material; the scene object owns it
+    bool bInitColor = false;             // a colour waits for the scene object
+    Platform::Color colorInit;
+    int nameIDInit = 0;                  // shader property of the waiting colour
+    bool bLockRot = false;
     Platform::Quaternion qLockRot = Platform::Quaternion::identity;
-    TimerManager::TimerId m_nEndTimer = 0;  // the pending EndFX timer, 0 when none
+    ActorHandle attachToPawn;            // the pawn that records us as attached (not owned)
+
+private:
+    TimerManager::TimerId m_nEndTimer = 0;  // pending EndFX on the world's timer manager, 0 when none
 };
 
 }  // namespace Engine

@@ -2,12 +2,23 @@
 
 #include "actors/PlayerCameraManager.h"
 #include "actors/PlayerPawn.h"
+#include "actors/ViewInfo.h"
 #include "world/World.h"
 
 namespace Engine {
 
 PlayerController::PlayerController() { tickFunction.TickType = TickType::Tick_EveryFrame; }
 PlayerController::~PlayerController() = default;
+
+void PlayerController::Possess(Pawn* pPawn) {
+    Controller::Possess(pPawn);
+    // Kept across a later Possess (a new pawn after a recycle): the view a game mode chose and
+    // the loaded shakes stay.
+    if (!m_pCameraMgr && IsLocalPlayerController()) {
+        m_pCameraMgr = std::make_unique<PlayerCameraManager>(this);
+        m_pCameraMgr->SetViewTarget(this);
+    }
+}
 
 void PlayerController::Dispose() {
     if (m_pCameraMgr) {
@@ -17,12 +28,11 @@ void PlayerController::Dispose() {
     Controller::Dispose();
 }
 
-void PlayerController::Possess(Pawn* pPawn) {
-    Controller::Possess(pPawn);
-    // Kept across a later Possess (a new pawn after a recycle): the view a game mode chose stays.
-    if (!m_pCameraMgr && IsLocalPlayerController()) {
-        m_pCameraMgr = std::make_unique<PlayerCameraManager>(this);
-        m_pCameraMgr->SetViewTarget(this);
+void PlayerController::CalcCamera(float /*fDeltaSeconds*/, ViewInfo& outView) {
+    if (World* pWorld = GetWorld()) {
+        pWorld->GetActorEyesViewPoint(this, outView.location, outView.rotation);
+    } else {
+        GetActorEyesViewPoint(outView.location, outView.rotation);
     }
 }
 
@@ -37,5 +47,21 @@ bool PlayerController::PawnDead() const {
 }
 
 PlayerPawn* PlayerController::GetPlayerPawn() const { return dynamic_cast<PlayerPawn*>(GetPawn()); }
+
+void PlayerController::UpdateCameraManager(float fDeltaSeconds) {
+    if (m_pCameraMgr) m_pCameraMgr->UpdateCamera(fDeltaSeconds);
+}
+
+void PlayerController::PlayCameraShake(int nId) {
+    if (m_pCameraMgr) m_pCameraMgr->PlayCameraShake(nId);
+}
+
+void PlayerController::ChangesFieldOfView(int nKey) {
+    if (m_pCameraMgr) m_pCameraMgr->ChangesFieldOfView(nKey);
+}
+
+void PlayerController::TakeDead(float fTimeLeft) {
+    if (m_pCameraMgr) m_pCameraMgr->TakeDead(fTimeLeft);
+}
 
 }  // namespace Engine

@@ -17,21 +17,27 @@ public:
     PlayerController();
     ~PlayerController() override;
 
-    void Dispose() override;                 // the camera manager goes first
-    void Possess(Pawn* pPawn) override;      // the local player's controller gets its camera manager
     bool ShouldDestroyWhenPaused() const override { return false; }  // reset, not recycled
+    void Possess(Pawn* pPawn) override;  // the local player's controller makes its camera manager
+    void Dispose() override;
+    void CalcCamera(float fDeltaSeconds, ViewInfo& outView) override;
     bool IsLocalPlayerController() const;
     bool PawnDead() const;                // a possessed pawn that is dead
     PlayerPawn* GetPlayerPawn() const;
-    PlayerCameraManager* CameraMgr() const { return m_pCameraMgr.get(); }  // the local player's only
+
+    // -- camera (each does nothing without a camera manager) --
+    PlayerCameraManager* CameraMgr() const { return m_pCameraMgr.get(); }
+    void UpdateCameraManager(float fDeltaSeconds);
+    void PlayCameraShake(int nId);
+    void ChangesFieldOfView(int nKey);
+
     // The dying pawn tells its controller.
-    // TODO: hiding the aiming indicator and the camera manager's death view land with aiming
-    // and the camera; the pawn may already call these.
-    void TakeDead(float /*fTimeLeft*/) {}
+    // TODO: hiding the aiming indicator lands with aiming; the camera's death view is here.
+    void TakeDead(float fTimeLeft);
     void TakeAlive() {}
 
 private:
-    std::unique_ptr<PlayerCameraManager> m_pCameraMgr;  // made at the local player's Possess
+    std::unique_ptr<PlayerCameraManager> m_pCameraMgr;  // local player only, from Possess to Dispose
 };
 
 }  // namespace Engine

@@ -1,13 +1,17 @@
 #include "actors/StateHandler.h"
 
 #include "actors/AnimatorComponent.h"
+#include "actors/ActorChannel.h"
 #include "actors/Controller.h"
+#include "actors/FxActor.h"
 #include "actors/Pawn.h"
 #include "actors/Player.h"
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigStates.h"
 #include "core/EngineLogger.h"
 #include "platform/engine/Time.h"
+#include "resources/SoundManager.h"
+#include "world/World.h"
 
 namespace Engine {
 
@@ -33,7 +37,7 @@ const StateInfo* StateHandler::Find(uint32_t nId) const {
 }
 
 void StateHandler::Add(uint32_t nId, uint32_t nIdState, uint32_t nCreator, float fTimeLeft,
-                       const Platform::Vector3& /*pos*/, const Platform::Quaternion& /*rot*/) {
+                       const Platform::Vector3& pos, const Platform::Quaternion& rot) {
     if (!m_pStates) m_pStates = std::make_unique<std::vector<StateInfo>>();
     for (StateInfo& info : *m_pStates) {
         if (info.key == nId) {
@@ -50,7 +54,7 @@ void StateHandler::Add(uint32_t nId, uint32_t nIdState, uint32_t nCreator, float
     // Start it in place: the pawn hooks may add or remove other states of ours meanwhile, so
     // look it up again rather than keep a reference into the vector.
     StateInfo started = m_pStates->back();
-    AddState(started, fTimeLeft);
+    AddState(started, fTimeLeft, pos, rot);
     for (StateInfo& listed : *m_pStates) {
         if (listed.key == nId) {
             listed = started;
@@ -59,7 +63,7 @@ void StateHandler::Add(uint32_t nId, uint32_t nIdState, uint32_t nCreator, float
     }
 }
 
-void StateHandler::AddState(StateInfo& info, float fTimeLeft) {
+void StateHandler::AddState(StateInfo& info, float fTimeLeft, Platform::Vector3 pos, const Platform::Quaternion& rot) {
     auto pRow = StateRow(info.cfgId);
     if (!pRow) return;  // listed and expiring, showing nothing
     info.type = pRow->Type;
@@ -74,10 +78,33 @@ void StateHandler::AddState(StateInfo& info, float fTimeLeft) {
             if (pAnim) pAnim->Trigger(pRow->Anim);
         } else if (pRow->Type == 2) {
             if (pAnim) pAnim->SetBool(pRow->Anim, true);
+            pos = pPawn->Position();
             pPawn->TakeDead(fTimeLeft);
             info.timeEnd = kNeverExpires;
         }
         info.anim = Util::FName(pRow->Anim);
+    }
+    World* pWorld = m_pOwner->GetWorld();
+    pPawn = m_pOwner->GetPawn();  // re-read: the death hook may have let it go
+    if (pPawn == nullptr || pWorld == nullptr) return;
+    if (pRow->Effect != 0) {
+        effectTargets.clear();
+        if (auto* pCreator = dynamic_cast<Player*>(pWorld->GetActorChannel(info.creator))) {
+            Controller* pCtrl = pCreator->GetControllerBase();
+            if (Pawn* pCreatorPawn = pCtrl ? pCtrl->GetPawn() : nullptr) effectTargets.push_back(pCreatorPawn);
+        }
+        info.fx = ActorHandle(pWorld->SpawnFxActor(pRow->Effect, pos, rot, pPawn, 0, pRow->Id, Platform::Vector3::zero,
+                                                   &effectTargets, false));
+        effectTargets.clear();
+    }
+    pPawn = m_pOwner->GetPawn();
+    if (pPawn == nullptr) return;
+    if (pRow->Sound != 0 && pPawn->IsInCameraView()) {
+        SoundEffectHandle sound = pWorld->PlayerSoundEffect(pRow->Sound, false, pPawn, 0, static_cast<uint32_t>(pRow->Id));
+        if (sound && sound.IsLoop()) {
+            info.sound = sound;
+            info.bLoopSound = true;
+        }
     }
     if (pRow->HandleType == 2) {
         pPawn->TakeJump(fTimeLeft, static_cast<float>(pRow->HandleValue) * 0.01f);
@@ -87,7 +114,20 @@ void StateHandler::AddState(StateInfo& info, float fTimeLeft) {
     pPawn->TakeAddState(info.key, fTimeLeft, pRow.get());
 }
 
-void StateHandler::RemoveState(const StateInfo& info) {
+void StateHandler::EndState(StateInfo& info) {
+    if (Actor* pFx = info.fx.Get()) {
+        if (World* pWorld = pFx->GetWorld()) pWorld->DestroyActor(pFx);
+    }
+    info.fx = ActorHandle();
+    if (info.bLoopSound) {
+        if (SoundManager* pSound = SoundManager::Instance()) pSound->StopEffect(info.sound);
+        info.sound.Reset();
+        info.bLoopSound = false;
+    }
+}
+
+void StateHandler::RemoveState(StateInfo& info) {
+    EndState(info);
     Pawn* pPawn = m_pOwner ? m_pOwner->GetPawn() : nullptr;
     if (pPawn == nullptr || pPawn->gameObj() == nullptr) {
         MLOG_ERROR_FMT("RemoveState Pawn is Null id:{0}", OwnerNetID(m_pOwner));
@@ -110,6 +150,10 @@ void StateHandler::RemoveState(const StateInfo& info) {
         } else if (pRow->HandleType == 1) {
             pPawn->TakeHitFlyEnd();
         }
+        if (pRow->SoundEnd != 0 && pPawn->IsInCameraView()) {
+            if (World* pWorld = m_pOwner->GetWorld())
+                pWorld->PlayerSoundEffect(pRow->SoundEnd, true, pPawn, 0, static_cast<uint32_t>(pRow->Id));
+        }
     }
     pPawn->TakeRemoveState(info.key, pRow.get());
 }
@@ -118,7 +162,7 @@ void StateHandler::Remove(uint32_t nId) {
     if (!m_pStates) return;
     for (auto it = m_pStates->begin(); it != m_pStates->end(); ++it) {
         if (it->key != nId) continue;
-        const StateInfo info = *it;
+        StateInfo info = *it;
         m_pStates->erase(it);
         RemoveState(info);
         return;
@@ -131,7 +175,7 @@ void StateHandler::Tick(float /*fDeltaSeconds*/) {
     for (size_t i = m_pStates->size(); i-- > 0;) {
         if (i >= m_pStates->size()) continue;  // a reaction removed states behind us
         if (!(fNow > (*m_pStates)[i].timeEnd)) continue;
-        const StateInfo info = (*m_pStates)[i];
+        StateInfo info = (*m_pStates)[i];
         m_pStates->erase(m_pStates->begin() + static_cast<std::ptrdiff_t>(i));
         RemoveState(info);
     }
@@ -139,11 +183,16 @@ void StateHandler::Tick(float /*fDeltaSeconds*/) {
 
 void StateHandler::Reset() {
     if (!m_pStates) return;
-    const std::vector<StateInfo> lstStates = std::move(*m_pStates);
+    std::vector<StateInfo> lstStates = std::move(*m_pStates);
     m_pStates->clear();
-    for (const StateInfo& info : lstStates) RemoveState(info);
+    for (StateInfo& info : lstStates) RemoveState(info);
 }
 
-void StateHandler::Dispose() { m_pStates.reset(); }
+void StateHandler::Dispose() {
+    if (m_pStates) {
+        for (StateInfo& info : *m_pStates) EndState(info);
+    }
+    m_pStates.reset();
+}
 
 }  // namespace Engine

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "actors/Actor.h"
 #include "platform/engine/Quaternion.h"
 #include "platform/engine/Vector3.h"
+#include "resources/SoundEffect.h"
 #include "util/FName.h"
 
 namespace Engine {
@@ -20,13 +22,14 @@ struct StateInfo {
     int type = 0;           // the row's Type, copied when the state starts
     float timeEnd = 0;      // unscaled seconds after which it expires
     Util::FName anim;       // the animator parameter the state set, or empty
+    ActorHandle fx;         // the state's effect, or null (also once it ended by itself)
+    bool bLoopSound = false;  // sound loops and the state must stop it
+    SoundEffectHandle sound;
 };
 
 // A participant's timed states with their expiry times, on the unscaled clock. Owned by its
 // controller, which ticks it from its slow tick. Starts and ends the pawn's animation and
 // reactions for each state. Main thread only.
-// TODO: the state's effect and looping sound (and their end) come with the effect factory and
-// the sound manager; the list, expiry, animations and pawn reactions are all here.
 class StateHandler {
 public:
     explicit StateHandler(Controller* pOwner) : m_pOwner(pOwner) {}
@@ -39,16 +42,18 @@ public:
     bool IsEmpty() const { return !m_pStates || m_pStates->empty(); }
     size_t Count() const { return m_pStates ? m_pStates->size() : 0; }
     void Reset();                    // ends every state with its pawn reactions, then empties
-    void Dispose();                  // drops the list without the pawn reactions
+    void Dispose();                  // ends effects and looping sounds only, then drops the list
     static float GetTimeNow();       // the unscaled clock of every expiry time
     const StateInfo* Find(uint32_t nId) const;
 
 private:
-    void AddState(StateInfo& info, float fTimeLeft);
-    void RemoveState(const StateInfo& info);
+    void AddState(StateInfo& info, float fTimeLeft, Platform::Vector3 pos, const Platform::Quaternion& rot);
+    void RemoveState(StateInfo& info);
+    static void EndState(StateInfo& info);  // the effect and the looping sound
 
     Controller* m_pOwner;                                   // owns us
     std::unique_ptr<std::vector<StateInfo>> m_pStates;      // arrival order; made on first add
+    std::vector<Actor*> effectTargets;                      // scratch: the creator's pawn of one state effect
 };
 
 }  // namespace Engine

@@ -9,6 +9,12 @@ TimerManager::TimerId TimerManager::SetTimer(float fTime, const Act<>& callback,
     return Add(fTime, callback, nullptr, callback.Target(), std::move(owner));
 }
 
+TimerManager::TimerId TimerManager::SetTimer(float fTime, Act<>&& callback, OwnerToken owner) {
+    if (!callback) return 0;
+    const void* pTarget = callback.Target();
+    return Add(fTime, std::move(callback), nullptr, pTarget, std::move(owner));
+}
+
 TimerManager::TimerId TimerManager::Add(float fTime, Act<> callback, std::function<void()> callback1,
                                         const void* pTarget, OwnerToken owner) {
     if (m_lstTimers.capacity() == 0) m_lstTimers.reserve(16);
@@ -83,7 +89,11 @@ void TimerManager::Tick(float fDeltaSeconds) {
     DropGoneOwners();
 
     // Decide what is due before calling anything: callbacks may add, clear and reorder timers.
+    // The list is taken out of the member (and given back with its capacity) so that a callback
+    // that ticks the manager again gets a list of its own.
     std::vector<TimerId> due;
+    due.swap(m_lstDueScratch);
+    due.clear();
     for (const TimerData& t : m_lstTimers)
         if (m_fInternalTime > t.fExpireTime) due.push_back(t.nId);
 
@@ -111,6 +121,8 @@ void TimerManager::Tick(float fDeltaSeconds) {
         const size_t nNow = Find(nId);
         if (nNow != kNotFound) RemoveAt(nNow);
     }
+    due.clear();
+    if (due.capacity() > m_lstDueScratch.capacity()) m_lstDueScratch.swap(due);
 }
 
 }  // namespace Engine

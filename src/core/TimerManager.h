@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -62,6 +63,7 @@ public:
 
     // Due fTime seconds of game time from now (strictly later game time fires it). 0 on a null callback.
     TimerId SetTimer(float fTime, const Act<>& callback, OwnerToken owner = {});
+    TimerId SetTimer(float fTime, Act<>&& callback, OwnerToken owner = {});  // takes the callback over
     // The callback receives param. A null param (null pointer, empty shared or weak pointer) is
     // refused with a log line and 0, as is a null callback.
     template <class P>
@@ -107,7 +109,11 @@ private:
     // Double, not float: a float sum of frame steps stops advancing correctly after some hours.
     double m_fInternalTime = 0;        // seconds of game time given to Tick
     std::vector<TimerData> m_lstTimers;  // pending timers, unordered
-    std::unordered_map<TimerId, size_t> m_dicIndex;  // id -> position in m_lstTimers
+    // Index nodes come from a pool and go back to it: arming and clearing timers in a steady game
+    // (every effect's lifetime) allocates nothing once the pool has grown to the peak count.
+    std::pmr::unsynchronized_pool_resource m_indexPool;
+    std::pmr::unordered_map<TimerId, size_t> m_dicIndex{&m_indexPool};  // id -> position in m_lstTimers
+    std::vector<TimerId> m_lstDueScratch;  // the due list of Tick, kept for its capacity
     TimerId m_nNextId = 1;
     TimerId m_nExecuting = 0;          // the timer whose callback runs, else 0
 };

@@ -144,6 +144,7 @@ void World::Tick(float fDeltaSeconds) {
     if (m_pCurrGame) m_pCurrGame->Tick(fDeltaSeconds);
     TickActors(fDeltaSeconds);
     if (m_pTerrain) m_pTerrain->Tick(fDeltaSeconds);
+    UpdateCameraManager(fDeltaSeconds);
     LateTickActors(fDeltaSeconds);
 }
 

@@ -13,6 +13,7 @@
 
 #include "actors/Actor.h"
 #include "core/CTimer.h"
+#include "platform/engine/Vector2.h"
 #include "core/WorldContext.h"
 #include "resources/ModelLoad.h"
 #include "resources/SoundEffect.h"
@@ -27,6 +28,8 @@ namespace Engine {
 class Actor;
 class ActorChannel;
 class Controller;
+class FxActor;
+class TimerManager;
 class GameActor;
 class GameModeBase;
 class Pawn;
@@ -201,6 +204,40 @@ public:
     // or the hero is missing. Null when nothing plays (also without a sound manager).
     SoundEffectHandle PlayerSoundEffect(int nSoundID, bool bForceNotLoop, uint32_t nOwnerSkin, uint32_t nOwnerHeroSkin,
                                         uint32_t castSkillID, uint32_t castStateID);
+    // The same with the skins read from the owner's state (Skin, and a GamePlayerState's HeroSkin).
+    SoundEffectHandle PlayerSoundEffect(int nSoundID, bool bForceNotLoop, const Pawn* pOwner, uint32_t castSkillID,
+                                        uint32_t castStateID);
+
+    // -- effects (WorldFx.cpp) --
+    // The effect factory: the id becomes the owner's enemy variant and skin variant, its row
+    // picks the kind (projectile, link, link to target, bounce ball, else plain or customType),
+    // the effect is placed at the owner's bone or fastened to it. Null when nothing was made,
+    // also for projectiles spawned one per target. pTargets is read during the call only.
+    using FxActorClass = FxActor* (*)(World& world, const std::string& strPath, const Platform::Vector3& position,
+                                      const Platform::Quaternion& rotation);
+    FxActor* SpawnFxActor(int effectId, const Platform::Vector3& position, const Platform::Quaternion& rotation, Pawn* pOwner,
+                          int castSkillID, int castStateID, const Platform::Vector3& targetVec,
+                          const std::vector<Actor*>* pTargets, bool bUseOwnerCtrlPos, FxActorClass customType = nullptr);
+    FxActor* SpawnFxActor(int effectId, const Platform::Vector3& position, const Platform::Quaternion& rotation, Pawn* pOwner,
+                          int castSkillID, int castStateID);
+    template <class T>
+    static FxActor* SpawnFxOfClass(World& world, const std::string& strPath, const Platform::Vector3& position,
+                                   const Platform::Quaternion& rotation) {
+        static_assert(std::is_base_of_v<FxActor, T>, "an effect class derives from FxActor");
+        return world.SpawnActor<T>(strPath, position, rotation);
+    }
+    // The effect id an owner shows: bEnemy takes the enemy variant first, then the skin of what is
+    // cast (a skill id decides over a state id): nSkin for Morvane ids, nHeroSkin for hero ids.
+    static int SubstituteEffectID(int effectId, bool bEnemy, uint32_t castSkillID, uint32_t castStateID, uint32_t nSkin,
+                                  uint32_t nHeroSkin);
+
+    // -- timers and camera --
+    // The game instance's timer manager unless one was given (tests); null when neither exists.
+    TimerManager* GetTimerManager() const;
+    void SetTimerManager(TimerManager* pTimers) { m_pTimerManager = pTimers; }
+    void UpdateCameraManager(float fDeltaSeconds);  // the local player's camera, once per frame
+    // The battle map's corners (the terrain's LeftBottom and RightTop); false without a map.
+    bool GetMapCorners(Platform::Vector2& lb, Platform::Vector2& rt) const;
 
 private:
     Actor* AdoptActor(std::unique_ptr<Actor> pActor, const std::string& strName);
@@ -248,6 +285,7 @@ private:
     std::vector<PreLoadUnit> m_lstPreLoadModel;
     std::function<void()> m_fnPreLoadModelDone;
     ModelRequester m_fnModelRequester;
+    TimerManager* m_pTimerManager = nullptr;            // not owned; null: the game instance's
     std::shared_ptr<const char> m_pAlive = std::make_shared<const char>(0);  // liveness for handles and timers
 
     // -- battle debug: the trace-path clones --

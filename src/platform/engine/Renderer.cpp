@@ -26,6 +26,14 @@ Material* Renderer::material() {
     return m_pInstance.get();
 }
 
+Material* Renderer::materialAt(size_t nIndex) {
+    if (nIndex == 0) return material();
+    if (nIndex >= m_lstShared.size() || !m_lstShared[nIndex]) return nullptr;
+    if (m_lstInstances.size() <= nIndex) m_lstInstances.resize(nIndex + 1);
+    if (!m_lstInstances[nIndex]) m_lstInstances[nIndex] = m_lstShared[nIndex]->CloneInstance();
+    return m_lstInstances[nIndex].get();
+}
+
 const std::shared_ptr<Material>& Renderer::sharedMaterial() const {
     if (m_pInstance) return m_pInstance;
     return m_lstShared.empty() ? kNoMaterial : m_lstShared[0];

@@ -24,6 +24,10 @@ public:
     const std::shared_ptr<Material>& sharedMaterial() const;  // null without any
     void SetSharedMaterial(std::shared_ptr<Material> pMaterial);
     size_t MaterialCount() const { return m_lstShared.size(); }
+    void AddSharedMaterial(std::shared_ptr<Material> pMaterial) { m_lstShared.push_back(std::move(pMaterial)); }
+    // Material number nIndex as this renderer's own instance (the engine's materials[i]); index 0
+    // is material(). Null past the end or for an empty slot.
+    Material* materialAt(size_t nIndex);
     bool HasMaterialInstance() const { return m_pInstance != nullptr; }
 
     bool receiveShadows = true;
@@ -46,6 +50,7 @@ private:
     std::shared_ptr<Material> m_pInstance;  // replaces m_lstShared[0] once made
     MaterialPropertyBlock m_block;
     int m_nBlockApplied = 0;
+    std::vector<std::shared_ptr<Material>> m_lstInstances;  // instances of the later slots, by index
 };
 
 }  // namespace Platform

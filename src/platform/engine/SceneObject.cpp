@@ -95,20 +95,56 @@ bool SceneObject::activeInHierarchy() const {
     }
 }
 
+namespace {
+// Scratch lists of the activity walks, reused so that showing and hiding objects in a running
+// game allocates nothing once they have grown; one set per nesting level, since a component's
+// callback may change activity again while a walk is under way. Main thread only.
+struct ActivityLists {
+    std::vector<std::pair<SceneObject*, bool>> before;
+    std::vector<std::shared_ptr<SceneObject>> keep;
+    std::vector<std::shared_ptr<Component>> comps;
+};
+std::vector<std::unique_ptr<ActivityLists>> g_lstActivity;
+size_t g_nActivityDepth = 0;
+
+class ActivityScope {
+public:
+    ActivityScope() {
+        if (g_lstActivity.size() <= g_nActivityDepth) g_lstActivity.push_back(std::make_unique<ActivityLists>());
+        m_pLists = g_lstActivity[g_nActivityDepth++].get();
+        m_pLists->before.clear();
+    }
+    ~ActivityScope() {
+        m_pLists->before.clear();
+        m_pLists->keep.clear();
+        m_pLists->comps.clear();
+        --g_nActivityDepth;
+    }
+    ActivityScope(const ActivityScope&) = delete;
+    ActivityScope& operator=(const ActivityScope&) = delete;
+    ActivityLists& Lists() { return *m_pLists; }
+
+private:
+    ActivityLists* m_pLists;
+};
+}  // namespace
+
 void SceneObject::CollectActivity(std::vector<std::pair<SceneObject*, bool>>& lstOut) {
     lstOut.emplace_back(this, activeInHierarchy() && IsInScene() && !m_bDestroyed);
     for (auto& pChild : m_transform.m_lstChildren) pChild->CollectActivity(lstOut);
 }
 
 void SceneObject::NotifyActivity(const std::vector<std::pair<SceneObject*, bool>>& lstBefore) {
+    ActivityScope scope;
     // Hold every object: a callback may destroy any of them at once.
-    std::vector<std::shared_ptr<SceneObject>> lstKeep;
+    std::vector<std::shared_ptr<SceneObject>>& lstKeep = scope.Lists().keep;
     for (const auto& [p, b] : lstBefore) lstKeep.push_back(p->shared_from_this());
+    std::vector<std::shared_ptr<Component>>& lstComps = scope.Lists().comps;
     for (const auto& [p, bWas] : lstBefore) {
         if (p->m_bDestroyed) continue;
         const bool bNow = p->activeInHierarchy() && p->IsInScene();
         if (bNow == bWas) continue;
-        const auto lstComps = p->m_lstComponents;
+        lstComps.assign(p->m_lstComponents.begin(), p->m_lstComponents.end());  // a callback may add or remove
         for (const auto& pComp : lstComps) {
             if (pComp->m_bDestroyed) continue;
             if (bNow) pComp->CallAwakeAndEnable(); else pComp->CallDisable();
@@ -118,7 +154,8 @@ void SceneObject::NotifyActivity(const std::vector<std::pair<SceneObject*, bool>
 
 void SceneObject::SetActive(bool bActive) {
     if (m_bActiveSelf == bActive) return;
-    std::vector<std::pair<SceneObject*, bool>> lstBefore;
+    ActivityScope scope;
+    std::vector<std::pair<SceneObject*, bool>>& lstBefore = scope.Lists().before;
     CollectActivity(lstBefore);
     m_bActiveSelf = bActive;
     NoteStructureChange();
@@ -168,7 +205,8 @@ bool Transform::SetParent(Transform* pParent, bool bWorldPositionStays) {
     const Vector3 worldPos = position();
     const Quaternion worldRot = rotation();
     const Vector3 worldScale = lossyScale();
-    std::vector<std::pair<SceneObject*, bool>> lstBefore;
+    ActivityScope scope;
+    std::vector<std::pair<SceneObject*, bool>>& lstBefore = scope.Lists().before;
     m_pObject->CollectActivity(lstBefore);
 
     std::shared_ptr<SceneObject> pSelf = m_pParent ? m_pParent->TakeChild(this) : TakeRoot(m_pObject);
@@ -237,7 +275,8 @@ SceneObject* SceneObject::Instantiate(const SceneObject& original, Transform* pP
     auto pCopy = CloneTree(original);
     pCopy->m_strName += "(Clone)";
     SceneObject* pRaw = pCopy.get();
-    std::vector<std::pair<SceneObject*, bool>> lstBefore;
+    ActivityScope scope;
+    std::vector<std::pair<SceneObject*, bool>>& lstBefore = scope.Lists().before;
     pCopy->CollectActivity(lstBefore);  // all inactive: not in the scene yet
     if (pParent) {
         pCopy->m_transform.m_pParent = pParent;

@@ -63,13 +63,17 @@ Material::Material(const Material& other)
       m_nRenderQueue(other.m_nRenderQueue),
       m_mapFloats(other.m_mapFloats),
       m_mapVectors(other.m_mapVectors),
-      m_setKeywords(other.m_setKeywords) {}
+      m_setKeywords(other.m_setKeywords),
+      m_mainTextureOffset(other.m_mainTextureOffset),
+      m_mainTextureScale(other.m_mainTextureScale) {}
 
 std::shared_ptr<Material> Material::CloneInstance() const {
     auto p = std::make_shared<Material>(name() + " (Instance)", m_pShader);
     p->m_nRenderQueue = m_nRenderQueue;
     p->m_mapFloats = m_mapFloats;
     p->m_mapVectors = m_mapVectors;
+    p->m_mainTextureOffset = m_mainTextureOffset;
+    p->m_mainTextureScale = m_mainTextureScale;
     p->m_setKeywords = m_setKeywords;
     return p;
 }

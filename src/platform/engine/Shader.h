@@ -7,6 +7,7 @@
 
 #include "platform/engine/Asset.h"
 #include "platform/engine/Color.h"
+#include "platform/engine/Vector2.h"
 #include "platform/engine/Vector4.h"
 
 namespace Platform {
@@ -61,6 +62,12 @@ public:
         return {v.x, v.y, v.z, v.w};
     }
     bool HasProperty(std::string_view strName) const;  // set on this material
+    // The main texture's placement ("_MainTex"): offset (0, 0) and scale (1, 1) until set.
+    const Vector2& mainTextureOffset() const { return m_mainTextureOffset; }
+    void SetMainTextureOffset(const Vector2& v) { m_mainTextureOffset = v; ++m_nMainTextureOffsetWrites; }
+    const Vector2& mainTextureScale() const { return m_mainTextureScale; }
+    void SetMainTextureScale(const Vector2& v) { m_mainTextureScale = v; }
+    int MainTextureOffsetWrites() const { return m_nMainTextureOffsetWrites; }  // for tests
     void EnableKeyword(const std::string& strKeyword) { m_setKeywords.insert(strKeyword); }
     void DisableKeyword(const std::string& strKeyword) { m_setKeywords.erase(strKeyword); }
     bool IsKeywordEnabled(const std::string& strKeyword) const { return m_setKeywords.count(strKeyword) != 0; }
@@ -71,6 +78,9 @@ private:
     std::map<int, float> m_mapFloats;
     std::map<int, Vector4> m_mapVectors;
     std::set<std::string> m_setKeywords;
+    Vector2 m_mainTextureOffset{0, 0};
+    Vector2 m_mainTextureScale{1, 1};
+    int m_nMainTextureOffsetWrites = 0;
 };
 
 }  // namespace Platform

@@ -1,0 +1,195 @@
+#include "actors/FxBehaviours.h"
+
+#include "actors/FollowFxActor.h"
+#include "actors/PlayerController.h"
+#include "config/ConfigDataGroup.h"
+#include "config/ConfigSkilleffects.h"
+#include "core/ConstDefine.h"
+#include "platform/engine/Animator.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Shader.h"
+#include "platform/engine/Time.h"
+#include "platform/engine/Transform.h"
+#include "util/Utils.h"
+#include "world/World.h"
+
+namespace Engine {
+
+namespace {
+Platform::Material* OwnMaterial(Platform::Component& self) {
+    Platform::SceneObject* pObject = self.gameObject();
+    auto* pRenderer = pObject ? pObject->GetComponent<Platform::Renderer>() : nullptr;
+    return pRenderer ? pRenderer->material() : nullptr;
+}
+
+// != that also tells NaN (never applied) from every value.
+bool Differs(float a, float b) { return !(a == b); }
+}  // namespace
+
+int FxColorPropertyOf(const Platform::Material* pMaterial) {
+    if (pMaterial == nullptr) return 0;
+    static const int kTint = Platform::Shader::PropertyToID("_TintColor");
+    static const int kColor = Platform::Shader::PropertyToID("_Color");
+    if (pMaterial->HasProperty("_TintColor")) return kTint;
+    if (pMaterial->HasProperty("_Color")) return kColor;
+    return 0;
+}
+
+// -- UVAnimation --
+
+void UVAnimation::Awake() { mat = OwnMaterial(*this); }
+
+void UVAnimation::Update() {
+    m_offset = m_offset + Platform::Vector2(xspeed, yspeed) * Platform::Time::deltaTime();
+    if (mat != nullptr) mat->SetMainTextureOffset(m_offset);
+}
+
+void UVAnimation::SetTiling(const Platform::Vector2& newTiling) {
+    if (mat == nullptr) mat = OwnMaterial(*this);  // a beam stretched before its first frame
+    if (mat != nullptr) mat->SetMainTextureScale(newTiling);
+}
+
+// -- UVAnimationAdvance --
+
+void UVAnimationAdvance::Awake() {
+    Platform::SceneObject* pObject = gameObject();
+    _renderer = pObject ? pObject->GetComponent<Platform::Renderer>() : nullptr;
+    if (_renderer != nullptr) {
+        if (Platform::Material* pMat = _renderer->material()) pMat->SetColor("_TintColor", matDefaultColor);
+    }
+}
+
+void UVAnimationAdvance::Start() {
+    _mat = _renderer ? _renderer->material() : nullptr;
+    m_tiling = uvDefaultTiling;
+    m_offset = uvDefaultOffset;
+    if (_mat != nullptr) {
+        _mat->SetMainTextureOffset(m_offset);
+        _mat->SetMainTextureScale(m_tiling);
+    }
+}
+
+void UVAnimationAdvance::Update() {
+    if (uvOffsetSpeed.x == 0 && uvOffsetSpeed.y == 0) return;
+    const float dt = Platform::Time::deltaTime();
+    auto Wrap = [](float f) {
+        if (f > 1.f) return f - 1.f;
+        if (f < -1.f) return f + 1.f;
+        return f;
+    };
+    m_offset.x = Wrap(m_offset.x + uvOffsetSpeed.x * dt);
+    m_offset.y = Wrap(m_offset.y + uvOffsetSpeed.y * dt);
+    if (_mat != nullptr) _mat->SetMainTextureOffset(m_offset);
+}
+
+// -- UVAnimationController --
+
+void UVAnimationController::Awake() { myMaterial = OwnMaterial(*this); }
+
+void UVAnimationController::Update() {
+    if (!Differs(NowU_Value, prevUValue) && !Differs(NowV_Value, prevVValue)) return;
+    prevUValue = NowU_Value;
+    prevVValue = NowV_Value;
+    if (myMaterial != nullptr) myMaterial->SetMainTextureOffset(Platform::Vector2(NowU_Value, NowV_Value));
+}
+
+// -- AlphaAnimationController --
+
+void AlphaAnimationController::Awake() {
+    Platform::SceneObject* pObject = gameObject();
+    auto* pRenderer = pObject ? pObject->GetComponent<Platform::Renderer>() : nullptr;
+    if (pRenderer == nullptr) return;
+    myMaterial = materialIndex <= 0 ? pRenderer->material() : pRenderer->materialAt(static_cast<size_t>(materialIndex));
+}
+
+void AlphaAnimationController::Update() {
+    if (!Differs(NowAlphaValue, prevCurveValue)) return;
+    prevCurveValue = NowAlphaValue;
+    const int nProp = FxColorPropertyOf(myMaterial);
+    if (nProp == 0) return;
+    Platform::Color c = myMaterial->GetColor(nProp);
+    c.a = NowAlphaValue;
+    myMaterial->SetColor(nProp, c);
+}
+
+// -- ColorAnimationController --
+
+void ColorAnimationController::Awake() {
+    mat = OwnMaterial(*this);
+    const int nProp = FxColorPropertyOf(mat);
+    InitColorValue = nProp != 0 ? mat->GetColor(nProp) : Platform::Color::white;
+    PrevColorValue = InitColorValue;
+}
+
+void ColorAnimationController::OnEnable() {
+    if (PrevColorValue != InitColorValue) SetColor(InitColorValue);
+}
+
+void ColorAnimationController::Update() {
+    if (PrevColorValue != NowColorValue) SetColor(NowColorValue);
+}
+
+void ColorAnimationController::SetColor(const Platform::Color& color) {
+    PrevColorValue = color;
+    const int nProp = FxColorPropertyOf(mat);
+    if (nProp != 0) mat->SetColor(nProp, color);
+}
+
+// -- Billboard --
+
+void Billboard::Start() {
+    if (Platform::Camera* pCamera = Platform::Camera::main()) mainCam = pCamera->Weak();
+}
+
+void Billboard::Update() {
+    auto pCamera = mainCam.lock();
+    if (!pCamera || pCamera->IsDestroyed() || pCamera->transform() == nullptr || transform() == nullptr) return;
+    const Platform::Vector3 toCamera = pCamera->transform()->position() - transform()->position();
+    if (toCamera.sqrMagnitude() <= 0.001f) return;
+    const Platform::Vector3 e = Platform::Quaternion::LookRotation(toCamera).eulerAngles();
+    switch (type) {
+        case BILLBOARD_VERTICAL: transform()->SetRotation(Platform::Quaternion::Euler(0, e.y, 0)); break;
+        case BILLBOARD_HORIZONTAL: transform()->SetRotation(Platform::Quaternion::Euler(-90.f, e.y, 0)); break;
+        default: transform()->SetRotation(Platform::Quaternion::Euler(e.x, e.y, e.z)); break;
+    }
+}
+
+// -- AnimatorStateBehaviour --
+
+void AnimatorStateBehaviour::OnStateEnter(Platform::Animator* pAnimator) {
+    if (pAnimator == nullptr || pAnimator->gameObject() == nullptr) return;
+    PlaySkillEffect(pAnimator->gameObject(), SkillEffectID);
+}
+
+FollowFxActor* AnimatorStateBehaviour::PlaySkillEffect(Platform::SceneObject* pObject, int nSkillEffectID) {
+    if (pObject == nullptr) return nullptr;
+    auto pRow = ConfigDataGroup<Config::ConfigSkilleffectsUnit>::Instance()->Get(nSkillEffectID);
+    if (!pRow) return nullptr;
+    World* pWorld = World::Instance();
+    if (pWorld == nullptr) return nullptr;
+    Platform::Vector3 position = pObject->transform()->position();
+    Platform::Transform* pBone = nullptr;
+    if (!pRow->Bone.empty()) {
+        pBone = Util::Utils::FindTransform(pObject->transform(), pRow->Bone);
+        if (pBone != nullptr) position = pBone->position();
+    }
+    auto* pFx = pWorld->SpawnActor<FollowFxActor>(pRow->Path, position, Platform::Quaternion::identity);
+    if (pFx == nullptr) return nullptr;
+    pFx->InitByConfig(pRow.get());
+    pFx->SetFollow(pBone);
+    return pFx;
+}
+
+// -- AnimEventCaller --
+
+void AnimEventCaller::CameraShake(int nId) {
+    if (nId == 0) return;
+    World* pWorld = World::Instance();
+    PlayerController* pLocal = pWorld ? pWorld->GetLocalPlayerController() : nullptr;
+    if (pLocal == nullptr || !pLocal->IsLocalPlayerController()) return;
+    pLocal->PlayCameraShake(nId);
+}
+
+}  // namespace Engine

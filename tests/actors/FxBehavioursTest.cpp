@@ -1,0 +1,148 @@
+#include "actors/FxBehaviours.h"
+
+#include <gtest/gtest.h>
+
+#include "actors/FollowFxActor.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/FrameDriver.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Shader.h"
+#include "platform/engine/Time.h"
+#include "platform/engine/Transform.h"
+#include "support/FxWorld.h"
+#include "support/MathExpect.h"
+
+namespace {
+
+using namespace Engine;
+using Platform::Color;
+using Platform::Quaternion;
+using Platform::Vector2;
+using Platform::Vector3;
+
+// A scene object with a renderer whose material has the given colour properties; frames run
+// through the engine's own loop so the components get their callbacks.
+class Behaviours : public ::testing::Test {
+protected:
+    void SetUp() override { Platform::FrameDriver::ResetForTest(); }
+    void TearDown() override { Platform::FrameDriver::ResetForTest(); }
+    Platform::Material* Make(bool bTint, bool bColor, Color c = Color(0.2f, 0.4f, 0.6f, 1.f)) {
+        pObject = Platform::SceneObject::Create("fx");
+        auto pMat = std::make_shared<Platform::Material>("m", Platform::Shader::Fallback());
+        if (bTint) pMat->SetColor("_TintColor", c);
+        if (bColor) pMat->SetColor("_Color", c);
+        pRenderer = pObject->AddComponent<Platform::Renderer>(pMat);
+        return pRenderer->material();
+    }
+    void Frame(float dt = 0.1f) { Platform::FrameDriver::Frame(dt); }
+    Platform::SceneObject* pObject = nullptr;
+    Platform::Renderer* pRenderer = nullptr;
+};
+
+TEST_F(Behaviours, UVAnimationAdvanceWrapsItsOffset) {
+    Platform::Material* pMat = Make(true, false);
+    auto* pUV = pObject->AddComponent<UVAnimationAdvance>();
+    pUV->uvDefaultOffset = Vector2(0.9f, 0);
+    pUV->uvOffsetSpeed = Vector2(0.5f, 0);
+    Frame(0.f);  // Start: the defaults are placed
+    EXPECT_TRUE(TestSupport::Vec2Near(pMat->mainTextureOffset(), Vector2(0.9f, 0)));
+    Frame(0.3f);
+    EXPECT_TRUE(TestSupport::Vec2Near(pMat->mainTextureOffset(), Vector2(0.05f, 0), 1e-5f)) << "1.05 is above 1";
+}
+
+TEST_F(Behaviours, UVAnimationAdvanceWithoutSpeedWritesOnlyOnce) {
+    Platform::Material* pMat = Make(true, false);
+    pObject->AddComponent<UVAnimationAdvance>();
+    Frame();
+    const int nWrites = pMat->MainTextureOffsetWrites();
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_EQ(pMat->MainTextureOffsetWrites(), nWrites);
+}
+
+TEST_F(Behaviours, AlphaCurveStartingAtZeroIsAppliedOnTheFirstFrame) {
+    Platform::Material* pMat = Make(true, false);
+    auto* pAlpha = pObject->AddComponent<AlphaAnimationController>();
+    pAlpha->NowAlphaValue = 0;
+    Frame();
+    EXPECT_EQ(pMat->GetColor("_TintColor").a, 0.f) << "no full-alpha flash before the curve moves";
+    pAlpha->NowAlphaValue = 0.5f;
+    Frame();
+    EXPECT_EQ(pMat->GetColor("_TintColor").a, 0.5f);
+    EXPECT_FLOAT_EQ(pMat->GetColor("_TintColor").r, 0.2f) << "the colour keeps its red, green and blue";
+    pMat->SetColor("_TintColor", Color(0.2f, 0.4f, 0.6f, 1.f));
+    Frame();
+    EXPECT_EQ(pMat->GetColor("_TintColor").a, 1.f) << "an unchanged curve value is not applied again";
+}
+
+TEST_F(Behaviours, ColourPropertyFallsBackToColorAndOtherwiseIsLeftAlone) {
+    Platform::Material* pMat = Make(false, true);
+    auto* pColor = pObject->AddComponent<ColorAnimationController>();
+    EXPECT_EQ(pColor->InitColor(), Color(0.2f, 0.4f, 0.6f, 1.f));
+    pColor->NowColorValue = Color(1, 0, 0, 1);
+    Frame();
+    EXPECT_EQ(pMat->GetColor("_Color"), Color(1, 0, 0, 1));
+    pObject->SetActive(false);
+    pObject->SetActive(true);  // a pooled effect coming back
+    EXPECT_EQ(pMat->GetColor("_Color"), Color(0.2f, 0.4f, 0.6f, 1.f)) << "starts again from its creation colour";
+
+    Platform::Material* pBare = Make(false, false);
+    pObject->AddComponent<AlphaAnimationController>()->NowAlphaValue = 0.3f;
+    Frame();
+    EXPECT_FALSE(pBare->HasProperty("_Color"));
+    EXPECT_FALSE(pBare->HasProperty("_TintColor"));
+}
+
+TEST_F(Behaviours, UVControllerPlacesTheTextureWhereTheCurvesSay) {
+    Platform::Material* pMat = Make(true, false);
+    auto* pUV = pObject->AddComponent<UVAnimationController>();
+    pUV->NowU_Value = 0;
+    pUV->NowV_Value = 0;
+    Frame();
+    EXPECT_EQ(pMat->MainTextureOffsetWrites(), 1) << "a curve at 0 still applies once";
+    pUV->NowV_Value = 0.25f;
+    Frame();
+    EXPECT_TRUE(TestSupport::Vec2Near(pMat->mainTextureOffset(), Vector2(0, 0.25f)));
+}
+
+TEST_F(Behaviours, BillboardTurnsTowardsTheCamera) {
+    Platform::SceneObject* pCamObject = Platform::SceneObject::Create("cam");
+    pCamObject->AddComponent<Platform::Camera>()->SetMainCameraTag(true);
+    pCamObject->transform()->SetPosition(Vector3(0, 10, -10));
+    Make(true, false);
+    auto* pBoard = pObject->AddComponent<Billboard>();
+    pBoard->type = Billboard::BILLBOARD_HORIZONTAL;
+    Frame();
+    EXPECT_TRUE(TestSupport::SameRotation(pObject->transform()->rotation(), Quaternion::Euler(-90, 180, 0)))
+        << "flat, turned only about the vertical axis";
+    pBoard->type = Billboard::BILLBOARD_VERTICAL;
+    pObject->transform()->SetRotation(Quaternion::identity);
+    pObject->transform()->SetPosition(Vector3(0, 10, -10.01f));
+    Frame();
+    EXPECT_TRUE(TestSupport::SameRotation(pObject->transform()->rotation(), Quaternion::identity)) << "too close: kept";
+}
+
+class StateBehaviour : public ActorTest::FxWorld {};
+
+TEST_F(StateBehaviour, EnteringTheStateSpawnsAFollowerOnTheBone) {
+    auto row = Fx(900, 3, "effect/swing", 0, 500);  // Type is not dispatched here
+    row.Bone = "weapon";
+    PutEffects({row, Fx(901, 0, "effect/plain", 0, 0)});
+    Platform::SceneObject* pModel = Platform::SceneObject::Create("model");
+    pModel->AddComponent<Platform::Animator>();
+    Platform::SceneObject* pWeapon = Platform::SceneObject::Create("weapon", pModel->transform());
+    pWeapon->transform()->SetPosition(Vector3(1, 2, 3));
+    AnimatorStateBehaviour behaviour;
+    behaviour.SkillEffectID = 900;
+    behaviour.OnStateEnter(pModel->GetComponent<Platform::Animator>());
+    auto lst = Ticking<FollowFxActor>();
+    ASSERT_EQ(lst.size(), 1u);
+    EXPECT_TRUE(TestSupport::Vec3Near(lst[0]->Position(), Vector3(1, 2, 3)));
+    EXPECT_TRUE(lst[0]->HasEndTimer());
+    EXPECT_EQ(AnimatorStateBehaviour::PlaySkillEffect(pModel, 555), nullptr) << "no row";
+    FollowFxActor* pStill = AnimatorStateBehaviour::PlaySkillEffect(pModel, 901);
+    ASSERT_NE(pStill, nullptr);
+    EXPECT_EQ(pStill->tickFunction.TickType, TickType::Tick_None) << "nothing to follow";
+}
+
+}  // namespace
