@@ -7,6 +7,11 @@
 #include "actors/GameAIState.h"
 #include "actors/PlayerIndicator.h"
 #include "core/ConstDefine.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/Shader.h"
+#include "world/MapActor.h"
+#include "world/MaskData.h"
+#include "world/TerrainFixture.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Camera.h"
 #include "support/MathExpect.h"
@@ -109,6 +114,55 @@ TEST_F(PawnFollow, LockedLocalVelocityIsBodyRelativeAndBounded) {
     Frame(p, 1 / 60.f);
     EXPECT_NEAR(p->VelocityX(), -0.70711f, 1e-3f);
     EXPECT_NEAR(p->VelocityY(), -0.70711f, 1e-3f);
+}
+
+// Our own pawn carries its view over the map as it follows; an enemy's movement reveals nothing.
+TEST_F(PawnFollow, FriendlyViewFollowsThePawn) {
+    MakeTerrain(std::vector<std::string>(6, "............"));
+    PutActors({PawnRow(1001, 1), PawnRow(1002, 1)});
+    PlayerPawn* p = MakePawn(7, 1, 1001);
+    PlayerPawn* pEnemy = MakePawn(8, 2, 1002);
+    ASSERT_NE(pEnemy, nullptr);
+    Engine::Terrain* pTerrain = pWorld->GetTerrain();
+    p->GetController()->SetLocation(Vector3(10.5f, 0, 1.5f));
+    Frame(p, 1 / 60.f);
+    EXPECT_TRUE(pTerrain->IsInTeamateActorView(Vector3(10.5f, 0, 1.5f)));
+    EXPECT_FALSE(pTerrain->IsInTeamateActorView(Vector3(0.5f, 0, 5.5f)));
+    pEnemy->GetController()->SetLocation(Vector3(0.5f, 0, 5.5f));
+    Frame(pEnemy, 1 / 60.f);
+    EXPECT_EQ(pEnemy->Position(), Vector3(0.5f, 0, 5.5f));
+    EXPECT_FALSE(pTerrain->IsInTeamateActorView(Vector3(0.5f, 0, 5.5f)));
+    pWorld->DestroyActor(p);
+    EXPECT_FALSE(pTerrain->IsInTeamateActorView(Vector3(10.5f, 0, 1.5f))) << "the view leaves with the pawn";
+}
+
+// Monsters (and plain actors) push the bullet-blocking elements they brush; heroes and mounts do not.
+TEST_F(PawnFollow, MonstersPushWallsHeroesDoNot) {
+    Platform::Shader::AddBuiltin("Map/MapElement");
+    tables.Files().Put("Configs/ConfigMap.bin", TerrainTest::MapTable());
+    pWorld->SetTerrain(std::make_unique<Engine::Terrain>(pWorld.get()));
+    Engine::Terrain* pTerrain = pWorld->GetTerrain();
+    pTerrain->SetAssetRequester([](int, const std::string&, Engine::Terrain::AssetDone) {});
+    ASSERT_TRUE(pTerrain->LoadMask(TerrainTest::MaskBytes({"......", "..#...", "......"})));
+    auto pWallModel = Platform::SceneObject::CreateTemplate("wall");
+    pWallModel->AddComponent<Platform::Renderer>()->SetSharedMaterials(
+        {std::make_shared<Platform::Material>("other", Platform::Shader::Fallback()),
+         std::make_shared<Platform::Material>("element", Platform::Shader::Find("Map/MapElement"))});
+    while (models.Answer("wall", pWallModel)) {}
+    Engine::MapActor* pWall = pTerrain->GetUnit(2 * pTerrain->Height() + 1)->Element();
+    ASSERT_NE(pWall, nullptr);
+    Config::ConfigActorsUnit hero = PawnRow(1001, 1), monster = PawnRow(1002, 4);
+    hero.ActorSize = monster.ActorSize = 100;
+    PutActors({hero, monster});
+    PlayerPawn* pHero = MakePawn(7, 1, 1001);
+    PlayerPawn* pMonster = MakePawn(8, 2, 1002);
+    ASSERT_NE(pMonster, nullptr);
+    pHero->GetController()->SetLocation(Vector3(2.5f, 0, 0.8f));
+    Frame(pHero, 1 / 60.f);
+    EXPECT_EQ(pWall->tickFunction.TickType, Engine::TickType::Tick_None) << "a hero does not push";
+    pMonster->GetController()->SetLocation(Vector3(2.5f, 0, 0.8f));
+    Frame(pMonster, 1 / 60.f);
+    EXPECT_EQ(pWall->tickFunction.TickType, Engine::TickType::Tick_EveryFrame) << "the wall shakes";
 }
 
 TEST_F(PawnFollow, GoalEndFiresChargeEndForChargesOnly) {
