@@ -1,5 +1,6 @@
 #include "actors/PlayerPawn.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "actors/AnimatorComponent.h"
@@ -120,8 +121,8 @@ PlayerPawnPosPath& PlayerPawn::Path() {
     return *m_pPosPath;
 }
 
-PawnRenderComponent* PlayerPawn::DriverRenderComp() const {
-    Vehicle* pVehicle = const_cast<PlayerPawn*>(this)->GetVehicle();
+PawnRenderComponent* PlayerPawn::DriverRenderComp() {
+    Vehicle* pVehicle = GetVehicle();
     PlayerPawn* pDriver = pVehicle ? pVehicle->GetDriver() : nullptr;
     return pDriver ? pDriver->GetRenderComp() : nullptr;
 }

@@ -175,7 +175,7 @@ private:
     FxActor* SpawnFx(int nEffectId, const Platform::Vector3& pos, const Platform::Quaternion& rot, Pawn* pOwner);
     void PlayOwnSound(int nSoundID);
     PlayerPawnPosPath& Path();               // made on first use
-    PawnRenderComponent* DriverRenderComp() const;
+    PawnRenderComponent* DriverRenderComp();  // the seated hero's, when this is a ridden mount
     Platform::Transform* HeadTransform() const;
     static void EndFx(ActorHandle& fx);
 
