@@ -6,6 +6,8 @@
 #include "actors/GameAI.h"
 #include "actors/GameAIState.h"
 #include "actors/PlayerIndicator.h"
+#include "actors/PawnRenderComponent.h"
+#include "actors/Vehicle.h"
 #include "core/ConstDefine.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/Shader.h"
@@ -163,6 +165,28 @@ TEST_F(PawnFollow, MonstersPushWallsHeroesDoNot) {
     pMonster->GetController()->SetLocation(Vector3(2.5f, 0, 0.8f));
     Frame(pMonster, 1 / 60.f);
     EXPECT_EQ(pWall->tickFunction.TickType, Engine::TickType::Tick_EveryFrame) << "the wall shakes";
+}
+
+// The hero on a mount is drawn as the mount is seen, and, when asked, moves its legs with it.
+TEST_F(PawnFollow, RiderTakesTheMountsLookAndMovement) {
+    MakeTerrain(std::vector<std::string>(6, std::string(6, '"')));
+    PutActors({PawnRow(1001, 2)});
+    auto* pPlayer = pBattle->CreateActorChannel<Engine::Player>(7);
+    pPlayer->Init<Engine::GamePlayerState>(1001, 1001, 0, 1, "");
+    auto* pMount = pPlayer->InitPawn<Engine::Vehicle>(Vector3(3, 0, 3), Quaternion::identity);
+    ASSERT_NE(pMount, nullptr);
+    AnswerModel(pMount->GetName(), {"dummy_seat01", "dummy_foot_0"});
+    PlayerPawn* pHero = pWorld->SpawnActor<PlayerPawn>("hero", Vector3(3, 0, 3), Quaternion::identity);
+    AnswerModel("hero", {});
+    ASSERT_TRUE(pMount->TryToDrive(pHero));
+    pMount->SetDriverActionMove(true);
+    pMount->GetController()->SetLocation(Vector3(3.1f, 0, 3));
+    Frame(pMount, 1 / 60.f);
+    EXPECT_EQ(pMount->CurrentRenderType(), Engine::RenderType::TRANSPARENT) << "our own mount in grass";
+    EXPECT_EQ(pHero->GetRenderComp()->GetRenderType(), Engine::RenderType::TRANSPARENT);
+    EXPECT_EQ(Anim(pHero, "Velocity"), 2.f);
+    pMount->AnimatorTrigger("", "ride_attack");
+    EXPECT_TRUE(pHero->gameObj()->GetComponent<Platform::Animator>()->IsTriggerPending("ride_attack"));
 }
 
 TEST_F(PawnFollow, GoalEndFiresChargeEndForChargesOnly) {
