@@ -3,6 +3,7 @@
 #include "actors/AIController.h"
 #include "actors/FxActor.h"
 #include "actors/PlayerController.h"
+#include "actors/PlayerIndicator.h"
 #include "actors/PlayerPawn.h"
 #include "actors/Vehicle.h"
 #include "world/ClassRegistry.h"
@@ -18,6 +19,7 @@ void RegisterActorClasses() {
     ClassRegistry<Actor>::Register<PlayerPawn>("PlayerPawn");
     ClassRegistry<Actor>::Register<Vehicle>("Vehicle");
     ClassRegistry<Actor>::Register<FxActor>("FxActor");
+    ClassRegistry<Actor>::Register<PlayerIndicator>("PlayerIndicator");
 }
 
 }  // namespace Engine

@@ -1,0 +1,49 @@
+#pragma once
+#include <memory>
+
+#include "actors/ActorType.h"
+#include "actors/GameActor.h"
+#include "platform/engine/Color.h"
+
+namespace Platform { class Material; }
+
+namespace Engine {
+
+// Which ready skills the skill-readiness ring under a player's feet marks: bit 0 the hero skill,
+// bit 1 the mount's big skill.
+enum class SkillFootIndicatorType : int {
+    SKILLFOOTINDICATOR_NONE = 0,
+    SKILLFOOTINDICATOR_HERO = 1,
+    SKILLFOOTINDICATOR_MORVANE = 2,
+    SKILLFOOTINDICATOR_ALL = 3,
+};
+
+// The ring under a participant's feet: its colour tells the local player whose body it is (own,
+// team mate, enemy) and how visible; it also grows at the revival point before a respawn. A
+// colour asked for before the model exists waits for it (only the latest). Survives a pause.
+// The world owns it; its pawn spawns and destroys it. Main thread only.
+class PlayerIndicator : public GameActor {
+public:
+    bool ShouldDestroyWhenPaused() const override { return false; }
+    void SetSceneObject(Platform::SceneObject* pObject) override;
+    void Destroyed() override;
+
+    // Writes the colour only when the material's differs.
+    void SetColor(int nameID, const Platform::Color& color);
+    void SetTintColor(const Platform::Color& color);
+    void SetOnlyColor(const Platform::Color& color);
+    void SetColorWithPlayerIndicator(PlayerCamp camp, RenderType renderType);
+    // The ring colour for a camp seen with a render type.
+    static Platform::Color ColorFor(PlayerCamp camp, RenderType renderType);
+
+    Platform::Material* GetMaterial() const;  // null until the first colour found one
+
+private:
+    std::weak_ptr<Platform::Material> m_wpMaterial;  // the renderer owns the instance
+    Platform::Material* m_pMaterial = nullptr;        // valid while m_wpMaterial is
+    bool bInitColor = false;                          // a colour waits for the model
+    Platform::Color colorInit;
+    int nameIDInit = 0;
+};
+
+}  // namespace Engine
