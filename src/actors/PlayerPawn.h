@@ -34,6 +34,10 @@ public:
     // TODO: the ring itself comes with the player indicator; until then the check has nothing
     // to show, and the callers (anger updates, revival, cooldowns) may already call it.
     void CheckSkillFootIndicator() {}
+    // The ring marks the slot the local player aims, and stops when the aim ends.
+    // TODO: come with the skill-readiness ring; the aiming controller already calls them.
+    void MoveSkilFootlIndicator(uint32_t /*index*/) {}
+    void EndMoveSkilFootlIndicator(uint32_t /*index*/) {}
 
 protected:
     float m_fViewDistance = 2;  // fog-of-war reveal radius, world units
