@@ -150,6 +150,8 @@ void PlayerController::MoveIndicator(uint32_t index, const ConfigSkillsUnit* con
         pIndicator->SetLocation(origin);
         pIndicator->SetTick(TickType::Tick_EveryFrame);
         pIndicator->BlockByMapActor(config->JoystickMapBlock);
+        // A path that outlived its indicator (which ended itself) goes with it.
+        if (SkillIndicatorPath* pOld = CurIndicatorPath()) pOld->EndFX();
         SkillIndicatorPath* pPath = nullptr;
         if (config->JoystickPathType == PATH_PROJECTILE) {
             pPath = pWorld->SpawnActor<SkillIndicatorParabolaPath>("SkillInput/Indicator/ParabolaPath", origin, identity);
