@@ -19,6 +19,7 @@
 #include "actors/Player.h"
 #include "actors/SkillIndicatorSector.h"
 #include "actors/Vehicle.h"
+#include "config/ConfigActors.h"
 #include "config/ConfigFileSource.h"
 #include "config/ConfigMap.h"
 #include "net/BattleConnection.h"
@@ -51,6 +52,16 @@ namespace {
 class TableSource : public Engine::IConfigFileSource {
 public:
     bool ReadFileAllBytes(const std::string& strResPath, std::vector<uint8_t>& bytes) override {
+        if (strResPath == "Configs/ConfigActors.bin") {
+            Config::ConfigActors t;
+            Config::ConfigActorsUnit u;
+            u.Id = 1001;
+            u.Model = "Character/Mount";
+            u.ActorType = 2;
+            t.Data().Set(u.Id, u);
+            bytes = t.ToBytes();
+            return true;
+        }
         if (strResPath != "Configs/ConfigMap.bin") return false;
         Config::ConfigMap t;
         Config::ConfigMapUnit u;
