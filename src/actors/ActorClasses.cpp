@@ -1,10 +1,16 @@
 #include "actors/ActorClasses.h"
 
 #include "actors/AIController.h"
+#include "actors/CurveSkillIndicator.h"
 #include "actors/FxActor.h"
+#include "actors/LineSkillIndicator.h"
 #include "actors/PlayerController.h"
 #include "actors/PlayerIndicator.h"
 #include "actors/PlayerPawn.h"
+#include "actors/SkillFootIndicator.h"
+#include "actors/SkillIndicator.h"
+#include "actors/SkillIndicatorPath.h"
+#include "actors/SkillIndicatorSector.h"
 #include "actors/Vehicle.h"
 #include "world/ClassRegistry.h"
 
@@ -20,6 +26,13 @@ void RegisterActorClasses() {
     ClassRegistry<Actor>::Register<Vehicle>("Vehicle");
     ClassRegistry<Actor>::Register<FxActor>("FxActor");
     ClassRegistry<Actor>::Register<PlayerIndicator>("PlayerIndicator");
+    ClassRegistry<Actor>::Register<SkillIndicator>("SkillIndicator");
+    ClassRegistry<Actor>::Register<LineSkillIndicator>("LineSkillIndicator");
+    ClassRegistry<Actor>::Register<SkillIndicatorSector>("SkillIndicatorSector");
+    ClassRegistry<Actor>::Register<CurveSkillIndicator>("CurveSkillIndicator");
+    ClassRegistry<Actor>::Register<SkillFootIndicator>("SkillFootIndicator");
+    ClassRegistry<Actor>::Register<SkillIndicatorLinePath>("SkillIndicatorLinePath");
+    ClassRegistry<Actor>::Register<SkillIndicatorParabolaPath>("SkillIndicatorParabolaPath");
 }
 
 }  // namespace Engine

@@ -61,6 +61,7 @@ void PlayerController::ChangesFieldOfView(int nKey) {
 }
 
 void PlayerController::TakeDead(float fTimeLeft) {
+    HideSkillIndicator();
     if (m_pCameraMgr) m_pCameraMgr->TakeDead(fTimeLeft);
 }
 

@@ -51,9 +51,7 @@ PlayerPawnHooks DefaultHooks() {
                                   fx.targetVec, &fx.lstTargets, fx.bUseOwnerCtrlPos);
     };
     h.fnTintFx = [](FxActor& fx, const Platform::Color& color) { fx.SetTintColor(color); };
-    // TODO(aiming): PlayerController::CheckCanCastSkill(nIndex, false) joins here with aiming
-    // and casting; until then no slot reads as ready, so no readiness ring shows.
-    h.fnCanCastSkill = [](PlayerController&, uint32_t) { return false; };
+    h.fnCanCastSkill = [](PlayerController& ctrl, uint32_t nIndex) { return ctrl.CheckCanCastSkill(nIndex, false); };
     h.fnIsClosedToTeamatePlayer = [](World& world, const Platform::Vector3& pos, float fDis) {
         return world.IsClosedToTeamatePlayer(pos, fDis);
     };

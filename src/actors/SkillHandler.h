@@ -69,6 +69,7 @@ public:
     const SkillInfo& HeroSlot() const { return curSkillHero; }
     const SkillInfo& MorvaneSlot() const { return curSkillMorvane; }
 
+
 private:
     SkillInfo& SlotOf(const Config::ConfigSkillsUnit& cfg);
     void DoCP(SkillInfo& slot, const Config::ConfigSkillsUnit& cfg, const Platform::Vector3& vec, const Targets* pTargets);

@@ -148,6 +148,9 @@ public:
     // -- services (the managers plug in here; tests give their own) --
     static void SetDefaultAssetRequester(AssetRequester fn);
     void SetAssetRequester(AssetRequester fn) { m_fnAssetRequester = std::move(fn); }
+    // One asset through the terrain's requester (the aiming masks' material too); the completion
+    // is dropped once the terrain is gone.
+    void RequestAsset(int nType, const std::string& strBundle, AssetDone fnDone);
     static void SetSoundPlayer(SoundPlayer fn);
     static void PlaySound(int nSoundID, bool bForceNotLoop);
     static TimerManager* Timers();  // the game instance's, or the test's
@@ -157,7 +160,6 @@ public:
 private:
     MaskUnit* Unit(int nIndex);
     MapActor* BuildElement(int nIndex);
-    void RequestAsset(int nType, const std::string& strBundle, AssetDone fnDone);
     void RectAddRef(const MapRect& rect);
     void RectSubRef(const MapRect& rect);
     void RectAddRefRange(int x0, int x1, int z0, int z1);
