@@ -349,6 +349,34 @@ TEST_F(UIModelTest, HighDetailUnitsAreReusedByClassNameAndFlag) {
     EXPECT_EQ(UIModel::ActorCount(), 3u);
 }
 
+TEST_F(UIModelTest, HighDetailPairGoesBackToThePoolApartAndSitsAgainOnReuse) {
+    auto pHolder = Holder();
+    Calls calls;
+    Client().LoadUIModel(pHolder, 101, 0, 501, 0, kNormal, false, "", calls.Fn(), 1.f);
+    ASSERT_TRUE(PumpUntil([&] { return !calls.lst.empty(); }));
+    UIModel* pModel = UIModel::ModelIn(pHolder.get());
+    ASSERT_NE(pModel, nullptr);
+    SceneObject* pCreature = pModel->goMorvane->gameObj();
+    SceneObject* pHero = pModel->goHero->gameObj();
+    ASSERT_NE(pHero, nullptr);
+    EXPECT_EQ(calls.lst[0], pCreature);
+    EXPECT_NE(pModel->goMorvane->stencil, pModel->goHero->stencil);
+
+    Client().ClearUIModel(pHolder);
+    EXPECT_EQ(pHero->transform()->parent(), nullptr);  // off the seat: each waits on its own
+    EXPECT_FALSE(pHero->activeSelf());
+    EXPECT_FALSE(pCreature->activeSelf());
+    EXPECT_EQ(UIModel::PooledCount(typeid(UIModelHero), "Hero001"), 1u);
+    EXPECT_EQ(UIModel::PooledCount(typeid(UIModelMorvane), "Morvane002"), 1u);
+
+    Client().LoadUIModel(pHolder, 101, 0, 501, 0, kNormal, false, "", calls.Fn(), 1.f);
+    ASSERT_EQ(calls.lst.size(), 2u);  // both from the pool, at once
+    EXPECT_EQ(calls.lst[1], pCreature);
+    EXPECT_EQ(pHero->transform()->parent()->name(), "dummy_seat01");
+    EXPECT_TRUE(pHero->activeSelf());
+    EXPECT_EQ(UIModel::ActorCount(), 2u);
+}
+
 TEST_F(UIModelTest, StencilIdsRunFrom16To64ThenStayAt64UntilReset) {
     std::vector<std::shared_ptr<Platform::UI::GGraph>> lstHolders;
     Calls calls;
