@@ -377,6 +377,33 @@ TEST_F(UIModelTest, HighDetailPairGoesBackToThePoolApartAndSitsAgainOnReuse) {
     EXPECT_EQ(UIModel::ActorCount(), 2u);
 }
 
+TEST_F(UIModelTest, AModelThatFailsToLoadLeavesThePairWithWhatLoaded) {
+    PutActors({Row(1, "Hero001"), Row(5, "Morvane002"), Row(9, "Hero009")});  // no bundle for Hero009
+    auto pPair = Holder();
+    Calls pair;
+    Client().LoadUIModel(pPair, 901, 0, 501, 0, kNormal, false, "", pair.Fn(), 1.f);
+    ASSERT_TRUE(PumpUntil([&] { return !pair.lst.empty(); }));
+    UIModel* pModel = UIModel::ModelIn(pPair.get());
+    ASSERT_NE(pModel, nullptr);
+    EXPECT_EQ(pModel->goHero->gameObj(), nullptr);
+    EXPECT_EQ(pair.lst[0], pModel->goMorvane->gameObj());  // the creature alone
+    EXPECT_EQ(Wrapped(pPair), pair.lst[0]);
+
+    auto pAlone = Holder();
+    Calls alone;
+    Client().LoadUIHeroModel(pAlone, 901, 0, kNormal, false, "show", alone.Fn());
+    ASSERT_TRUE(PumpUntil([&] { return !alone.lst.empty(); }));
+    EXPECT_EQ(alone.lst, (std::vector<SceneObject*>{nullptr}));
+
+    // Without a world, a battle model ends at once with nothing.
+    pWorld->Cleanup();
+    pWorld.reset();
+    Calls noWorld;
+    Client().LoadUIHeroModel(Holder(), 101, 0, kNormal, true, "", noWorld.Fn());
+    EXPECT_EQ(noWorld.lst, (std::vector<SceneObject*>{nullptr}));
+    EXPECT_TRUE(log.Contains("no world to load the battle model Hero001"));
+}
+
 TEST_F(UIModelTest, StencilIdsRunFrom16To64ThenStayAt64UntilReset) {
     std::vector<std::shared_ptr<Platform::UI::GGraph>> lstHolders;
     Calls calls;
