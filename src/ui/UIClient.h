@@ -12,8 +12,10 @@
 #include "platform/lua/LuaValue.h"
 
 namespace Platform {
+class SceneObject;
 class Transform;
 namespace Lua { class LuaState; class LuaArgs; }
+namespace UI { class GGraph; class GObject; }
 }
 
 namespace Morvane::UI {
@@ -87,6 +89,28 @@ public:
     static std::unique_ptr<ILuaCommand> CreateLuaCommand(const std::string& strCmdType);
     size_t LuaCommandCount() const { return m_LuaCommands.size(); }
     std::shared_ptr<ILuaCommand> FindLuaCommand(const std::string& strKey) const;
+
+    // -- interface model previews (UIClientModel.cpp) --
+    // root is the graph holder that shows the preview; loaded (optional) gets the shown object,
+    // or null when nothing could be shown; it is not called when the holder is disposed before
+    // the load ends. loadType: ConstDefine::UIMODELLOADTYPE_NORMAL or _RENDERTEXTURE.
+    using ObjectLoaded = std::function<void(Platform::SceneObject*)>;
+    using Holder = std::shared_ptr<Platform::UI::GGraph>;
+    void LoadUIModel(const Holder& root, int heroId, int heroSkinID, int morvaneId, int morvaneSkinId, int loadType,
+                     bool battleModel, const std::string& animName, ObjectLoaded loaded, float hScale);
+    void LoadUIHeroModel(const Holder& root, int heroId, int heroSkinID, int loadType, bool battleModel,
+                         const std::string& animName, ObjectLoaded loaded);
+    void LoadUIMorvaneModel(const Holder& root, int morvaneId, int morvaneSkinId, int loadType, bool battleModel,
+                            const std::string& animName, ObjectLoaded loaded);
+    void LoadUIEffect(const Holder& root, const std::string& strEffectName, int loadType, ObjectLoaded loaded);
+    void ClearUIModel(const Holder& root);
+    void ClearUIEffect(const Holder& root);
+    void ClearAllUIModel();
+    void PlayUIModelAnimation(const Holder& root, const std::string& animName);
+    void SetUIModelColor(const Holder& root, float value, float alpha);
+    void PlayGoWrapperAnimation(const std::shared_ptr<Platform::UI::GObject>& target, const std::string& name);
+    static void OnLoadUIModelDone(const Holder& root, Platform::SceneObject* obj, const std::string& animName,
+                                  const ObjectLoaded& loaded);
 
     // The Lua class Morvane.UI.UIClient with Instance and the methods open to scripts.
     static void Export(Platform::Lua::LuaState& state);

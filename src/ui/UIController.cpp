@@ -8,6 +8,7 @@
 #include "ui/LuaAssetBundleLoader.h"
 #include "ui/LuaManager.h"
 #include "ui/UIClient.h"
+#include "ui/UIRenderTexture.h"
 
 namespace Morvane::UI {
 
@@ -44,7 +45,7 @@ void UIController::Awake() {
 
 void UIController::StartUp(Action sucess, FailAction fail) {
     try {
-        // TODO: the render-texture stage of the interface previews starts here once it exists.
+        UIRenderTexture::Instance().StartUp();
         if (!m_luaClient) {
             Engine::EngineLogger::LogError("UIController: no LuaManager under the root");
             if (fail) fail("no LuaManager under the interface root");

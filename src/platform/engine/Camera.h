@@ -1,8 +1,12 @@
 #pragma once
+#include <memory>
+
 #include "platform/engine/Component.h"
 #include "platform/engine/Vector3.h"
 
 namespace Platform {
+
+class RenderTexture;
 
 // A perspective camera: the projection the game asks of it, nothing drawn. The main camera is
 // the enabled camera on an active object that carries the main-camera tag (the last one tagged
@@ -23,6 +27,12 @@ public:
     // (0,0) bottom left to (1,1) top right; z is the distance in front of the camera.
     Vector3 WorldToViewportPoint(const Vector3& world) const;
     Vector3 WorldToScreenPoint(const Vector3& world) const;  // pixels, same z
+
+    // -- drawing into textures (RenderTexture.cpp) --
+    int cullingMask = -1;                          // bit n: objects on layer n are drawn
+    std::shared_ptr<RenderTexture> targetTexture;  // null: the screen
+    // Draws once now, enabled or not, and records what it saw (CameraRenderLog).
+    void Render();
 
     const char* TypeName() const override { return "Camera"; }
 

@@ -61,6 +61,11 @@ public:
         const Vector4 v = GetVector(nId);
         return {v.x, v.y, v.z, v.w};
     }
+    // Integers are floats underneath, as the engine keeps them.
+    void SetInt(std::string_view strName, int n) { SetFloat(strName, static_cast<float>(n)); }
+    void SetInt(int nId, int n) { SetFloat(nId, static_cast<float>(n)); }
+    int GetInt(std::string_view strName) const { return static_cast<int>(GetFloat(strName)); }
+    int GetInt(int nId) const { return static_cast<int>(GetFloat(nId)); }
     bool HasProperty(std::string_view strName) const;  // set on this material
     // The main texture's placement ("_MainTex"): offset (0, 0) and scale (1, 1) until set.
     const Vector2& mainTextureOffset() const { return m_mainTextureOffset; }

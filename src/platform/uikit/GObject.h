@@ -47,6 +47,8 @@ public:
 
     // The display object: each kind makes its own; a graph holder may have it replaced.
     DisplayObject* displayObject() const { return m_pDisplayObject.get(); }
+    // The same, shared: for code that keeps the display object beyond this call.
+    const std::shared_ptr<DisplayObject>& displayObjectShared() const { return m_pDisplayObject; }
 
     // -- click handlers --
     // Returns an id for RemoveClick. Handlers run in the order added; a handler may remove
