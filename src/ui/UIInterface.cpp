@@ -3,12 +3,10 @@
 #include <cfloat>
 #include <cmath>
 #include <set>
-#include <stdexcept>
 
 #include "actors/Controller.h"
 #include "actors/Pawn.h"
 #include "actors/Player.h"
-#include "actors/PlayerController.h"
 #include "actors/PlayerState.h"
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigSkills.h"
@@ -359,15 +357,16 @@ void UIInterface::Export(Lua::LuaState& state) {
         return None();
     });
 
-    // -- tutorial: VirtualServer is not in this client yet; arguments are checked, nothing runs --
-    // Each entry: the reads in parameter order, then the value returned (the create calls
-    // answer an id; 0 says no participant was made).
-    struct Stub {
+    // -- calls whose game-side target is not in this client yet --
+    // The tutorial (VirtualServer), the local player's input, the interface previews and the
+    // scene effects. Each checks its arguments as the real call will (so scripts meet the same
+    // errors now), logs once and does nothing; the create calls answer 0, no participant made.
+    struct Pending {
         const char* szName;
         const char* szArgs;  // i int, u uint, f float, b bool, s string, v vector, r rotation, c callback
         bool bReturnsId;
     };
-    static const Stub kTutorial[] = {
+    static const Pending kPending[] = {
         {"NewbieGuideInitLocalPlayer", "uuuiiii", false},
         {"NewbieGuideCreatePlayer", "usvruuuuuuub", true},
         {"NewbieGuideCreateMonster", "uvruuuuuu", true},
@@ -404,7 +403,7 @@ void UIInterface::Export(Lua::LuaState& state) {
         {"PlaySceneEffectInPlayer", "ii", false},
         {"PlaySceneEffectInPos", "ivr", false},
     };
-    for (const Stub& stub : kTutorial) {
+    for (const Pending& stub : kPending) {
         const std::string strName = stub.szName;
         const std::string strArgs = stub.szArgs;
         const bool bId = stub.bReturnsId;
