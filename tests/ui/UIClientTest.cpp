@@ -7,6 +7,7 @@
 #include "platform/engine/BundleWriter.h"
 #include "platform/lua/LuaState.h"
 #include "platform/uikit/UIPackage.h"
+#include "resources/ModelManager.h"
 #include "support/LogCapture.h"
 #include "ui/LuaCommand.h"
 #include "ui/LuaExports.h"
@@ -294,6 +295,13 @@ TEST_F(UIClientPackageTest, SyncAddLoadsOnceLogsAMissingBundleAndRemoveDrops) {
     TestSupport::LogCapture log;
     UIClient::Instance().AddPackageIfNot("Gone");
     EXPECT_TRUE(log.Contains("AddPackageIfNot ab is null:Gone"));
+}
+
+TEST_F(UIClientPackageTest, TheCommonResourcesBringTheCommonPackage) {
+    auto pManager = std::make_shared<Engine::ModelManager>();
+    pManager->LoadCommonRes();
+    EXPECT_EQ(m_lstSync, (std::vector<std::string>{"Common"}));
+    EXPECT_NE(Platform::UI::UIPackage::GetByName("Common"), nullptr);
 }
 
 TEST_F(UIClientPackageTest, ScriptsAddPackagesAndAskWhetherAnObjectIsOpen) {

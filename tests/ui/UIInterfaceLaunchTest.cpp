@@ -7,10 +7,13 @@
 #include "core/EngineLauncherRes.h"
 #include "core/GameInstance.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/AssetBundle.h"
+#include "platform/engine/BundleWriter.h"
 #include "platform/engine/FrameDriver.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "platform/lua/LuaState.h"
+#include "platform/uikit/UIPackage.h"
 #include "support/LogCapture.h"
 #include "support/LuaUI.h"
 #include "support/TempDir.h"
@@ -62,8 +65,12 @@ TEST_F(LaunchFixture, ReLoginRestartsTheLaunchWithTheScriptsLoginFlags) {
     Create();
     Frames(2);
     ASSERT_NE(GameInstance::Instance().GetWorld(), nullptr);
+    Platform::BundleWriter writer("bag_relogin");
+    writer.Add("package", Platform::AssetType::UIPackage, std::string(R"({"name": "Bag", "components": []})"));
+    ASSERT_NE(Platform::UI::UIPackage::AddPackage(Platform::AssetBundle::LoadFromMemory(writer.Build())), nullptr);
     Morvane::UI::UIInterface::ReLoginGame(true, 3);
     EXPECT_EQ(GameInstance::Instance().GetWorld(), nullptr) << "the clean-up runs within the call";
+    EXPECT_EQ(Platform::UI::UIPackage::GetByName("Bag"), nullptr) << "every interface package goes with the interface";
     Frames(2);
     Engine::World* pWorld = GameInstance::Instance().GetWorld();
     ASSERT_NE(pWorld, nullptr);
