@@ -1,5 +1,7 @@
 #include "core/EngineLauncher.h"
 
+#include <exception>
+
 #include "core/EngineLauncherRes.h"
 #include "core/EngineLogger.h"
 #include "core/GameInstance.h"
@@ -69,7 +71,15 @@ void EngineLauncher::StartWorld() {
     m_bAutoLogin = true;
 }
 
-void EngineLauncher::Update() { GameInstance::Instance().Tick(); }
+void EngineLauncher::Update() {
+    // The frame loop's boundary: a fault in one frame (a Lua error a notification let through,
+    // a handler that threw) is logged, and the next frame runs.
+    try {
+        GameInstance::Instance().Tick();
+    } catch (const std::exception& e) {
+        MLOG_ERROR_FMT("EngineLauncher.Update: {0}", e.what());
+    }
+}
 
 void EngineLauncher::OnApplicationPause(bool bPaused) { Morvane::UI::UIClient::Instance().OnApplicationPause(bPaused); }
 

@@ -8,6 +8,7 @@
 #include "core/GameInstance.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/uikit/UIPackage.h"
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigUtils.h"
 #include "resources/ModelManager.h"
@@ -189,7 +190,8 @@ void EngineLauncherRes::CleanUp() {
     m_bLaunching = false;
     m_lstActionDone.clear();  // the restart brings its own done action
     Morvane::UI::UIHelper::DestroyAll();
-    // The interface packages go here with the toolkit. The root goes at the end of this frame
+    Platform::UI::UIPackage::RemoveAllPackages();
+    // The root goes at the end of this frame
     // (a restart is asked for from inside a Lua call, and the state must not close under it).
     if (Morvane::UI::UIController* pRoot = Morvane::UI::UIController::Instance(); pRoot && pRoot->gameObject())
         Platform::SceneObject::Destroy(pRoot->gameObject());

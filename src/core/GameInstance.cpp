@@ -170,6 +170,24 @@ void GameInstance::SwitchBattleWorld(const std::string& strHost, int nPort, int 
     SwitchWorld(ctx);
 }
 
+WorldContext GameInstance::InsideTestWorldContext(const std::string& strHost, int nPort, int nRoomType, int nGameMapID,
+                                                  int nHeroID, int nMorvaneID, int nRobNum) {
+    WorldContext ctx = DefaultWorldContext();
+    ctx.directBattleSettings = WorldSettingsDirectBattle{nRoomType, nGameMapID, nHeroID, nMorvaneID, nRobNum};
+    ctx.worldType = WorldType::Battle;
+    ctx.netMode = NetMode::NM_SERVER;
+    ctx.directBattleModel = DirectBattleType::InsideTest;
+    ctx.URL = FURL{strHost, nPort, BattleGameModeForRoom(nRoomType), nGameMapID, false, 0};
+    return ctx;
+}
+
+WorldContext GameInstance::NewbieGuideWorldContext(int nRoomType, int nGameMapID, int nHeroID, int nMorvaneID, int nRobNum) {
+    WorldContext ctx = InsideTestWorldContext("", 0, nRoomType, nGameMapID, nHeroID, nMorvaneID, nRobNum);
+    ctx.netMode = NetMode::NM_CLIENT;
+    ctx.directBattleModel = DirectBattleType::NewbieGuide;
+    return ctx;
+}
+
 void GameInstance::SwitchGameMode(std::string_view strGameMode) {
     if (!m_pWorld) return;
     RegisterWorldClasses();

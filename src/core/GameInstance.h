@@ -48,6 +48,11 @@ public:
     World* GetWorld() const { return m_pWorld.get(); }
     // A fresh copy of the default context on every call.
     static WorldContext DefaultWorldContext();
+    // The directly started battles of the Lua API: the in-house test battle asks the server at
+    // host:port for a test battle; the tutorial runs on the device (no address).
+    static WorldContext InsideTestWorldContext(const std::string& strHost, int nPort, int nRoomType, int nGameMapID,
+                                               int nHeroID, int nMorvaneID, int nRobNum);
+    static WorldContext NewbieGuideWorldContext(int nRoomType, int nGameMapID, int nHeroID, int nMorvaneID, int nRobNum);
 
     // -- managers --
     TimerManager* GetTimerManager() const { return m_pTimerManager.get(); }  // null before Init

@@ -15,6 +15,7 @@
 #include "resources/ShaderMgr.h"
 #include "resources/VersionManager.h"
 #include "util/Utils.h"
+#include "ui/UIClient.h"
 
 namespace Engine {
 namespace {
@@ -61,8 +62,8 @@ void ModelManager::InitManifest() {
 
 void ModelManager::LoadCommonRes() {
     m_nState = STATE_LOADCOMMON;
-    // TODO: add the interface package "Common" here once the interface toolkit can hold
-    // packages; until then the common phase covers the shaders and the bundles of "common.ver".
+    // The interface's shared package, before any panel of the scripts asks for it.
+    Morvane::UI::UIClient::Instance().AddPackageIfNot("Common");
     ShaderMgr::Instance().Precache();
 }
 

@@ -8,7 +8,9 @@
 #include "platform/lua/LuaState.h"
 #include "ui/LuaArrAccessAPI.h"
 #include "ui/LuaExportsBuiltin.h"
+#include "ui/SDKInterface.h"
 #include "ui/UIClient.h"
+#include "ui/UIInterface.h"
 
 namespace Morvane::UI {
 
@@ -37,6 +39,8 @@ void LuaExports::ExportAll(Platform::Lua::LuaState& state) {
         {"ConfigRows", &LuaExportsBuiltin::ExportConfigRows},
         {"VersionManager", &LuaExportsBuiltin::ExportVersionManager},
         {"Utils", &LuaExportsBuiltin::ExportUtils},
+        {"UIInterface", &UIInterface::Export},
+        {"SDKInterface", &SDKInterface::Export},
     };
     for (const auto& [szName, fn] : kBuiltin) RunOne(szName, fn, state);
     for (const auto& [strName, fn] : Added()) RunOne(strName, fn, state);

@@ -11,6 +11,7 @@
 #include "ui/SDKConfig.h"
 
 namespace Engine { class LocalDataManager; }
+namespace Platform::Lua { class LuaState; }
 
 // Settings of the bridge, set by the program or a test before the SDK starts.
 struct SDKSettings {
@@ -203,6 +204,10 @@ public:
     int64_t NowUnixSeconds() const;
     DateTime LocalDateTime(int64_t nUnixMilliseconds) const;
     DateTime Now() const;
+
+    // Morvane.UI.SDKInterface: the operations and properties (as getter functions) open to the
+    // scripts, and the result and platform constants as numbers (SDKInterfaceLua.cpp).
+    static void Export(Platform::Lua::LuaState& state);
 
     // -- tests --
     // The bridge goes (a fresh one on next use), and the activity and the attribution recorder

@@ -4,13 +4,21 @@
 
 #include "core/EngineLogger.h"
 #include "net/LobbyWireCodec.h"
+#include "platform/engine/AssetBundle.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/lua/LuaState.h"
+#include "platform/uikit/UIPackage.h"
+#include "resources/AssetBundleInfo.h"
+#include "resources/ModelManager.h"
 #include "ui/LuaCommand.h"
 #include "ui/LuaManager.h"
 #include "ui/NetService.h"
 #include "util/Utils.h"
+
+extern "C" {
+#include <lua.h>
+}
 
 namespace Morvane::UI {
 
@@ -87,6 +95,14 @@ void UIClient::Dispose() {
     if (!m_Initialized) return;
     m_Initialized = false;
     m_LuaCommands.clear();
+    // Their callbacks belong to the closing interface; bundles still on their way are given back
+    // as they arrive (the generation no longer matches).
+    for (auto& [strName, pending] : m_mapPendingPackages) {
+        if (pending.pDesc) GiveBackBundle(strName + "_fui");
+        if (pending.pRes) GiveBackBundle(strName + "_atlas0");
+    }
+    m_mapPendingPackages.clear();
+    ++m_nPackageGeneration;
     if (m_lNetService) m_lNetService->Dispose();
     m_lNetService.reset();
     m_luaState = nullptr;
@@ -215,6 +231,23 @@ void UIClient::ToastByFormatKey(int nKey, const std::vector<LuaArg>& objs) {
     CallCached(m_LuaCommandToastByKey, args);
 }
 
+void UIClient::MessageBoxSingle(const std::string& strTitle, const std::string& strMessage, const std::string& strBtnTitle,
+                                bool bHasClose, std::function<void()> callbackBtn, std::function<void()> callbackClose) {
+    std::vector<LuaArg> args{LuaArg(strTitle), LuaArg(strMessage), LuaArg(strBtnTitle), LuaArg(bHasClose)};
+    for (auto* p : {&callbackBtn, &callbackClose})
+        if (*p) args.emplace_back(std::move(*p));
+    CallCached(m_LuaCommandMessageBoxSingle, args);
+}
+
+void UIClient::MessageBoxDouble(const std::string& strTitle, const std::string& strMessage, const std::string& strBtnTitle1,
+                                const std::string& strBtnTitle2, bool bHasClose, std::function<void()> callbackBtn1,
+                                std::function<void()> callbackBtn2, std::function<void()> callbackClose) {
+    std::vector<LuaArg> args{LuaArg(strTitle), LuaArg(strMessage), LuaArg(strBtnTitle1), LuaArg(strBtnTitle2), LuaArg(bHasClose)};
+    for (auto* p : {&callbackBtn1, &callbackBtn2, &callbackClose})
+        if (*p) args.emplace_back(std::move(*p));
+    CallCached(m_LuaCommandMessageBoxDouble, args);
+}
+
 void UIClient::PlayerPosSync(uint32_t id, float x, float y, int renderType) {
     if (!m_Initialized || !m_LuaCommandPlayerPosSync.IsAlive()) return;
     // The position goes as two numbers: the 2D vector of the engine has no Lua class here.
@@ -238,6 +271,169 @@ Lua::CallResult UIClient::Call(const std::string& strFunction, const std::vector
     if (!m_Initialized || m_luaState == nullptr || !m_luaState->HasFunction(strFunction)) return {};
     return m_luaState->Call(strFunction, Push(args));
 }
+
+Lua::CallResult UIClient::CallIfExists(const std::string& strFunction, const std::vector<LuaArg>& args) {
+    return Call(strFunction, args);
+}
+
+Lua::LuaValue UIClient::FindUI(const std::string& strPackage, const std::string& strComponent) {
+    Lua::CallResult r = CallIfExists("UIManager.FindUI", {LuaArg(strPackage), LuaArg(strComponent)});
+    return r.bOk && !r.values.empty() ? r.values[0] : Lua::LuaValue();
+}
+
+bool UIClient::IsOpened(const std::string& strPackage, const std::string& strComponent) {
+    const Lua::LuaValue found = FindUI(strPackage, strComponent);
+    if (found.IsNil() || found.AsBool() == std::optional<bool>(false)) return false;
+    const Lua::LuaRef* pRef = found.AsRef();
+    if (pRef == nullptr || !pRef->IsTable()) return true;
+    // Raw read: a script's metamethod must not run (and must not raise) outside a protected call.
+    lua_State* L = pRef->PushRaw();
+    if (L == nullptr) return false;
+    lua_pushstring(L, "visible");
+    lua_rawget(L, -2);
+    const bool bHidden = lua_type(L, -1) == LUA_TBOOLEAN && lua_toboolean(L, -1) == 0;
+    lua_pop(L, 2);
+    return !bHidden;
+}
+
+Lua::LuaValue UIClient::OpenUI(const std::string& strPackage, const std::string& strComponent, const std::vector<LuaArg>& extra) {
+    if (!m_Initialized || m_luaState == nullptr || !m_luaState->HasFunction("UIManager.OpenUI")) return {};
+    AddPackageIfNot(strPackage);
+    std::vector<LuaArg> args{LuaArg(strPackage), LuaArg(strComponent)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    Lua::CallResult r = CallIfExists("UIManager.OpenUI", args);
+    return r.bOk && !r.values.empty() ? r.values[0] : Lua::LuaValue();
+}
+
+void UIClient::Show(const std::string& strPackage, const std::string& strComponent, bool bShow) {
+    CallIfExists("UIManager.ShowUI", {LuaArg(strPackage), LuaArg(strComponent), LuaArg(bShow)});
+}
+
+void UIClient::CloseUI(const std::string& strPackage, const std::string& strComponent) {
+    CallIfExists("UIManager.CloseUI", {LuaArg(strPackage), LuaArg(strComponent)});
+}
+
+void UIClient::PushModel(const std::string& strModelName, int nId, const std::vector<LuaArg>& extra) {
+    std::vector<LuaArg> args{LuaArg(strModelName), LuaArg(static_cast<int64_t>(nId))};
+    args.insert(args.end(), extra.begin(), extra.end());
+    CallIfExists("ModelManager.PushModel", args);
+}
+
+void UIClient::DeleteModel(const std::string& strModelName, int nId) {
+    CallIfExists("ModelManager.DeleteModel", {LuaArg(strModelName), LuaArg(static_cast<int64_t>(nId))});
+}
+
+void UIClient::AddModelByName(const std::string& strModelName, const NetDriver::Json& data) {
+    CallIfExists("ModelManager.AddModelWithJsonStringByName", {LuaArg(strModelName), LuaArg(NetDriver::JsonToText(data))});
+}
+
+void UIClient::AddModelsByName(const std::string& strModelName, const std::vector<NetDriver::Json>& data) {
+    std::vector<LuaArg> args{LuaArg(strModelName)};
+    for (const NetDriver::Json& j : data) args.emplace_back(NetDriver::JsonToText(j));
+    CallIfExists("ModelManager.AddModelsWithJsonStringByName", args);
+}
+
+void UIClient::SendCommandJson(const std::string& strCmd, const NetDriver::Json& data) {
+    if (!m_Initialized || m_luaState == nullptr) return;
+    if (!m_luaState->HasFunction("UIManager.CommandJson")) {
+        Engine::EngineLogger::LogError("UIManager.CommandJson not found");
+        return;
+    }
+    CallIfExists("UIManager.CommandJson", {LuaArg(strCmd), LuaArg(NetDriver::JsonToText(data))});
+}
+
+// -- interface packages --
+
+void UIClient::AddPackageAsyncIfNot(const std::string& strPackage, std::function<void()> onComplete) {
+    if (Platform::UI::UIPackage::GetByName(strPackage) != nullptr) {
+        if (onComplete) onComplete();
+        return;
+    }
+    if (auto it = m_mapPendingPackages.find(strPackage); it != m_mapPendingPackages.end()) {
+        // One pair of loads per package: a second pair would add it twice and leak a pair.
+        if (onComplete) it->second.lstOnComplete.push_back(std::move(onComplete));
+        return;
+    }
+    PendingPackage& pending = m_mapPendingPackages[strPackage];
+    pending.nGeneration = ++m_nPackageGeneration;
+    if (onComplete) pending.lstOnComplete.push_back(std::move(onComplete));
+    const uint64_t nGeneration = pending.nGeneration;
+    auto fnAsync = m_packageLoader.fnAsync;
+    if (!fnAsync) {
+        fnAsync = [](const std::string& strBundle, BundleDone fnDone) {
+            Engine::ModelManager* pManager = Engine::ModelManager::Instance();
+            if (pManager == nullptr) {
+                fnDone(nullptr);
+                return;
+            }
+            pManager->AsyncLoadBundle(strBundle, std::any{},
+                                      [fnDone](const std::shared_ptr<Engine::ModelLoad>&, const std::shared_ptr<Engine::AssetBundleInfo>& pInfo,
+                                               const std::shared_ptr<Platform::Asset>&) { fnDone(pInfo ? pInfo->assetBundle : nullptr); },
+                                      -1, false, false);
+        };
+    }
+    for (const bool bDesc : {true, false}) {
+        const std::string strBundle = strPackage + (bDesc ? "_fui" : "_atlas0");
+        fnAsync(strBundle, [strPackage, nGeneration, bDesc, strBundle](std::shared_ptr<Platform::AssetBundle> pBundle) {
+            UIClient::Instance().OnPackageBundle(strPackage, nGeneration, bDesc, strBundle, std::move(pBundle));
+        });
+    }
+}
+
+void UIClient::OnPackageBundle(const std::string& strPackage, uint64_t nGeneration, bool bDesc, const std::string& strBundle,
+                               std::shared_ptr<Platform::AssetBundle> pBundle) {
+    auto GiveBack = [this](const std::string& strName) { GiveBackBundle(strName); };
+    auto it = m_mapPendingPackages.find(strPackage);
+    if (it == m_mapPendingPackages.end() || it->second.nGeneration != nGeneration) {
+        // The entry failed or was dropped meanwhile: nobody takes this bundle any more.
+        if (pBundle) GiveBack(strBundle);
+        return;
+    }
+    PendingPackage& pending = it->second;
+    const std::string strPartner = strPackage + (bDesc ? "_atlas0" : "_fui");
+    if (!pBundle) {
+        Engine::EngineLogger::LogErrorFormat("AddPackageAsyncIfNot bundle failed: {0}", strBundle);
+        if ((bDesc ? pending.pRes : pending.pDesc) != nullptr) GiveBack(strPartner);
+        m_mapPendingPackages.erase(it);
+        return;
+    }
+    (bDesc ? pending.pDesc : pending.pRes) = std::move(pBundle);
+    (bDesc ? pending.bDescDone : pending.bResDone) = true;
+    if (!pending.bDescDone || !pending.bResDone) return;
+    PendingPackage done = std::move(pending);
+    m_mapPendingPackages.erase(it);
+    if (Platform::UI::UIPackage::GetByName(strPackage) == nullptr &&
+        Platform::UI::UIPackage::AddPackage(done.pDesc, done.pRes) == nullptr) {
+        Engine::EngineLogger::LogErrorFormat("AddPackageAsyncIfNot package refused: {0}", strPackage);
+        GiveBack(strPackage + "_fui");
+        GiveBack(strPackage + "_atlas0");
+        return;
+    }
+    for (auto& fn : done.lstOnComplete)
+        if (fn) fn();
+}
+
+void UIClient::GiveBackBundle(const std::string& strBundle) {
+    if (m_packageLoader.fnRelease) m_packageLoader.fnRelease(strBundle);
+    else if (Engine::ModelManager* pManager = Engine::ModelManager::Instance()) pManager->ClearModel(strBundle);
+}
+
+void UIClient::AddPackageIfNot(const std::string& strPackage) {
+    if (Platform::UI::UIPackage::GetByName(strPackage) != nullptr) return;
+    std::shared_ptr<Platform::AssetBundle> pBundle;
+    if (m_packageLoader.fnSync) {
+        pBundle = m_packageLoader.fnSync(strPackage);
+    } else if (Engine::ModelManager* pManager = Engine::ModelManager::Instance()) {
+        pBundle = pManager->SyncLoadBundleUI(Engine::MODEL_LOAD_TYPE_UIPANEL, strPackage);
+    }
+    if (!pBundle) {
+        Engine::EngineLogger::LogError("AddPackageIfNot ab is null:" + strPackage);
+        return;
+    }
+    if (Platform::UI::UIPackage::AddPackage(pBundle) == nullptr) pBundle->Unload(true);  // refused: still ours
+}
+
+void UIClient::RemovePackage(const std::string& strPackage) { Platform::UI::UIPackage::RemovePackage(strPackage); }
 
 bool UIClient::LobbyNetSend(int msgId, const std::string& data) {
     std::optional<NetDriver::Json> obj = NetDriver::ParseJson(data);
@@ -316,6 +512,37 @@ void UIClient::Export(Lua::LuaState& state) {
             if (nId < INT32_MIN || nId > INT32_MAX) throw Lua::LuaArgError("LobbyNetSend: message id out of range");
             return Lua::LuaValues{Lua::LuaValue(self.LobbyNetSend(static_cast<int>(nId), a.String(2)))};
         });
+    state.RegisterClass<UIClient>(kClientClass)
+        .Method("AddPackageAsyncIfNot", [](UIClient& self, Lua::LuaArgs& a) {
+            std::function<void()> onComplete;
+            // The script's function is held by a handle that goes dead with its state: a pair that
+            // lands after a restart calls nothing.
+            if (std::optional<Lua::LuaRef> fn = a.OptionalCallback(2)) onComplete = [ref = *fn] { ref.Call(); };
+            self.AddPackageAsyncIfNot(a.String(1), std::move(onComplete));
+            return Lua::LuaValues{};
+        })
+        .Method("AddPackageIfNot", [](UIClient& self, Lua::LuaArgs& a) {
+            self.AddPackageIfNot(a.String(1));
+            return Lua::LuaValues{};
+        })
+        .Method("RemovePackage", [](UIClient& self, Lua::LuaArgs& a) {
+            self.RemovePackage(a.String(1));
+            return Lua::LuaValues{};
+        })
+        .Method("IsOpened", [](UIClient& self, Lua::LuaArgs& a) {
+            return Lua::LuaValues{Lua::LuaValue(self.IsOpened(a.String(1), a.String(2)))};
+        });
+    // The interface previews (models and effects in holders) are not in this client yet: the
+    // names answer, so the scripts run, and each call says it did nothing.
+    for (const char* szName : {"LoadUIEffect", "ClearUIEffect", "LoadUIModel", "LoadUIHeroModel", "LoadUIMorvaneModel",
+                               "ClearUIModel", "ClearAllUIModel", "PlayUIModelAnimation", "SetUIModelColor",
+                               "PlayGoWrapperAnimation"}) {
+        const std::string strName = szName;
+        state.RegisterClass<UIClient>(kClientClass).Method(strName, [strName](UIClient&, Lua::LuaArgs&) {
+            Engine::EngineLogger::LogError("UIClient." + strName + ": interface previews are not available");
+            return Lua::LuaValues{};
+        });
+    }
     // The process-wide facade: Lua shares it without owning it.
     std::shared_ptr<UIClient> pInstance(&Instance(), [](UIClient*) {});
     state.SetGlobal(std::string(kClientClass) + ".Instance", Lua::LuaValue(state.NewObject<UIClient>(kClientClass, pInstance)));

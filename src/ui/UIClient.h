@@ -12,6 +12,7 @@
 #include "platform/lua/LuaValue.h"
 
 namespace Platform {
+class AssetBundle;
 class SceneObject;
 class Transform;
 namespace Lua { class LuaState; class LuaArgs; }
@@ -74,12 +75,53 @@ public:
     void Toast(const std::string& strValue);
     void ToastByKey(int nKey);
     void ToastByFormatKey(int nKey, const std::vector<LuaArg>& objs);
+    // A null callback is not pushed: the callbacks after it move up one place.
+    void MessageBoxSingle(const std::string& strTitle, const std::string& strMessage, const std::string& strBtnTitle,
+                          bool bHasClose, std::function<void()> callbackBtn, std::function<void()> callbackClose);
+    void MessageBoxDouble(const std::string& strTitle, const std::string& strMessage, const std::string& strBtnTitle1,
+                          const std::string& strBtnTitle2, bool bHasClose, std::function<void()> callbackBtn1,
+                          std::function<void()> callbackBtn2, std::function<void()> callbackClose);
     void PlayerPosSync(uint32_t id, float x, float y, int renderType);
     // Element 1 the name, 2 the hero skin, 3 the pet skin; outputs with no element stay as given.
     void GetRoomerInfo(const std::string& strId, std::string& strName, int& nPetSkin, int& nHeroSkin);
 
     // Looks the function up, calls it, releases it; a missing function does nothing (not ok).
     Platform::Lua::CallResult Call(const std::string& strFunction, const std::vector<LuaArg>& args = {});
+
+    // -- interface objects, through functions looked up per call --
+    // What "UIManager.FindUI" returned; nil when it found nothing or is missing.
+    Platform::Lua::LuaValue FindUI(const std::string& strPackage, const std::string& strComponent);
+    // Found, and not a table whose raw field "visible" is false.
+    bool IsOpened(const std::string& strPackage, const std::string& strComponent);
+    // Adds the package first (AddPackageIfNot); the object "UIManager.OpenUI" returned, or nil.
+    Platform::Lua::LuaValue OpenUI(const std::string& strPackage, const std::string& strComponent,
+                                   const std::vector<LuaArg>& extra = {});
+    void Show(const std::string& strPackage, const std::string& strComponent, bool bShow);
+    void CloseUI(const std::string& strPackage, const std::string& strComponent);
+    void PushModel(const std::string& strModelName, int nId, const std::vector<LuaArg>& extra = {});
+    void DeleteModel(const std::string& strModelName, int nId);
+    void AddModelByName(const std::string& strModelName, const NetDriver::Json& data);
+    void AddModelsByName(const std::string& strModelName, const std::vector<NetDriver::Json>& data);
+    // "UIManager.CommandJson"(cmd, JSON text); logs "UIManager.CommandJson not found" without it.
+    void SendCommandJson(const std::string& strCmd, const NetDriver::Json& data);
+
+    // -- interface packages of the toolkit --
+    using BundleDone = std::function<void(std::shared_ptr<Platform::AssetBundle> pBundle)>;  // null: failed
+    // Where package bundles come from; an empty member falls back to the model manager.
+    struct PackageLoader {
+        std::function<void(const std::string& strBundle, BundleDone fnDone)> fnAsync;  // a whole bundle, later
+        std::function<void(const std::string& strBundle)> fnRelease;  // gives an async bundle back unused
+        std::function<std::shared_ptr<Platform::AssetBundle>(const std::string& strPackage)> fnSync;
+    };
+    void SetPackageLoader(PackageLoader loader) { m_packageLoader = std::move(loader); }
+    // Present: onComplete at once. Otherwise the pair "<name>_fui" and "<name>_atlas0" loads, and
+    // the package is added once both are in. A second call while the pair is loading joins the
+    // pending entry (its onComplete runs with the first); when one bundle fails, the other is
+    // given back, the failure is logged, and no onComplete runs. Dispose drops pending entries.
+    void AddPackageAsyncIfNot(const std::string& strPackage, std::function<void()> onComplete);
+    void AddPackageIfNot(const std::string& strPackage);
+    void RemovePackage(const std::string& strPackage);
+    bool IsPackageLoading(const std::string& strPackage) const { return m_mapPendingPackages.count(strPackage) != 0; }
 
     // -- command registry --
     void RegCommandFunction(Platform::Lua::LuaState& state);
@@ -121,6 +163,21 @@ private:
     Platform::Lua::LuaValues Push(const std::vector<LuaArg>& args) const;
     Platform::Lua::CallResult CallCached(const Platform::Lua::LuaRef& fn, const std::vector<LuaArg>& args) const;
     std::optional<int> CachedInt(const Platform::Lua::LuaRef& fn, int nKey);
+    void GiveBackBundle(const std::string& strBundle);
+    Platform::Lua::CallResult CallIfExists(const std::string& strFunction, const std::vector<LuaArg>& args);
+    void OnPackageBundle(const std::string& strPackage, uint64_t nGeneration, bool bDesc, const std::string& strBundle,
+                         std::shared_ptr<Platform::AssetBundle> pBundle);
+
+    // A package whose two bundles are on their way; a bundle arrived is held until its partner.
+    struct PendingPackage {
+        uint64_t nGeneration = 0;  // ties late completions to this entry
+        bool bDescDone = false, bResDone = false;
+        std::shared_ptr<Platform::AssetBundle> pDesc, pRes;
+        std::vector<std::function<void()>> lstOnComplete;  // every caller that asked while it loaded
+    };
+    std::map<std::string, PendingPackage> m_mapPendingPackages;
+    uint64_t m_nPackageGeneration = 0;  // grows with every new pending entry and at Dispose
+    PackageLoader m_packageLoader;
 
     bool m_Initialized = false;
     Platform::Lua::LuaState* m_luaState = nullptr;  // owned by the Lua host; valid while started

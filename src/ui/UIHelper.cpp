@@ -350,4 +350,28 @@ void UIHelper::VirtualLocalPlayerCastSkillDone(int32_t skillid) {
     UIClient::Instance().SendCommand("CmdVirtualLocalPlayerCastSkillDone", std::move(args));
 }
 
+// -- forwarders --
+
+void UIHelper::Command(const std::string& cmdName, std::vector<LuaArg> args, const UIClient::ResultStep& funcCheck) {
+    UIClient::Instance().SendCommand(cmdName, std::move(args), funcCheck);
+}
+std::optional<std::string> UIHelper::GetStringByKey(int nKey) { return UIClient::Instance().GetStringByKey(nKey); }
+std::optional<std::vector<int>> UIHelper::GetConfigByKey(int nKey) { return UIClient::Instance().GetConfigByKey(nKey); }
+int UIHelper::GetConfigData1ByKey(int nKey) { return UIClient::Instance().GetConfigData1ByKey(nKey); }
+int UIHelper::GetConfigData2ByKey(int nKey) { return UIClient::Instance().GetConfigData2ByKey(nKey); }
+int UIHelper::GetConfigData3ByKey(int nKey) { return UIClient::Instance().GetConfigData3ByKey(nKey); }
+void UIHelper::Toast(const std::string& strValue) { UIClient::Instance().Toast(strValue); }
+void UIHelper::ToastByKey(int nKey) { UIClient::Instance().ToastByKey(nKey); }
+void UIHelper::ToastByFormatKey(int nKey, const std::vector<LuaArg>& objs) { UIClient::Instance().ToastByFormatKey(nKey, objs); }
+void UIHelper::MessageBoxSingle(const std::string& strTitle, const std::string& strMessage, const std::string& strBtnTitle,
+                                bool bHasClose, std::function<void()> callbackBtn, std::function<void()> callbackClose) {
+    UIClient::Instance().MessageBoxSingle(strTitle, strMessage, strBtnTitle, bHasClose, std::move(callbackBtn), std::move(callbackClose));
+}
+void UIHelper::MessageBoxDouble(const std::string& strTitle, const std::string& strMessage, const std::string& strBtnTitle1,
+                                const std::string& strBtnTitle2, bool bHasClose, std::function<void()> callbackBtn1,
+                                std::function<void()> callbackBtn2, std::function<void()> callbackClose) {
+    UIClient::Instance().MessageBoxDouble(strTitle, strMessage, strBtnTitle1, strBtnTitle2, bHasClose, std::move(callbackBtn1),
+                                          std::move(callbackBtn2), std::move(callbackClose));
+}
+
 }  // namespace Morvane::UI

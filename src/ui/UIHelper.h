@@ -1,7 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "ui/UIClient.h"
 
 namespace Platform {
 class Transform;
@@ -64,6 +68,22 @@ public:
     static void ServerAction(int32_t actionType, uint32_t uniqueNetID, uint32_t data1, uint32_t data2);  // "CmdServerAction"
     static void NewbieGuideMoveToTargetPosDone();  // "CmdNewbieGuideMoveToTargetPosDone"
     static void VirtualLocalPlayerCastSkillDone(int32_t skillid);  // "CmdVirtualLocalPlayerCastSkillDone"
+
+    // -- forwarders to the facade (same arguments and results as UIClient's) --
+    static void Command(const std::string& cmdName, std::vector<LuaArg> args = {}, const UIClient::ResultStep& funcCheck = nullptr);
+    static std::optional<std::string> GetStringByKey(int nKey);
+    static std::optional<std::vector<int>> GetConfigByKey(int nKey);
+    static int GetConfigData1ByKey(int nKey);
+    static int GetConfigData2ByKey(int nKey);
+    static int GetConfigData3ByKey(int nKey);
+    static void Toast(const std::string& strValue);
+    static void ToastByKey(int nKey);
+    static void ToastByFormatKey(int nKey, const std::vector<LuaArg>& objs);
+    static void MessageBoxSingle(const std::string& strTitle, const std::string& strMessage, const std::string& strBtnTitle,
+                                 bool bHasClose, std::function<void()> callbackBtn, std::function<void()> callbackClose);
+    static void MessageBoxDouble(const std::string& strTitle, const std::string& strMessage, const std::string& strBtnTitle1,
+                                 const std::string& strBtnTitle2, bool bHasClose, std::function<void()> callbackBtn1,
+                                 std::function<void()> callbackBtn2, std::function<void()> callbackClose);
 };
 
 }  // namespace Morvane::UI

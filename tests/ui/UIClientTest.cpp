@@ -3,7 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/AssetBundle.h"
+#include "platform/engine/BundleWriter.h"
 #include "platform/lua/LuaState.h"
+#include "platform/uikit/UIPackage.h"
+#include "resources/ModelManager.h"
 #include "support/LogCapture.h"
 #include "ui/LuaCommand.h"
 #include "ui/LuaExports.h"
@@ -149,6 +153,196 @@ TEST_F(UIClientTest, CommandEntryMakesCommandsOnceAndRewindsTheirCursor) {
     EXPECT_TRUE(log.Contains("Duplicated Command:SumCommand"));
     UIClient::Instance().Dispose();
     EXPECT_EQ(UIClient::Instance().LuaCommandCount(), 0u);
+}
+
+// -- interface packages --
+
+// Package bundles answered by hand: each async request waits until the test answers it, in the
+// order the test picks.
+class UIClientPackageTest : public UIClientTest {
+protected:
+    void SetUp() override {
+        UIClientTest::SetUp();
+        Platform::UI::UIPackage::RemoveAllPackages();
+        UIClient::PackageLoader loader;
+        loader.fnAsync = [this](const std::string& strBundle, UIClient::BundleDone fnDone) {
+            m_lstRequests.push_back({strBundle, std::move(fnDone)});
+        };
+        loader.fnRelease = [this](const std::string& strBundle) { m_lstReleased.push_back(strBundle); };
+        loader.fnSync = [this](const std::string& strPackage) -> std::shared_ptr<Platform::AssetBundle> {
+            m_lstSync.push_back(strPackage);
+            return m_bSyncHas ? Desc(strPackage) : nullptr;
+        };
+        UIClient::Instance().SetPackageLoader(std::move(loader));
+        ASSERT_TRUE(UIClient::Instance().StartUp(&m_state));
+    }
+    void TearDown() override {
+        UIClient::Instance().SetPackageLoader({});
+        UIClientTest::TearDown();
+        Platform::UI::UIPackage::RemoveAllPackages();
+    }
+    // Each bundle under a name of its own: an open bundle cannot be opened twice, and the recorder
+    // below only notes what is given back.
+    static std::string Unique(const std::string& strName) {
+        static int s_nNext = 0;
+        return strName + "#" + std::to_string(++s_nNext);
+    }
+    static std::shared_ptr<Platform::AssetBundle> Desc(const std::string& strPackage) {
+        Platform::BundleWriter writer(Unique(strPackage + "_fui"));
+        writer.Add("package", Platform::AssetType::UIPackage, std::string(R"({"name": ")") + strPackage + R"(", "components": []})");
+        return Platform::AssetBundle::LoadFromMemory(writer.Build());
+    }
+    static std::shared_ptr<Platform::AssetBundle> Atlas(const std::string& strPackage) {
+        Platform::BundleWriter writer(Unique(strPackage + "_atlas0"));
+        writer.AddTexture("atlas0", 4, 4);
+        return Platform::AssetBundle::LoadFromMemory(writer.Build());
+    }
+    // Answers the oldest request for that bundle (null: it failed).
+    void Answer(const std::string& strBundle, std::shared_ptr<Platform::AssetBundle> pBundle) {
+        for (auto it = m_lstRequests.begin(); it != m_lstRequests.end(); ++it) {
+            if (it->first != strBundle) continue;
+            auto fn = std::move(it->second);
+            m_lstRequests.erase(it);
+            fn(std::move(pBundle));
+            return;
+        }
+        ADD_FAILURE() << "no request for " << strBundle;
+    }
+    std::vector<std::pair<std::string, UIClient::BundleDone>> m_lstRequests;
+    std::vector<std::string> m_lstReleased;
+    std::vector<std::string> m_lstSync;
+    bool m_bSyncHas = true;
+};
+
+TEST_F(UIClientPackageTest, APresentPackageCompletesAtOnceAndLoadsNothing) {
+    ASSERT_NE(Platform::UI::UIPackage::AddPackage(Desc("Lobby")), nullptr);
+    int nDone = 0;
+    UIClient::Instance().AddPackageAsyncIfNot("Lobby", [&] { ++nDone; });
+    EXPECT_EQ(nDone, 1);
+    EXPECT_TRUE(m_lstRequests.empty());
+}
+
+TEST_F(UIClientPackageTest, ThePairIsAddedOnceInEitherArrivalOrderAndJoinedCallersAllComplete) {
+    for (const bool bAtlasFirst : {false, true}) {
+        SCOPED_TRACE(bAtlasFirst ? "atlas first" : "description first");
+        Platform::UI::UIPackage::RemoveAllPackages();
+        m_lstRequests.clear();
+        int nFirst = 0, nSecond = 0;
+        UIClient::Instance().AddPackageAsyncIfNot("Hero", [&] { ++nFirst; });
+        UIClient::Instance().AddPackageAsyncIfNot("Hero", [&] { ++nSecond; });
+        ASSERT_EQ(m_lstRequests.size(), 2u) << "one pair of loads for both callers";
+        EXPECT_EQ(m_lstRequests[0].first, "Hero_fui");
+        EXPECT_EQ(m_lstRequests[1].first, "Hero_atlas0");
+        EXPECT_TRUE(UIClient::Instance().IsPackageLoading("Hero"));
+        if (bAtlasFirst) Answer("Hero_atlas0", Atlas("Hero"));
+        else Answer("Hero_fui", Desc("Hero"));
+        EXPECT_EQ(nFirst + nSecond, 0) << "nothing before the partner arrives";
+        if (bAtlasFirst) Answer("Hero_fui", Desc("Hero"));
+        else Answer("Hero_atlas0", Atlas("Hero"));
+        EXPECT_EQ(nFirst, 1);
+        EXPECT_EQ(nSecond, 1);
+        EXPECT_NE(Platform::UI::UIPackage::GetByName("Hero"), nullptr);
+        EXPECT_FALSE(UIClient::Instance().IsPackageLoading("Hero"));
+        EXPECT_TRUE(m_lstReleased.empty());
+    }
+}
+
+TEST_F(UIClientPackageTest, WhenOneBundleFailsThePartnerIsGivenBackAndNobodyCompletes) {
+    struct Case { const char* szFirst; bool bFirstOk; const char* szSecond; bool bSecondOk; std::vector<std::string> lstReleased; };
+    const Case kCases[] = {
+        {"Shop_fui", true, "Shop_atlas0", false, {"Shop_fui"}},
+        {"Shop_atlas0", true, "Shop_fui", false, {"Shop_atlas0"}},
+        // The failure comes first: the late partner is given back on arrival.
+        {"Shop_fui", false, "Shop_atlas0", true, {"Shop_atlas0"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.szFirst) + (c.bFirstOk ? " ok" : " failed"));
+        m_lstReleased.clear();
+        m_lstRequests.clear();
+        int nDone = 0;
+        TestSupport::LogCapture log;
+        UIClient::Instance().AddPackageAsyncIfNot("Shop", [&] { ++nDone; });
+        auto Make = [](const std::string& s) { return s.find("_fui") != std::string::npos ? Desc("Shop") : Atlas("Shop"); };
+        Answer(c.szFirst, c.bFirstOk ? Make(c.szFirst) : nullptr);
+        Answer(c.szSecond, c.bSecondOk ? Make(c.szSecond) : nullptr);
+        EXPECT_EQ(nDone, 0);
+        EXPECT_EQ(Platform::UI::UIPackage::GetByName("Shop"), nullptr);
+        EXPECT_EQ(m_lstReleased, c.lstReleased);
+        EXPECT_TRUE(log.Contains("AddPackageAsyncIfNot bundle failed:"));
+        EXPECT_FALSE(UIClient::Instance().IsPackageLoading("Shop")) << "a later add may try again";
+    }
+}
+
+TEST_F(UIClientPackageTest, APairArrivingAfterDisposeIsGivenBackAndCallsNothing) {
+    int nDone = 0;
+    UIClient::Instance().AddPackageAsyncIfNot("Bag", [&] { ++nDone; });
+    Answer("Bag_fui", Desc("Bag"));
+    UIClient::Instance().Dispose();
+    Answer("Bag_atlas0", Atlas("Bag"));
+    EXPECT_EQ(nDone, 0);
+    EXPECT_EQ(Platform::UI::UIPackage::GetByName("Bag"), nullptr);
+    EXPECT_EQ(m_lstReleased, (std::vector<std::string>{"Bag_fui", "Bag_atlas0"}));
+}
+
+TEST_F(UIClientPackageTest, SyncAddLoadsOnceLogsAMissingBundleAndRemoveDrops) {
+    UIClient::Instance().AddPackageIfNot("Common");
+    UIClient::Instance().AddPackageIfNot("Common");
+    EXPECT_EQ(m_lstSync, (std::vector<std::string>{"Common"}));
+    EXPECT_NE(Platform::UI::UIPackage::GetByName("Common"), nullptr);
+    UIClient::Instance().RemovePackage("Common");
+    EXPECT_EQ(Platform::UI::UIPackage::GetByName("Common"), nullptr);
+    m_bSyncHas = false;
+    TestSupport::LogCapture log;
+    UIClient::Instance().AddPackageIfNot("Gone");
+    EXPECT_TRUE(log.Contains("AddPackageIfNot ab is null:Gone"));
+}
+
+TEST_F(UIClientPackageTest, TheCommonResourcesBringTheCommonPackage) {
+    auto pManager = std::make_shared<Engine::ModelManager>();
+    pManager->LoadCommonRes();
+    EXPECT_EQ(m_lstSync, (std::vector<std::string>{"Common"}));
+    EXPECT_NE(Platform::UI::UIPackage::GetByName("Common"), nullptr);
+}
+
+TEST_F(UIClientPackageTest, ScriptsAddPackagesAndAskWhetherAnObjectIsOpen) {
+    ASSERT_TRUE(m_state.DoString(R"(
+        done = 0
+        Morvane.UI.UIClient.Instance:AddPackageAsyncIfNot('Mail', function() done = done + 1 end)
+        function UIManager.FindUI(pkg, name) return shown[name] end
+        shown = {Open = {visible = true}, Hidden = {visible = false}, Plain = {}}
+    )").bOk);
+    Answer("Mail_atlas0", Atlas("Mail"));
+    Answer("Mail_fui", Desc("Mail"));
+    EXPECT_EQ(Eval("done").AsInt(), 1);
+    struct Case { const char* szName; bool bOpen; };
+    for (const Case& c : {Case{"Open", true}, Case{"Hidden", false}, Case{"Plain", true}, Case{"Missing", false}}) {
+        EXPECT_EQ(Eval(std::string("Morvane.UI.UIClient.Instance:IsOpened('Mail', '") + c.szName + "')").AsBool(), c.bOpen) << c.szName;
+    }
+    ASSERT_TRUE(m_state.DoString("Morvane.UI.UIClient.Instance:RemovePackage('Mail')").bOk);
+    EXPECT_EQ(Platform::UI::UIPackage::GetByName("Mail"), nullptr);
+}
+
+TEST_F(UIClientPackageTest, AScriptCallbackForAPairThatLandsAfterItsStateClosedIsDropped) {
+    ASSERT_TRUE(m_state.DoString("Morvane.UI.UIClient.Instance:AddPackageAsyncIfNot('Late', function() error('must not run') end)").bOk);
+    // The state closes while the pair is on its way; the facade outlives it (the restart order).
+    ASSERT_TRUE(m_state.Close());
+    TestSupport::LogCapture log;
+    Answer("Late_fui", Desc("Late"));
+    Answer("Late_atlas0", Atlas("Late"));
+    EXPECT_NE(Platform::UI::UIPackage::GetByName("Late"), nullptr) << "the package still lands";
+    EXPECT_FALSE(log.Contains("must not run"));
+}
+
+TEST_F(UIClientTest, MessageBoxesSkipNullCallbacksSoTheLaterOnesMoveUp) {
+    ASSERT_TRUE(m_state.DoString(R"(
+        function UIManager.MessageBoxDouble(...) box = {n = select('#', ...), ...} end
+    )").bOk);
+    ASSERT_TRUE(UIClient::Instance().StartUp(&m_state));
+    int nSecond = 0;
+    UIClient::Instance().MessageBoxDouble("t", "m", "a", "b", true, nullptr, [&] { ++nSecond; }, nullptr);
+    EXPECT_EQ(Eval("box.n").AsInt(), 6) << "five values and the one callback";
+    ASSERT_TRUE(m_state.DoString("box[6]()").bOk) << "the second button's callback sits where the first would";
+    EXPECT_EQ(nSecond, 1);
 }
 
 }  // namespace

@@ -1,0 +1,579 @@
+#include "ui/UIInterface.h"
+
+#include <cfloat>
+#include <cmath>
+#include <set>
+
+#include "actors/Controller.h"
+#include "actors/Pawn.h"
+#include "actors/Player.h"
+#include "actors/PlayerController.h"
+#include "actors/PlayerState.h"
+#include "config/ConfigDataGroup.h"
+#include "config/ConfigSkills.h"
+#include "core/EngineLauncher.h"
+#include "core/EngineLogger.h"
+#include "core/GameInstance.h"
+#include "net/Connection.h"
+#include "net/NetSystem.h"
+#include "platform/engine/Application.h"
+#include "platform/lua/LuaState.h"
+#include "resources/SoundManager.h"
+#include "ui/LuaExportsBuiltin.h"
+#include "ui/UIClient.h"
+#include "world/GamePlayerState.h"
+#include "world/World.h"
+
+extern "C" {
+#include <lua.h>
+}
+
+namespace Morvane::UI {
+
+namespace Lua = Platform::Lua;
+using Engine::GameInstance;
+using Engine::World;
+
+namespace {
+
+constexpr const char* kInterface = "Morvane.UI.UIInterface.";
+constexpr const char* kStateClass = "Morvane.UI.PlayerState";
+
+// The aiming and casting calls go to the local player's controller; none outside a battle.
+Engine::PlayerController* LocalController() {
+    World* pWorld = World::Instance();
+    return pWorld ? pWorld->GetLocalPlayerController() : nullptr;
+}
+
+// A call whose game-side target is not in this client yet: said once per name, then quiet (the
+// joystick calls come every frame).
+void NotWired(const std::string& strName) {
+    static std::set<std::string> s_said;
+    if (s_said.insert(strName).second)
+        Engine::EngineLogger::LogError("UIInterface." + strName + ": not available in this client, nothing done");
+}
+
+// -- range-checked reads of a script's arguments --
+// A double outside the target type is undefined behaviour in the conversion: refuse it as a
+// Lua error in the calling script instead.
+int32_t ArgInt(Lua::LuaArgs& a, int n) {
+    const double f = a.Number(n);
+    const double t = std::trunc(f);
+    if (!(t >= INT32_MIN && t <= INT32_MAX))
+        throw Lua::LuaArgError("bad argument #" + std::to_string(n) + " to '" + a.Function() + "' (int out of range)");
+    return static_cast<int32_t>(t);
+}
+
+uint32_t ArgUInt(Lua::LuaArgs& a, int n) {
+    const double f = a.Number(n);
+    const double t = std::trunc(f);
+    if (!(t >= 0 && t <= UINT32_MAX))
+        throw Lua::LuaArgError("bad argument #" + std::to_string(n) + " to '" + a.Function() + "' (uint out of range)");
+    return static_cast<uint32_t>(t);
+}
+
+float ArgFloat(Lua::LuaArgs& a, int n) {
+    const double f = a.Number(n);
+    if (std::isfinite(f) && std::fabs(f) > FLT_MAX)
+        throw Lua::LuaArgError("bad argument #" + std::to_string(n) + " to '" + a.Function() + "' (float out of range)");
+    return static_cast<float>(f);
+}
+
+// A vector or rotation as a table: {x =, y =, z = [, w =]} or {x, y, z [, w]}. Read raw, so that
+// no script metamethod runs outside a protected call.
+double TableNumber(Lua::LuaArgs& a, int n, const char* szKey, int nSlot, double fDefault) {
+    lua_State* L = a.RawState();
+    const int idx = a.StackIndex(n);
+    lua_pushstring(L, szKey);
+    lua_rawget(L, idx);
+    if (lua_type(L, -1) != LUA_TNUMBER) {
+        lua_pop(L, 1);
+        lua_rawgeti(L, idx, nSlot);
+    }
+    const bool bNumber = lua_type(L, -1) == LUA_TNUMBER;
+    const double f = bNumber ? lua_tonumber(L, -1) : fDefault;
+    lua_pop(L, 1);
+    if (!bNumber && std::isnan(fDefault))
+        throw Lua::LuaArgError("bad argument #" + std::to_string(n) + " to '" + a.Function() + "' (field " + szKey + " expected)");
+    if (std::isfinite(f) && std::fabs(f) > FLT_MAX)
+        throw Lua::LuaArgError("bad argument #" + std::to_string(n) + " to '" + a.Function() + "' (float out of range)");
+    return f;
+}
+
+Platform::Vector3 ArgVector3(Lua::LuaArgs& a, int n) {
+    if (!a.IsTable(n)) throw Lua::LuaArgError("bad argument #" + std::to_string(n) + " to '" + a.Function() + "' (vector table expected)");
+    return Platform::Vector3(static_cast<float>(TableNumber(a, n, "x", 1, NAN)), static_cast<float>(TableNumber(a, n, "y", 2, NAN)),
+                             static_cast<float>(TableNumber(a, n, "z", 3, NAN)));
+}
+
+Platform::Quaternion ArgRotation(Lua::LuaArgs& a, int n) {
+    if (!a.IsTable(n)) throw Lua::LuaArgError("bad argument #" + std::to_string(n) + " to '" + a.Function() + "' (rotation table expected)");
+    const char* kKeys[] = {"x", "y", "z", "w"};
+    float q[4];
+    for (int i = 0; i < 4; ++i) q[i] = static_cast<float>(TableNumber(a, n, kKeys[i], i + 1, i == 3 ? 1.0 : NAN));
+    return Platform::Quaternion(q[0], q[1], q[2], q[3]);
+}
+
+// A vector for a script: the table Morvane.UI.Vector3 makes ({x =, y =, z =}).
+Lua::LuaValue VectorToLua(Lua::LuaState& state, const Platform::Vector3& v) {
+    Lua::CallResult r = state.Call("Morvane.UI.Vector3", {Lua::LuaValue(v.x), Lua::LuaValue(v.y), Lua::LuaValue(v.z)});
+    return r.bOk && !r.values.empty() ? r.values[0] : Lua::LuaValue();
+}
+
+// What a script holds for a participant's state: the id and the world it was asked in, looked up
+// on every use. The channel (and its state) goes with the battle connection; a stored pointer
+// would outlive it.
+struct PlayerStateHandle {
+    uint32_t nId = 0;
+    std::weak_ptr<const char> wpWorld;
+    Engine::PlayerState* Resolve() const {
+        World* pWorld = World::Instance();
+        if (pWorld == nullptr || wpWorld.expired() || pWorld->AliveCell().lock() != wpWorld.lock()) return nullptr;
+        Engine::Player* pPlayer = pWorld->GetActorChannel<Engine::Player>(nId);
+        return pPlayer ? pPlayer->GetPlayerState() : nullptr;
+    }
+    Engine::GamePlayerState* ResolveGame() const { return dynamic_cast<Engine::GamePlayerState*>(Resolve()); }
+};
+
+Lua::LuaValue PushState(Lua::LuaState& state, uint32_t nId, bool bGame) {
+    Engine::PlayerState* p = bGame ? UIInterface::GetGamePlayerStateByID(nId) : UIInterface::GetPlayerStateByID(nId);
+    if (p == nullptr) return {};
+    auto h = std::make_shared<PlayerStateHandle>();
+    h->nId = nId;
+    h->wpWorld = World::Instance()->AliveCell();
+    return Lua::LuaValue(state.NewObject<PlayerStateHandle>(kStateClass, h));
+}
+
+Engine::SoundManager* Sound() { return GameInstance::HasInstance() ? &GameInstance::Instance().GetSoundManager() : nullptr; }
+
+NetDriver::NetSystem* CurrentNet() {
+    World* pWorld = World::Instance();
+    return pWorld ? pWorld->GetNetSystem() : nullptr;
+}
+
+}  // namespace
+
+// -- queries --
+
+std::shared_ptr<const Config::ConfigSkillsUnit> UIInterface::GetConfigSkillByID(int32_t id) {
+    auto pGroup = Engine::ConfigDataGroup<Config::ConfigSkillsUnit>::Instance();
+    std::shared_ptr<const Config::ConfigSkillsUnit> row = pGroup ? pGroup->Get(id) : nullptr;
+    if (!row) {
+        Engine::EngineLogger::LogError("skill config not found:" + std::to_string(id));
+        return nullptr;
+    }
+    // Every battle reads the shared row; a script's assignment must not reach them.
+    return std::make_shared<const Config::ConfigSkillsUnit>(*row);
+}
+
+int32_t UIInterface::GetFPS() { return GameInstance::HasInstance() ? GameInstance::Instance().GetFPS() : 0; }
+int32_t UIInterface::GetPing() { return GameInstance::HasInstance() ? GameInstance::Instance().GetPing() : 0; }
+
+int32_t UIInterface::GetWorldType() {
+    World* pWorld = World::Instance();
+    return pWorld ? static_cast<int32_t>(pWorld->GetContext().worldType) : 0;
+}
+
+Engine::PlayerState* UIInterface::GetPlayerStateByID(uint32_t nPlayerID) {
+    World* pWorld = World::Instance();
+    if (pWorld == nullptr) return nullptr;
+    Engine::Player* pPlayer = pWorld->GetActorChannel<Engine::Player>(nPlayerID);
+    return pPlayer ? pPlayer->GetPlayerState() : nullptr;
+}
+
+Engine::GamePlayerState* UIInterface::GetGamePlayerStateByID(uint32_t nPlayerID) {
+    return dynamic_cast<Engine::GamePlayerState*>(GetPlayerStateByID(nPlayerID));
+}
+
+Platform::Vector3 UIInterface::GetPlayerPosByID(uint32_t nPlayerID) {
+    World* pWorld = World::Instance();
+    Engine::Player* pPlayer = pWorld ? pWorld->GetActorChannel<Engine::Player>(nPlayerID) : nullptr;
+    Engine::Controller* pController = pPlayer ? pPlayer->GetControllerBase() : nullptr;
+    Engine::Pawn* pPawn = pController ? pController->GetPawn() : nullptr;
+    return pPawn ? pPawn->Position() : Platform::Vector3(0, 0, 0);
+}
+
+uint32_t UIInterface::GetLocalPlayerID() {
+    World* pWorld = World::Instance();
+    return pWorld ? pWorld->GetLocalPlayerID() : 0;
+}
+
+// -- worlds and connections --
+
+void UIInterface::ReLoginGame(bool bAutoLogin, int32_t nTipCode) {
+    ActiveCloseLobbyWorld();
+    if (Engine::EngineLauncher* pLauncher = Engine::EngineLauncher::Instance()) {
+        pLauncher->ReStartUp(bAutoLogin, nTipCode);
+    } else {
+        Engine::EngineLogger::LogError("UIInterface.ReLoginGame: no launcher to restart");
+    }
+}
+
+void UIInterface::ActiveCloseLobbyWorld() {
+    NetDriver::NetSystem* pNet = CurrentNet();
+    if (pNet == nullptr) return;
+    if (NetDriver::Connection* pLobby = pNet->GetLobbyConnectionBase()) pLobby->ActiveClose();
+    if (NetDriver::Connection* pBattle = pNet->GetBattleConnectionBase()) pBattle->ActiveClose();
+}
+
+void UIInterface::SwitchLobbyWorld(const std::string& host, int32_t port) {
+    GameInstance::Instance().SwitchLobbyWorld(host, port, true, 0);
+}
+
+void UIInterface::SwitchBattleWorld(const std::string& host, int32_t port, int32_t roomType, int32_t gameMapID) {
+    GameInstance::Instance().SwitchBattleWorld(host, port, roomType, gameMapID);
+}
+
+void UIInterface::StartLoginLobbyWorld(const std::string& host, int32_t port) {
+    NetDriver::NetSystem* pNet = CurrentNet();
+    NetDriver::Connection* pLobby = pNet ? pNet->GetLobbyConnectionBase() : nullptr;
+    if (pLobby == nullptr) {
+        Engine::EngineLogger::LogError("UIInterface.StartLoginLobbyWorld: no lobby connection");
+        return;
+    }
+    pLobby->ChangeAddr(host, port);
+    pNet->Connect();
+}
+
+void UIInterface::SwitchConnectInLobbyWorld(const std::string& host, int32_t port) {
+    NetDriver::NetSystem* pNet = CurrentNet();
+    if (NetDriver::Connection* pLobby = pNet ? pNet->GetLobbyConnectionBase() : nullptr) pLobby->Switch(host, port);
+}
+
+void UIInterface::SwitchBattleWorldWithInsideTest(const std::string& host, int32_t port, int32_t roomType, int32_t gameMapID,
+                                                  int32_t nHeroID, int32_t nMorvaneID, int32_t nRobNum) {
+    GameInstance::Instance().SwitchWorld(
+        GameInstance::InsideTestWorldContext(host, port, roomType, gameMapID, nHeroID, nMorvaneID, nRobNum));
+}
+
+void UIInterface::SwitchBattleWorldWithNewbieGuide(int32_t roomType, int32_t gameMapID, int32_t nHeroID, int32_t nMorvaneID,
+                                                   int32_t nRobNum) {
+    // The local simulation must run before the battle world begins play.
+    // TODO: VirtualServer.Begin goes here once the tutorial simulation is in the client.
+    NotWired("SwitchBattleWorldWithNewbieGuide (VirtualServer.Begin)");
+    GameInstance::Instance().SwitchWorld(GameInstance::NewbieGuideWorldContext(roomType, gameMapID, nHeroID, nMorvaneID, nRobNum));
+}
+
+// -- sound --
+
+void UIInterface::PlayUISound(int32_t nSoundID) {
+    if (Engine::SoundManager* p = Sound()) p->PlayEffect(nSoundID, true);
+}
+void UIInterface::PlaySound(int32_t nSoundID, bool bForceNotLoop) {
+    if (Engine::SoundManager* p = Sound()) p->PlayEffect(nSoundID, bForceNotLoop);
+}
+void UIInterface::PlayUIMusic(int32_t nSoundID) {
+    if (Engine::SoundManager* p = Sound()) p->PlayMusic(nSoundID);
+}
+void UIInterface::StopUIMusic(float fFadeOutTime) {
+    Engine::SoundManager* p = Sound();
+    if (p == nullptr) return;
+    if (fFadeOutTime > 0) p->FadeOutStopMusic(fFadeOutTime);
+    else p->StopMusic();
+}
+void UIInterface::SetMusicVolume(float volume) {
+    if (Engine::SoundManager* p = Sound()) p->SetMusicVolume(volume * 0.01f);
+}
+void UIInterface::SetSfxVolume(float volume) {
+    if (Engine::SoundManager* p = Sound()) p->SetSoundVolume(volume * 0.01f);
+}
+
+// -- language and platform --
+
+void UIInterface::SyncLanguage(const std::string& strValue) { GameInstance::Instance().SetLanguage(strValue); }
+
+std::string UIInterface::GetLanguageFile() {
+    std::string strResult;
+    UIClient::Instance().SendCommand("CmdGetLanguageFile", {}, [&strResult](const Lua::LuaValues& results) {
+        if (!results.empty()) strResult = results[0].AsString().value_or(std::string());
+    });
+    return strResult;
+}
+
+bool UIInterface::OpenUrl(const std::string& url) {
+    if (Platform::Application::OpenURL(url)) return true;
+    // Never echo the link: it may carry a session or a token.
+    Engine::EngineLogger::LogError("UIInterface.OpenUrl: only http and https links are opened");
+    return false;
+}
+
+// -- export --
+
+void UIInterface::Export(Lua::LuaState& state) {
+    Lua::LuaState* pState = &state;
+    const std::string k = kInterface;
+    auto Fn = [&state, &k](const std::string& strName, Lua::NativeFunction fn) { state.RegisterFunction(k + strName, std::move(fn)); };
+    auto None = [] { return Lua::LuaValues{}; };
+    state.DoString("Morvane = Morvane or {}; Morvane.UI = Morvane.UI or {}\n"
+                   "Morvane.UI.Vector3 = function(x, y, z) return {x = x, y = y, z = z} end", "UIInterface");
+
+    // -- queries --
+    Fn("GetConfigSkillByID", [pState](Lua::LuaArgs& a) {
+        return Lua::LuaValues{LuaExportsBuiltin::PushConfigRow<Config::ConfigSkillsUnit>(*pState, GetConfigSkillByID(ArgInt(a, 1)))};
+    });
+    Fn("GetFPS", [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(GetFPS())}; });
+    Fn("GetPing", [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(GetPing())}; });
+    Fn("GetWorldType", [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(GetWorldType())}; });
+    Fn("GetPlayerStateByID", [pState](Lua::LuaArgs& a) { return Lua::LuaValues{PushState(*pState, ArgUInt(a, 1), false)}; });
+    Fn("GetGamePlayerStateByID", [pState](Lua::LuaArgs& a) { return Lua::LuaValues{PushState(*pState, ArgUInt(a, 1), true)}; });
+    Fn("GetPlayerPosByID", [pState](Lua::LuaArgs& a) {
+        const Platform::Vector3 v = GetPlayerPosByID(ArgUInt(a, 1));
+        return Lua::LuaValues{VectorToLua(*pState, v)};
+    });
+    Fn("GetLocalPlayerID", [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(static_cast<unsigned>(GetLocalPlayerID()))}; });
+
+    // -- worlds and connections --
+    Fn("ReLoginGame", [=](Lua::LuaArgs& a) {
+        ReLoginGame(a.Bool(1), ArgInt(a, 2));
+        return None();
+    });
+    Fn("ActiveCloseLobbyWorld", [=](Lua::LuaArgs&) {
+        ActiveCloseLobbyWorld();
+        return None();
+    });
+    Fn("SwitchLobbyWorld", [=](Lua::LuaArgs& a) {
+        SwitchLobbyWorld(a.String(1), ArgInt(a, 2));
+        return None();
+    });
+    Fn("SwitchBattleWorld", [=](Lua::LuaArgs& a) {
+        SwitchBattleWorld(a.String(1), ArgInt(a, 2), ArgInt(a, 3), ArgInt(a, 4));
+        return None();
+    });
+    Fn("StartLoginLobbyWorld", [=](Lua::LuaArgs& a) {
+        StartLoginLobbyWorld(a.String(1), ArgInt(a, 2));
+        return None();
+    });
+    Fn("SwitchConnectInLobbyWorld", [=](Lua::LuaArgs& a) {
+        SwitchConnectInLobbyWorld(a.String(1), ArgInt(a, 2));
+        return None();
+    });
+    Fn("SwitchBattleWorldWithInsideTest", [=](Lua::LuaArgs& a) {
+        SwitchBattleWorldWithInsideTest(a.String(1), ArgInt(a, 2), ArgInt(a, 3), ArgInt(a, 4), ArgInt(a, 5), ArgInt(a, 6), ArgInt(a, 7));
+        return None();
+    });
+    Fn("SwitchBattleWorldWithNewbieGuide", [=](Lua::LuaArgs& a) {
+        SwitchBattleWorldWithNewbieGuide(ArgInt(a, 1), ArgInt(a, 2), ArgInt(a, 3), ArgInt(a, 4), ArgInt(a, 5));
+        return None();
+    });
+    Fn("SendBattleAction", [=](Lua::LuaArgs& a) {
+        const int32_t nAction = ArgInt(a, 1);
+        const uint32_t nIdUser = ArgUInt(a, 2), nData = ArgUInt(a, 3), nData2 = ArgUInt(a, 4);
+        if (World* pWorld = World::Instance()) pWorld->SendBattleAction(nAction, nIdUser, nData, nData2);
+        return None();
+    });
+
+    // -- battle input: the world's joystick and the local player's aiming and casting --
+    Fn("JoystickOnMove", [=](Lua::LuaArgs& a) {
+        const float x = ArgFloat(a, 1), y = ArgFloat(a, 2);
+        if (World* pWorld = World::Instance()) pWorld->LocalPlayerJoystickMove(x, y);
+        return None();
+    });
+    Fn("JoystickOnMoveEnd", [=](Lua::LuaArgs&) {
+        if (World* pWorld = World::Instance()) pWorld->LocalPlayerJoystickMove(0, 0);
+        return None();
+    });
+    Fn("JoystickOnCastSkillMove", [=](Lua::LuaArgs& a) {
+        const uint32_t nIndex = ArgUInt(a, 1);
+        const float x = ArgFloat(a, 2), y = ArgFloat(a, 3);
+        if (Engine::PlayerController* pLocal = LocalController()) pLocal->MoveSkillIndicator(nIndex, x, y);
+        return None();
+    });
+    Fn("JoystickOnCastSkill", [=](Lua::LuaArgs& a) {
+        const uint32_t nIndex = ArgUInt(a, 1);
+        const bool bSmart = a.Bool(2);
+        if (Engine::PlayerController* pLocal = LocalController()) pLocal->CastSkillByIndex(nIndex, bSmart);
+        return None();
+    });
+    Fn("JoystickOnCastSkillCancel", [=](Lua::LuaArgs& a) {
+        const uint32_t nIndex = ArgUInt(a, 1);
+        if (Engine::PlayerController* pLocal = LocalController()) pLocal->CancelSkillByIndex(nIndex);
+        return None();
+    });
+    Fn("JoystickOnInCancelRect", [=](Lua::LuaArgs& a) {
+        const bool bIn = a.Bool(1);
+        if (Engine::PlayerController* pLocal = LocalController()) pLocal->MoveToCancelRect(bIn);
+        return None();
+    });
+
+    // -- scene effects --
+    Fn("PlaySceneEffectInPlayer", [=](Lua::LuaArgs& a) {
+        const int32_t nEffectID = ArgInt(a, 1), nPlayerID = ArgInt(a, 2);
+        World* pWorld = World::Instance();
+        Engine::Player* pPlayer = pWorld ? pWorld->GetActorChannel<Engine::Player>(static_cast<uint32_t>(nPlayerID)) : nullptr;
+        Engine::Controller* pController = pPlayer ? pPlayer->GetControllerBase() : nullptr;
+        Engine::Pawn* pPawn = pController ? pController->GetPawn() : nullptr;
+        if (pPawn != nullptr) pWorld->SpawnFxActor(nEffectID, pPawn->Position(), pPawn->Rotation(), pPawn, 0, 0);
+        return None();
+    });
+    Fn("PlaySceneEffectInPos", [=](Lua::LuaArgs& a) {
+        const int32_t nEffectID = ArgInt(a, 1);
+        const Platform::Vector3 pos = ArgVector3(a, 2);
+        const Platform::Quaternion rot = ArgRotation(a, 3);
+        if (World* pWorld = World::Instance()) pWorld->SpawnFxActor(nEffectID, pos, rot, nullptr, 0, 0);
+        return None();
+    });
+
+    // -- calls whose game-side target is not in this client yet --
+    // The tutorial (VirtualServer), the local player's input, the interface previews and the
+    // scene effects. Each checks its arguments as the real call will (so scripts meet the same
+    // errors now), logs once and does nothing; the create calls answer 0, no participant made.
+    struct Pending {
+        const char* szName;
+        const char* szArgs;  // i int, u uint, f float, b bool, s string, v vector, r rotation, c callback
+        bool bReturnsId;
+    };
+    static const Pending kPending[] = {
+        {"NewbieGuideInitLocalPlayer", "uuuiiii", false},
+        {"NewbieGuideCreatePlayer", "usvruuuuuuub", true},
+        {"NewbieGuideCreateMonster", "uvruuuuuu", true},
+        {"NewbieGuideRemoveActor", "u", false},
+        {"NewbieGuideLockMove", "b", false},
+        {"NewbieGuideLockAttack", "b", false},
+        {"NewbieGuideLockMorvaneAngerAttack", "b", false},
+        {"NewbieGuideMorvaneAngerFull", "", false},
+        {"NewbieGuideMoveToTargetPos", "fffb", false},
+        {"NewbieGuideTargetMoveToPos", "uvfc", false},
+        {"NewbieGuideTargetAnimatorTrigger", "uss", false},
+        {"NewbieGuideCameraMoveToPos", "vvf", false},
+        {"NewbieGuideCastSkillDamage", "uuui", false},
+        {"NewbieGuideEndBattle", "", false},
+        // Interface previews (UIClient's model and effect holders) are not in this client yet.
+        {"LoadUIEffect", "", false},
+        {"ClearUIEffect", "", false},
+        {"LoadUIModel", "", false},
+        {"LoadUIHeroModel", "", false},
+        {"LoadUIMorvaneModel", "", false},
+        {"ClearUIModel", "", false},
+        {"ClearAllUIModel", "", false},
+        {"PlayUIModelAnimation", "", false},
+        {"SetUIModelColor", "", false},
+    };
+    for (const Pending& stub : kPending) {
+        const std::string strName = stub.szName;
+        const std::string strArgs = stub.szArgs;
+        const bool bId = stub.bReturnsId;
+        Fn(strName, [strName, strArgs, bId](Lua::LuaArgs& a) {
+            for (size_t i = 0; i < strArgs.size(); ++i) {
+                const int n = static_cast<int>(i) + 1;
+                switch (strArgs[i]) {
+                    case 'i': ArgInt(a, n); break;
+                    case 'u': ArgUInt(a, n); break;
+                    case 'f': ArgFloat(a, n); break;
+                    case 'b': a.Bool(n); break;
+                    case 's': a.String(n); break;
+                    case 'v': ArgVector3(a, n); break;
+                    case 'r': ArgRotation(a, n); break;
+                    case 'c': a.OptionalCallback(n); break;
+                }
+            }
+            NotWired(strName);
+            if (bId) return Lua::LuaValues{Lua::LuaValue(0)};
+            return Lua::LuaValues{};
+        });
+    }
+
+    // -- sound --
+    Fn("PlayUISound", [=](Lua::LuaArgs& a) {
+        PlayUISound(ArgInt(a, 1));
+        return None();
+    });
+    Fn("PlaySound", [=](Lua::LuaArgs& a) {
+        PlaySound(ArgInt(a, 1), a.Bool(2));
+        return None();
+    });
+    Fn("PlayUIMusic", [=](Lua::LuaArgs& a) {
+        PlayUIMusic(ArgInt(a, 1));
+        return None();
+    });
+    Fn("StopUIMusic", [=](Lua::LuaArgs& a) {
+        StopUIMusic(ArgFloat(a, 1));
+        return None();
+    });
+    Fn("SetMusicVolume", [=](Lua::LuaArgs& a) {
+        SetMusicVolume(ArgFloat(a, 1));
+        return None();
+    });
+    Fn("SetSfxVolume", [=](Lua::LuaArgs& a) {
+        SetSfxVolume(ArgFloat(a, 1));
+        return None();
+    });
+
+    // -- language and platform --
+    Fn("SyncLanguage", [=](Lua::LuaArgs& a) {
+        SyncLanguage(a.String(1));
+        return None();
+    });
+    Fn("GetLanguageFile", [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(GetLanguageFile())}; });
+    Fn("OpenUrl", [](Lua::LuaArgs& a) { return Lua::LuaValues{Lua::LuaValue(OpenUrl(a.String(1)))}; });
+
+    // -- participant states (what GetPlayerStateByID and GetGamePlayerStateByID hand out) --
+    using H = PlayerStateHandle;
+    auto Need = [](H& h) -> Engine::PlayerState& {
+        Engine::PlayerState* p = h.Resolve();
+        if (p == nullptr) throw Lua::LuaArgError("the participant is gone");
+        return *p;
+    };
+    auto NeedGame = [](H& h) -> Engine::GamePlayerState& {
+        Engine::GamePlayerState* p = h.ResolveGame();
+        if (p == nullptr) throw Lua::LuaArgError("the participant is gone or has no game state");
+        return *p;
+    };
+    state.RegisterClass<H>(kStateClass)
+        .Method("IsValid", [](H& h, Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(h.Resolve() != nullptr)}; })
+        .Method("SetAttribute", [=](H& h, Lua::LuaArgs& a) {
+            Need(h).SetAttribute(ArgInt(a, 1), ArgFloat(a, 2));
+            return None();
+        })
+        .Method("GetAttribute", [=](H& h, Lua::LuaArgs& a) {
+            return Lua::LuaValues{Lua::LuaValue(static_cast<double>(Need(h).GetAttribute(ArgInt(a, 1))))};
+        })
+        .Method("Init", [=](H& h, Lua::LuaArgs& a) {
+            Need(h).Init(ArgUInt(a, 1), ArgUInt(a, 2), ArgUInt(a, 3), ArgUInt(a, 4), a.String(5));
+            return None();
+        })
+        .Method("InitHero", [=](H& h, Lua::LuaArgs& a) {
+            NeedGame(h).InitHero(ArgUInt(a, 1), ArgUInt(a, 2), ArgUInt(a, 3));
+            return None();
+        })
+        .Method("GetHeroFacadeID", [=](H& h, Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(NeedGame(h).GetHeroFacadeID())}; })
+        .Method("IsLittleSkillCanCast", [=](H& h, Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(NeedGame(h).IsLittleSkillCanCast())}; })
+        .Method("IsBigSkillCanCast", [=](H& h, Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(NeedGame(h).IsBigSkillCanCast())}; })
+        .Indexer(
+            [](H& h, Lua::LuaArgs& a) {
+                Engine::PlayerState* p = h.Resolve();
+                const std::optional<std::string> key = a.Get(1).AsString();
+                if (p == nullptr || !key) return Lua::LuaValues{Lua::LuaValue()};
+                if (*key == "ID") return Lua::LuaValues{Lua::LuaValue(static_cast<unsigned>(p->ID()))};
+                if (*key == "TypeID") return Lua::LuaValues{Lua::LuaValue(static_cast<unsigned>(p->TypeID()))};
+                if (*key == "Skin") return Lua::LuaValues{Lua::LuaValue(static_cast<unsigned>(p->Skin()))};
+                if (*key == "Camp") return Lua::LuaValues{Lua::LuaValue(static_cast<unsigned>(p->Camp()))};
+                if (*key == "Name") return Lua::LuaValues{Lua::LuaValue(p->Name())};
+                Engine::GamePlayerState* g = dynamic_cast<Engine::GamePlayerState*>(p);
+                if (g == nullptr) return Lua::LuaValues{Lua::LuaValue()};
+                if (*key == "HeroID") return Lua::LuaValues{Lua::LuaValue(static_cast<unsigned>(g->HeroID))};
+                if (*key == "HeroTypeID") return Lua::LuaValues{Lua::LuaValue(static_cast<unsigned>(g->HeroTypeID))};
+                if (*key == "HeroSkin") return Lua::LuaValues{Lua::LuaValue(static_cast<unsigned>(g->HeroSkin))};
+                if (*key == "LittleSkillNumMax") return Lua::LuaValues{Lua::LuaValue(g->LittleSkillNumMax)};
+                if (*key == "LittleSkillEnergySpeed") return Lua::LuaValues{Lua::LuaValue(g->LittleSkillEnergySpeed)};
+                if (*key == "BigSkillAngryMax") return Lua::LuaValues{Lua::LuaValue(g->BigSkillAngryMax)};
+                if (*key == "BigSkillAngrySpeed") return Lua::LuaValues{Lua::LuaValue(g->BigSkillAngrySpeed)};
+                if (*key == "ProtectValue") return Lua::LuaValues{Lua::LuaValue(static_cast<double>(g->ProtectValue))};
+                return Lua::LuaValues{Lua::LuaValue()};
+            },
+            [=](H& h, Lua::LuaArgs& a) {
+                Engine::GamePlayerState& g = NeedGame(h);
+                const std::string key = a.String(1);
+                if (key == "HeroID") g.HeroID = ArgUInt(a, 2);
+                else if (key == "HeroTypeID") g.HeroTypeID = ArgUInt(a, 2);
+                else if (key == "HeroSkin") g.HeroSkin = ArgUInt(a, 2);
+                else if (key == "LittleSkillNumMax") g.LittleSkillNumMax = ArgInt(a, 2);
+                else if (key == "LittleSkillEnergySpeed") g.LittleSkillEnergySpeed = ArgInt(a, 2);
+                else if (key == "BigSkillAngryMax") g.BigSkillAngryMax = ArgInt(a, 2);
+                else if (key == "BigSkillAngrySpeed") g.BigSkillAngrySpeed = ArgInt(a, 2);
+                else if (key == "ProtectValue") g.ProtectValue = ArgFloat(a, 2);
+                else throw Lua::LuaArgError("no writable property " + key);
+                return None();
+            });
+}
+
+}  // namespace Morvane::UI

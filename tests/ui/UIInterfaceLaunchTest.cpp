@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "core/EngineLauncher.h"
+#include "core/EngineLauncherRes.h"
+#include "core/GameInstance.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/AssetBundle.h"
+#include "platform/engine/BundleWriter.h"
+#include "platform/engine/FrameDriver.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Time.h"
+#include "platform/lua/LuaState.h"
+#include "platform/uikit/UIPackage.h"
+#include "support/LogCapture.h"
+#include "support/LuaUI.h"
+#include "support/TempDir.h"
+#include "ui/SDKInterface.h"
+#include "ui/UIInterface.h"
+#include "world/ClassRegistry.h"
+#include "world/GameModeBase.h"
+#include "world/World.h"
+
+namespace {
+
+using Engine::EngineLauncher;
+using Engine::EngineLauncherRes;
+using Engine::GameInstance;
+
+// A mode whose tick fails, as a handler with a fault would.
+class ThrowingMode : public Engine::GameModeBase {
+public:
+    void Tick(float) override { throw std::runtime_error("mode tick broke"); }
+};
+
+class LaunchFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::FrameDriver::ResetForTest();
+        GameInstance::ResetForTest();
+        if (EngineLauncherRes::HasInstance()) EngineLauncherRes::Instance().Dispose();
+        SDKInterface::ResetForTest();
+        Platform::Application::SetPersistentDataPath(dir.Path().string());
+        Morvane::Test::LuaUI::Instance().ResetForTest();
+    }
+    void TearDown() override {
+        Platform::FrameDriver::ResetForTest();
+        GameInstance::ResetForTest();
+        if (EngineLauncherRes::HasInstance()) EngineLauncherRes::Instance().Dispose();
+        SDKInterface::ResetForTest();
+        Morvane::Test::LuaUI::Instance().Stop();
+    }
+    static EngineLauncher* Create() {
+        return Platform::SceneObject::Create("EngineLauncher")->AddComponent<EngineLauncher>(std::string("AppVersion=1.0.0\nResVesion=4\n"));
+    }
+    static void Frames(int n) {
+        for (int i = 0; i < n; ++i) Platform::FrameDriver::Frame(1.0f / 60);
+    }
+    TestSupport::TempDir dir;
+};
+
+TEST_F(LaunchFixture, ReLoginRestartsTheLaunchWithTheScriptsLoginFlags) {
+    Create();
+    Frames(2);
+    ASSERT_NE(GameInstance::Instance().GetWorld(), nullptr);
+    Platform::BundleWriter writer("bag_relogin");
+    writer.Add("package", Platform::AssetType::UIPackage, std::string(R"({"name": "Bag", "components": []})"));
+    ASSERT_NE(Platform::UI::UIPackage::AddPackage(Platform::AssetBundle::LoadFromMemory(writer.Build())), nullptr);
+    Morvane::UI::UIInterface::ReLoginGame(true, 3);
+    EXPECT_EQ(GameInstance::Instance().GetWorld(), nullptr) << "the clean-up runs within the call";
+    EXPECT_EQ(Platform::UI::UIPackage::GetByName("Bag"), nullptr) << "every interface package goes with the interface";
+    Frames(2);
+    Engine::World* pWorld = GameInstance::Instance().GetWorld();
+    ASSERT_NE(pWorld, nullptr);
+    EXPECT_EQ(pWorld->GetContext().worldType, Engine::WorldType::Lobby);
+    EXPECT_TRUE(pWorld->GetContext().URL.autoLogin);
+    EXPECT_EQ(pWorld->GetContext().URL.tipCode, 3);
+}
+
+TEST_F(LaunchFixture, AFrameThatThrowsIsLoggedAndTheNextFrameRuns) {
+    Engine::ClassRegistry<Engine::GameModeBase>::Register<ThrowingMode>("ThrowingMode");
+    Create();
+    Frames(2);
+    ASSERT_NE(GameInstance::Instance().GetWorld(), nullptr);
+    GameInstance::Instance().SwitchGameMode("ThrowingMode");
+    TestSupport::LogCapture log;
+    const int64_t nBefore = Platform::Time::frameCount();
+    Frames(2);
+    EXPECT_TRUE(log.Contains("EngineLauncher.Update: mode tick broke"));
+    EXPECT_EQ(Platform::Time::frameCount(), nBefore + 2);
+    Engine::ClassRegistry<Engine::GameModeBase>::Unregister("ThrowingMode");
+}
+
+}  // namespace
