@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "support/AllocationCount.h"
 #include "actors/FxActor.h"
 #include "actors/FxBehaviours.h"
 #include "actors/LinkFxActor.h"
@@ -26,24 +27,6 @@
 #include "platform/engine/Time.h"
 #include "world/World.h"
 
-namespace {
-std::atomic<uint64_t> g_nAllocations{0};
-}
-
-// The replaced pair below is consistent (malloc under new, free under delete); g++ cannot see
-// that once it inlines the library's own new-expressions and warns about every free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t nSize) {
-    g_nAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(nSize == 0 ? 1 : nSize)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t nSize) { return operator new(nSize); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -160,9 +143,9 @@ void Report(benchmark::State& state, uint64_t nAllocations) {
 void BM_EffectsTick(benchmark::State& state) {
     Battle battle;
     battle.GameFrame();  // warm up
-    const uint64_t nBefore = g_nAllocations.load();
+    const uint64_t nBefore = BenchSupport::Allocations();
     for (auto _ : state) battle.GameFrame();
-    Report(state, g_nAllocations.load() - nBefore);
+    Report(state, BenchSupport::Allocations() - nBefore);
     if (battle.Ticking() != kEffects) state.SkipWithError("an effect ended during the run");
 }
 BENCHMARK(BM_EffectsTick);
@@ -176,9 +159,9 @@ void BM_EffectsTickWithBehaviours(benchmark::State& state) {
     battle.EngineFrame();
     uint64_t nGame = 0;
     for (auto _ : state) {
-        const uint64_t n0 = g_nAllocations.load();
+        const uint64_t n0 = BenchSupport::Allocations();
         battle.GameFrame();
-        nGame += g_nAllocations.load() - n0;
+        nGame += BenchSupport::Allocations() - n0;
         battle.EngineFrame();
     }
     Report(state, nGame);
@@ -201,10 +184,10 @@ void BM_EffectsPoolChurn(benchmark::State& state) {
         battle.GameFrame();
     };
     for (size_t i = 0; i < battle.timedFx.size(); ++i) Cycle();  // warm up: every pooled slot used once
-    const uint64_t nBefore = g_nAllocations.load();
+    const uint64_t nBefore = BenchSupport::Allocations();
     const size_t nActors = battle.world.GetActorCount();
     for (auto _ : state) Cycle();
-    Report(state, g_nAllocations.load() - nBefore);
+    Report(state, BenchSupport::Allocations() - nBefore);
     if (battle.world.GetActorCount() != nActors) state.SkipWithError("the pool made new effects");
 }
 BENCHMARK(BM_EffectsPoolChurn);

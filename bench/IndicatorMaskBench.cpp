@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/AllocationCount.h"
 #include "actors/LineSkillIndicator.h"
 #include "actors/Player.h"
 #include "actors/SkillIndicatorSector.h"
@@ -32,27 +33,6 @@
 #include "world/Terrain.h"
 #include "world/World.h"
 
-namespace {
-
-std::atomic<bool> g_bCount{false};
-std::atomic<long> g_nAllocs{0};
-
-}  // namespace
-
-// The replaced set below is consistent (malloc under new, free under delete); g++ cannot see
-// that once it inlines the library's own new-expressions and warns about every free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-    if (g_bCount.load(std::memory_order_relaxed)) g_nAllocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -141,11 +121,9 @@ void RunTicks(benchmark::State& state, const char* szName, const Platform::Vecto
     for (auto _ : state) {
         fAngle += 7.f;  // a turning stick: a new direction every frame
         p->SetRotation(Platform::Quaternion::AngleAxis(fAngle, Platform::Vector3::up));
-        g_nAllocs.store(0, std::memory_order_relaxed);
-        g_bCount.store(true, std::memory_order_relaxed);
+        const uint64_t nBefore = BenchSupport::Allocations();
         p->Tick(0.016f);
-        g_bCount.store(false, std::memory_order_relaxed);
-        nAllocs += g_nAllocs.load(std::memory_order_relaxed);
+        nAllocs += static_cast<long>(BenchSupport::Allocations() - nBefore);
     }
     p->EndFX();
     state.counters["ticks_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

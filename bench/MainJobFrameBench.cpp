@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/AllocationCount.h"
 #include "core/EngineLauncher.h"
 #include "core/GameInstance.h"
 #include "platform/engine/Application.h"
@@ -22,22 +23,6 @@
 #include "platform/engine/SceneObject.h"
 #include "world/World.h"
 
-namespace {
-std::atomic<uint64_t> g_nAllocations{0};
-}
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t nSize) {
-    g_nAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(nSize == 0 ? 1 : nSize)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t nSize) { return operator new(nSize); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -77,9 +62,9 @@ void BM_MainJobSteadyFrame(benchmark::State& state) {
         state.SkipWithError("the lobby world was never reached");
         return;
     }
-    const uint64_t nBefore = g_nAllocations.load();
+    const uint64_t nBefore = BenchSupport::Allocations();
     for (auto _ : state) Platform::FrameDriver::Frame(kFrame);
-    const double fPerFrame = static_cast<double>(g_nAllocations.load() - nBefore) / static_cast<double>(state.iterations());
+    const double fPerFrame = static_cast<double>(BenchSupport::Allocations() - nBefore) / static_cast<double>(state.iterations());
     state.counters["allocs_per_frame"] = fPerFrame;
     std::printf("goal: 0 allocations per steady frame of the main job: %.3f (%s)\n", fPerFrame, fPerFrame == 0 ? "met" : "NOT MET");
 }

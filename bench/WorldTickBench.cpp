@@ -8,27 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "support/AllocationCount.h"
 #include "actors/Actor.h"
 #include "world/World.h"
 
-namespace {
-std::atomic<uint64_t> g_nAllocations{0};
-}
-
-// The replaced pair below is consistent (malloc under new, free under delete); g++ cannot see
-// that once it inlines the library's own new-expressions and warns about every free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t nSize) {
-    g_nAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(nSize == 0 ? 1 : nSize)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t nSize) { return operator new(nSize); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -82,9 +65,9 @@ void BM_WorldTick(benchmark::State& state) {
     const int nActors = static_cast<int>(state.range(0));
     Scene scene(nActors);
     scene.world.Tick(1.0f / 60);  // warm up: first frame
-    const uint64_t nBefore = g_nAllocations.load();
+    const uint64_t nBefore = BenchSupport::Allocations();
     for (auto _ : state) scene.world.Tick(1.0f / 60);
-    ReportPerFrame(state, nActors, g_nAllocations.load() - nBefore);
+    ReportPerFrame(state, nActors, BenchSupport::Allocations() - nBefore);
 }
 BENCHMARK(BM_WorldTick)->Arg(1000)->Arg(10000);
 
@@ -104,9 +87,9 @@ void BM_WorldTickWithPoolCycles(benchmark::State& state) {
         scene.world.Tick(1.0f / 60);
     };
     Cycle();  // warm up: the pool's inner tables exist from now on
-    const uint64_t nBefore = g_nAllocations.load();
+    const uint64_t nBefore = BenchSupport::Allocations();
     for (auto _ : state) Cycle();
-    ReportPerFrame(state, nActors, g_nAllocations.load() - nBefore);
+    ReportPerFrame(state, nActors, BenchSupport::Allocations() - nBefore);
     if (scene.world.GetActorCount() != static_cast<size_t>(nActors)) state.SkipWithError("the pool made new actors");
 }
 BENCHMARK(BM_WorldTickWithPoolCycles)->Arg(1000);
