@@ -191,6 +191,8 @@ bool PointAtUpdateServer(const std::string& strURL) {
             if (!config.is_object()) config = nlohmann::json::object();
             if (!config["LoginBox"].is_object()) config["LoginBox"] = nlohmann::json::object();
             config["LoginBox"]["resUpdateUrl"] = strURL;
+            // A missing flag reads as on: a configuration made up here must not pop the notice.
+            if (!config["LoginBox"].contains("showLoginPop")) config["LoginBox"]["showLoginPop"] = "0";
             reply.items[1] = config.dump();
         }
     }
@@ -268,6 +270,11 @@ int main(int argc, char** argv) {
         if (Engine::EngineLauncherRes::Instance().LaunchFailed()) {
             Platform::Debug::LogError(Util::Format("morvane: the launch failed at frame {0}", nFrames));
             break;
+        }
+        // Headless, the program is the player: with an update server named it accepts the offer.
+        if (!opt.strUpdateURL.empty() && Engine::EngineLauncherRes::Instance().IsOfferingDownload()) {
+            Platform::Debug::Log("morvane: the update offer is accepted");
+            if (Engine::EngineLauncherResUI* pUI = Engine::EngineLauncherRes::Instance().UI()) pUI->OnClickTipOk();
         }
         if (nLobbyFrame < 0 && InLobbyWorld()) {
             nLobbyFrame = nFrames;

@@ -13,6 +13,7 @@
 #include "core/EventDispatcher.h"
 #include "core/GameInstance.h"
 #include "platform/engine/AssetBundle.h"
+#include "platform/engine/Debug.h"
 #include "platform/engine/Asset.h"
 #include "platform/uikit/GRoot.h"
 #include "platform/engine/Component.h"
@@ -211,8 +212,10 @@ const char* EngineLauncherRes::StepName(LaunchStep eStep) {
 }
 
 void EngineLauncherRes::SetStep(LaunchStep eStep) {
-    // Step 3 runs again after a confirmed notice or a refresh: one line per step entered.
-    if (eStep != m_eStep) MLOG_INFO_FMT("launch step {0}", StepName(eStep));
+    // Step 3 runs again after a confirmed notice or a refresh: one line per step entered. The
+    // engine log, not MLOG_INFO: the steps show in every build, whatever its log levels.
+    m_bOfferingDownload = false;
+    if (eStep != m_eStep) Platform::Debug::Log(Util::Format("launch step {0}", StepName(eStep)));
     m_eStep = eStep;
 }
 
@@ -354,17 +357,20 @@ void EngineLauncherRes::StartStepByUpdateRes() {
 
 void EngineLauncherRes::OnNewVersionCheckNone() {
     if (!InStep(LaunchStep::UpdateRes)) return;
+    m_bOfferingDownload = false;
     OnUpdateResSuccess();
 }
 
 void EngineLauncherRes::OnNewVersionCheckSuccess() {
     if (!InStep(LaunchStep::UpdateRes)) return;
+    m_bOfferingDownload = false;
     TipStepByKey(TIP_KEY::KEY_UPDATE_RESOURCE_SUCCESS);
     OnUpdateResSuccess();
 }
 
 void EngineLauncherRes::OnNewVersionBigVersionUpdate() {
     if (!InStep(LaunchStep::UpdateRes)) return;
+    m_bOfferingDownload = false;
     HideUILoading();
     TipStep("");
     ShowSingleTipWindows(
@@ -384,6 +390,7 @@ std::string EngineLauncherRes::DownloadWindowContent(const std::string& strUpdat
 
 void EngineLauncherRes::OnNewVersionCheckUpdate(int nNewVersion, int nSize) {
     if (!InStep(LaunchStep::UpdateRes)) return;
+    m_bOfferingDownload = false;
     if (nSize <= 0) {
         // An offer of nothing would leave the chain waiting for ever: it is a failed check.
         MLOG_ERROR_FMT("EngineLauncherRes: update {0} offered with size {1}", nNewVersion, nSize);
@@ -396,10 +403,12 @@ void EngineLauncherRes::OnNewVersionCheckUpdate(int nNewVersion, int nSize) {
                          ConfigUtils::GetCSStringByKey(TIP_KEY::KEY_OK), ConfigUtils::GetCSStringByKey(TIP_KEY::KEY_QUIT), false,
                          [] {
                              if (!HasInstance() || !Instance().InStep(LaunchStep::UpdateRes)) return;
+                             Instance().m_bOfferingDownload = false;
                              auto pHost = Instance().m_wpHost.lock();
                              VersionManager::Instance().RunDownloadUpdateRes(pHost.get());
                          },
                          [] { EngineLauncher::ApplicationQuit(); }, nullptr, true);
+    m_bOfferingDownload = UI() != nullptr;
 }
 
 int EngineLauncherRes::DownloadPercent(int64_t nDownSize, int64_t nAllSize) {
@@ -433,6 +442,7 @@ void EngineLauncherRes::ShowUpdateFailWindow() {
 
 void EngineLauncherRes::OnNewVersionCheckFail() {
     if (!InStep(LaunchStep::UpdateRes)) return;
+    m_bOfferingDownload = false;
     HideUILoading();
     MLOG_ERROR("EngineLauncherRes: Update Resource Fail");
     ShowUpdateFailWindow();
@@ -440,6 +450,7 @@ void EngineLauncherRes::OnNewVersionCheckFail() {
 
 void EngineLauncherRes::OnNewVersionCompressFail(int nErrorCode) {
     if (!InStep(LaunchStep::UpdateRes)) return;
+    m_bOfferingDownload = false;
     HideUILoading();
     MLOG_ERROR_FMT("EngineLauncherRes: Compress Resource Fail By Code {0}", nErrorCode);
     TipStepByFormatKey(TIP_KEY::KEY_COMPRESS_RESOURCE_FAIL, std::to_string(nErrorCode));
@@ -503,7 +514,7 @@ void EngineLauncherRes::AllStepDone() {
     HideUILoading();
     Util::SystemAdapter::EnableHighLoadingMode(false);
     if (ModelManager* pManager = ModelManager::Instance()) pManager->LoadCommonRes();
-    MLOG_INFO("launch step done");
+    Platform::Debug::Log("launch step done");
     OnAllStepDone();
 }
 

@@ -60,6 +60,8 @@ public:
     bool IsLaunching() const { return m_bLaunching; }
     LaunchStep Step() const { return m_bLaunching ? m_eStep : LaunchStep::Idle; }
     static const char* StepName(LaunchStep eStep);
+    // The download window of an update offer is up and waits for the player's answer.
+    bool IsOfferingDownload() const { return InStep(LaunchStep::UpdateRes) && m_bOfferingDownload; }
 
     // -- the steps --
     void StartStepByDecompressFile();   // 1
@@ -136,6 +138,7 @@ private:
     std::vector<DoneAction> m_lstActionDone;      // pending done actions, in the order added
     bool m_bLaunching = false;                    // StartUp ran and AllStepDone has not
     LaunchStep m_eStep = LaunchStep::Idle;        // meaningful only while m_bLaunching
+    bool m_bOfferingDownload = false;             // the 306 window is up, unanswered
     std::weak_ptr<Platform::Component> m_wpUI;    // the launch interface (an EngineLauncherResUI)
     Platform::UI::StringSource m_uiStrings;       // the interface texts installed by step 7
     bool m_bConfirmLoginBox = false;              // the login notice was confirmed in this launch
