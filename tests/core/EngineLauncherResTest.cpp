@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <string>
 #include <vector>
 
@@ -37,15 +35,7 @@ protected:
     // A device with a platform SDK whose configuration is strConfig.
     // 9999 (no platform SDK) skips the update check, which would otherwise go to the network.
     void WithConfig(const std::string& strConfig, int nPlatform = SDKInterface::PLATFORM_CODE_TARVIK) {
-        Platform::AndroidActivity::Instance().LoadProfile(
-            R"({"methods": {"GetPlatform": {"args": [], "returns": "int", "result": )" + std::to_string(nPlatform) + R"(},
-                "InitSDK": )" + Method("InitSDK", "InitSDKResult", strConfig, true) + R"(,
-                "SDKLoadConfig": )" + Method("SDKLoadConfig", "LoadConfigResult", strConfig, false) + "}}");
-    }
-    static std::string Method(const char*, const char* szReply, const std::string& strConfig, bool bInitArgs) {
-        nlohmann::json m = {{"args", bInitArgs ? nlohmann::json({"string", "bool", "bool", "bool"}) : nlohmann::json::array()},
-                            {"replies", nlohmann::json::array({{{"operation", szReply}, {"items", {"1", strConfig, "0"}}, {"delay", 1}}})}};
-        return m.dump();
+        env.SetSdkConfig(strConfig, nPlatform);
     }
     // The store window parks the chain in the update step: the application is below the minimum.
     void ParkInUpdateStep(const std::string& strExtraLoginBox = "") {

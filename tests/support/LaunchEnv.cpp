@@ -113,12 +113,13 @@ void LaunchEnv::SetSdkProfile(const std::string& strJson) const {
     Platform::AndroidActivity::Instance().LoadProfile(strJson);
 }
 
-void LaunchEnv::SetSdkConfig(const std::string& strConfigJson) const {
+void LaunchEnv::SetSdkConfig(const std::string& strConfigJson, int nPlatform) const {
     using Json = nlohmann::json;
     const Json reply = Json::array({"1", strConfigJson, "0"});
     const Json profile = {
         {"methods",
-         {{"InitSDK",
+         {{"GetPlatform", {{"args", Json::array()}, {"returns", "int"}, {"result", nPlatform}}},
+          {"InitSDK",
            {{"args", {"string", "bool", "bool", "bool"}},
             {"replies", Json::array({{{"operation", "InitSDKResult"}, {"items", reply}, {"delay", 1}}})}}},
           {"SDKLoadConfig", {{"args", Json::array()}, {"replies", Json::array({{{"operation", "LoadConfigResult"}, {"items", reply}, {"delay", 1}}})}}}}}};

@@ -36,8 +36,9 @@ public:
 
     // What the desktop activity answers, laid over its default profile.
     void SetSdkProfile(const std::string& strJson) const;
-    // The SDK's configuration text in the InitSDK and SDKLoadConfig replies (a JSON object).
-    void SetSdkConfig(const std::string& strConfigJson) const;
+    // A device whose platform SDK (platform code nPlatform; 9999, none, skips the update check)
+    // answers InitSDK and SDKLoadConfig with this configuration text.
+    void SetSdkConfig(const std::string& strConfigJson, int nPlatform) const;
 
     // Creates the entry object, which starts the launch at once.
     Engine::EngineLauncher* CreateLauncher(std::optional<std::string> asset = std::string("AppVersion=1.0.4\nResVesion=7\n"));
