@@ -24,19 +24,19 @@
 #include "platform/engine/Time.h"
 #include "platform/lua/LuaValue.h"
 #include "platform/sdk/AndroidActivity.h"
-#include "resources/HttpRequest.h"
-#include "ui/SDKInterface.h"
 #include "ui/UIClient.h"
 #include "util/Formatter.h"
 #include "world/World.h"
+#include "resources/HttpRequest.h"
+#include "ui/SDKInterface.h"
+
+// The launch interface package, built into the program from content/builtin/.
+#include "BuiltinResources.inc"
 
 namespace {
 
 constexpr int kDefaultFrames = 120;
 constexpr const char* kVersionAsset = "version.txt";  // the version text asset at the package root
-
-// The launch interface package, built into the program from content/builtin/.
-#include "BuiltinResources.inc"
 
 struct Options {
     int nFrames = kDefaultFrames;
@@ -271,14 +271,14 @@ int main(int argc, char** argv) {
             Platform::Debug::LogError(Util::Format("morvane: the launch failed at frame {0}", nFrames));
             break;
         }
+        if (nLobbyFrame < 0 && InLobbyWorld()) {
+            nLobbyFrame = nFrames;
+            Platform::Debug::Log(Util::Format("morvane: lobby world reached at frame {0}, showing {1}", nFrames, LobbyScreen()));
+        }
         // Headless, the program is the player: with an update server named it accepts the offer.
         if (!opt.strUpdateURL.empty() && Engine::EngineLauncherRes::Instance().IsOfferingDownload()) {
             Platform::Debug::Log("morvane: the update offer is accepted");
             if (Engine::EngineLauncherResUI* pUI = Engine::EngineLauncherRes::Instance().UI()) pUI->OnClickTipOk();
-        }
-        if (nLobbyFrame < 0 && InLobbyWorld()) {
-            nLobbyFrame = nFrames;
-            Platform::Debug::Log(Util::Format("morvane: lobby world reached at frame {0}, showing {1}", nFrames, LobbyScreen()));
         }
     }
     const int nFps = Engine::GameInstance::HasInstance() ? Engine::GameInstance::Instance().GetFPS() : 0;

@@ -26,6 +26,7 @@
 #include "resources/VersionManager.h"
 #include "ui/SDKInterface.h"
 #include "util/SystemAdapter.h"
+#include "util/Utils.h"
 #include "ui/UIHelper.h"
 #include "ui/UIClient.h"
 #include "ui/UIController.h"
@@ -33,36 +34,6 @@
 
 namespace Engine {
 
-namespace {
-
-// Signed 32-bit decimal with surrounding white space and a leading sign; anything else is 0.
-int32_t ParseInt32(std::string_view strText) {
-    auto IsSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    size_t nBegin = 0;
-    size_t nEnd = strText.size();
-    while (nBegin < nEnd && IsSpace(strText[nBegin])) ++nBegin;
-    while (nEnd > nBegin && IsSpace(strText[nEnd - 1])) --nEnd;
-    std::string_view strNum = strText.substr(nBegin, nEnd - nBegin);
-    if (strNum.empty()) return 0;
-    size_t i = 0;
-    bool bNegative = false;
-    if (strNum[0] == '+' || strNum[0] == '-') {
-        bNegative = strNum[0] == '-';
-        i = 1;
-    }
-    if (i == strNum.size()) return 0;
-    int64_t nValue = 0;
-    for (; i < strNum.size(); ++i) {
-        if (strNum[i] < '0' || strNum[i] > '9') return 0;
-        nValue = nValue * 10 + (strNum[i] - '0');
-        if (nValue > static_cast<int64_t>(INT32_MAX) + 1) return 0;
-    }
-    if (bNegative) nValue = -nValue;
-    if (nValue < INT32_MIN || nValue > INT32_MAX) return 0;
-    return static_cast<int32_t>(nValue);
-}
-
-}  // namespace
 
 void EngineLauncherRes::StartLuaInterface() {
     ShowUILoading();
@@ -130,7 +101,7 @@ AppVersionInfo EngineLauncherRes::ParseVersionText(std::string_view strText) {
         if (strKey == "AppVersion") {
             info.strAppVersion = std::string(strValue);
         } else if (strKey == "ResVesion") {
-            info.nAppResVersion = ParseInt32(strValue);
+            info.nAppResVersion = Util::Utils::GetInt(strValue);
         }
     }
     return info;
