@@ -121,7 +121,12 @@ UIPackage* UIPackage::AddPackageFromResource(const std::string& strResourcePath)
         return nullptr;
     }
     // Packed into an in-memory bundle so that it is held and removed like any other package.
-    BundleWriter writer("resources/" + strResourcePath);
+    // Added already: that package, without opening its bundle a second time.
+    const std::string strBundle = "resources/" + strResourcePath;
+    for (const auto& p : Packages()) {
+        if (p->m_pDescBundle && p->m_pDescBundle->name() == strBundle) return p.get();
+    }
+    BundleWriter writer(strBundle);
     writer.Add(pAsset->name(), AssetType::UIPackage, pAsset->bytes());
     const std::shared_ptr<AssetBundle> pBundle = AssetBundle::LoadFromMemory(writer.Build());
     UIPackage* pPackage = Add(pBundle, pBundle);
