@@ -51,7 +51,8 @@ public:
     void Init() override;
     void Dispose() override;
 
-    // Preparation, then the steps. pHost runs the multi-frame steps (null: they run at once).
+    // Preparation, then the steps. pHost (the entry object) runs the multi-frame steps; without
+    // one the first-run copy never reports and the update check ends in its retry window.
     // A StartUp while a launch is still running is ignored, with a warning: a duplicate
     // expansion-file reply would otherwise start a second chain.
     void StartUp(Platform::Component* pHost, bool bReStartUp, DoneAction action);
