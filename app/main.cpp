@@ -10,12 +10,16 @@
 #include <sstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "core/EngineLauncher.h"
 #include "core/EngineLauncherRes.h"
+#include "core/EngineLauncherResUI.h"
 #include "core/GameInstance.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/FrameDriver.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "platform/lua/LuaValue.h"
@@ -24,6 +28,11 @@
 #include "ui/UIClient.h"
 #include "util/Formatter.h"
 #include "world/World.h"
+#include "resources/HttpRequest.h"
+#include "ui/SDKInterface.h"
+
+// The launch interface package, built into the program from content/builtin/.
+#include "BuiltinResources.inc"
 
 namespace {
 
@@ -38,6 +47,8 @@ struct Options {
     std::string strPackage = MORVANE_DEFAULT_PACKAGE;
     std::string strPersistent;
     std::string strSdkProfile;  // empty: the desktop activity's default profile
+    std::string strUpdateURL;   // empty: whatever the SDK profile's configuration names
+    std::string strCAFile;      // empty: the system's trust store
     Platform::ILogSink::Level eLogLevel = Platform::ILogSink::Info;
 };
 
@@ -52,6 +63,9 @@ void PrintHelp() {
         "  --package DIR       the application package folder (default: the demo package)\n"
         "  --persistent DIR    the writable data folder (default: DIR of the package + \"-data\")\n"
         "  --sdk-profile FILE  what the platform SDK answers (JSON; default: no platform SDK)\n"
+        "  --update URL        check for resource updates at URL (the folder holding <app version>/);\n"
+        "                      https, or http on a loopback address\n"
+        "  --ca FILE           trusted root certificates (PEM) for the update server\n"
         "  --log LEVEL         stderr log level: error, warning or info (default info)\n",
         kDefaultFrames);
 }
@@ -121,6 +135,12 @@ int ParseArgs(int argc, char** argv, Options& opt) {
         } else if (strArg == "--sdk-profile") {
             if (!(pValue = NextValue())) return 2;
             opt.strSdkProfile = pValue;
+        } else if (strArg == "--update") {
+            if (!(pValue = NextValue())) return 2;
+            opt.strUpdateURL = pValue;
+        } else if (strArg == "--ca") {
+            if (!(pValue = NextValue())) return 2;
+            opt.strCAFile = pValue;
         } else if (strArg == "--log") {
             if (!(pValue = NextValue())) return 2;
             const std::string strLevel = pValue;
@@ -145,6 +165,41 @@ std::string LobbyScreen() {
     const Platform::Lua::CallResult r = Morvane::UI::UIClient::Instance().Call("UIManager.GetScreen");
     if (!r.bOk || r.values.empty() || !r.values[0].AsString()) return "nothing yet";
     return *r.values[0].AsString();
+}
+
+// The update server reaches the client through the SDK configuration on a device: the profile
+// is changed to answer as a device with a platform SDK whose configuration names that server.
+bool PointAtUpdateServer(const std::string& strURL) {
+    const bool bLoopbackHttp = strURL.rfind("http://", 0) == 0;
+    HttpSettings settings = HttpRequest::Settings();
+    settings.bAllowLoopbackHttp = bLoopbackHttp;
+    HttpRequest::SetSettings(settings);
+    if (!HttpRequest::IsAllowedUpdateURL(strURL)) {
+        std::fprintf(stderr, "morvane: --update needs an https address, or http on a loopback address\n");
+        return false;
+    }
+    Platform::SdkProfile profile = Platform::AndroidActivity::Instance().Profile();
+    Platform::SdkMethodEntry& platform = profile.methods["GetPlatform"];
+    platform.args = std::vector<Platform::SdkType>{};
+    platform.eReturns = Platform::SdkType::Int;
+    platform.results = {nlohmann::json(SDKInterface::PLATFORM_CODE_TARVIK)};  // 9999 would skip the check
+    platform.strFail.reset();
+    for (const char* szMethod : {"InitSDK", "SDKLoadConfig"}) {
+        auto it = profile.methods.find(szMethod);
+        if (it == profile.methods.end()) continue;
+        for (Platform::SdkReplyEntry& reply : it->second.replies) {
+            if ((reply.strOperation != "InitSDKResult" && reply.strOperation != "LoadConfigResult") || reply.items.size() < 2) continue;
+            nlohmann::json config = nlohmann::json::parse(reply.items[1], nullptr, false);
+            if (!config.is_object()) config = nlohmann::json::object();
+            if (!config["LoginBox"].is_object()) config["LoginBox"] = nlohmann::json::object();
+            config["LoginBox"]["resUpdateUrl"] = strURL;
+            // A missing flag reads as on: a configuration made up here must not pop the notice.
+            if (!config["LoginBox"].contains("showLoginPop")) config["LoginBox"]["showLoginPop"] = "0";
+            reply.items[1] = config.dump();
+        }
+    }
+    Platform::AndroidActivity::Instance().SetProfile(std::move(profile));
+    return true;
 }
 
 bool InLobbyWorld() {
@@ -209,6 +264,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "morvane: SDK profile %s cannot be used\n", opt.strSdkProfile.c_str());
         return 2;
     }
+    if (!opt.strCAFile.empty()) {
+        HttpSettings settings = HttpRequest::Settings();
+        settings.strCAFile = opt.strCAFile;
+        HttpRequest::SetSettings(settings);
+    }
+    if (!opt.strUpdateURL.empty() && !PointAtUpdateServer(opt.strUpdateURL)) return 2;
+    const std::string strLaunchUI = kLaunchInterfacePackage;
+    Platform::Resources::Register(Engine::EngineLauncherResUI::C_RESPACKAGE,
+                                  std::make_shared<Platform::UIPackageAsset>(Engine::EngineLauncherResUI::C_RESOBJECT,
+                                                                             std::vector<uint8_t>(strLaunchUI.begin(), strLaunchUI.end())));
     Platform::Debug::Log(Util::Format("morvane: package {0}, data {1}, {2} frames on {3} frame time", package.string(),
                                       persistent.string(), opt.nFrames, opt.bRealTime ? "real" : "fixed"));
 
@@ -216,7 +281,6 @@ int main(int argc, char** argv) {
     // as soon as it is created.
     std::optional<std::string> assetVersion = ReadText(package / kVersionAsset);
     if (!assetVersion) Platform::Debug::LogWarning(Util::Format("morvane: no {0} in the package", kVersionAsset));
-    Engine::EngineLauncherRes::Instance().SetLuaInterfaceStep(true);  // the package's scripts run the interface
     Platform::SceneObject* pEntry = Platform::SceneObject::Create("EngineLauncher");
     pEntry->AddComponent<Engine::EngineLauncher>(assetVersion);
     Platform::Debug::Log(Util::Format("morvane: version {0}, resources {1}", Engine::EngineLauncherRes::Instance().AppVersion(),
@@ -239,6 +303,11 @@ int main(int argc, char** argv) {
         if (nLobbyFrame < 0 && InLobbyWorld()) {
             nLobbyFrame = nFrames;
             Platform::Debug::Log(Util::Format("morvane: lobby world reached at frame {0}, showing {1}", nFrames, LobbyScreen()));
+        }
+        // Headless, the program is the player: with an update server named it accepts the offer.
+        if (!opt.strUpdateURL.empty() && Engine::EngineLauncherRes::Instance().IsOfferingDownload()) {
+            Platform::Debug::Log("morvane: the update offer is accepted");
+            if (Engine::EngineLauncherResUI* pUI = Engine::EngineLauncherRes::Instance().UI()) pUI->OnClickTipOk();
         }
     }
     const int nFps = Engine::GameInstance::HasInstance() ? Engine::GameInstance::Instance().GetFPS() : 0;

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "support/TempDir.h"
+#include "support/TestArchive.h"
+#include "support/UpdateServer.h"
 
 namespace {
 
@@ -38,13 +40,27 @@ protected:
 };
 
 TEST_F(MorvaneProgram, FixedFramesReachTheLobbyAndQuitCleanly) {
-    const ProgramRun run = RunMorvane("--frames 5 --fixed 0.02 --package '" MORVANE_TEST_PACKAGE "' " + DataArg());
+    const ProgramRun run = RunMorvane("--frames 40 --fixed 0.02 --package '" MORVANE_TEST_PACKAGE "' " + DataArg());
     EXPECT_EQ(run.nStatus, 0) << run.strOutput;
     EXPECT_TRUE(Has(run, "version 1.0.0, resources 1")) << run.strOutput;
     EXPECT_TRUE(Has(run, "showing the login screen (auto-login true, tip 0)"))
         << run.strOutput;
-    EXPECT_TRUE(Has(run, "quitting after 5 frames (0.1 s game time")) << run.strOutput;
+    EXPECT_TRUE(Has(run, "quitting after 40 frames (0.8 s game time")) << run.strOutput;
     EXPECT_TRUE(Has(run, "quit cleanly")) << run.strOutput;
+    // Each launch step once, in order, before the lobby world.
+    size_t nAt = 0;
+    for (const char* szStep : {"launch step 1 unpack shipped resources", "launch step 2 platform SDK",
+                               "launch step 3 login notice and maintenance", "launch step 4 resource update",
+                               "launch step 5 model and sound manifests", "launch step 6 Lua interface",
+                               "launch step 7 interface texts", "launch step done", "lobby world reached"}) {
+        const size_t n = run.strOutput.find(szStep, nAt);
+        ASSERT_NE(n, std::string::npos) << szStep << "\n" << run.strOutput;
+        EXPECT_EQ(run.strOutput.find(szStep, n + 1), std::string::npos) << szStep << " twice";
+        nAt = n;
+    }
+    // The first-run copy brought the map files into the update folder.
+    EXPECT_TRUE(std::filesystem::exists(data.Path() / "Version" / "mapmask" / "map_01.mask"));
+    EXPECT_TRUE(std::filesystem::exists(data.Path() / "Version" / "DecompressFile.ver"));
 }
 
 TEST_F(MorvaneProgram, DemoPackageLoadsAModelThroughTheModelManager) {
@@ -59,15 +75,16 @@ TEST_F(MorvaneProgram, DemoPackageLoadsAModelThroughTheModelManager) {
 }
 
 TEST_F(MorvaneProgram, RealFrameTimeAlsoReachesTheLobby) {
-    const ProgramRun run = RunMorvane("--frames 3 --real --package '" MORVANE_TEST_PACKAGE "' " + DataArg());
+    const ProgramRun run = RunMorvane("--frames 90 --real --package '" MORVANE_TEST_PACKAGE "' " + DataArg());
     EXPECT_EQ(run.nStatus, 0) << run.strOutput;
     EXPECT_TRUE(Has(run, "lobby world reached")) << run.strOutput;
 }
 
 TEST_F(MorvaneProgram, ErrorLevelHidesTheSteps) {
-    const ProgramRun run = RunMorvane("--frames 2 --log error --package '" MORVANE_TEST_PACKAGE "' " + DataArg());
+    const ProgramRun run = RunMorvane("--frames 60 --log error --package '" MORVANE_TEST_PACKAGE "' " + DataArg());
     EXPECT_EQ(run.nStatus, 0) << run.strOutput;
     EXPECT_FALSE(Has(run, "lobby world reached")) << run.strOutput;
+    EXPECT_FALSE(Has(run, "launch step")) << run.strOutput;
 }
 
 TEST_F(MorvaneProgram, BadArgumentsAreRefused) {
@@ -93,9 +110,9 @@ TEST_F(MorvaneProgram, RunsOnTheDesktopActivityOfItsProfile) {
     // The expansion file arrives late: the launch waits for the activity's reply.
     const std::string strProfile = data.Write("late-obb.json", R"({"methods": {"CheckAndroidOBBFull": {"args": [],
         "returns": "bool", "result": false, "replies": [{"operation": "DownloadOBBResult", "items": ["1"], "delay": 4}]}}})");
-    const ProgramRun run = RunMorvane("--frames 8 --sdk-profile '" + strProfile + "' --package '" MORVANE_TEST_PACKAGE "' " + DataArg());
+    const ProgramRun run = RunMorvane("--frames 60 --sdk-profile '" + strProfile + "' --package '" MORVANE_TEST_PACKAGE "' " + DataArg());
     EXPECT_EQ(run.nStatus, 0) << run.strOutput;
-    EXPECT_TRUE(Has(run, "lobby world reached at frame 6")) << run.strOutput;  // the reply, then the launch and the scripts' start
+    EXPECT_TRUE(Has(run, "lobby world reached")) << run.strOutput;
 
     const ProgramRun never = RunMorvane("--frames 8 --sdk-profile '" + data.Write("no-obb.json", R"({"methods": {
         "CheckAndroidOBBFull": {"args": [], "returns": "bool", "result": false}}})") + "' --package '" MORVANE_TEST_PACKAGE "' " + DataArg());
@@ -112,20 +129,70 @@ TEST_F(MorvaneProgram, MissingVersionAssetStillRuns) {
     // The demo package's files, all but the version asset: the interface scripts must be there.
     std::filesystem::copy(std::filesystem::path(MORVANE_TEST_PACKAGE) / "assets", emptyPackage.Path() / "assets",
                           std::filesystem::copy_options::recursive);
-    const ProgramRun run = RunMorvane("--frames 2 --package '" + emptyPackage.Path().string() + "' " + DataArg());
+    const ProgramRun run = RunMorvane("--frames 60 --package '" + emptyPackage.Path().string() + "' " + DataArg());
     EXPECT_EQ(run.nStatus, 0) << run.strOutput;
     EXPECT_TRUE(Has(run, "no version.txt in the package")) << run.strOutput;
     EXPECT_TRUE(Has(run, "version , resources 0")) << run.strOutput;
 }
 
+TEST_F(MorvaneProgram, PackageWithoutCopyListWaitsAtTheUnpackRetry) {
+    TestSupport::TempDir emptyPackage;
+    const ProgramRun run = RunMorvane("--frames 60 --package '" + emptyPackage.Path().string() + "' " + DataArg());
+    EXPECT_EQ(run.nStatus, 1) << run.strOutput;
+    EXPECT_TRUE(Has(run, "EngineLauncherRes: Decompress File Fail")) << run.strOutput;
+    EXPECT_FALSE(Has(run, "launch step 2")) << run.strOutput;
+    EXPECT_TRUE(Has(run, "the lobby world was never reached")) << run.strOutput;
+}
+
 TEST_F(MorvaneProgram, PackageWithoutScriptsEndsTheLaunchVisibly) {
     TestSupport::TempDir emptyPackage;
+    emptyPackage.Write("assets/DecompressFile.ver", "");
     const ProgramRun run = RunMorvane("--frames 400 --package '" + emptyPackage.Path().string() + "' " + DataArg());
     EXPECT_EQ(run.nStatus, 1) << run.strOutput;
     EXPECT_TRUE(Has(run, "Load Manifest bundle fail: android/lua64/lua64")) << run.strOutput;
     EXPECT_TRUE(Has(run, "retry 3 of 3")) << run.strOutput;
     EXPECT_TRUE(Has(run, "launch failed: the Lua interface cannot start")) << run.strOutput;
     EXPECT_FALSE(Has(run, "quitting after 400 frames")) << "the program stops at the failure, it does not run on";
+}
+
+// The chain against a real update server: the offer is accepted (the program is the player),
+// on real frame time, so that loopback replies arrive within the frames the program runs;
+// the package downloaded and unpacked into the update folder, then the launch goes on.
+TEST_F(MorvaneProgram, UpdateServerPackageIsInstalledDuringTheLaunch) {
+    TestSupport::TempDir server;
+    const std::string strPkg = server.Str() + "/pkgs/res_1_2.zip";
+    std::filesystem::create_directories(server.Path() / "pkgs");
+    ASSERT_TRUE(TestSupport::WriteArchive(strPkg, TestSupport::ArchiveFormat::Zip,
+                                          {{"Configs/", "", TestSupport::ArchiveItem::Dir},
+                                           {"Configs/extra.bin", "from the update"},
+                                           {"Update.ver", "1.0.0,2"}}));
+    server.Write("Update/Android/1.0.0/MaxResVersion.txt", "1.0.0,2");
+    server.Write("Update/Android/1.0.0/2/ResVersion2.xml",
+                 R"(<ResVersion><AppName><v id="1" downinfo="p1.xml"/></AppName></ResVersion>)");
+    TestSupport::UpdateServer peer(server.Str());
+    ASSERT_TRUE(peer.Ok());
+    server.Write("Update/Android/1.0.0/2/p1.xml", "<Package><mode packet=\"" + peer.Base() +
+                                                     "/pkgs/res_1_2.zip\" packetname=\"res_1_2.zip\" packetsize=\"" +
+                                                     std::to_string(std::filesystem::file_size(strPkg)) + "\"/></Package>");
+    const ProgramRun run = RunMorvane("--real --frames 300 --update '" + peer.Base() + "/Update/Android' --package '" MORVANE_TEST_PACKAGE "' " +
+                                      DataArg());
+    EXPECT_EQ(run.nStatus, 0) << run.strOutput;
+    EXPECT_TRUE(Has(run, "the update offer is accepted")) << run.strOutput;
+    EXPECT_TRUE(Has(run, "lobby world reached")) << run.strOutput;
+    EXPECT_EQ(data.Read("Version/Configs/extra.bin"), "from the update");
+    EXPECT_EQ(data.Read("Version/Update.ver"), "1.0.0,2");
+    EXPECT_GE(peer.CountFor("/pkgs/res_1_2.zip"), 1);
+
+    // Installed: the next launch finds nothing to do and asks for no descriptor.
+    ASSERT_TRUE(peer.Reset());
+    const ProgramRun again = RunMorvane("--real --frames 120 --update '" + peer.Base() + "/Update/Android' --package '" MORVANE_TEST_PACKAGE
+                                        "' " + DataArg());
+    EXPECT_EQ(again.nStatus, 0) << again.strOutput;
+    EXPECT_FALSE(Has(again, "the update offer is accepted")) << again.strOutput;
+    EXPECT_EQ(peer.CountFor("/Update/Android/1.0.0/2/ResVersion2.xml"), 0);
+
+    EXPECT_EQ(RunMorvane("--frames 2 --update 'http://update.example/Update/Android' " + DataArg()).nStatus, 2)
+        << "plain http off loopback is refused";
 }
 
 }  // namespace

@@ -11,10 +11,9 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/sdk/AndroidActivity.h"
 #include "platform/sdk/PackedParam.h"
-#include "support/TempDir.h"
+#include "support/LaunchEnv.h"
 #include "ui/SDKInterface.h"
 #include "ui/UIClient.h"
-#include "support/LuaUI.h"
 #include "world/World.h"
 
 namespace {
@@ -69,32 +68,16 @@ TEST(VersionText, NoAssetKeepsTheValues) {
 
 class LauncherFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Platform::FrameDriver::ResetForTest();
-        GameInstance::ResetForTest();
-        if (EngineLauncherRes::HasInstance()) EngineLauncherRes::Instance().Dispose();
-        SDKInterface::ResetForTest();
-        Platform::Application::SetPersistentDataPath(dir.Path().string());
-    }
-    void TearDown() override {
-        Platform::FrameDriver::ResetForTest();
-        GameInstance::ResetForTest();
-        if (EngineLauncherRes::HasInstance()) EngineLauncherRes::Instance().Dispose();
-        SDKInterface::ResetForTest();
-    }
     EngineLauncher* Create(std::optional<std::string> asset = std::string("AppVersion=1.0.0\nResVesion=4\n")) {
-        Platform::SceneObject* pObj = Platform::SceneObject::Create("EngineLauncher");
-        return pObj->AddComponent<EngineLauncher>(std::move(asset));
-    }
-    static void Frames(int n) {
-        for (int i = 0; i < n; ++i) Platform::FrameDriver::Frame(1.0f / 60);
+        return env.CreateLauncher(std::move(asset));
     }
     static Engine::World* LobbyWorld() {
         if (!GameInstance::HasInstance()) return nullptr;
         Engine::World* pWorld = GameInstance::Instance().GetWorld();
         return pWorld && pWorld->GetContext().worldType == Engine::WorldType::Lobby ? pWorld : nullptr;
     }
-    TestSupport::TempDir dir;
+    bool UntilLobby() { return env.PumpUntil([this] { return env.InLobby(); }); }
+    TestSupport::LaunchEnv env;
 };
 
 TEST_F(LauncherFixture, CreationReadsTheVersionAndLaunchesToTheLobby) {
@@ -107,7 +90,7 @@ TEST_F(LauncherFixture, CreationReadsTheVersionAndLaunchesToTheLobby) {
     EXPECT_TRUE(EngineLauncherRes::Instance().IsLaunching());
     EXPECT_EQ(Platform::Application::targetFrameRate(), 60) << "device settings on the first launch";
     EXPECT_EQ(Platform::Application::asyncUploadTimeSlice(), 12) << "high loading mode while launching";
-    Frames(2);
+    ASSERT_TRUE(UntilLobby());
     EXPECT_EQ(Platform::Application::asyncUploadTimeSlice(), 4);
     Engine::World* pWorld = LobbyWorld();
     ASSERT_NE(pWorld, nullptr);
@@ -117,23 +100,21 @@ TEST_F(LauncherFixture, CreationReadsTheVersionAndLaunchesToTheLobby) {
 }
 
 TEST_F(LauncherFixture, WaitsForTheExpansionFile) {
-    ASSERT_TRUE(Platform::AndroidActivity::Instance().LoadProfile(
-        R"({"methods": {"CheckAndroidOBBFull": {"args": [], "returns": "bool", "result": false}}})"));
+    env.SetSdkProfile(R"({"methods": {"CheckAndroidOBBFull": {"args": [], "returns": "bool", "result": false}}})");
     Create();
     EXPECT_FALSE(GameInstance::HasInstance());
     EXPECT_FALSE(EngineLauncherRes::Instance().IsLaunching());
-    Frames(1);
+    env.Frames(1);
     EXPECT_TRUE(GameInstance::HasInstance()) << "the first frame creates the game instance";
-    Frames(3);
+    env.Frames(3);
     EXPECT_EQ(GameInstance::Instance().GetWorld(), nullptr) << "no launch without the expansion file";
     SDKInterface::Instance().DownloadOBBResult("0100010");  // result 0: not done
     SDKInterface::Instance().DownloadOBBResult("garbage");
-    Frames(2);
-    EXPECT_EQ(GameInstance::Instance().GetWorld(), nullptr);
+    env.Frames(2);
+    EXPECT_FALSE(EngineLauncherRes::Instance().IsLaunching());
     // The activity's own reply, delivered on a later frame.
     ASSERT_TRUE(Platform::AndroidActivity::Instance().Post("DownloadOBBResult", {"1"}));
-    Frames(3);
-    EXPECT_NE(LobbyWorld(), nullptr);
+    EXPECT_TRUE(UntilLobby());
 }
 
 TEST_F(LauncherFixture, SecondStartUpWhileLaunchingIsIgnored) {
@@ -143,40 +124,41 @@ TEST_F(LauncherFixture, SecondStartUpWhileLaunchingIsIgnored) {
     int nSecond = 0;
     EngineLauncherRes::Instance().StartUp(pLauncher, false, [&] { ++nSecond; });
     SDKInterface::Instance().DownloadOBBResult("0100011");  // a duplicate expansion reply
-    Frames(3);
+    ASSERT_TRUE(UntilLobby());
+    env.Frames(3);
     EXPECT_EQ(nSecond, 0);
-    EXPECT_NE(LobbyWorld(), nullptr);
     // Once the launch is over a new one runs.
     EngineLauncherRes::Instance().StartUp(pLauncher, true, [&] { ++nFirst; });
-    Frames(2);
+    EXPECT_TRUE(env.PumpUntil([&] { return nFirst > 0; }));
+    env.Frames(3);
     EXPECT_EQ(nFirst, 1);
 }
 
 TEST_F(LauncherFixture, RestartCarriesTheLoginFlagsOnce) {
     EngineLauncher* pLauncher = Create();
-    Frames(2);
-    ASSERT_NE(LobbyWorld(), nullptr);
+    ASSERT_TRUE(UntilLobby());
     SDKInterface::Instance().LoginResult(*Platform::PackedParam::Pack({"1", "100001", "session", "0"}));
     ASSERT_TRUE(SDKInterface::Instance().CheckUserLogin());
-    Morvane::Test::LuaUI::Instance().ClearCalls();
     pLauncher->ReStartUp(false, 3);
     EXPECT_EQ(GameInstance::Instance().GetWorld(), nullptr) << "the clean-up runs within the call";
-    EXPECT_EQ(Morvane::Test::LuaUI::Instance().CommandsNamed("CmdDestroyAll").size(), 1u);
+    EXPECT_EQ(TestSupport::LaunchEnv::NoteCount("cmd CmdDestroyAll"), 1);
     EXPECT_FALSE(SDKInterface::Instance().CheckUserLogin()) << "the restart clears the sign-in";
     EXPECT_TRUE(GameInstance::HasInstance());
-    Frames(1);
+    EXPECT_FALSE(EngineLauncherRes::Instance().IsLaunching());
+    env.Frames(1);
     EXPECT_TRUE(EngineLauncherRes::Instance().IsLaunching()) << "one frame later the launch runs again";
-    Frames(1);
+    ASSERT_TRUE(UntilLobby());
     Engine::World* pWorld = LobbyWorld();
     ASSERT_NE(pWorld, nullptr);
     EXPECT_FALSE(pWorld->GetContext().URL.autoLogin);
     EXPECT_EQ(pWorld->GetContext().URL.tipCode, 3);
     EXPECT_TRUE(pLauncher->AutoLogin());
     EXPECT_EQ(pLauncher->TipCode(), 0);
+    EXPECT_EQ(TestSupport::LaunchEnv::NoteCount("start"), 2) << "the scripts started again";
     // The next launch without a restart request uses the defaults.
     GameInstance::Instance().Cleanup();
     pLauncher->DownloadOBBDone();
-    Frames(2);
+    ASSERT_TRUE(UntilLobby());
     pWorld = LobbyWorld();
     ASSERT_NE(pWorld, nullptr);
     EXPECT_TRUE(pWorld->GetContext().URL.autoLogin);
@@ -187,24 +169,23 @@ TEST_F(LauncherFixture, LaunchWhoseHostDiesDoesNothingLater) {
     EngineLauncher* pLauncher = Create();
     Platform::SceneObject::DestroyImmediate(pLauncher->gameObject());
     EXPECT_EQ(EngineLauncher::Instance(), nullptr);
-    Frames(3);
+    env.Frames(30);
     EXPECT_EQ(GameInstance::Instance().GetWorld(), nullptr);
 }
 
 TEST_F(LauncherFixture, RestartWhoseHostDiesStopsAfterTheCleanup) {
     EngineLauncher* pLauncher = Create();
-    Frames(2);
+    ASSERT_TRUE(UntilLobby());
     pLauncher->ReStartUp(false, 3);
     Platform::SceneObject::DestroyImmediate(pLauncher->gameObject());
-    Frames(3);
+    env.Frames(30);
     EXPECT_EQ(GameInstance::Instance().GetWorld(), nullptr);
     EXPECT_FALSE(EngineLauncherRes::Instance().IsLaunching());
 }
 
 TEST_F(LauncherFixture, QuitDisposesEverything) {
     Create();
-    Frames(2);
-    ASSERT_NE(LobbyWorld(), nullptr);
+    ASSERT_TRUE(UntilLobby());
     Platform::FrameDriver::Quit();
     EXPECT_EQ(Platform::Application::sleepTimeout(), -2) << "screen sleep handed back to the system";
     EXPECT_FALSE(GameInstance::HasInstance());
@@ -215,14 +196,14 @@ TEST_F(LauncherFixture, QuitDisposesEverything) {
 
 TEST_F(LauncherFixture, PauseAndResumeReachTheInterface) {
     Create();
-    Morvane::Test::LuaUI::Instance().ClearCalls();
+    Platform::FrameDriver::Pause(true);  // before the scripts run: nothing to tell
+    ASSERT_TRUE(UntilLobby());
     Platform::FrameDriver::Pause(true);
     Platform::FrameDriver::Pause(false);
-    std::vector<bool> flags;
-    for (const auto& call : Morvane::Test::LuaUI::Instance().Calls()) {
-        if (call.strFunction == "UIManager.OnApplicationPause") flags.push_back(std::get<bool>(call.args.at(0)));
-    }
-    EXPECT_EQ(flags, (std::vector<bool>{true, false}));
+    std::vector<std::string> pauses;
+    for (const std::string& s : TestSupport::LaunchEnv::Notes())
+        if (s.rfind("pause ", 0) == 0) pauses.push_back(s);
+    EXPECT_EQ(pauses, (std::vector<std::string>{"pause true", "pause false"}));
 }
 
 TEST_F(LauncherFixture, ApplicationQuitAsksTheEngine) {

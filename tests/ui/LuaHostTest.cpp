@@ -203,7 +203,7 @@ TEST_F(LuaHostTest, TheLaunchStartsTheScriptsAndARestartStartsThemAgain) {
     WriteScripts({{"lua_main.bundle", {{"Main.lua", kMain}}}});
     Engine::GameInstance::ResetForTest();
     if (Engine::EngineLauncherRes::HasInstance()) Engine::EngineLauncherRes::Instance().Dispose();
-    Engine::EngineLauncherRes::Instance().SetLuaInterfaceStep(true);
+    m_env.WritePackage("DecompressFile.ver", "");  // the first-run copy has nothing to bring
     auto* pLauncher = Platform::SceneObject::Create("EngineLauncher")->AddComponent<Engine::EngineLauncher>(
         std::string("AppVersion=1.0.4\nResVesion=7\n"));
     auto InLobby = [] {

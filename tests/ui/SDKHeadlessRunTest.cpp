@@ -14,7 +14,9 @@
 #include "net/LobbyConnection.h"
 #include "net/NetSystem.h"
 #include "platform/engine/SceneObject.h"
+#include "resources/HttpRequest.h"
 #include "support/ChildProcess.h"
+#include "support/UpdateServer.h"
 #include "world/World.h"
 
 namespace {
@@ -39,7 +41,27 @@ protected:
     void TearDown() override {
         SDKFixture::TearDown();
         if (m_peer) m_peer->Kill();
+        HttpRequest::SetSettings(HttpSettings{});
     }
+
+    // The launch runs its update check on a device with a platform SDK: an update server on
+    // loopback that has nothing newer, named by the SDK configuration; and a package with an
+    // empty first-run copy list.
+    std::string LaunchableDevice() {
+        dir.Write("package/assets/DecompressFile.ver", "");
+        dir.Write("server/Update/Android/1.0.4/MaxResVersion.txt", "1.0.4,1000");
+        m_update = std::make_unique<TestSupport::UpdateServer>(dir.Str() + "/server");
+        if (!m_update->Ok()) return {};
+        HttpSettings settings;
+        settings.bAllowLoopbackHttp = true;
+        HttpRequest::SetSettings(settings);
+        const std::string strConfig = R"({\"LoginBox\": {\"showLoginPop\": \"0\", \"resUpdateUrl\": \")" + m_update->Base() +
+                                      R"(/Update/Android\"}})";
+        return R"("InitSDK": {"args": ["string", "bool", "bool", "bool"], "replies": [{"operation": "InitSDKResult",
+                   "items": ["1", ")" + strConfig + R"(", "0"], "delay": 1}]},)";
+    }
+
+    std::unique_ptr<TestSupport::UpdateServer> m_update;
 
     static Engine::World* LobbyWorld() {
         Engine::World* pWorld = Engine::World::Instance();
@@ -52,7 +74,9 @@ protected:
 
 TEST_F(SDKHeadlessRun, LaunchSignInLobbyHandshakeAndPurchase) {
     // An activity with a platform SDK that sells and signs in.
-    Profile(R"({"methods": {
+    const std::string strInitSDK = LaunchableDevice();
+    ASSERT_FALSE(strInitSDK.empty()) << "the update server did not start";
+    Profile(R"({"methods": {)" + strInitSDK + R"(
         "GetPlatform": {"args": [], "returns": "int", "result": 1001},
         "SDKPay": {"args": ["string"], "replies": [{"operation": "PayResult", "items": ["1", "$0", "100001"], "delay": 2}]}}})");
     Morvane::Test::LuaUI::Instance().SetLuaResult("UIManager.GetLobbyVersion", Morvane::UI::LuaArg(true));

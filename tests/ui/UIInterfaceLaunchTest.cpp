@@ -14,6 +14,7 @@
 #include "platform/engine/Time.h"
 #include "platform/lua/LuaState.h"
 #include "platform/uikit/UIPackage.h"
+#include "support/LaunchEnv.h"
 #include "support/LogCapture.h"
 #include "support/LuaUI.h"
 #include "support/TempDir.h"
@@ -35,43 +36,23 @@ public:
     void Tick(float) override { throw std::runtime_error("mode tick broke"); }
 };
 
+// A device whose launch runs to the lobby world: a package with its copy list, scripts and texts.
 class LaunchFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Platform::FrameDriver::ResetForTest();
-        GameInstance::ResetForTest();
-        if (EngineLauncherRes::HasInstance()) EngineLauncherRes::Instance().Dispose();
-        SDKInterface::ResetForTest();
-        Platform::Application::SetPersistentDataPath(dir.Path().string());
-        Morvane::Test::LuaUI::Instance().ResetForTest();
-    }
-    void TearDown() override {
-        Platform::FrameDriver::ResetForTest();
-        GameInstance::ResetForTest();
-        if (EngineLauncherRes::HasInstance()) EngineLauncherRes::Instance().Dispose();
-        SDKInterface::ResetForTest();
-        Morvane::Test::LuaUI::Instance().Stop();
-    }
-    static EngineLauncher* Create() {
-        return Platform::SceneObject::Create("EngineLauncher")->AddComponent<EngineLauncher>(std::string("AppVersion=1.0.0\nResVesion=4\n"));
-    }
-    static void Frames(int n) {
-        for (int i = 0; i < n; ++i) Platform::FrameDriver::Frame(1.0f / 60);
-    }
-    TestSupport::TempDir dir;
+    bool UntilLobby() { return env.PumpUntil([this] { return env.InLobby(); }); }
+    TestSupport::LaunchEnv env;
 };
 
 TEST_F(LaunchFixture, ReLoginRestartsTheLaunchWithTheScriptsLoginFlags) {
-    Create();
-    Frames(2);
-    ASSERT_NE(GameInstance::Instance().GetWorld(), nullptr);
+    env.CreateLauncher();
+    ASSERT_TRUE(UntilLobby());
     Platform::BundleWriter writer("bag_relogin");
     writer.Add("package", Platform::AssetType::UIPackage, std::string(R"({"name": "Bag", "components": []})"));
     ASSERT_NE(Platform::UI::UIPackage::AddPackage(Platform::AssetBundle::LoadFromMemory(writer.Build())), nullptr);
     Morvane::UI::UIInterface::ReLoginGame(true, 3);
     EXPECT_EQ(GameInstance::Instance().GetWorld(), nullptr) << "the clean-up runs within the call";
     EXPECT_EQ(Platform::UI::UIPackage::GetByName("Bag"), nullptr) << "every interface package goes with the interface";
-    Frames(2);
+    ASSERT_TRUE(UntilLobby());
     Engine::World* pWorld = GameInstance::Instance().GetWorld();
     ASSERT_NE(pWorld, nullptr);
     EXPECT_EQ(pWorld->GetContext().worldType, Engine::WorldType::Lobby);
@@ -81,13 +62,12 @@ TEST_F(LaunchFixture, ReLoginRestartsTheLaunchWithTheScriptsLoginFlags) {
 
 TEST_F(LaunchFixture, AFrameThatThrowsIsLoggedAndTheNextFrameRuns) {
     Engine::ClassRegistry<Engine::GameModeBase>::Register<ThrowingMode>("ThrowingMode");
-    Create();
-    Frames(2);
-    ASSERT_NE(GameInstance::Instance().GetWorld(), nullptr);
+    env.CreateLauncher();
+    ASSERT_TRUE(UntilLobby());
     GameInstance::Instance().SwitchGameMode("ThrowingMode");
     TestSupport::LogCapture log;
     const int64_t nBefore = Platform::Time::frameCount();
-    Frames(2);
+    env.Frames(2);
     EXPECT_TRUE(log.Contains("EngineLauncher.Update: mode tick broke"));
     EXPECT_EQ(Platform::Time::frameCount(), nBefore + 2);
     Engine::ClassRegistry<Engine::GameModeBase>::Unregister("ThrowingMode");

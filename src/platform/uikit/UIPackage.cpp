@@ -6,6 +6,8 @@
 
 #include "platform/engine/Asset.h"
 #include "platform/engine/AssetBundle.h"
+#include "platform/engine/BundleWriter.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/Debug.h"
 #include "platform/uikit/GLoader.h"
 #include "platform/uikit/GObject.h"
@@ -110,6 +112,27 @@ UIPackage* UIPackage::AddPackage(const std::shared_ptr<AssetBundle>& pDescBundle
         return nullptr;
     }
     return Add(pDescBundle, pResBundle);
+}
+
+UIPackage* UIPackage::AddPackageFromResource(const std::string& strResourcePath) {
+    const auto pAsset = Resources::Load<UIPackageAsset>(strResourcePath);
+    if (!pAsset) {
+        Debug::LogError("UI package cannot be added: no built-in resource " + strResourcePath);
+        return nullptr;
+    }
+    // Packed into an in-memory bundle so that it is held and removed like any other package.
+    // Added already: that package, without opening its bundle a second time.
+    const std::string strBundle = "resources/" + strResourcePath;
+    for (const auto& p : Packages()) {
+        if (p->m_pDescBundle && p->m_pDescBundle->name() == strBundle) return p.get();
+    }
+    BundleWriter writer(strBundle);
+    writer.Add(pAsset->name(), AssetType::UIPackage, pAsset->bytes());
+    const std::shared_ptr<AssetBundle> pBundle = AssetBundle::LoadFromMemory(writer.Build());
+    UIPackage* pPackage = Add(pBundle, pBundle);
+    // Refused, or the package was already there: nobody else would ever close this bundle.
+    if (pBundle && (!pPackage || pPackage->m_pDescBundle != pBundle)) pBundle->Unload(true);
+    return pPackage;
 }
 
 UIPackage* UIPackage::Add(const std::shared_ptr<AssetBundle>& pDesc, const std::shared_ptr<AssetBundle>& pRes) {

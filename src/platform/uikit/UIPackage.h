@@ -44,6 +44,10 @@ public:
     static UIPackage* AddPackage(const std::shared_ptr<AssetBundle>& pBundle);
     static UIPackage* AddPackage(const std::shared_ptr<AssetBundle>& pDescBundle,
                                  const std::shared_ptr<AssetBundle>& pResBundle);
+    // A package shipped inside the program: the "uipackage" asset registered with the engine's
+    // built-in resources under that path ("Manager/UI/EngineLauncherRes"). Null (logged) when
+    // nothing usable is registered there.
+    static UIPackage* AddPackageFromResource(const std::string& strResourcePath);
     static UIPackage* GetByName(std::string_view strName);  // null when not added
     static bool RemovePackage(std::string_view strName);    // false when not added
     static void RemoveAllPackages();

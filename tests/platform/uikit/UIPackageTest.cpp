@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/Asset.h"
+#include "platform/engine/Resources.h"
 #include "support/LogCapture.h"
 #include "UikitFixture.h"
 
@@ -238,6 +239,42 @@ TEST_F(UIPackageTest, TextsWithoutAFontTakeTheDefaultFontAtCreation) {
     EXPECT_EQ(pView->GetChild<GTextField>("plain")->font(), "Baker");  // fixed when made
     EXPECT_EQ(pView->GetChild<GTextField>("own")->font(), "Mono");
     UIConfig::defaultFont = strOld;
+}
+
+}  // namespace
+
+namespace {
+
+// A package built into the program: added from the engine's built-in resources, removed, and
+// added again (its in-memory bundle is closed with the package, so a device's strict second
+// open never trips); an unregistered path or a broken description adds nothing.
+TEST_F(UIPackageTest, PackageFromABuiltInResource) {
+    Platform::AssetBundle::SetStrictMode(true);
+    const std::string strDesc = kLaunchDesc;
+    Platform::Resources::Register("Manager/UI/EngineLauncherRes",
+                                  std::make_shared<Platform::UIPackageAsset>("EngineLauncherRes",
+                                                                             std::vector<uint8_t>(strDesc.begin(), strDesc.end())));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        UIPackage* pPackage = UIPackage::AddPackageFromResource("Manager/UI/EngineLauncherRes");
+        ASSERT_NE(pPackage, nullptr);
+        EXPECT_EQ(UIPackage::AddPackageFromResource("Manager/UI/EngineLauncherRes"), pPackage) << "once added, the same package";
+        auto pView = std::dynamic_pointer_cast<GComponent>(UIPackage::CreateObject("EngineLauncherRes", "Main"));
+        ASSERT_NE(pView, nullptr);
+        EXPECT_NE(pView->GetChildByPath("tipWindow.content.content"), nullptr);
+        EXPECT_TRUE(UIPackage::RemovePackage("EngineLauncherRes"));
+    }
+    EXPECT_EQ(Platform::AssetBundle::StrictRefusalCount(), 0);
+
+    TestSupport::LogCapture log;
+    EXPECT_EQ(UIPackage::AddPackageFromResource("Manager/UI/Nothing"), nullptr);
+    EXPECT_TRUE(log.Contains("no built-in resource Manager/UI/Nothing"));
+    const std::string strBroken = "[1]";
+    Platform::Resources::Register("Manager/UI/Broken", std::make_shared<Platform::UIPackageAsset>(
+                                                           "Broken", std::vector<uint8_t>(strBroken.begin(), strBroken.end())));
+    EXPECT_EQ(UIPackage::AddPackageFromResource("Manager/UI/Broken"), nullptr);
+    EXPECT_TRUE(UIPackage::PackageNames().empty());
+    Platform::Resources::Clear();
 }
 
 }  // namespace
