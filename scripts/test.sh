@@ -35,7 +35,8 @@ count "$LOGDIR/debug.log"
 # Optimised code changes timing: a test that waits for a frame count instead of a condition
 # holds in Debug and fails here.
 echo "== release build"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_BENCH=ON >/dev/null
+# Tests on explicitly: scripts/run.sh shares this folder and builds it without them.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=ON -DMORVANE_BENCH=ON >/dev/null
 cmake --build build/release -j "$JOBS"
 (cd build/release && ctest --output-on-failure -j "$JOBS" --timeout 600) 2>&1 | tee "$LOGDIR/release.log" || status=1
 count "$LOGDIR/release.log"
