@@ -461,6 +461,13 @@ TEST_F(BattleEntry, ReconnectInformationTellsTheInterfaceOnce) {
 
 TEST_F(BattleEntry, KillFeedAndPersonalNotice) {
     Online();
+    {
+        // No local player yet: a kill by "nobody" (id 0) is not ours.
+        GameMsg::MsgKillEvent m;
+        m.IdBeKill = 9;
+        Receive(20101, m);
+        EXPECT_EQ(Told(), std::vector<std::string>{"CmdSyncKillEvent(0, 9, 0, 0, 1)"});
+    }
     Begin(7);
     Mode()->heroCamp = 1;
     Told();
