@@ -189,6 +189,4 @@ void MsgHero::SerializeLengthDelimited(MemoryStream& stream, const MsgHero& inst
 
 bool MsgHeroRecv::Read(NetDriver::BaseStructRecv& mRecv) { return WrapperSupport::ReadInto<MsgHero>(msg, mRecv); }
 
-void MsgHeroRecv::Process() { ReceiveHandlers<MsgHeroRecv>::Dispatch(*this); }
-
 }  // namespace GameMsg

@@ -128,6 +128,4 @@ void MsgKillEvent::SerializeLengthDelimited(MemoryStream& stream, const MsgKillE
 
 bool MsgKillEventRecv::Read(NetDriver::BaseStructRecv& mRecv) { return WrapperSupport::ReadInto<MsgKillEvent>(msg, mRecv); }
 
-void MsgKillEventRecv::Process() { ReceiveHandlers<MsgKillEventRecv>::Dispatch(*this); }
-
 }  // namespace GameMsg

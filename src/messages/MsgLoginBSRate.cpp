@@ -287,8 +287,6 @@ void MsgLoginBSRate::SerializeLengthDelimited(MemoryStream& stream, const MsgLog
 
 bool MsgLoginBSRateRecv::Read(NetDriver::BaseStructRecv& mRecv) { return WrapperSupport::ReadInto<MsgLoginBSRate>(msg, mRecv); }
 
-void MsgLoginBSRateRecv::Process() { ReceiveHandlers<MsgLoginBSRateRecv>::Dispatch(*this); }
-
 const std::shared_ptr<MsgLoginBSRateSend>& MsgLoginBSRateSend::Instance() {
     static const std::shared_ptr<MsgLoginBSRateSend> s_instance = std::make_shared<MsgLoginBSRateSend>();
     return s_instance;

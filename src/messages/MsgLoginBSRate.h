@@ -94,8 +94,9 @@ public:
 
     int MsgID() const override { return 20010; }
     bool Read(NetDriver::BaseStructRecv& mRecv) override;
-    // Hands the message to the handler registered for this wrapper (ReceiveHandlers); none: nothing.
     void Process() override;
+    // The two ready replies for the local player (RATE_MAP_OK, then RATE_DONE); none without one.
+    static void OnPreLoadModelDone();
 };
 
 // Send wrapper of 20010: one instance; main thread only.

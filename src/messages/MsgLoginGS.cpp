@@ -105,8 +105,6 @@ void MsgLoginGS::SerializeLengthDelimited(MemoryStream& stream, const MsgLoginGS
 
 bool MsgLoginGSRecv::Read(NetDriver::BaseStructRecv& mRecv) { return WrapperSupport::ReadInto<MsgLoginGS>(msg, mRecv); }
 
-void MsgLoginGSRecv::Process() { ReceiveHandlers<MsgLoginGSRecv>::Dispatch(*this); }
-
 const std::shared_ptr<MsgLoginGSSend>& MsgLoginGSSend::Instance() {
     static const std::shared_ptr<MsgLoginGSSend> s_instance = std::make_shared<MsgLoginGSSend>();
     return s_instance;

@@ -54,7 +54,6 @@ public:
 
     int MsgID() const override { return 20001; }
     bool Read(NetDriver::BaseStructRecv& mRecv) override;
-    // Hands the message to the handler registered for this wrapper (ReceiveHandlers); none: nothing.
     void Process() override;
 };
 

@@ -182,6 +182,4 @@ void MsgMonster::SerializeLengthDelimited(MemoryStream& stream, const MsgMonster
 
 bool MsgMonsterRecv::Read(NetDriver::BaseStructRecv& mRecv) { return WrapperSupport::ReadInto<MsgMonster>(msg, mRecv); }
 
-void MsgMonsterRecv::Process() { ReceiveHandlers<MsgMonsterRecv>::Dispatch(*this); }
-
 }  // namespace GameMsg

@@ -105,6 +105,4 @@ void MsgNotifyInsBaseInfo::SerializeLengthDelimited(MemoryStream& stream, const 
 
 bool MsgNotifyInsBaseInfoRecv::Read(NetDriver::BaseStructRecv& mRecv) { return WrapperSupport::ReadInto<MsgNotifyInsBaseInfo>(msg, mRecv); }
 
-void MsgNotifyInsBaseInfoRecv::Process() { ReceiveHandlers<MsgNotifyInsBaseInfoRecv>::Dispatch(*this); }
-
 }  // namespace GameMsg

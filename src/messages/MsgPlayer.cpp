@@ -189,6 +189,4 @@ void MsgPlayer::SerializeLengthDelimited(MemoryStream& stream, const MsgPlayer& 
 
 bool MsgPlayerRecv::Read(NetDriver::BaseStructRecv& mRecv) { return WrapperSupport::ReadInto<MsgPlayer>(msg, mRecv); }
 
-void MsgPlayerRecv::Process() { ReceiveHandlers<MsgPlayerRecv>::Dispatch(*this); }
-
 }  // namespace GameMsg

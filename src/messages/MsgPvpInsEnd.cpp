@@ -105,6 +105,4 @@ void MsgPvpInsEnd::SerializeLengthDelimited(MemoryStream& stream, const MsgPvpIn
 
 bool MsgPvpInsEndRecv::Read(NetDriver::BaseStructRecv& mRecv) { return WrapperSupport::ReadInto<MsgPvpInsEnd>(msg, mRecv); }
 
-void MsgPvpInsEndRecv::Process() { ReceiveHandlers<MsgPvpInsEndRecv>::Dispatch(*this); }
-
 }  // namespace GameMsg

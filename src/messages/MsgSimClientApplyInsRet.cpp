@@ -107,6 +107,4 @@ void MsgSimClientApplyInsRet::SerializeLengthDelimited(MemoryStream& stream, con
 
 bool MsgSimClientApplyInsRetRecv::Read(NetDriver::BaseStructRecv& mRecv) { return WrapperSupport::ReadInto<MsgSimClientApplyInsRet>(msg, mRecv); }
 
-void MsgSimClientApplyInsRetRecv::Process() { ReceiveHandlers<MsgSimClientApplyInsRetRecv>::Dispatch(*this); }
-
 }  // namespace GameMsg

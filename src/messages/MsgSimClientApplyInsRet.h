@@ -53,8 +53,9 @@ public:
 
     int MsgID() const override { return 24001; }
     bool Read(NetDriver::BaseStructRecv& mRecv) override;
-    // Hands the message to the handler registered for this wrapper (ReceiveHandlers); none: nothing.
     void Process() override;
+    // The token request of the test battle for the role id, on the current battle link.
+    static void SendUserToken(const std::string& strPsUser);
 };
 
 }  // namespace GameMsg

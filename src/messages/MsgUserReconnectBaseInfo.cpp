@@ -126,6 +126,4 @@ void MsgUserReconnectBaseInfo::SerializeLengthDelimited(MemoryStream& stream, co
 
 bool MsgUserReconnectBaseInfoRecv::Read(NetDriver::BaseStructRecv& mRecv) { return WrapperSupport::ReadInto<MsgUserReconnectBaseInfo>(msg, mRecv); }
 
-void MsgUserReconnectBaseInfoRecv::Process() { ReceiveHandlers<MsgUserReconnectBaseInfoRecv>::Dispatch(*this); }
-
 }  // namespace GameMsg

@@ -124,8 +124,6 @@ void MsgUserToken::SerializeLengthDelimited(MemoryStream& stream, const MsgUserT
 
 bool MsgUserTokenRecv::Read(NetDriver::BaseStructRecv& mRecv) { return WrapperSupport::ReadInto<MsgUserToken>(msg, mRecv); }
 
-void MsgUserTokenRecv::Process() { ReceiveHandlers<MsgUserTokenRecv>::Dispatch(*this); }
-
 const std::shared_ptr<MsgUserTokenSend>& MsgUserTokenSend::Instance() {
     static const std::shared_ptr<MsgUserTokenSend> s_instance = std::make_shared<MsgUserTokenSend>();
     return s_instance;

@@ -62,6 +62,7 @@ bool BattleConnection::IsInsideTest() const {
 }
 
 void BattleConnection::ReconnectInner() {
+    OnLinkDown();
     Connection::ReconnectInner();
     // Whatever the transport reported as lost must be gone before anything new arrives.
     if (BattleSocketEventHandler* pHandler = BattleEventHandler()) pHandler->ApplyPosted();
@@ -93,11 +94,13 @@ void BattleConnection::ReconnectInner() {
 void BattleConnection::Disconnect() { Connection::Disconnect(); }
 
 void BattleConnection::DisconnectInner() {
+    OnLinkDown();
     Morvane::UI::UIHelper::ReconnectBattleTip(false, m_reconnectCount.load(), m_reconnectMax);
     Connection::DisconnectInner();
 }
 
 void BattleConnection::Dispose() {
+    OnLinkDown();
     Connection::Dispose();
     ClearChannels();
 }
@@ -138,8 +141,8 @@ void BattleConnection::LogKindMismatch(uint32_t uniqueID) {
     MLOG_ERROR_FMT("CreateActorChannel: id {0} already belongs to a participant of another kind", uniqueID);
 }
 
-Engine::ActorChannel* BattleConnection::AddChannel(uint32_t uniqueID, ChannelEntry entry) {
-    if (entry.bPlayer && uniqueIDLocal == 0) uniqueIDLocal = uniqueID;
+Engine::ActorChannel* BattleConnection::AddChannel(uint32_t uniqueID, ChannelEntry entry, bool bMayBecomeLocal) {
+    if (bMayBecomeLocal && entry.bPlayer && uniqueIDLocal == 0) uniqueIDLocal = uniqueID;
     channels[uniqueID] = entry;
     return entry.pChannel;
 }
@@ -157,6 +160,14 @@ bool BattleConnection::RemoveActorChannel(uint32_t uniqueID) {
     if (uniqueIDLocal == uniqueID) uniqueIDLocal = 0;
     entry.fnDispose(entry.pChannel);
     return true;
+}
+
+bool BattleConnection::ClaimLocalPlayer(uint32_t uniqueID) {
+    if (uniqueIDLocal == 0) {
+        auto it = channels.find(uniqueID);
+        if (it != channels.end() && it->second.bPlayer) uniqueIDLocal = uniqueID;
+    }
+    return uniqueID != 0 && uniqueIDLocal == uniqueID;
 }
 
 std::vector<uint32_t> BattleConnection::GetActorChannelKeys() const {

@@ -46,11 +46,18 @@ public:
     // channel made as exactly Engine::Player while no local player is set makes uniqueID local.
     // Null (logged) when the id already holds a channel of another class: a server that reuses
     // an id for another kind of participant must not get one object read as the other.
+    // bMayBecomeLocal false: a new channel never becomes the local player (the roster names
+    // everybody, in the server's order, and must not pick ours by position).
     template <class T>
-    T* CreateActorChannel(uint32_t uniqueID);
+    T* CreateActorChannel(uint32_t uniqueID, bool bMayBecomeLocal = true);
+    // Makes uniqueID the local player when none is set and its channel is exactly a Player;
+    // true when uniqueID is the local player afterwards.
+    bool ClaimLocalPlayer(uint32_t uniqueID);
     Engine::ActorChannel* GetActorChannel(uint32_t uniqueID) const;
     bool RemoveActorChannel(uint32_t uniqueID);  // disposes it; false when absent
     std::vector<uint32_t> GetActorChannelKeys() const;
+    // Timers that belong to the current link: dropped once it closes (closed, lost, disposed).
+    Engine::OwnerToken LinkToken() const { return m_linkOwner.Token(); }
     uint32_t GetLocalPlayerID() const { return uniqueIDLocal; }
     // The local channel as a Player; logs "No Local Player!!" when none is set.
     Engine::ActorChannel* GetLocalPlayer() const;
@@ -60,6 +67,9 @@ public:
     static Engine::TimerManager* Timers();
     static void SetTimerManagerForTest(Engine::TimerManager* pTimers);
 
+protected:
+    void OnActiveClosed() override { OnLinkDown(); }
+
 private:
     using Disposer = void (*)(Engine::ActorChannel*);
     struct ChannelEntry {
@@ -68,7 +78,8 @@ private:
         bool bPlayer = false;                      // made as exactly Engine::Player
         const std::type_info* pKind = nullptr;     // the class it was made as
     };
-    Engine::ActorChannel* AddChannel(uint32_t uniqueID, ChannelEntry entry);
+    Engine::ActorChannel* AddChannel(uint32_t uniqueID, ChannelEntry entry, bool bMayBecomeLocal);
+    void OnLinkDown() { m_linkOwner.Revoke(); }
     static void LogKindMismatch(uint32_t uniqueID);
     bool IsInsideTest() const;
     void ClearChannels();
@@ -77,10 +88,11 @@ private:
     uint32_t uniqueIDLocal = 0;                 // the local player's id, 0 while none
     std::shared_ptr<char> m_pAlive = std::make_shared<char>(0);  // retry actions handed to the interface hold it weakly
     Engine::TimerOwner m_timerOwner;
+    Engine::TimerOwner m_linkOwner;  // revoked whenever the link goes down
 };
 
 template <class T>
-T* BattleConnection::CreateActorChannel(uint32_t uniqueID) {
+T* BattleConnection::CreateActorChannel(uint32_t uniqueID, bool bMayBecomeLocal) {
     auto it = channels.find(uniqueID);
     if (it != channels.end()) {
         if (it->second.pKind == nullptr || *it->second.pKind != typeid(T)) {
@@ -99,7 +111,7 @@ T* BattleConnection::CreateActorChannel(uint32_t uniqueID) {
     };
     entry.bPlayer = std::is_same_v<T, Engine::Player>;
     entry.pKind = &typeid(T);
-    AddChannel(uniqueID, entry);
+    AddChannel(uniqueID, entry, bMayBecomeLocal);
     return pNew;
 }
 

@@ -6,11 +6,13 @@
 #include "messages/BattleMsg.h"
 #include "messages/MsgSimClientApplyIns.h"
 #include "messages/MsgUserToken.h"
+#include "messages/TestBattleSettings.h"
 #include "net/BattleConnection.h"
 #include "net/BattleSocketReceiverFactory.h"
 #include "platform/bs/RtsPlugins.h"
 #include "ui/UIClient.h"
 #include "ui/UIHelper.h"
+#include "world/Terrain.h"
 #include "world/World.h"
 
 namespace NetDriver {
@@ -117,6 +119,10 @@ void BattleSocketEventHandler::OnConnectedBattle() {
     const Engine::DirectBattleType eKind = pWorld != nullptr ? pWorld->GetContext().directBattleModel : Engine::DirectBattleType::Normal;
     switch (eKind) {
         case Engine::DirectBattleType::InsideTest: {
+            if (!GameMsg::TestBattleSettings::Get().bAllowInsideTest) {
+                MLOG_ERROR("[Battle] the in-house test battle is off: no test request sent");
+                break;
+            }
             const Engine::WorldSettingsDirectBattle& s = pWorld->GetContext().directBattleSettings;
             GameMsg::MsgSimClientApplyIns msg;
             msg.InsType = static_cast<uint32_t>(s.nRoomType);
@@ -130,7 +136,7 @@ void BattleSocketEventHandler::OnConnectedBattle() {
         }
         case Engine::DirectBattleType::NewbieGuide:
             Morvane::UI::UIHelper::MatchLoaded();
-            // The terrain's identity facing belongs to the battle map, which a later issue brings.
+            if (pWorld != nullptr && pWorld->GetTerrain() != nullptr) pWorld->GetTerrain()->SetFace(Platform::Quaternion::identity);
             Rts_Reset();
             return;
         case Engine::DirectBattleType::Normal:

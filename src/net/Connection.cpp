@@ -289,6 +289,7 @@ void Connection::ActiveClose() {
         m_heartbeat->Stop();
     }
     SetState(ConnectionState::Idle);
+    OnActiveClosed();
 }
 
 void Connection::RetryConnect() {

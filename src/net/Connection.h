@@ -94,6 +94,8 @@ public:
     void MarkClosedOnPurpose() { m_bClosedOnPurpose.store(true, std::memory_order_release); }
 
 protected:
+    // ActiveClose has dropped the socket: a derived link lets go of what belonged to it.
+    virtual void OnActiveClosed() {}
     // Main-thread transition that loses to a transport thread: it only happens while the state
     // is still `from`, so a Reconnect stored meanwhile stays.
     bool TransitState(ConnectionState from, ConnectionState to);

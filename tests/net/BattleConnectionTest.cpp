@@ -14,6 +14,7 @@
 #include "messages/MsgTalk.h"
 #include "messages/MsgUserToken.h"
 #include "messages/ReceiveHandlers.h"
+#include "messages/TestBattleSettings.h"
 #include "net/BattleConnection.h"
 #include "net/BattleNetClasses.h"
 #include "net/BattleSocketEventHandler.h"
@@ -237,8 +238,12 @@ TEST_F(BattleLink, TestBattleOpensWithTheInstanceRequest) {
     context.directBattleSettings.nMorvaneID = 20201;
     Engine::World world(context);
     m_conn->SetOwner(&world);
+    GameMsg::TestBattleSettings settings;
+    settings.bAllowInsideTest = true;  // off by default: a shipped client sends no test request
+    GameMsg::TestBattleSettings::Set(settings);
     ASSERT_TRUE(m_conn->Connect());
     auto first = PumpForPacket(-1);
+    GameMsg::TestBattleSettings::Set(GameMsg::TestBattleSettings());
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->bytes, BattlePeer::Frame(24000, {0x08, 0x65, 0x10, 0x05, 0x18, 0x03, 0x20, 0x04, 0x28, 0x05, 0x30, 0xF5, 0x4E, 0x30,
                                                       0xE9, 0x9D, 0x01}));

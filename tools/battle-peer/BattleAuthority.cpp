@@ -19,7 +19,7 @@ bool BattleAuthority::Start(std::string* pWhy) {
         if (pWhy) *pWhy = "the mask is not usable";
         return false;
     }
-    m_peer.SetPacketHook([this](const TestSupport::BattlePeer::Packet& p) { OnRequest(p.nMsgID, p.Body()); });
+    if (m_options.bOwnHook) m_peer.SetPacketHook([this](const TestSupport::BattlePeer::Packet& p) { OnRequest(p.nMsgID, p.Body()); });
     m_bStop = false;
     m_thread = std::thread([this] { Loop(); });
     return true;
@@ -28,7 +28,7 @@ bool BattleAuthority::Start(std::string* pWhy) {
 void BattleAuthority::Stop() {
     m_bStop = true;
     if (m_thread.joinable()) m_thread.join();
-    m_peer.SetPacketHook(nullptr);
+    if (m_options.bOwnHook) m_peer.SetPacketHook(nullptr);
 }
 
 void BattleAuthority::OnRequest(uint16_t nMsgID, const std::vector<uint8_t>& body) {

@@ -27,6 +27,7 @@ public:
         float localX = 2.5f, localY = 2.5f;
         float remoteFromX = 4.5f, remoteFromY = 6.5f, remoteToX = 14.5f, remoteToY = 6.5f;
         uint32_t nStampEvery = 10;        // frames between stamped damage messages (0: none)
+        bool bOwnHook = true;             // false: the caller takes the peer's packets and forwards the requests
     };
 
     BattleAuthority(TestSupport::BattlePeer& peer, Options options);
@@ -37,10 +38,11 @@ public:
     bool Start(std::string* pWhy);  // false: the mask is not usable
     void Stop();
     uint32_t Frame() const { return m_nFrame.load(); }
+    // A client request; only moves and holds are taken. Any thread.
+    void OnRequest(uint16_t nMsgID, const std::vector<uint8_t>& body);
 
 private:
     void Loop();
-    void OnRequest(uint16_t nMsgID, const std::vector<uint8_t>& body);  // service thread of the peer
     void Broadcast();
 
     TestSupport::BattlePeer& m_peer;

@@ -1,8 +1,12 @@
 // battle-peer: a scripted battle server for tests, over ENet on 127.0.0.1.
 //   battle-peer SCRIPT.json [--port N] [--timeout-ms N]
 //   battle-peer --authority MASKFILE [--port N] [--timeout-ms N]
+//   battle-peer --battle MASKFILE [--inside-test] [--reconnect] [--hostile] [--role R] [--token T]
+//               [--port N] [--timeout-ms N]
 // The second form runs the battle simulation as the authority (BattleAuthority.h) until the
-// client leaves or the time-out passes, and exits 0.
+// client leaves or the time-out passes, and exits 0. The third plays a whole battle on top of
+// the authority (BattleScript.h) and exits 0 once the client has closed the link at the match
+// end, 1 (with one line on stderr) at the first step the client missed.
 // Prints "PORT <n>" once it listens, then plays the script's steps in order:
 //   {"wait_client": 5000}                        wait for the client to connect (ms)
 //   {"expect": 20004, "timeout_ms": 5000}        wait for a message with that id
@@ -13,6 +17,7 @@
 //   {"wait_ms": 100}                              pause
 // Exit code 0 when every step passed, 1 (with one line on stderr) otherwise; the whole run is
 // bounded by --timeout-ms (default 30000).
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -26,6 +31,7 @@
 
 #include "../msgcat/MessageJson.h"
 #include "BattleAuthority.h"
+#include "BattleScript.h"
 #include "support/BattlePeer.h"
 
 namespace {
@@ -101,10 +107,65 @@ int RunAuthority(int argc, char** argv) {
     return 0;
 }
 
+int RunBattle(int argc, char** argv) {
+    if (argc < 3) return Fail("usage: battle-peer --battle MASKFILE [--inside-test] [--reconnect] [--hostile] [options]");
+    BattlePeerTool::BattleScript::Options script;
+    uint16_t nPort = 0;
+    int nTimeoutMs = 60000;
+    for (int i = 3; i < argc; ++i) {
+        const std::string strFlag = argv[i];
+        const bool bValue = i + 1 < argc;
+        if (strFlag == "--inside-test") script.bInsideTest = true;
+        else if (strFlag == "--reconnect") script.bReconnect = true;
+        else if (strFlag == "--hostile") script.bHostile = true;
+        else if (strFlag == "--role" && bValue) script.strRole = argv[++i];
+        else if (strFlag == "--token" && bValue) script.strToken = argv[++i];
+        else if (strFlag == "--port" && bValue) nPort = static_cast<uint16_t>(std::atoi(argv[++i]));
+        else if (strFlag == "--timeout-ms" && bValue) nTimeoutMs = std::max(1, std::atoi(argv[++i]));
+        else return Fail("bad option " + strFlag);
+    }
+    BattlePeerTool::BattleAuthority::Options options;
+    {
+        std::ifstream in(argv[2], std::ios::binary);
+        if (!in) return Fail(std::string("cannot read ") + argv[2]);
+        options.mask.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    options.nLocalId = script.nLocalId;
+    options.nRemoteId = script.nRemoteId;
+    options.bOwnHook = false;
+    TestSupport::BattlePeer peer;
+    if (!peer.Start(nPort)) return Fail("cannot listen: " + peer.Error());
+    BattlePeerTool::BattleAuthority authority(peer, options);
+    std::string strWhy;
+    if (!authority.Start(&strWhy)) return Fail(strWhy);
+    std::atomic<bool> bDone{false};
+    std::thread watchdog([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+        while (!bDone && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!bDone) {
+            std::cerr << "battle-peer: run exceeded " << nTimeoutMs << " ms\n";
+            std::_Exit(1);
+        }
+    });
+    std::cout << "PORT " << peer.Port() << std::endl;
+    int nResult = 0;
+    {
+        BattlePeerTool::BattleScript battle(peer, authority, script);
+        if (!battle.Run()) nResult = Fail(battle.Error());
+    }
+    if (nResult == 0) std::cout << "BATTLE DONE" << std::endl;
+    bDone = true;
+    watchdog.join();
+    authority.Stop();
+    peer.Stop();
+    return nResult;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--authority") return RunAuthority(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "--battle") return RunBattle(argc, argv);
     if (argc < 2) return Fail("usage: battle-peer SCRIPT.json [--port N] [--timeout-ms N]");
     uint16_t nPort = 0;
     int nTimeoutMs = 30000;

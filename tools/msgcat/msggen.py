@@ -44,6 +44,7 @@ class Message:
         self.name, self.parent = name, parent
         self.fields, self.enums, self.nested = [], [], []
         self.ann = {}
+        self.recv_extra = []  # "//@+" lines: declarations added to the receive wrapper
 
     def qual(self):
         return self.name if self.parent is None else self.parent.qual() + "::" + self.name
@@ -56,9 +57,13 @@ def parse(text):
     tops = []
     stack = []
     pending_ann = {}
+    pending_extra = []
     cur_enum = None
     for raw in text.splitlines():
         line = raw.strip()
+        if line.startswith("//@+"):
+            pending_extra.append(line[4:].strip())
+            continue
         if line.startswith("//@"):
             for tok in line[3:].split():
                 k, _, v = tok.partition("=")
@@ -74,7 +79,9 @@ def parse(text):
                 stack[-1].nested.append(msg)
             else:
                 msg.ann = pending_ann
+                msg.recv_extra = pending_extra
                 pending_ann = {}
+                pending_extra = []
                 tops.append(msg)
             stack.append(msg)
             continue
@@ -403,6 +410,8 @@ def emit_top(msg):
             h.append("    void Process() override;\n")
         if frame:
             h.append("    int GetFrame() const override { return static_cast<int32_t>(msg.FrameNum); }\n")
+        for extra in msg.recv_extra:
+            h.append("    %s\n" % extra)
         h.append("};\n")
     if send:
         h.append("\n// Send wrapper of %s: one instance; main thread only.\n" % mid)
