@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/Camera.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/Mathf.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
@@ -113,6 +115,25 @@ int MathUtils::PointOnWhichSideOfLineSegment(const Vector3& p1, const Vector3& p
     const Vector3 pointVec = point - p1;
     if (Vector3::Dot(pointVec, lineVec) > 0.f) return pointVec.magnitude() <= lineVec.magnitude() ? 0 : 2;
     return 1;
+}
+
+float MathUtils::MouseDistanceToLine(const Vector3& p1, const Vector3& p2) {
+    const Platform::Camera* pCamera = Platform::Camera::main();
+    if (pCamera == nullptr) return 0;
+    const Vector3 mouse = Platform::Input::mousePosition();
+    Vector3 s1 = pCamera->WorldToScreenPoint(p1);
+    Vector3 s2 = pCamera->WorldToScreenPoint(p2);
+    s1.z = 0;
+    s2.z = 0;
+    return (ProjectPointOnLineSegment(s1, s2, mouse) - mouse).magnitude();
+}
+
+float MathUtils::MouseDistanceToCircle(const Vector3& point, float radius) {
+    const Platform::Camera* pCamera = Platform::Camera::main();
+    if (pCamera == nullptr) return 0;
+    Vector3 s = pCamera->WorldToScreenPoint(point);
+    s.z = 0;
+    return (s - Platform::Input::mousePosition()).magnitude() - radius;
 }
 
 Vector3 MathUtils::ProjectPointOnLineSegment(const Vector3& p1, const Vector3& p2, const Vector3& point) {

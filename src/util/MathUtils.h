@@ -81,6 +81,14 @@ public:
                                     const Vector3& startParentPosition, const Quaternion& startChildRotation,
                                     const Vector3& startChildPosition);
 
+    // -- screen distances: the main camera's view of world points against the pointer --
+    // Pixels from the pointer to its projection on the screen segment p1-p2 (depth 0); 0 without
+    // a main camera, since nothing is on screen then.
+    static float MouseDistanceToLine(const Vector3& p1, const Vector3& p2);
+    // Pixels from the pointer to the screen point of point (depth 0), less radius; 0 without a
+    // main camera.
+    static float MouseDistanceToCircle(const Vector3& point, float radius);
+
     // -- regions --
     static bool IsPointInRectangle(const Vector3& point, const Vector3& rectA, const Vector3& rectC, const Vector3& rectB,
                                    const Vector3& rectD);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "platform/engine/Camera.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 
@@ -290,6 +292,26 @@ TEST_F(MathUtilsSceneTest, PlacementOperations) {
 
     MathUtils::VectorsToTransform(nullptr, {1, 2, 3}, {1, 0, 0}, {0, 1, 0});  // nothing to place
     MathUtils::PreciseAlign(nullptr, {0, 0, 1}, {0, 1, 0}, {}, {0, 0, 1}, {0, 1, 0}, {});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MathUtilsSceneTest, PointerDistancesOnTheMainCamerasScreen) {
+    EXPECT_EQ(MathUtils::MouseDistanceToCircle({0, 0, 10}, 30), 0.f) << "no main camera: nothing is on screen";
+    auto* pCamera = Platform::SceneObject::Create("MainCamera")->AddComponent<Platform::Camera>();
+    pCamera->SetMainCameraTag(true);
+    // The camera at the origin looks along +z: (0, 0, 10) is the screen's centre (640, 360).
+    Platform::Input::SetMousePosition({740, 360, 5});
+    EXPECT_NEAR(MathUtils::MouseDistanceToCircle({0, 0, 10}, 30), 70.f, 1e-2f) << "depth plays no part";
+    Platform::Input::SetMousePosition({660, 400, 0});
+    EXPECT_NEAR(MathUtils::MouseDistanceToLine({-1, 0, 10}, {1, 0, 10}), 40.f, 1e-2f);
+    // Beyond the segment's end the distance is to that end.
+    const Vector3 end = pCamera->WorldToScreenPoint({1, 0, 10});
+    Platform::Input::SetMousePosition({end.x + 30, end.y + 40, 0});
+    EXPECT_NEAR(MathUtils::MouseDistanceToLine({-1, 0, 10}, {1, 0, 10}), 50.f, 1e-2f);
+    Platform::Input::SetMousePosition({0, 0, 0});
 }
 
 }  // namespace
