@@ -74,19 +74,7 @@ void BounceBallFxActor::Tick(float fDeltaSeconds) {
 }
 
 void BounceBallFxActor::EndFX() {
-    World* pWorld = GetWorld();
-    if (endFx != 0 && pWorld != nullptr) {
-        const int nFx = endFx;
-        endFx = 0;
-        pWorld->SpawnFxActor(nFx, m_position, Platform::Quaternion::identity, nullptr, 0, 0);
-    }
-    if (endSound != 0) {
-        const int nSound = endSound;
-        endSound = 0;
-        if (IsInCameraView()) {
-            if (SoundManager* pSound = SoundManager::Instance()) pSound->PlayEffect(nSound, true);
-        }
-    }
+    PlayEndFxAndSound(endFx, endSound);
     FxActor::EndFX();
 }
 

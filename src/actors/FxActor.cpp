@@ -8,6 +8,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Shader.h"
 #include "platform/engine/Transform.h"
+#include "resources/SoundManager.h"
 #include "world/World.h"
 
 namespace Engine {
@@ -54,6 +55,22 @@ void FxActor::Tick(float fDeltaSeconds) {
 void FxActor::PlayEffect() {
     SetActive(true);
     CheckTick();
+}
+
+void FxActor::PlayEndFxAndSound(int& nEndFx, int& nEndSound) {
+    World* pWorld = GetWorld();
+    if (nEndFx != 0 && pWorld != nullptr) {
+        const int nFx = nEndFx;
+        nEndFx = 0;
+        pWorld->SpawnFxActor(nFx, m_position, Platform::Quaternion::identity, nullptr, 0, 0);
+    }
+    if (nEndSound != 0) {
+        const int nSound = nEndSound;
+        nEndSound = 0;
+        if (IsInCameraView()) {
+            if (SoundManager* pSound = SoundManager::Instance()) pSound->PlayEffect(nSound, true);
+        }
+    }
 }
 
 void FxActor::EndFX() {

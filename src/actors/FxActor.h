@@ -57,6 +57,9 @@ protected:
     void ArmEndTimer(float fLifetime);
     void ClearEndTimer();
     Platform::Material* CachedMaterial();
+    // A moving effect's farewell: its end effect at the current place and its end sound (heard
+    // only in view), each at most once, since both ids are cleared before use.
+    void PlayEndFxAndSound(int& nEndFx, int& nEndSound);
 
     float delayTime = 0;                 // seconds left before the start
     Platform::Material* material = nullptr;  // first renderer's own material; the scene object owns it

@@ -84,19 +84,7 @@ void ProjectFxActor::Tick(float fDeltaSeconds) {
 }
 
 void ProjectFxActor::EndFX() {
-    World* pWorld = GetWorld();
-    if (endfx != 0 && pWorld != nullptr) {
-        const int nFx = endfx;
-        endfx = 0;
-        pWorld->SpawnFxActor(nFx, m_position, Platform::Quaternion::identity, nullptr, 0, 0);
-    }
-    if (endSound != 0) {
-        const int nSound = endSound;
-        endSound = 0;
-        if (IsInCameraView()) {
-            if (SoundManager* pSound = SoundManager::Instance()) pSound->PlayEffect(nSound, true);
-        }
-    }
+    PlayEndFxAndSound(endfx, endSound);
     FxActor::EndFX();
 }
 

@@ -22,6 +22,7 @@ namespace UI { class GGraph; class GObject; }
 namespace Morvane::UI {
 
 class ILuaCommand;
+class UIModel;
 class NetService;
 
 // A value pushed to a Lua function: numbers (int, uint, float widened to double), flags, texts,
@@ -160,6 +161,11 @@ public:
 private:
     UIClient();
     ~UIClient();
+    // One of UIModel's single-actor loads (hero or creature).
+    using SingleLoad = void (UIModel::*)(const Holder&, const std::string&, int, bool, const std::string&, ObjectLoaded);
+    void LoadSingleUIModel(const Holder& root, const char* idLabel, const char* kindLabel, int nId, int nSkinId,
+                           SingleLoad load, int loadType, bool battleModel, const std::string& animName,
+                           ObjectLoaded loaded);
     Platform::Lua::LuaValues Push(const std::vector<LuaArg>& args) const;
     Platform::Lua::CallResult CallCached(const Platform::Lua::LuaRef& fn, const std::vector<LuaArg>& args) const;
     std::optional<int> CachedInt(const Platform::Lua::LuaRef& fn, int nKey);

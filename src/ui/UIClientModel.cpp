@@ -60,40 +60,29 @@ void UIClient::LoadUIModel(const Holder& root, int heroId, int heroSkinID, int m
 
 void UIClient::LoadUIHeroModel(const Holder& root, int heroId, int heroSkinID, int loadType, bool battleModel,
                                const std::string& animName, ObjectLoaded loaded) {
-    if (!UIModel::IsHolderUsable(root.get())) {
-        MLOG_ERROR_FMT("LoadUIModel Error By heroid({0}) ", heroId);
-        OnLoadUIModelDone(root, nullptr, animName, loaded);
-        return;
-    }
-    const int nFacade = FacadeOf(heroId, heroSkinID);
-    auto pRow = ActorRow(nFacade);
-    if (!pRow) {
-        MLOG_ERROR_FMT("load config fail by hero {0}_{1}_{2}", heroId, heroSkinID, nFacade);
-        OnLoadUIModelDone(root, nullptr, animName, loaded);
-        return;
-    }
-    if (root->dataParam1 == nFacade) {
-        OnLoadUIModelDone(root, UIModel::WrappedObject(root.get()), animName, loaded);
-        return;
-    }
-    ClearUIModel(root);
-    root->dataParam2 = 0;
-    root->dataParam1 = nFacade;
-    auto pModel = std::make_shared<UIModel>();
-    pModel->LoadHeroActor(root, pRow->Model, loadType, battleModel, animName, std::move(loaded));
+    LoadSingleUIModel(root, "heroid", "hero", heroId, heroSkinID, &UIModel::LoadHeroActor, loadType, battleModel, animName,
+                      std::move(loaded));
 }
 
 void UIClient::LoadUIMorvaneModel(const Holder& root, int morvaneId, int morvaneSkinId, int loadType, bool battleModel,
                                   const std::string& animName, ObjectLoaded loaded) {
+    LoadSingleUIModel(root, "morvaneId", "morvane", morvaneId, morvaneSkinId, &UIModel::LoadMorvaneActor, loadType,
+                      battleModel, animName, std::move(loaded));
+}
+
+// A holder that already shows this facade is answered with its model instead of a second load.
+void UIClient::LoadSingleUIModel(const Holder& root, const char* idLabel, const char* kindLabel, int nId, int nSkinId,
+                                 SingleLoad load, int loadType, bool battleModel, const std::string& animName,
+                                 ObjectLoaded loaded) {
     if (!UIModel::IsHolderUsable(root.get())) {
-        MLOG_ERROR_FMT("LoadUIModel Error By morvaneId({0}) ", morvaneId);
+        MLOG_ERROR_FMT("LoadUIModel Error By {0}({1}) ", idLabel, nId);
         OnLoadUIModelDone(root, nullptr, animName, loaded);
         return;
     }
-    const int nFacade = FacadeOf(morvaneId, morvaneSkinId);
+    const int nFacade = FacadeOf(nId, nSkinId);
     auto pRow = ActorRow(nFacade);
     if (!pRow) {
-        MLOG_ERROR_FMT("load config fail by morvane {0}_{1}_{2}", morvaneId, morvaneSkinId, nFacade);
+        MLOG_ERROR_FMT("load config fail by {0} {1}_{2}_{3}", kindLabel, nId, nSkinId, nFacade);
         OnLoadUIModelDone(root, nullptr, animName, loaded);
         return;
     }
@@ -105,7 +94,7 @@ void UIClient::LoadUIMorvaneModel(const Holder& root, int morvaneId, int morvane
     root->dataParam2 = 0;
     root->dataParam1 = nFacade;
     auto pModel = std::make_shared<UIModel>();
-    pModel->LoadMorvaneActor(root, pRow->Model, loadType, battleModel, animName, std::move(loaded));
+    ((*pModel).*load)(root, pRow->Model, loadType, battleModel, animName, std::move(loaded));
 }
 
 void UIClient::OnLoadUIModelDone(const Holder& root, Platform::SceneObject* obj, const std::string& animName,

@@ -1,7 +1,6 @@
 #include "ui/UIEffect.h"
 
 #include <any>
-#include <exception>
 #include <map>
 
 #include "core/ConstDefine.h"
@@ -12,6 +11,7 @@
 #include "platform/uikit/GObject.h"
 #include "resources/ModelLoad.h"
 #include "resources/ModelManager.h"
+#include "ui/LoadSteps.h"
 #include "ui/UIModel.h"
 #include "ui/UIRenderTexture.h"
 
@@ -104,15 +104,7 @@ bool UIEffect::HasPrefab(const std::string& strEffectName) { return Prefabs().co
 
 void UIEffect::RunLoaded() {
     m_bLoading = false;
-    std::vector<Step> lstSteps;
-    lstSteps.swap(goLoaded);
-    for (Step& step : lstSteps) {
-        try {
-            step();
-        } catch (const std::exception& e) {
-            MLOG_ERROR_FMT("UIEffect {0}: a step after the load failed: {1}", strName, e.what());
-        }
-    }
+    RunLoadSteps(goLoaded, "UIEffect", strName);
 }
 
 }  // namespace Morvane::UI

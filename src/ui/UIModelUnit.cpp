@@ -1,6 +1,5 @@
 #include "ui/UIModelUnit.h"
 
-#include <exception>
 
 #include "actors/AnimatorComponent.h"
 #include "core/ConstDefine.h"
@@ -11,6 +10,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Shader.h"
 #include "platform/engine/Transform.h"
+#include "ui/LoadSteps.h"
 #include "ui/UIModel.h"
 #include "util/Utils.h"
 
@@ -96,15 +96,7 @@ void UIModelUnit::OnLoaded(Step step) {
 
 void UIModelUnit::RunLoaded() {
     bLoading = false;
-    std::vector<Step> lstSteps;
-    lstSteps.swap(goLoaded);
-    for (Step& step : lstSteps) {
-        try {
-            step();
-        } catch (const std::exception& e) {
-            MLOG_ERROR_FMT("UIModelUnit {0}: a step after the load failed: {1}", strName, e.what());
-        }
-    }
+    RunLoadSteps(goLoaded, "UIModelUnit", strName);
 }
 
 void UIModelUnit::PlayAnimation(const std::string& strAnimName) {
