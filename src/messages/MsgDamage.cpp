@@ -247,6 +247,4 @@ void MsgDamage::SerializeLengthDelimited(MemoryStream& stream, const MsgDamage& 
 
 bool MsgDamageRecv::Read(NetDriver::BaseStructRecv& mRecv) { return WrapperSupport::ReadInto<MsgDamage>(msg, mRecv); }
 
-void MsgDamageRecv::Process() { ReceiveHandlers<MsgDamageRecv>::Dispatch(*this); }
-
 }  // namespace GameMsg

@@ -140,6 +140,4 @@ void MsgMapObjMoveShow::SerializeLengthDelimited(MemoryStream& stream, const Msg
 
 bool MsgMapObjMoveShowRecv::Read(NetDriver::BaseStructRecv& mRecv) { return WrapperSupport::ReadInto<MsgMapObjMoveShow>(msg, mRecv); }
 
-void MsgMapObjMoveShowRecv::Process() { ReceiveHandlers<MsgMapObjMoveShowRecv>::Dispatch(*this); }
-
 }  // namespace GameMsg

@@ -254,6 +254,4 @@ void MsgMasterAction::SerializeLengthDelimited(MemoryStream& stream, const MsgMa
 
 bool MsgMasterActionRecv::Read(NetDriver::BaseStructRecv& mRecv) { return WrapperSupport::ReadInto<MsgMasterAction>(msg, mRecv); }
 
-void MsgMasterActionRecv::Process() { ReceiveHandlers<MsgMasterActionRecv>::Dispatch(*this); }
-
 }  // namespace GameMsg

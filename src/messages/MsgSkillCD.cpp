@@ -212,6 +212,4 @@ void MsgSkillCD::SerializeLengthDelimited(MemoryStream& stream, const MsgSkillCD
 
 bool MsgSkillCDRecv::Read(NetDriver::BaseStructRecv& mRecv) { return WrapperSupport::ReadInto<MsgSkillCD>(msg, mRecv); }
 
-void MsgSkillCDRecv::Process() { ReceiveHandlers<MsgSkillCDRecv>::Dispatch(*this); }
-
 }  // namespace GameMsg

@@ -84,7 +84,6 @@ public:
 
     int MsgID() const override { return 10149; }
     bool Read(NetDriver::BaseStructRecv& mRecv) override;
-    // Hands the message to the handler registered for this wrapper (ReceiveHandlers); none: nothing.
     void Process() override;
     int GetFrame() const override { return static_cast<int32_t>(msg.FrameNum); }
 };

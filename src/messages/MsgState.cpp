@@ -254,6 +254,4 @@ void MsgState::SerializeLengthDelimited(MemoryStream& stream, const MsgState& in
 
 bool MsgStateRecv::Read(NetDriver::BaseStructRecv& mRecv) { return WrapperSupport::ReadInto<MsgState>(msg, mRecv); }
 
-void MsgStateRecv::Process() { ReceiveHandlers<MsgStateRecv>::Dispatch(*this); }
-
 }  // namespace GameMsg
