@@ -4,8 +4,9 @@
 namespace GameMsg {
 
 // Where a receive wrapper's Process hands its message: one handler per wrapper class, set by the
-// game code that applies that message (world, controllers, game modes). A wrapper without a
-// handler processes nothing; that is the state until the game side registers one.
+// game code that applies that message or watches it. Messages the client applies itself (spawns,
+// broadcasts, sync) are applied first; a registered handler then sees the applied message. A
+// wrapper whose Process only dispatches does nothing until a handler is set.
 // Main thread only: handlers are set and called there.
 template <class TRecv>
 class ReceiveHandlers {
