@@ -4,10 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <sstream>
 #include <string>
 #include <type_traits>
-#include <variant>
 #include <vector>
 
 #include "support/LuaUI.h"
@@ -175,25 +173,7 @@ protected:
     static std::vector<std::string> Told(const std::string& strPrefix = "Cmd") {
         std::vector<std::string> lst;
         for (const auto& call : Morvane::Test::LuaUI::Instance().Calls()) {
-            if (call.CommandName().rfind(strPrefix, 0) != 0) continue;
-            std::ostringstream os;
-            os << call.CommandName() << "(";
-            for (size_t i = 1; i < call.args.size(); ++i) {
-                if (i > 1) os << ", ";
-                std::visit([&](const auto& v) {
-                    using V = std::decay_t<decltype(v)>;
-                    if constexpr (std::is_same_v<V, bool>) {
-                        os << (v ? "true" : "false");
-                    } else if constexpr (std::is_same_v<V, int64_t> || std::is_same_v<V, uint64_t> || std::is_same_v<V, double> ||
-                                         std::is_same_v<V, std::string>) {
-                        os << v;
-                    } else {
-                        os << "?";
-                    }
-                }, call.args[i]);
-            }
-            os << ")";
-            lst.push_back(os.str());
+            if (call.CommandName().rfind(strPrefix, 0) == 0) lst.push_back(call.Describe());
         }
         Morvane::Test::LuaUI::Instance().ClearCalls();
         return lst;

@@ -1,6 +1,9 @@
 #include "support/LuaUI.h"
 
 #include <map>
+#include <sstream>
+#include <type_traits>
+#include <variant>
 
 #include "platform/lua/LuaState.h"
 
@@ -50,6 +53,27 @@ std::string LuaCall::CommandName() const {
     if (!args.empty())
         if (const auto* p = std::get_if<std::string>(&args.front())) return *p;
     return std::string();
+}
+
+std::string LuaCall::Describe() const {
+    std::ostringstream os;
+    os << CommandName() << "(";
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (i > 1) os << ", ";
+        std::visit([&](const auto& v) {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, bool>) {
+                os << (v ? "true" : "false");
+            } else if constexpr (std::is_same_v<V, int64_t> || std::is_same_v<V, uint64_t> || std::is_same_v<V, double> ||
+                                 std::is_same_v<V, std::string>) {
+                os << v;
+            } else {
+                os << "?";
+            }
+        }, args[i]);
+    }
+    os << ")";
+    return os.str();
 }
 
 LuaUI& LuaUI::Instance() {

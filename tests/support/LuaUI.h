@@ -17,6 +17,9 @@ struct LuaCall {
     std::string strFunction;  // "UIManager.Command", "UIManager.OnNetMsg", ...
     std::vector<Morvane::UI::LuaArg> args;
     std::string CommandName() const;  // the first argument when it is a text
+    // "Name(arg, arg, ...)": the command name and the arguments after it, flags as true/false,
+    // anything that is not a plain value as "?".
+    std::string Describe() const;
 };
 
 // Interface scripts that record: a real Lua state whose UIManager functions (and

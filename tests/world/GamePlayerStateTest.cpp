@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,24 +17,7 @@ using Engine::Player;
 // Every interface command since the last clear, as "Name(arg, arg, ...)".
 std::vector<std::string> Sent() {
     std::vector<std::string> lst;
-    for (const auto& call : Morvane::Test::LuaUI::Instance().Calls()) {
-        std::ostringstream os;
-        os << call.CommandName() << "(";
-        for (size_t i = 1; i < call.args.size(); ++i) {
-            if (i > 1) os << ", ";
-            std::visit([&](const auto& v) {
-                using V = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<V, bool> || std::is_same_v<V, int64_t> || std::is_same_v<V, uint64_t> ||
-                              std::is_same_v<V, double> || std::is_same_v<V, std::string>) {
-                    os << v;
-                } else {
-                    os << "?";
-                }
-            }, call.args[i]);
-        }
-        os << ")";
-        lst.push_back(os.str());
-    }
+    for (const auto& call : Morvane::Test::LuaUI::Instance().Calls()) lst.push_back(call.Describe());
     Morvane::Test::LuaUI::Instance().ClearCalls();
     return lst;
 }
