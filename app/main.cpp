@@ -1,6 +1,10 @@
 // The client as a program: runs the launch on a package folder and a persistent folder, on
-// fixed or real frame time, for a number of frames, then quits through the engine's quit path.
+// fixed or real frame time, then quits through the engine's quit path. Given a number of frames
+// it runs that many; otherwise it plays its main job to the end: signed in through the SDK
+// stand-in, the tutorial battle (no lobby named) or a lobby's match and the networked battle
+// (--lobby), with the interface scripts as the player, and prints the battle's summary.
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +31,7 @@
 #include "resources/ModelManager.h"
 #include "ui/UIClient.h"
 #include "util/Formatter.h"
+#include "world/BattleSummary.h"
 #include "world/World.h"
 #include "resources/HttpRequest.h"
 #include "ui/SDKInterface.h"
@@ -37,12 +42,18 @@
 namespace {
 
 constexpr int kDefaultFrames = 120;
+constexpr int kDefaultTimeout = 180;  // seconds of wall-clock time the main job may take
 constexpr const char* kVersionAsset = "version.txt";  // the version text asset at the package root
 constexpr const char* kDemoModel = "DemoHero";         // a character of the demo package's model family
 
 struct Options {
     int nFrames = kDefaultFrames;
+    bool bFramesGiven = false;  // false: the main job, until the scripts quit
     bool bRealTime = false;
+    bool bFrameTimeGiven = false;
+    int nTimeout = kDefaultTimeout;
+    std::string strLobbyHost;   // empty: no lobby, the tutorial battle
+    int nLobbyPort = 0;
     float fFixedDelta = 1.0f / 60.0f;
     std::string strPackage = MORVANE_DEFAULT_PACKAGE;
     std::string strPersistent;
@@ -55,9 +66,14 @@ struct Options {
 void PrintHelp() {
     std::printf(
         "usage: morvane [options]\n"
+        "With no --frames it plays its main job to the end and prints the battle's summary: with no\n"
+        "lobby the tutorial battle, with --lobby the lobby's match and the networked battle.\n"
         "  --help              show this text\n"
         "  --version           print the application and resource version of the package\n"
-        "  --frames N          run N frames, then quit (default %d)\n"
+        "  --lobby HOST:PORT   sign in to the lobby server there, be matched and play the battle\n"
+        "                      (real frame time unless --fixed is given)\n"
+        "  --timeout SECONDS   give the main job up after this much wall-clock time (default %d)\n"
+        "  --frames N          run N frames, then quit (no main job); %d when only the launch is wanted\n"
         "  --fixed SECONDS     fixed frame time (default 1/60 s)\n"
         "  --real              real frame time, paced to the target frame rate\n"
         "  --package DIR       the application package folder (default: the demo package)\n"
@@ -67,7 +83,7 @@ void PrintHelp() {
         "                      https, or http on a loopback address\n"
         "  --ca FILE           trusted root certificates (PEM) for the update server\n"
         "  --log LEVEL         stderr log level: error, warning or info (default info)\n",
-        kDefaultFrames);
+        kDefaultTimeout, kDefaultFrames);
 }
 
 std::optional<std::string> ReadText(const std::filesystem::path& path) {
@@ -96,7 +112,20 @@ bool ParseSeconds(const char* pText, float& fOut) {
     return true;
 }
 
-// 0: run; 1: done (help/version printed); 2: bad usage.
+// "HOST:PORT" (the last colon splits, so a bracketed IPv6 host keeps its own).
+bool ParseHostPort(const std::string& strText, std::string& strHost, int& nPort) {
+    const size_t nColon = strText.rfind(':');
+    if (nColon == std::string::npos || nColon == 0) return false;
+    std::string strName = strText.substr(0, nColon);
+    if (strName.size() > 2 && strName.front() == '[' && strName.back() == ']') strName = strName.substr(1, strName.size() - 2);
+    int n = 0;
+    if (!ParseInt(strText.c_str() + nColon + 1, 1, n) || n > 65535) return false;
+    strHost = strName;
+    nPort = n;
+    return true;
+}
+
+// 0: run; 1: done (help/version printed); 2: bad usage (one line said why).
 int ParseArgs(int argc, char** argv, Options& opt) {
     for (int i = 1; i < argc; ++i) {
         const std::string strArg = argv[i];
@@ -113,36 +142,54 @@ int ParseArgs(int argc, char** argv, Options& opt) {
             return 1;
         }
         const char* pValue = nullptr;
+        auto Needs = [&]() -> bool {
+            if ((pValue = NextValue())) return true;
+            std::fprintf(stderr, "morvane: %s needs a value\n", strArg.c_str());
+            return false;
+        };
         if (strArg == "--real") {
             opt.bRealTime = true;
+            opt.bFrameTimeGiven = true;
         } else if (strArg == "--frames") {
             if (!(pValue = NextValue()) || !ParseInt(pValue, 1, opt.nFrames)) {
                 std::fprintf(stderr, "morvane: --frames needs a whole number of at least 1\n");
                 return 2;
             }
+            opt.bFramesGiven = true;
         } else if (strArg == "--fixed") {
             if (!(pValue = NextValue()) || !ParseSeconds(pValue, opt.fFixedDelta)) {
                 std::fprintf(stderr, "morvane: --fixed needs seconds in (0, 1]\n");
                 return 2;
             }
             opt.bRealTime = false;
+            opt.bFrameTimeGiven = true;
+        } else if (strArg == "--lobby") {
+            if (!(pValue = NextValue()) || !ParseHostPort(pValue, opt.strLobbyHost, opt.nLobbyPort)) {
+                std::fprintf(stderr, "morvane: --lobby needs HOST:PORT with a port from 1 to 65535\n");
+                return 2;
+            }
+        } else if (strArg == "--timeout") {
+            if (!(pValue = NextValue()) || !ParseInt(pValue, 1, opt.nTimeout) || opt.nTimeout > 86400) {
+                std::fprintf(stderr, "morvane: --timeout needs whole seconds from 1 to 86400\n");
+                return 2;
+            }
         } else if (strArg == "--package") {
-            if (!(pValue = NextValue())) return 2;
+            if (!Needs()) return 2;
             opt.strPackage = pValue;
         } else if (strArg == "--persistent") {
-            if (!(pValue = NextValue())) return 2;
+            if (!Needs()) return 2;
             opt.strPersistent = pValue;
         } else if (strArg == "--sdk-profile") {
-            if (!(pValue = NextValue())) return 2;
+            if (!Needs()) return 2;
             opt.strSdkProfile = pValue;
         } else if (strArg == "--update") {
-            if (!(pValue = NextValue())) return 2;
+            if (!Needs()) return 2;
             opt.strUpdateURL = pValue;
         } else if (strArg == "--ca") {
-            if (!(pValue = NextValue())) return 2;
+            if (!Needs()) return 2;
             opt.strCAFile = pValue;
         } else if (strArg == "--log") {
-            if (!(pValue = NextValue())) return 2;
+            if (!Needs()) return 2;
             const std::string strLevel = pValue;
             if (strLevel == "error") opt.eLogLevel = Platform::ILogSink::Error;
             else if (strLevel == "warning") opt.eLogLevel = Platform::ILogSink::Warning;
@@ -152,11 +199,12 @@ int ParseArgs(int argc, char** argv, Options& opt) {
                 return 2;
             }
         } else {
-            std::fprintf(stderr, "morvane: unknown option %s\n", argv[i]);
-            PrintHelp();
+            std::fprintf(stderr, "morvane: unknown option %s (see --help)\n", argv[i]);
             return 2;
         }
     }
+    // Servers answer on wall-clock time: against a lobby the frames follow the clock unless told.
+    if (!opt.strLobbyHost.empty() && !opt.bFrameTimeGiven) opt.bRealTime = true;
     return 0;
 }
 
@@ -200,6 +248,25 @@ bool PointAtUpdateServer(const std::string& strURL) {
     }
     Platform::AndroidActivity::Instance().SetProfile(std::move(profile));
     return true;
+}
+
+// The main job: once the lobby world is up the scripts are told what to play.
+void StartMainJob(const Options& opt) {
+    const Platform::Lua::CallResult r =
+        opt.strLobbyHost.empty()
+            ? Morvane::UI::UIClient::Instance().Call("UIManager.Play", {Morvane::UI::LuaArg(std::string("tutorial"))})
+            : Morvane::UI::UIClient::Instance().Call("UIManager.Play", {Morvane::UI::LuaArg(std::string("lobby")),
+                                                                        Morvane::UI::LuaArg(opt.strLobbyHost),
+                                                                        Morvane::UI::LuaArg(static_cast<int64_t>(opt.nLobbyPort))});
+    if (!r.bOk) Platform::Debug::LogError("morvane: the interface scripts cannot play (no UIManager.Play)");
+}
+
+// The scripts' word on the main job: nullopt while it runs, else whether it went well and why.
+std::optional<std::pair<bool, std::string>> MainJobOutcome() {
+    const Platform::Lua::CallResult r = Morvane::UI::UIClient::Instance().Call("UIManager.GetOutcome");
+    if (!r.bOk || r.values.empty() || !r.values[0].AsBool()) return std::nullopt;
+    std::string strText = r.values.size() > 1 && r.values[1].AsString() ? *r.values[1].AsString() : std::string();
+    return std::make_pair(*r.values[0].AsBool(), std::move(strText));
 }
 
 bool InLobbyWorld() {
@@ -274,8 +341,11 @@ int main(int argc, char** argv) {
     Platform::Resources::Register(Engine::EngineLauncherResUI::C_RESPACKAGE,
                                   std::make_shared<Platform::UIPackageAsset>(Engine::EngineLauncherResUI::C_RESOBJECT,
                                                                              std::vector<uint8_t>(strLaunchUI.begin(), strLaunchUI.end())));
-    Platform::Debug::Log(Util::Format("morvane: package {0}, data {1}, {2} frames on {3} frame time", package.string(),
-                                      persistent.string(), opt.nFrames, opt.bRealTime ? "real" : "fixed"));
+    Platform::Debug::Log(Util::Format("morvane: package {0}, data {1}, {2} on {3} frame time", package.string(),
+                                      persistent.string(),
+                                      opt.bFramesGiven ? Util::Format("{0} frames", opt.nFrames)
+                                                       : std::string(opt.strLobbyHost.empty() ? "the tutorial" : "the lobby's battle"),
+                                      opt.bRealTime ? "real" : "fixed"));
 
     // The first scene: one persistent object holding the entry object, which starts the launch
     // as soon as it is created.
@@ -288,7 +358,14 @@ int main(int argc, char** argv) {
 
     int nFrames = 0;
     int nLobbyFrame = -1;
-    while (nFrames < opt.nFrames && !Platform::Application::IsQuitRequested()) {
+    const bool bMainJob = !opt.bFramesGiven;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(opt.nTimeout);
+    bool bTimedOut = false;
+    while ((bMainJob || nFrames < opt.nFrames) && !Platform::Application::IsQuitRequested()) {
+        if (bMainJob && std::chrono::steady_clock::now() >= deadline) {
+            bTimedOut = true;
+            break;
+        }
         if (opt.bRealTime) {
             Platform::FrameDriver::RunRealtime(1);
         } else {
@@ -303,6 +380,7 @@ int main(int argc, char** argv) {
         if (nLobbyFrame < 0 && InLobbyWorld()) {
             nLobbyFrame = nFrames;
             Platform::Debug::Log(Util::Format("morvane: lobby world reached at frame {0}, showing {1}", nFrames, LobbyScreen()));
+            if (bMainJob) StartMainJob(opt);
         }
         // Headless, the program is the player: with an update server named it accepts the offer.
         if (!opt.strUpdateURL.empty() && Engine::EngineLauncherRes::Instance().IsOfferingDownload()) {
@@ -316,11 +394,29 @@ int main(int argc, char** argv) {
     if (g_demoModel.bAsked && !g_demoModel.bDone) {
         Platform::Debug::LogWarning(Util::Format("morvane: model {0} still loading at quit", kDemoModel));
     }
+    // Read before the quit closes the scripts.
+    const auto outcome = bMainJob && nLobbyFrame >= 0 ? MainJobOutcome() : std::nullopt;
+    const float fNow = Platform::Time::time();
+    const bool bHadBattle = Engine::BattleSummary::HasInstance() && Engine::BattleSummary::Instance().HasBattle();
+    const std::string strSummary = bHadBattle ? Engine::BattleSummary::Instance().Describe(fNow) : std::string();
     Platform::Application::Quit();
     Platform::FrameDriver::Quit();
     if (nLobbyFrame < 0) {
         Platform::Debug::LogError("morvane: the lobby world was never reached");
         return 1;
+    }
+    if (bMainJob) {
+        if (bHadBattle) std::printf("morvane: battle summary: %s\n", strSummary.c_str());
+        std::fflush(stdout);
+        if (!outcome) {
+            std::fprintf(stderr, "morvane: gave up after %d s: the main job did not end\n", bTimedOut ? opt.nTimeout : 0);
+            return 1;
+        }
+        if (!outcome->first) {
+            std::fprintf(stderr, "morvane: %s\n", outcome->second.c_str());
+            return 1;
+        }
+        std::printf("morvane: %s\n", outcome->second.c_str());
     }
     Platform::Debug::Log("morvane: quit cleanly");
     return 0;

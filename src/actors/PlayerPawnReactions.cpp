@@ -18,6 +18,7 @@
 #include "platform/engine/Mathf.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
+#include "world/BattleSummary.h"
 #include "ui/UIHelper.h"
 #include "world/Terrain.h"
 #include "world/World.h"
@@ -115,6 +116,7 @@ void PlayerPawn::TakeDamage(int nDamage, uint32_t nSkillID, PlayerController* pC
             }
         }
     }
+    BattleSummary::Instance().OnDamage(*pWorld, NetID(), nCauserID, nDamage);
     UIHelper::PlayerTakeDamage(NetID(), nDamage, nSkillID, false, pTf, nCauserID,
                                nCauserID == pWorld->GetLocalPlayerID(), Platform::Time::time());
 }
@@ -156,6 +158,8 @@ void PlayerPawn::TakeDead(float fTimeLeft) {
     Controller* pController = GetController();
     if (pController != nullptr && pController->GetPlayer() != nullptr && IsNeedSyncUI())
         UIHelper::PlayerTakeDead(pController->GetPlayer()->UniqueNetID(), fTimeLeft);
+    if (World* pWorld = GetWorld(); pWorld && pController && pController->GetPlayer())
+        BattleSummary::Instance().OnDeath(*pWorld, pController->GetPlayer()->UniqueNetID());
     SetActiveWithFootIndicator(false);
     if (FxActor* pTip = GetRangeTip()) pTip->SetActive(false);
     if (PlayerController* pPC = GetPlayerController()) pPC->TakeDead(fTimeLeft);

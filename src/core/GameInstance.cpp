@@ -104,6 +104,7 @@ void GameInstance::Init() {
 }
 
 void GameInstance::Tick() {
+    m_pRetiredWorld.reset();
     CalcFPS();
     const float fStep = Platform::Time::deltaTime();
     if (m_pTimerManager) m_pTimerManager->Tick(fStep);
@@ -140,7 +141,7 @@ void GameInstance::SwitchWorld(const WorldContext& context) {
     if (m_pWorld) {
         m_pWorld->CopyWorldData(pNewWorld.get());
         m_pWorld->Cleanup();
-        m_pWorld.reset();
+        m_pRetiredWorld = std::move(m_pWorld);
     }
     m_pWorld = std::move(pNewWorld);
     m_pWorld->bConnectOnPlay = context.worldType == WorldType::Battle;
@@ -252,6 +253,7 @@ void GameInstance::Dispose() {
         m_pWorld->Cleanup();
         m_pWorld.reset();
     }
+    m_pRetiredWorld.reset();
     GetModelManager().Cleanup(true);
     GetLocalDataManager().SaveSetting();
     GetUIGLoaderManager().Dispose();

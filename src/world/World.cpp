@@ -1,5 +1,7 @@
 #include "world/World.h"
 
+#include "world/BattleSummary.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -135,13 +137,18 @@ void World::BeginPlay() {
             m_pNetSystem->ConnectClient();
         }
     }
+    if (m_context.worldType == WorldType::Battle) BattleSummary::Instance().OnBattleBegin(*this);
     if (m_pCurrGame) m_pCurrGame->StartPlay();
 }
 
 void World::Tick(float fDeltaSeconds) {
     // The tutorial simulation ticks first once it exists (it is idle outside the tutorial).
     if (m_pNetSystem) m_pNetSystem->Tick(fDeltaSeconds);
+    // A message may have switched the world away (the scripts entering a battle): the rest of
+    // this tick belongs to the new world, which runs its own next frame.
+    if (m_bCleanedUp) return;
     if (m_pCurrGame) m_pCurrGame->Tick(fDeltaSeconds);
+    if (m_bCleanedUp) return;
     TickActors(fDeltaSeconds);
     if (m_pTerrain) m_pTerrain->Tick(fDeltaSeconds);
     UpdateCameraManager(fDeltaSeconds);
@@ -162,6 +169,7 @@ void World::PauseWorld() {
 }
 
 void World::Cleanup() {
+    if (m_context.worldType == WorldType::Battle && BattleSummary::HasInstance()) BattleSummary::Instance().OnBattleEnd(*this);
     m_bCleanedUp = true;
     m_pAlive.reset();  // first: nothing armed on this world or its actors may run from here on
     if (m_pTerrain) {
@@ -170,7 +178,9 @@ void World::Cleanup() {
     }
     if (m_pCurrGame) {
         m_pCurrGame->Dispose();
-        m_pCurrGame.reset();
+        // Kept until the world itself goes: the switch may come from inside one of the mode's own
+        // calls (the interface leaving the battle on the match-end notice).
+        m_pDisposedGame = std::move(m_pCurrGame);
     }
     if (m_pNetSystem) {
         m_pNetSystem->CleanUp(this);

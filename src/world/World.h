@@ -256,6 +256,7 @@ private:
 
     WorldContext m_context;
     std::unique_ptr<GameModeBase> m_pCurrGame;
+    std::unique_ptr<GameModeBase> m_pDisposedGame;  // the mode after Cleanup, freed with the world (see Cleanup)
     std::string m_strCurrGameType;                      // registered name m_pCurrGame was made from
     std::shared_ptr<NetDriver::NetSystem> m_pNetSystem; // passes from world to world
     std::unique_ptr<Terrain> m_pTerrain;                // battle map; none in the lobby or without a map row

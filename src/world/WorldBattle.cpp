@@ -2,6 +2,8 @@
 // player's input and the log viewer's debug commands.
 #include "world/World.h"
 
+#include "world/BattleSummary.h"
+
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -250,6 +252,7 @@ void World::LocalPlayerCastSkill(const Config::ConfigSkillsUnit* config, uint32_
     PlayerController* pLocal = GetLocalPlayerController();
     Player* pPlayer = pLocal ? pLocal->GetPlayer() : nullptr;
     if (pPlayer == nullptr) return;
+    BattleSummary::Instance().OnLocalCast(static_cast<uint32_t>(config->Id));
     if (m_context.netMode != NetMode::NM_SERVER) {
         VirtualServer::Instance().LocalPlayerCastSkill(config, targetID, skillVec);
         return;

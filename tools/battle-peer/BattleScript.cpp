@@ -1,5 +1,6 @@
 #include "BattleScript.h"
 
+#include <algorithm>
 #include <chrono>
 #include <span>
 #include <thread>
@@ -7,12 +8,15 @@
 #include "BattleAuthority.h"
 #include "messages/MsgHero.h"
 #include "messages/MsgKillEvent.h"
+#include "messages/MsgDamage.h"
 #include "messages/MsgLoginBSRate.h"
 #include "messages/MsgLoginGS.h"
+#include "messages/MsgMasterAction.h"
 #include "messages/MsgMonster.h"
 #include "messages/MsgNotifyInsBaseInfo.h"
 #include "messages/MsgPlayer.h"
 #include "messages/MsgPvpInsEnd.h"
+#include "messages/MsgSkillActive.h"
 #include "messages/MsgSimClientApplyInsRet.h"
 #include "messages/MsgUserReconnectBaseInfo.h"
 #include "messages/MsgUserSkill.h"
@@ -49,7 +53,12 @@ BattleScript::~BattleScript() { m_peer.SetPacketHook(nullptr); }
 
 void BattleScript::OnPacket(const TestSupport::BattlePeer::Packet& p) {
     if (p.nMsgID == 10028 || p.nMsgID == 10029) {
+        ++m_nMoves;
         m_authority.OnRequest(p.nMsgID, p.Body());
+        return;
+    }
+    if (p.nMsgID == 10021) {
+        AnswerCast(p);
         return;
     }
     if (p.nMsgID == 11000) {  // the heart beat comes back as it went
@@ -59,6 +68,39 @@ void BattleScript::OnPacket(const TestSupport::BattlePeer::Packet& p) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_received.push_back(p);
     m_cv.notify_all();
+}
+
+void BattleScript::AnswerCast(const TestSupport::BattlePeer::Packet& p) {
+    const auto cast = Decode<GameMsg::MsgSkillActive>(p);
+    if (!cast || cast->IdUser != m_options.nLocalId) return;  // only our player casts on this link
+    ++m_nCasts;
+    const uint32_t nFrame = m_authority.Frame();
+    GameMsg::MsgMasterAction action;
+    action.FrameNum = nFrame;
+    action.PlayerID = m_options.nLocalId;
+    action.Skill = cast->Idskill;
+    action.Mousrx = cast->Dx;
+    action.Mousry = cast->Dy;
+    action.Mousrz = cast->Dz;
+    action.Action = 100;  // the cast phase
+    GameMsg::MsgMasterAction::Target aimed;
+    aimed.Idtarget = m_options.nRemoteId;
+    action.TargetInfo.push_back(aimed);
+    m_peer.SendMessage(10012, Body(action));
+    // Every cast hits: the other player loses health down to 1, never to 0, since the kill
+    // itself is the script's to announce.
+    const uint32_t nPower = static_cast<uint32_t>(std::max(0, m_options.nHitPower));
+    m_nRemoteLife = m_nRemoteLife > nPower + 1 ? m_nRemoteLife - nPower : 1;
+    GameMsg::MsgDamage damage;
+    damage.FrameNum = nFrame;
+    damage.PlayerID = m_options.nLocalId;
+    damage.Skill = cast->Idskill;
+    GameMsg::MsgDamage::Target hit;
+    hit.Idtarget = m_options.nRemoteId;
+    hit.Power = static_cast<int32_t>(nPower);
+    hit.Curlife = m_nRemoteLife;
+    damage.TargetInfo.push_back(hit);
+    m_peer.SendMessage(10008, Body(damage));
 }
 
 bool BattleScript::Fail(const std::string& strWhy) {

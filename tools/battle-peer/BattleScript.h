@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -20,7 +21,9 @@ class BattleAuthority;
 // echoed. Variants: the in-house test battle (24000 and 24001 first, the test token), a
 // reconnect mid-battle (the link is dropped once; the returning client gets 20006 and the entry
 // again with the time already played) and hostile packets (bodies that do not decode, unknown
-// ids, bad headers) between the real ones.
+// ids, bad headers) between the real ones. During the fight every skill cast of the client
+// (10021) is answered as the server would: the cast broadcast (10012) and a hit on the other
+// player (10008), stamped with the authority's frame.
 class BattleScript {
 public:
     struct Options {
@@ -33,6 +36,7 @@ public:
         uint32_t nLocalCamp = 1, nRemoteCamp = 2;
         uint32_t nGameTime = 180000;       // match length, ms
         int nFightMs = 600;                // simulation run between the spawns and the kills
+        int nHitPower = 250;               // what each of the client's casts takes off the other player
         int nTimeoutMs = 20000;            // for each client step
     };
 
@@ -41,6 +45,9 @@ public:
     // Plays the battle; false with Error() at the first step the client missed.
     bool Run();
     const std::string& Error() const { return m_strError; }
+    // What the client did during the fight: move or hold requests, and skill casts answered.
+    int Moves() const { return m_nMoves.load(); }
+    int Casts() const { return m_nCasts.load(); }
 
 private:
     void OnPacket(const TestSupport::BattlePeer::Packet& p);  // peer's service thread
@@ -48,6 +55,7 @@ private:
     bool Entry(bool bReturning, uint32_t nBattleTime);
     void Spawns();
     void Hostile();
+    void AnswerCast(const TestSupport::BattlePeer::Packet& p);  // peer's service thread
     bool Fail(const std::string& strWhy);
 
     TestSupport::BattlePeer& m_peer;
@@ -57,6 +65,9 @@ private:
     std::condition_variable m_cv;
     std::deque<TestSupport::BattlePeer::Packet> m_received;  // everything but moves, holds and beats
     std::string m_strError;
+    std::atomic<int> m_nMoves{0};
+    std::atomic<int> m_nCasts{0};
+    uint32_t m_nRemoteLife = 1000;  // service thread only: the other player's health as the casts take it
 };
 
 }  // namespace BattlePeerTool

@@ -2,11 +2,12 @@
 //   battle-peer SCRIPT.json [--port N] [--timeout-ms N]
 //   battle-peer --authority MASKFILE [--port N] [--timeout-ms N]
 //   battle-peer --battle MASKFILE [--inside-test] [--reconnect] [--hostile] [--role R] [--token T]
-//               [--port N] [--timeout-ms N]
+//               [--fight-ms N] [--port N] [--timeout-ms N]
 // The second form runs the battle simulation as the authority (BattleAuthority.h) until the
 // client leaves or the time-out passes, and exits 0. The third plays a whole battle on top of
 // the authority (BattleScript.h) and exits 0 once the client has closed the link at the match
-// end, 1 (with one line on stderr) at the first step the client missed.
+// end (after printing "BATTLE DONE moves M casts C": the client's move or hold requests and the
+// skill casts it answered), 1 (with one line on stderr) at the first step the client missed.
 // Prints "PORT <n>" once it listens, then plays the script's steps in order:
 //   {"wait_client": 5000}                        wait for the client to connect (ms)
 //   {"expect": 20004, "timeout_ms": 5000}        wait for a message with that id
@@ -120,6 +121,7 @@ int RunBattle(int argc, char** argv) {
         else if (strFlag == "--hostile") script.bHostile = true;
         else if (strFlag == "--role" && bValue) script.strRole = argv[++i];
         else if (strFlag == "--token" && bValue) script.strToken = argv[++i];
+        else if (strFlag == "--fight-ms" && bValue) script.nFightMs = std::max(0, std::atoi(argv[++i]));
         else if (strFlag == "--port" && bValue) nPort = static_cast<uint16_t>(std::atoi(argv[++i]));
         else if (strFlag == "--timeout-ms" && bValue) nTimeoutMs = std::max(1, std::atoi(argv[++i]));
         else return Fail("bad option " + strFlag);
@@ -149,11 +151,14 @@ int RunBattle(int argc, char** argv) {
     });
     std::cout << "PORT " << peer.Port() << std::endl;
     int nResult = 0;
+    int nMoves = 0, nCasts = 0;
     {
         BattlePeerTool::BattleScript battle(peer, authority, script);
         if (!battle.Run()) nResult = Fail(battle.Error());
+        nMoves = battle.Moves();
+        nCasts = battle.Casts();
     }
-    if (nResult == 0) std::cout << "BATTLE DONE" << std::endl;
+    if (nResult == 0) std::cout << "BATTLE DONE moves " << nMoves << " casts " << nCasts << std::endl;
     bDone = true;
     watchdog.join();
     authority.Stop();

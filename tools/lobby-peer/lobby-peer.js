@@ -5,8 +5,12 @@
 // "EVENT <name> <json>" lines on stdout, plays one scripted scenario and exits by itself.
 //
 //   node lobby-peer.js --port 0 --scenario normal [--timeout 20000]
+//   node lobby-peer.js --port 0 --scenario match --battle HOST:PORT [--room R] [--role R] [--map N] [--room-type N]
 //
-// Scenarios: normal, code500, nosys, hb0, badsys, kick, close, halfpkg, objprotos.
+// Scenarios: normal, code500, nosys, hb0, badsys, kick, close, halfpkg, objprotos, match.
+// In every scenario a match request (route 2401) is answered; in "match" the answer is followed
+// by the match push (route 2402) naming the battle server and room given on the command line,
+// and the player's report of the finished battle (route 2403) is answered too.
 
 const net = require('net');
 const Protocol = require('pomelo-protocol');
@@ -79,6 +83,23 @@ function handshakeReply() {
   }
 }
 
+// The matchmaking of the demo lobby: the scripts ask with route 2401, the lobby pushes 2402 once
+// it has a room (here at once), and the scripts report the finished battle with 2403.
+const ROUTE_MATCH_REQUEST = 2401;
+const ROUTE_MATCH_PUSH = 2402;
+const ROUTE_MATCH_RESULT = 2403;
+const battleAddr = arg('battle', '');
+const room = arg('room', 'room-3');
+const role = arg('role', 'role-7');
+const mapId = parseInt(arg('map', '1'), 10);
+const roomType = parseInt(arg('room-type', '100'), 10);
+
+function matchPush() {
+  const i = battleAddr.lastIndexOf(':');
+  return { code: 200, battle: { host: battleAddr.substring(0, i), port: parseInt(battleAddr.substring(i + 1), 10) },
+           room: { id: room, roomType: roomType, mapId: mapId }, role: role };
+}
+
 // Numeric route -> what the peer does with a request (or a bare-JSON data package).
 const handlers = {
   1201: (sock, id, body) => respond(sock, id, 1201, { code: 200, echo: body }),
@@ -97,6 +118,20 @@ const handlers = {
       { type: 3002, data: JSON.stringify({ n: 2 }) },
       { data: { n: 3 } },
     ] });
+  },
+  [ROUTE_MATCH_REQUEST]: (sock, id, body) => {
+    if (scenario !== 'match' || battleAddr.lastIndexOf(':') <= 0) {
+      respond(sock, id, ROUTE_MATCH_REQUEST, { code: 500, reason: 'no battle server' });
+      return;
+    }
+    respond(sock, id, ROUTE_MATCH_REQUEST, { code: 200, queued: true });
+    const found = matchPush();
+    event('match', found);
+    push(sock, ROUTE_MATCH_PUSH, found);
+  },
+  [ROUTE_MATCH_RESULT]: (sock, id, body) => {
+    event('result', body);
+    respond(sock, id, ROUTE_MATCH_RESULT, { code: 200 });
   },
   1600: (sock, id) => {
     respond(sock, id, 1600, { code: 200 });

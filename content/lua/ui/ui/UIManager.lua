@@ -3,6 +3,7 @@
 local cjson = require "cjson.safe"
 local Login = require "ui.Login"
 local Lobby = require "ui.Lobby"
+local Session = require "ui.Session"
 
 UIManager = UIManager or {}
 
@@ -29,7 +30,10 @@ end
 
 function UIManager.Start(nMode)
     Log("interface: start " .. tostring(nMode))
-    Morvane.UI.LuaManager.AddUpdate(function(dt) frames = frames + 1 end)
+    Morvane.UI.LuaManager.AddUpdate(function(dt)
+        frames = frames + 1
+        Session.Update(dt)
+    end)
 end
 
 function UIManager.Quit()
@@ -38,8 +42,19 @@ end
 
 function UIManager.Command(strCmd, ...)
     counts[strCmd] = (counts[strCmd] or 0) + 1
+    Session.OnCommand(strCmd, ...)
     local fn = handlers[strCmd]
     if fn then return fn(...) end
+end
+
+-- The program as the player: "tutorial", or "lobby" with the lobby server's address.
+function UIManager.Play(strMode, strHost, nPort)
+    Session.Play(strMode, strHost, nPort)
+end
+
+-- Nothing while the session runs; then true or false and one line about how it ended.
+function UIManager.GetOutcome()
+    return Session.Outcome()
 end
 
 function UIManager.GetScreen()
@@ -51,14 +66,15 @@ function UIManager.OnNetMsg(nId, strJson)
     if msg == nil then
         Log("interface: lobby message " .. nId .. " is not JSON")
     end
+    Session.OnNetMsg(nId, msg)
 end
 
 function UIManager.GetLobbyVersion(nLimit)
     return true
 end
 
-function UIManager.GetRoleID() return "" end
-function UIManager.GetRoomID() return "" end
+function UIManager.GetRoleID() return Session.RoleID() end
+function UIManager.GetRoomID() return Session.RoomID() end
 function UIManager.OnApplicationPause(bPause) end
 function UIManager.InitLanguage(strLanguage)
     Log("interface: language " .. tostring(strLanguage))

@@ -1,0 +1,181 @@
+// The frame budget of a battle: ten participants (five against five) on the demo package, each
+// casting every 2 s with its skill's effects and a timed state live, the battle simulation moving
+// everyone, at 60 fps fixed frame time, headless and in process (no network). One iteration is
+// one whole engine frame. Reported: median CPU time per frame (the aggregate of the repetitions),
+// heap allocations per frame after the warm-up (a replaced global operator new) and the peak
+// RSS of the process.
+// Goals: at most 0.5 ms per frame, 0 allocations per steady frame, at most 64 MB RSS.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "actors/Controller.h"
+#include "actors/Player.h"
+#include "core/EngineLauncher.h"
+#include "core/GameInstance.h"
+#include "platform/bs/RtsProtocol.h"
+#include "platform/bs/RtsSimulation.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/FrameDriver.h"
+#include "platform/engine/SceneObject.h"
+#include "support/AllocationCount.h"
+#include "world/World.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kPerCamp = 5;
+constexpr float kCastEvery = 2.0f;            // seconds between one participant's casts
+constexpr int kSkills[] = {1001101, 2001101};  // a hero skill with effects and a mount skill
+constexpr uint32_t kState = 1001201;           // a timed state laid with every cast
+constexpr float kStateSeconds = 1.5f;
+
+bool InLobbyWorld() {
+    if (!Engine::GameInstance::HasInstance()) return false;
+    Engine::World* pWorld = Engine::GameInstance::Instance().GetWorld();
+    return pWorld != nullptr && pWorld == Engine::World::Instance() && pWorld->GetContext().worldType == Engine::WorldType::Lobby;
+}
+
+struct Battle {
+    RtsSim::RtsSimulation sim{RtsSim::RtsSimulation::Role::Authority};
+    std::vector<uint32_t> ids;
+    std::vector<float> untilCast;
+    uint32_t nStateSerial = 1;
+    int nFrame = 0;
+    bool bReady = false;
+};
+Battle g_battle;
+
+bool Launch() {
+    const std::filesystem::path package = MORVANE_BENCH_PACKAGE;
+    const std::filesystem::path persistent = std::filesystem::temp_directory_path() / "morvane-bench-battle";
+    std::filesystem::remove_all(persistent);
+    std::filesystem::create_directories(persistent);
+    Platform::Debug::SetStderrLevel(Platform::ILogSink::Error);
+    Platform::Application::SetDataPath(package.string());
+    Platform::Application::SetPersistentDataPath(persistent.string());
+    Platform::Application::SetPlatform(Platform::RuntimePlatform::Android);
+    std::optional<std::string> version;
+    if (std::ifstream in(package / "version.txt", std::ios::binary); in) {
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        version = ss.str();
+    }
+    Platform::SceneObject* pEntry = Platform::SceneObject::Create("EngineLauncher");
+    pEntry->AddComponent<Engine::EngineLauncher>(version);
+    for (int i = 0; i < 2000 && !InLobbyWorld(); ++i) Platform::FrameDriver::Frame(kFrame);
+    if (!InLobbyWorld()) return false;
+    // A battle world with no server: the participants are made here, as the spawn messages would.
+    Engine::WorldContext ctx = Engine::GameInstance::DefaultWorldContext();
+    ctx.worldType = Engine::WorldType::Battle;
+    ctx.netMode = Engine::NetMode::NM_CLIENT;
+    ctx.URL = Engine::FURL{"", 0, "BattleGameMode", 1, false, 0};
+    Engine::GameInstance::Instance().SwitchWorld(ctx);
+    Engine::World* pWorld = Engine::World::Instance();
+    if (pWorld == nullptr) return false;
+
+    std::ifstream maskIn(package / "assets" / "mapmask" / "map_01.mask", std::ios::binary);
+    std::vector<uint8_t> mask((std::istreambuf_iterator<char>(maskIn)), std::istreambuf_iterator<char>());
+    if (!g_battle.sim.LoadMap(mask.data(), mask.size())) return false;
+    for (int i = 0; i < 2 * kPerCamp; ++i) {
+        const uint32_t nId = 100 + static_cast<uint32_t>(i);
+        const uint32_t nCamp = i < kPerCamp ? 1 : 2;
+        const float x = 2.5f + static_cast<float>(i % kPerCamp) * 2.0f;
+        const float z = nCamp == 1 ? 2.5f : 9.5f;
+        pWorld->CreatePlayer(nId, nCamp, "p" + std::to_string(i), Platform::Vector3(x, 0, z), Platform::Quaternion::identity, 200101,
+                             0, 100101, 0, 1000, 1000, 1);
+        g_battle.sim.Spawn(nId, x, z, 0);
+        g_battle.ids.push_back(nId);
+        g_battle.untilCast.push_back(kCastEvery * static_cast<float>(i) / (2 * kPerCamp));  // staggered
+    }
+    g_battle.bReady = true;
+    return true;
+}
+
+// One frame of the battle: the simulation's step moves everyone (each walks between two
+// points), the casts and states that fall due, then the engine frame (world, actors, effects).
+void BattleFrame() {
+    Engine::World* pWorld = Engine::World::Instance();
+    ++g_battle.nFrame;
+    for (size_t i = 0; i < g_battle.ids.size(); ++i) {
+        const uint32_t nId = g_battle.ids[i];
+        const auto mover = g_battle.sim.GetMover(nId);
+        if (mover && !mover->onPath) {
+            const bool bOut = (g_battle.nFrame / 120 + static_cast<int>(i)) % 2 == 0;
+            g_battle.sim.MoveTo(nId, 2.5f + static_cast<float>(i % kPerCamp) * 2.0f, bOut ? 6.0f : (i < kPerCamp ? 2.5f : 9.5f));
+        }
+    }
+    g_battle.sim.Update(kFrame * 1000.0f);
+    for (size_t i = 0; i < g_battle.ids.size(); ++i) {
+        Engine::Player* pPlayer = pWorld ? pWorld->GetActorChannel<Engine::Player>(g_battle.ids[i]) : nullptr;
+        Engine::Controller* pController = pPlayer ? pPlayer->GetController<Engine::Controller>() : nullptr;
+        if (pController == nullptr) continue;
+        if (const auto mover = g_battle.sim.GetMover(g_battle.ids[i])) {
+            pController->SetTransform(Platform::Vector3(mover->pos.x, 0, mover->pos.y), pController->Rotation());
+        }
+        g_battle.untilCast[i] -= kFrame;
+        if (g_battle.untilCast[i] > 0) continue;
+        g_battle.untilCast[i] += kCastEvery;
+        const int nSkill = kSkills[(g_battle.nFrame + static_cast<int>(i)) % 2];
+        const Platform::Vector3 aim = pController->Position() + Platform::Vector3(0, 0, i < kPerCamp ? 3.0f : -3.0f);
+        pController->PlaySkill(nSkill, aim, 100, nullptr);
+        pController->PlaySkill(nSkill, aim, 999, nullptr);
+        pController->AddState(g_battle.nStateSerial++, kState, g_battle.ids[i], kStateSeconds, pController->Position(),
+                              Platform::Quaternion::identity);
+    }
+    Platform::FrameDriver::Frame(kFrame);
+}
+
+long PeakRssKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;  // KiB on Linux
+}
+
+void BM_BattleFrameTenParticipants(benchmark::State& state) {
+    static bool s_bLaunched = false;
+    if (!s_bLaunched) {
+        s_bLaunched = true;
+        if (Launch()) {
+            // Warm-up: every pool, effect and state has been through a few cycles.
+            for (int i = 0; i < 600; ++i) BattleFrame();
+        }
+    }
+    if (!g_battle.bReady) {
+        state.SkipWithError("the battle could not be set up on the demo package");
+        return;
+    }
+    const uint64_t nBefore = BenchSupport::Allocations();
+    for (auto _ : state) BattleFrame();
+    const double fAllocs = static_cast<double>(BenchSupport::Allocations() - nBefore) / static_cast<double>(state.iterations());
+    const double fRssMiB = static_cast<double>(PeakRssKiB()) / 1024.0;
+    state.counters["allocs_per_frame"] = fAllocs;
+    state.counters["peak_rss_MiB"] = fRssMiB;
+    std::printf("goal: 0 allocations per steady battle frame: %.3f (%s); at most 64 MB RSS: %.1f MiB (%s)\n", fAllocs,
+                fAllocs == 0 ? "met" : "NOT MET", fRssMiB, fRssMiB <= 64.0 ? "met" : "NOT MET");
+}
+// 2 s of battle per repetition; the median over the repetitions is the figure to read.
+BENCHMARK(BM_BattleFrameTenParticipants)->Iterations(120)->Repetitions(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// The client's quit path before the process ends, so its managers let go of their bundles while
+// the bundle registry still exists.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Platform::Application::Quit();
+    Platform::FrameDriver::Quit();
+    return 0;
+}

@@ -1,0 +1,177 @@
+-- The demo's player: what a person would do at the screens, played by the scripts so that the
+-- program runs its main job headless. The program names the plan once the lobby world is up
+-- (UIManager.Play): the tutorial battle, or a lobby with its matchmaking and a networked battle.
+-- Every step has a deadline; a step that runs out ends the session with one line saying why.
+local cjson = require "cjson.safe"
+local Battle = require "ui.Battle"
+local Tutorial = require "ui.Tutorial"
+
+local UI = Morvane.UI.UIInterface
+local SDK = Morvane.UI.SDKInterface
+local Log = Morvane.UI.LuaManager.Log
+
+local Session = {}
+
+-- The demo lobby's matchmaking: ask (request), be matched (push), report the battle (request).
+local ROUTE_MATCH_REQUEST, ROUTE_MATCH_PUSH, ROUTE_MATCH_RESULT = 2401, 2402, 2403
+local TUTORIAL_MAP, TUTORIAL_ROOM = 9001, 0
+local HERO, MOUNT = 100101, 200101
+
+-- Seconds of game time each step may take.
+local WAIT = { ["sign in"] = 10, ["lobby handshake"] = 8, ["matchmaking"] = 10, ["battle entry"] = 15,
+               ["battle"] = 240, ["back to the lobby"] = 10, ["tutorial entry"] = 10, ["tutorial"] = 200,
+               ["leave the tutorial"] = 10 }
+
+local plan = nil        -- {mode = "tutorial" | "lobby", host, port}
+local step = nil
+local stepTime = 0
+local outcome = nil     -- {bOk, strText} once over
+local match = nil       -- the lobby's match push
+local battleResult = nil
+
+local function Addr(host, port) return tostring(host) .. ":" .. tostring(port) end
+
+local function Enter(strStep)
+    step = strStep
+    stepTime = 0
+    Log("play: " .. strStep)
+end
+
+local function Finish(bOk, strText)
+    if outcome then return end
+    outcome = { bOk, strText }
+    Battle.Stop()
+    Log("play: " .. (bOk and "done: " or "failed: ") .. strText)
+    step = nil
+    SDK.QuitGame()
+end
+
+local function WhyLate()
+    if step == "sign in" then return "the platform SDK did not sign in" end
+    if step == "lobby handshake" then return "the lobby server " .. Addr(plan.host, plan.port) .. " cannot be reached" end
+    if step == "matchmaking" then return "the lobby server " .. Addr(plan.host, plan.port) .. " sent no match" end
+    if step == "battle entry" then
+        return "the battle server " .. Addr(match.battle.host, match.battle.port) .. " cannot be reached"
+    end
+    if step == "back to the lobby" then return "the lobby did not take the battle's result" end
+    return "\"" .. tostring(step) .. "\" took too long"
+end
+
+function Session.Play(strMode, strHost, nPort)
+    if plan then return end
+    plan = { mode = strMode, host = strHost, port = nPort }
+    Log("play: plan " .. strMode .. (strMode == "lobby" and (" at " .. Addr(strHost, nPort)) or ""))
+    Enter("sign in")
+    SDK.Login()
+end
+
+-- nil while the session runs; then whether it went well and one line about it.
+function Session.Outcome()
+    if not outcome then return nil end
+    return outcome[1], outcome[2]
+end
+
+function Session.RoleID() return match and match.role or "" end
+function Session.RoomID() return match and match.room and match.room.id or "" end
+
+local function OnTutorialEnd(bOk, strWhy)
+    if not bOk then
+        Finish(false, strWhy)
+        return
+    end
+    Enter("leave the tutorial")
+    UI.SwitchLobbyWorld("", 0)
+end
+
+local commands = {
+    CmdSDKLoginResult = function(nResult)
+        if step ~= "sign in" then return end
+        if nResult ~= SDK.LOGIN_RESULT_SUCCESS and nResult ~= SDK.LOGIN_RESULT_SUCCESS_BY_CHANGE then
+            Finish(false, "the platform SDK refused the sign-in (" .. tostring(nResult) .. ")")
+        elseif plan.mode == "lobby" then
+            Enter("lobby handshake")
+            UI.StartLoginLobbyWorld(plan.host, plan.port)
+        else
+            Enter("tutorial entry")
+            UI.SwitchBattleWorldWithNewbieGuide(TUTORIAL_ROOM, TUTORIAL_MAP, HERO, MOUNT, 0)
+        end
+    end,
+    CmdLoginHandShakeComplete = function()
+        if step ~= "lobby handshake" then return end
+        Enter("matchmaking")
+        Morvane.UI.UIClient.Instance:LobbyNetSend(ROUTE_MATCH_REQUEST, cjson.encode({ uin = SDK.GetUserUin(), mode = "pvp" }))
+    end,
+    CmdReconnectLobbyFail = function()
+        Finish(false, "the lobby server " .. Addr(plan.host, plan.port) .. " cannot be reached")
+    end,
+    CmdReconnectBattleFail = function()
+        if match then Finish(false, "the battle server " .. Addr(match.battle.host, match.battle.port) .. " cannot be reached") end
+    end,
+    CmdBeKicked = function() Finish(false, "the lobby server kicked the player") end,
+    CmdMatchUserTokenFail = function() Finish(false, "the battle server refused the room token") end,
+    CmdMatchLoaded = function()
+        if step == "tutorial entry" then
+            Enter("tutorial")
+            Tutorial.Begin(OnTutorialEnd)
+        end
+    end,
+    CmdMatchStart = function()
+        if step ~= "battle entry" then return end
+        Enter("battle")
+        Battle.Start(2)
+    end,
+    CmdBattleResult = function(bWin, nCode)
+        battleResult = { win = bWin and true or false, code = nCode }
+    end,
+    CmdMatchEnd = function()
+        if step ~= "battle" then return end
+        Battle.Stop()
+        Enter("back to the lobby")
+        UI.SwitchLobbyWorld(plan.host, plan.port)
+    end,
+    CmdStartLobby = function()
+        if step ~= "back to the lobby" then return end
+        local r = battleResult or { win = false, code = 0 }
+        Morvane.UI.UIClient.Instance:LobbyNetSend(ROUTE_MATCH_RESULT,
+            cjson.encode({ room = Session.RoomID(), win = r.win, code = r.code }))
+    end,
+    CmdStartLogin = function()
+        if step == "leave the tutorial" then Finish(true, "the tutorial battle is over") end
+    end,
+    CmdNewbieGuideMoveToTargetPosDone = function() Tutorial.OnMoveDone() end,
+    CmdVirtualLocalPlayerCastSkillDone = function(nSkillID) Tutorial.OnCastDone(nSkillID) end,
+}
+
+function Session.OnCommand(strCmd, ...)
+    if not plan or outcome then return end
+    local fn = commands[strCmd]
+    if fn then fn(...) end
+end
+
+function Session.OnNetMsg(nId, msg)
+    if not plan or outcome or msg == nil then return end
+    if nId == ROUTE_MATCH_REQUEST and msg.code ~= 200 then
+        Finish(false, "the lobby refused the match request (" .. tostring(msg.reason or msg.code) .. ")")
+    elseif nId == ROUTE_MATCH_PUSH and step == "matchmaking" then
+        if type(msg.battle) ~= "table" or type(msg.room) ~= "table" or type(msg.battle.port) ~= "number" then
+            Finish(false, "the lobby's match push names no battle server")
+            return
+        end
+        match = msg
+        Log("play: matched into room " .. tostring(msg.room.id) .. " at " .. Addr(msg.battle.host, msg.battle.port))
+        Enter("battle entry")
+        UI.SwitchBattleWorld(msg.battle.host, msg.battle.port, msg.room.roomType or 100, msg.room.mapId or 1)
+    elseif nId == ROUTE_MATCH_RESULT and step == "back to the lobby" then
+        Finish(true, "the networked battle is over and the lobby has its result")
+    end
+end
+
+function Session.Update(dt)
+    if not plan or outcome then return end
+    stepTime = stepTime + dt
+    Battle.Update(dt)
+    Tutorial.Update(dt)
+    if step and WAIT[step] and stepTime > WAIT[step] then Finish(false, WhyLate()) end
+end
+
+return Session

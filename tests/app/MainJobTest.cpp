@@ -1,0 +1,167 @@
+// The program's main job as a user runs it: no --frames, the interface scripts as the player.
+// The networked battle runs against both test peers started here on loopback; the tutorial runs
+// on the client alone.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+#ifndef MORVANE_BATTLE_PEER_PATH
+#define MORVANE_BATTLE_PEER_PATH ""
+#endif
+
+namespace {
+
+struct ProgramRun {
+    int nStatus = -1;
+    std::string strOutput;  // stdout and stderr together
+};
+
+// Bounded twice: the program's own --timeout, and `timeout` around it should that fail.
+ProgramRun RunMorvane(const std::string& strArgs) {
+    const std::string strCmd = std::string("timeout 120 '") + MORVANE_BIN + "' " + strArgs + " 2>&1";
+    ProgramRun run;
+    FILE* pPipe = popen(strCmd.c_str(), "r");
+    if (pPipe == nullptr) return run;
+    char buf[4096];
+    size_t n = 0;
+    while ((n = fread(buf, 1, sizeof(buf), pPipe)) > 0) run.strOutput.append(buf, n);
+    const int nWait = pclose(pPipe);
+    if (nWait != -1 && WIFEXITED(nWait)) run.nStatus = WEXITSTATUS(nWait);
+    return run;
+}
+
+bool Has(const ProgramRun& run, const std::string& strPart) { return run.strOutput.find(strPart) != std::string::npos; }
+
+// Each part once, in this order.
+void ExpectInOrder(const ProgramRun& run, std::initializer_list<const char*> parts) {
+    size_t nAt = 0;
+    for (const char* szPart : parts) {
+        const size_t n = run.strOutput.find(szPart, nAt);
+        ASSERT_NE(n, std::string::npos) << szPart << "\n" << run.strOutput;
+        nAt = n;
+    }
+}
+
+// Reads a peer's stdout until a line starting with strPrefix, or the deadline.
+std::optional<std::string> LineFrom(TestSupport::ChildProcess& child, const std::string& strPrefix, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (const std::string& str : child.History()) {
+        if (str.rfind(strPrefix, 0) == 0) return str;
+    }
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto line = child.ReadLine(std::chrono::milliseconds(100));
+        if (line && line->rfind(strPrefix, 0) == 0) return line;
+    }
+    return std::nullopt;
+}
+
+class MainJob : public ::testing::Test {
+protected:
+    std::string Args() const { return "--package '" MORVANE_TEST_PACKAGE "' --persistent '" + data.Path().string() + "' --timeout 90"; }
+    // Starts the battle peer and a lobby peer whose match push names it; false with a skip or failure.
+    bool StartPeers() {
+        const std::filesystem::path lobby = std::filesystem::path(MORVANE_SOURCE_DIR) / "tools" / "lobby-peer";
+        if (std::string(MORVANE_BATTLE_PEER_PATH).empty() || !TestSupport::ChildProcess::OnPath("node") ||
+            !std::filesystem::exists(lobby / "node_modules" / "pomelo-protocol")) {
+            return false;
+        }
+        m_battle = std::make_unique<TestSupport::ChildProcess>(std::vector<std::string>{
+            MORVANE_BATTLE_PEER_PATH, "--battle", std::string(MORVANE_TEST_PACKAGE) + "/assets/mapmask/map_01.mask", "--fight-ms",
+            "3000", "--timeout-ms", "100000"});
+        auto battlePort = LineFrom(*m_battle, "PORT ", std::chrono::seconds(10));
+        if (!battlePort) return false;
+        m_lobby = std::make_unique<TestSupport::ChildProcess>(std::vector<std::string>{
+            "node", (lobby / "lobby-peer.js").string(), "--port", "0", "--scenario", "match", "--battle",
+            "127.0.0.1:" + battlePort->substr(5), "--timeout", "100000"});
+        auto lobbyPort = LineFrom(*m_lobby, "PORT ", std::chrono::seconds(10));
+        if (!lobbyPort) return false;
+        m_nLobbyPort = std::atoi(lobbyPort->c_str() + 5);
+        return m_nLobbyPort > 0;
+    }
+
+    TestSupport::TempDir data;
+    std::unique_ptr<TestSupport::ChildProcess> m_battle;
+    std::unique_ptr<TestSupport::ChildProcess> m_lobby;
+    int m_nLobbyPort = 0;
+};
+
+TEST_F(MainJob, LobbyMatchPlaysTheNetworkedBattleToItsEndAndComesBack) {
+    if (!StartPeers()) GTEST_SKIP() << "a test peer is missing (node with tools/lobby-peer/node_modules, or battle-peer)";
+    const ProgramRun run = RunMorvane("--lobby 127.0.0.1:" + std::to_string(m_nLobbyPort) + " " + Args());
+    EXPECT_EQ(run.nStatus, 0) << run.strOutput;
+    ExpectInOrder(run, {"launch step 1 unpack shipped resources", "launch step done", "lobby world reached", "play: sign in",
+                        "play: lobby handshake", "play: matchmaking", "play: matched into room room-3", "play: battle entry",
+                        "play: battle", "play: back to the lobby",
+                        "morvane: battle summary: duration", "morvane: the networked battle is over and the lobby has its result"});
+    // The summary: the peer's kill feed names our player as the killer once.
+    const std::regex summary(R"(battle summary: duration ([0-9.]+) s, kills 1, deaths 0, damage dealt \d+, skills cast \d+)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.strOutput, m, summary)) << run.strOutput;
+    EXPECT_GE(std::stod(m[1]), 2.0) << "the peer fights for 3 s before the kills";
+
+    // The battle peer saw the scripts' stick as move requests and closed the battle cleanly.
+    auto done = LineFrom(*m_battle, "BATTLE DONE", std::chrono::seconds(10));
+    ASSERT_TRUE(done) << "the battle peer did not see the battle through";
+    const std::regex moves(R"(BATTLE DONE moves (\d+) casts (\d+))");
+    ASSERT_TRUE(std::regex_search(*done, m, moves)) << *done;
+    EXPECT_GT(std::stoi(m[1]), 0) << "the joystick never reached the battle server";
+    // The lobby heard the match request and, after the battle, its result.
+    auto result = LineFrom(*m_lobby, "EVENT result", std::chrono::seconds(10));
+    ASSERT_TRUE(result) << "the lobby got no battle result";
+    EXPECT_NE(result->find("\"room\":\"room-3\""), std::string::npos) << *result;
+    EXPECT_NE(result->find("\"win\":true"), std::string::npos) << *result;
+}
+
+TEST_F(MainJob, UnreachableServersEndWithOneLineAndAFailure) {
+    // Port 1 on loopback: nothing listens there, so every connect is refused at once.
+    const ProgramRun run = RunMorvane("--lobby 127.0.0.1:1 " + Args() + " --log error");
+    EXPECT_EQ(run.nStatus, 1) << run.strOutput;
+    EXPECT_TRUE(Has(run, "morvane: the lobby server 127.0.0.1:1 cannot be reached")) << run.strOutput;
+}
+
+TEST_F(MainJob, BadLobbyAddressesAreRefusedWithOneLine) {
+    for (const char* szAddr : {"", "localhost", "127.0.0.1:", "127.0.0.1:0", "127.0.0.1:70000", ":5000", "127.0.0.1:x"}) {
+        SCOPED_TRACE(szAddr);
+        const ProgramRun run = RunMorvane(std::string("--lobby '") + szAddr + "' " + Args());
+        EXPECT_EQ(run.nStatus, 2) << run.strOutput;
+        EXPECT_EQ(run.strOutput, "morvane: --lobby needs HOST:PORT with a port from 1 to 65535\n");
+    }
+    const ProgramRun bogus = RunMorvane("--bogus");
+    EXPECT_EQ(bogus.nStatus, 2);
+    EXPECT_EQ(bogus.strOutput, "morvane: unknown option --bogus (see --help)\n");
+    const ProgramRun help = RunMorvane("--help");
+    EXPECT_EQ(help.nStatus, 0);
+    EXPECT_TRUE(Has(help, "--lobby HOST:PORT")) << help.strOutput;
+    EXPECT_TRUE(Has(help, "--timeout SECONDS")) << help.strOutput;
+}
+
+TEST_F(MainJob, TheTutorialPlaysToItsEndWithBothDoneNotices) {
+    const ProgramRun run = RunMorvane(Args());
+    if (Has(run, "the tutorial simulation is not in this client")) {
+        EXPECT_EQ(run.nStatus, 1) << "a tutorial that cannot run must not pass for done";
+        GTEST_SKIP() << "the client has no tutorial simulation yet (NewbieGuideCreatePlayer answers 0)";
+    }
+    EXPECT_EQ(run.nStatus, 0) << run.strOutput;
+    ExpectInOrder(run, {"launch step done", "lobby world reached", "play: plan tutorial", "play: tutorial entry",
+                        "tutorial: walk to the marked point", "tutorial: strike the dummy", "tutorial: beat the rider",
+                        "tutorial: done", "morvane: battle summary: duration", "morvane: the tutorial battle is over"});
+    // The two notices the tutorial waits for moved it on: the target reached, the casts played.
+    const std::regex summary(R"(battle summary: duration [0-9.]+ s, kills (\d+), deaths 0, damage dealt (\d+), skills cast (\d+))");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.strOutput, m, summary)) << run.strOutput;
+    EXPECT_GE(std::stoi(m[1]), 1);
+    EXPECT_GT(std::stoi(m[2]), 0);
+    EXPECT_GE(std::stoi(m[3]), 6);
+}
+
+}  // namespace
