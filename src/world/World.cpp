@@ -21,6 +21,7 @@
 #include "resources/SoundManager.h"
 #include "world/GameModeBase.h"
 #include "world/Terrain.h"
+#include "world/VirtualServer.h"
 #include "world/WorldClasses.h"
 
 namespace Engine {
@@ -140,6 +141,7 @@ void World::BeginPlay() {
 
 void World::Tick(float fDeltaSeconds) {
     // The tutorial simulation ticks first once it exists (it is idle outside the tutorial).
+    if (VirtualServer::HasInstance()) VirtualServer::Instance().Tick(fDeltaSeconds);
     if (m_pNetSystem) m_pNetSystem->Tick(fDeltaSeconds);
     if (m_pCurrGame) m_pCurrGame->Tick(fDeltaSeconds);
     TickActors(fDeltaSeconds);
@@ -162,6 +164,8 @@ void World::PauseWorld() {
 }
 
 void World::Cleanup() {
+    // First, while its actors are still alive: the tutorial's per-battle state goes with the world.
+    VirtualServer::OnWorldCleanup(*this);
     m_bCleanedUp = true;
     m_pAlive.reset();  // first: nothing armed on this world or its actors may run from here on
     if (m_pTerrain) {

@@ -22,6 +22,7 @@
 #include "ui/LuaExports.h"
 #include "ui/SDKInterface.h"
 #include "ui/UIClient.h"
+#include "world/VirtualServer.h"
 #include "world/World.h"
 
 namespace {
@@ -181,8 +182,10 @@ TEST_F(UIInterfaceTest, ScriptsSwitchToEveryBattleAndBackToTheLobby) {
         EXPECT_EQ(ctx.directBattleSettings, (Engine::WorldSettingsDirectBattle{101, 4, 20, 30, 2}));
         EXPECT_EQ(ctx.settings, GameInstance::DefaultWorldContext().settings);
     }
+    EXPECT_TRUE(Engine::VirtualServer::Instance().IsActive()) << "the tutorial world found the simulation running";
     ASSERT_TRUE(Run(UI + "SwitchLobbyWorld('127.0.0.1', 3)").bOk);
     EXPECT_EQ(gi.GetWorld()->GetContext().worldType, WorldType::Lobby);
+    EXPECT_FALSE(Engine::VirtualServer::Instance().IsRunning()) << "leaving the tutorial stops it";
 
     ASSERT_TRUE(Run(UI + "SwitchBattleWorldWithInsideTest('127.0.0.1', 5, 102, 6, 21, 31, 3)").bOk);
     {
@@ -257,12 +260,12 @@ TEST_F(UIInterfaceTest, OnlyWebLinksAreOpened) {
 
 TEST_F(UIInterfaceTest, CallsWithoutTheirGameTargetLogOnceAndDoNothing) {
     TestSupport::LogCapture log;
-    ASSERT_TRUE(Run(UI + "NewbieGuideLockMove(true); " + UI + "NewbieGuideLockMove(false)").bOk);
+    ASSERT_TRUE(Run(UI + "ClearAllUIModel(); " + UI + "ClearAllUIModel()").bOk);
     size_t nLines = 0;
-    for (const auto& line : log.Lines()) nLines += line.strText.find("UIInterface.NewbieGuideLockMove") != std::string::npos;
+    for (const auto& line : log.Lines()) nLines += line.strText.find("UIInterface.ClearAllUIModel") != std::string::npos;
     EXPECT_EQ(nLines, 1u);
     EXPECT_EQ(Eval(UI + "NewbieGuideCreatePlayer(1, 'Ann', {x = 1, y = 0, z = 2}, {x = 0, y = 0, z = 0, w = 1}, 1, 1, 1, 1, 100, 100, 1, true)").AsInt(), 0)
-        << "no participant made";
+        << "no participant made outside the tutorial battle";
 }
 
 TEST_F(UIInterfaceTest, SDKBridgeOpenToScripts) {
