@@ -258,6 +258,32 @@ TEST_F(UIInterfaceTest, OnlyWebLinksAreOpened) {
     }
 }
 
+// The tutorial functions reach the simulation with their arguments in the script's order.
+TEST_F(UIInterfaceTest, TutorialFunctionsDriveTheSimulation) {
+    Engine::VirtualServer& vs = Engine::VirtualServer::Instance();
+    ASSERT_TRUE(Run(UI + "SwitchBattleWorldWithNewbieGuide(0, 4, 20, 30, 0)").bOk);
+    const auto id = Eval(UI + "NewbieGuideCreatePlayer(2, 'Ann', {x = 1, y = 0, z = 2}, {x = 0, y = 0, z = 0, w = 1}, 100101, 0, "
+                              "200101, 0, 100, 100, 1, true)").AsInt();
+    ASSERT_TRUE(id.has_value());
+    EXPECT_NE(*id, 0);
+    EXPECT_EQ(Eval(UI + "GetLocalPlayerID()").AsInt(), id);
+    EXPECT_EQ(Eval(UI + "GetGamePlayerStateByID(" + std::to_string(*id) + ").Name").AsString(), "Ann");
+    ASSERT_TRUE(Run(UI + "NewbieGuideLockMove(true); " + UI + "NewbieGuideLockAttack(true); " + UI +
+                    "NewbieGuideLockMorvaneAngerAttack(true)").bOk);
+    EXPECT_TRUE(vs.IsMoveLocked());
+    EXPECT_TRUE(vs.IsAttackLocked());
+    EXPECT_TRUE(vs.IsAngerLocked());
+    ASSERT_TRUE(Run(UI + "NewbieGuideMoveToTargetPos(5, 6, 0.5, false)").bOk);
+    EXPECT_TRUE(vs.HasGuideTarget());
+    ASSERT_TRUE(Run(UI + "NewbieGuideCastSkillDamage(" + std::to_string(*id) + ", 0, 81001101, 30)").bOk);
+    EXPECT_EQ(vs.DamageCount(), 1u);
+    ASSERT_TRUE(Run(UI + "NewbieGuideEndBattle()").bOk);
+    EXPECT_FALSE(vs.IsRunning());
+    EXPECT_FALSE(vs.IsMoveLocked());
+    EXPECT_EQ(vs.DamageCount(), 0u);
+    vs.Dispose();
+}
+
 TEST_F(UIInterfaceTest, CallsWithoutTheirGameTargetLogOnceAndDoNothing) {
     TestSupport::LogCapture log;
     ASSERT_TRUE(Run(UI + "ClearAllUIModel(); " + UI + "ClearAllUIModel()").bOk);
