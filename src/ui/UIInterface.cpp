@@ -22,6 +22,7 @@
 #include "ui/LuaExportsBuiltin.h"
 #include "ui/UIClient.h"
 #include "world/GamePlayerState.h"
+#include "world/VirtualServer.h"
 #include "world/World.h"
 
 extern "C" {
@@ -249,8 +250,7 @@ void UIInterface::SwitchBattleWorldWithInsideTest(const std::string& host, int32
 void UIInterface::SwitchBattleWorldWithNewbieGuide(int32_t roomType, int32_t gameMapID, int32_t nHeroID, int32_t nMorvaneID,
                                                    int32_t nRobNum) {
     // The local simulation must run before the battle world begins play.
-    // TODO: VirtualServer.Begin goes here once the tutorial simulation is in the client.
-    NotWired("SwitchBattleWorldWithNewbieGuide (VirtualServer.Begin)");
+    Engine::VirtualServer::Instance().Begin();
     GameInstance::Instance().SwitchWorld(GameInstance::NewbieGuideWorldContext(roomType, gameMapID, nHeroID, nMorvaneID, nRobNum));
 }
 
@@ -413,30 +413,89 @@ void UIInterface::Export(Lua::LuaState& state) {
         return None();
     });
 
+    // -- tutorial: each forwards to the tutorial simulation --
+    using Engine::VirtualServer;
+    Fn("NewbieGuideInitLocalPlayer", [=](Lua::LuaArgs& a) {
+        VirtualServer::Instance().NewbieGuideInitLocalPlayer(ArgUInt(a, 1), ArgUInt(a, 2), ArgUInt(a, 3), ArgInt(a, 4), ArgInt(a, 5),
+                                                             ArgInt(a, 6), ArgInt(a, 7));
+        return None();
+    });
+    Fn("NewbieGuideCreatePlayer", [](Lua::LuaArgs& a) {
+        const uint32_t nID = VirtualServer::Instance().NewbieGuideCreatePlayer(
+            ArgUInt(a, 1), a.String(2), ArgVector3(a, 3), ArgRotation(a, 4), ArgUInt(a, 5), ArgUInt(a, 6), ArgUInt(a, 7),
+            ArgUInt(a, 8), ArgUInt(a, 9), ArgUInt(a, 10), ArgUInt(a, 11), a.Bool(12));
+        return Lua::LuaValues{Lua::LuaValue(static_cast<unsigned>(nID))};
+    });
+    Fn("NewbieGuideCreateMonster", [](Lua::LuaArgs& a) {
+        const uint32_t nID = VirtualServer::Instance().NewbieGuideCreateMonster(ArgUInt(a, 1), ArgVector3(a, 2), ArgRotation(a, 3),
+                                                                               ArgUInt(a, 4), ArgUInt(a, 5), ArgUInt(a, 6),
+                                                                               ArgUInt(a, 7), ArgUInt(a, 8), ArgUInt(a, 9));
+        return Lua::LuaValues{Lua::LuaValue(static_cast<unsigned>(nID))};
+    });
+    Fn("NewbieGuideRemoveActor", [=](Lua::LuaArgs& a) {
+        VirtualServer::Instance().NewbieGuideRemoveActor(ArgUInt(a, 1));
+        return None();
+    });
+    Fn("NewbieGuideLockMove", [=](Lua::LuaArgs& a) {
+        VirtualServer::Instance().NewbieGuideLockMove(a.Bool(1));
+        return None();
+    });
+    Fn("NewbieGuideLockAttack", [=](Lua::LuaArgs& a) {
+        VirtualServer::Instance().NewbieGuideLockAttack(a.Bool(1));
+        return None();
+    });
+    Fn("NewbieGuideLockMorvaneAngerAttack", [=](Lua::LuaArgs& a) {
+        VirtualServer::Instance().NewbieGuideLockMorvaneAngerAttack(a.Bool(1));
+        return None();
+    });
+    Fn("NewbieGuideMorvaneAngerFull", [=](Lua::LuaArgs&) {
+        VirtualServer::Instance().NewbieGuideMorvaneAngerFull();
+        return None();
+    });
+    Fn("NewbieGuideMoveToTargetPos", [=](Lua::LuaArgs& a) {
+        VirtualServer::Instance().NewbieGuideMoveToTargetPos(ArgFloat(a, 1), ArgFloat(a, 2), ArgFloat(a, 3), a.Bool(4));
+        return None();
+    });
+    Fn("NewbieGuideTargetMoveToPos", [=](Lua::LuaArgs& a) {
+        const uint32_t nID = ArgUInt(a, 1);
+        const Platform::Vector3 target = ArgVector3(a, 2);
+        const float fTime = ArgFloat(a, 3);
+        VirtualServer::MoveDone fnDone;
+        // The handle reads as dead once the Lua state is closed: the call is then dropped.
+        if (std::optional<Lua::LuaRef> fn = a.OptionalCallback(4))
+            fnDone = [ref = *fn](uint32_t nMoved) {
+                if (ref.IsAlive()) ref.Call({Lua::LuaValue(static_cast<unsigned>(nMoved))});
+            };
+        VirtualServer::Instance().NewbieGuideTargetMoveToPos(nID, target, fTime, std::move(fnDone));
+        return None();
+    });
+    Fn("NewbieGuideTargetAnimatorTrigger", [=](Lua::LuaArgs& a) {
+        VirtualServer::Instance().NewbieGuideTargetAnimatorTrigger(ArgUInt(a, 1), a.String(2), a.String(3));
+        return None();
+    });
+    Fn("NewbieGuideCameraMoveToPos", [=](Lua::LuaArgs& a) {
+        VirtualServer::Instance().NewbieGuideCameraMoveToPos(ArgVector3(a, 1), ArgVector3(a, 2), ArgFloat(a, 3));
+        return None();
+    });
+    Fn("NewbieGuideCastSkillDamage", [=](Lua::LuaArgs& a) {
+        VirtualServer::Instance().AddVirtualPlayerDamage(ArgUInt(a, 1), ArgUInt(a, 2), ArgUInt(a, 3), ArgInt(a, 4),
+                                                         GameMsg::MsgDamage::Action_Default, 0);
+        return None();
+    });
+    Fn("NewbieGuideEndBattle", [=](Lua::LuaArgs&) {
+        VirtualServer::Instance().NewbieGuideEndBattle();
+        return None();
+    });
+
     // -- calls whose game-side target is not in this client yet --
-    // The tutorial (VirtualServer), the local player's input, the interface previews and the
-    // scene effects. Each checks its arguments as the real call will (so scripts meet the same
-    // errors now), logs once and does nothing; the create calls answer 0, no participant made.
+    // The interface previews. Each checks its arguments as the real call will (so scripts meet
+    // the same errors now), logs once and does nothing.
     struct Pending {
         const char* szName;
         const char* szArgs;  // i int, u uint, f float, b bool, s string, v vector, r rotation, c callback
         bool bReturnsId;
     };
     static const Pending kPending[] = {
-        {"NewbieGuideInitLocalPlayer", "uuuiiii", false},
-        {"NewbieGuideCreatePlayer", "usvruuuuuuub", true},
-        {"NewbieGuideCreateMonster", "uvruuuuuu", true},
-        {"NewbieGuideRemoveActor", "u", false},
-        {"NewbieGuideLockMove", "b", false},
-        {"NewbieGuideLockAttack", "b", false},
-        {"NewbieGuideLockMorvaneAngerAttack", "b", false},
-        {"NewbieGuideMorvaneAngerFull", "", false},
-        {"NewbieGuideMoveToTargetPos", "fffb", false},
-        {"NewbieGuideTargetMoveToPos", "uvfc", false},
-        {"NewbieGuideTargetAnimatorTrigger", "uss", false},
-        {"NewbieGuideCameraMoveToPos", "vvf", false},
-        {"NewbieGuideCastSkillDamage", "uuui", false},
-        {"NewbieGuideEndBattle", "", false},
         // Interface previews (UIClient's model and effect holders) are not in this client yet.
         {"LoadUIEffect", "", false},
         {"ClearUIEffect", "", false},

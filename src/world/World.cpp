@@ -23,6 +23,7 @@
 #include "resources/SoundManager.h"
 #include "world/GameModeBase.h"
 #include "world/Terrain.h"
+#include "world/VirtualServer.h"
 #include "world/WorldClasses.h"
 
 namespace Engine {
@@ -143,6 +144,7 @@ void World::BeginPlay() {
 
 void World::Tick(float fDeltaSeconds) {
     // The tutorial simulation ticks first once it exists (it is idle outside the tutorial).
+    if (VirtualServer::HasInstance()) VirtualServer::Instance().Tick(fDeltaSeconds);
     if (m_pNetSystem) m_pNetSystem->Tick(fDeltaSeconds);
     // A message may have switched the world away (the scripts entering a battle): the rest of
     // this tick belongs to the new world, which runs its own next frame.
@@ -169,7 +171,10 @@ void World::PauseWorld() {
 }
 
 void World::Cleanup() {
+    // First, while its actors are still alive: the battle's summary is taken, and the tutorial's
+    // per-battle state goes with the world.
     if (m_context.worldType == WorldType::Battle && BattleSummary::HasInstance()) BattleSummary::Instance().OnBattleEnd(*this);
+    VirtualServer::OnWorldCleanup(*this);
     m_bCleanedUp = true;
     m_pAlive.reset();  // first: nothing armed on this world or its actors may run from here on
     if (m_pTerrain) {

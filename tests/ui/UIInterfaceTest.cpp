@@ -22,6 +22,7 @@
 #include "ui/LuaExports.h"
 #include "ui/SDKInterface.h"
 #include "ui/UIClient.h"
+#include "world/VirtualServer.h"
 #include "world/World.h"
 
 namespace {
@@ -181,8 +182,10 @@ TEST_F(UIInterfaceTest, ScriptsSwitchToEveryBattleAndBackToTheLobby) {
         EXPECT_EQ(ctx.directBattleSettings, (Engine::WorldSettingsDirectBattle{101, 4, 20, 30, 2}));
         EXPECT_EQ(ctx.settings, GameInstance::DefaultWorldContext().settings);
     }
+    EXPECT_TRUE(Engine::VirtualServer::Instance().IsActive()) << "the tutorial world found the simulation running";
     ASSERT_TRUE(Run(UI + "SwitchLobbyWorld('127.0.0.1', 3)").bOk);
     EXPECT_EQ(gi.GetWorld()->GetContext().worldType, WorldType::Lobby);
+    EXPECT_FALSE(Engine::VirtualServer::Instance().IsRunning()) << "leaving the tutorial stops it";
 
     ASSERT_TRUE(Run(UI + "SwitchBattleWorldWithInsideTest('127.0.0.1', 5, 102, 6, 21, 31, 3)").bOk);
     {
@@ -255,14 +258,40 @@ TEST_F(UIInterfaceTest, OnlyWebLinksAreOpened) {
     }
 }
 
+// The tutorial functions reach the simulation with their arguments in the script's order.
+TEST_F(UIInterfaceTest, TutorialFunctionsDriveTheSimulation) {
+    Engine::VirtualServer& vs = Engine::VirtualServer::Instance();
+    ASSERT_TRUE(Run(UI + "SwitchBattleWorldWithNewbieGuide(0, 4, 20, 30, 0)").bOk);
+    const auto id = Eval(UI + "NewbieGuideCreatePlayer(2, 'Ann', {x = 1, y = 0, z = 2}, {x = 0, y = 0, z = 0, w = 1}, 100101, 0, "
+                              "200101, 0, 100, 100, 1, true)").AsInt();
+    ASSERT_TRUE(id.has_value());
+    EXPECT_NE(*id, 0);
+    EXPECT_EQ(Eval(UI + "GetLocalPlayerID()").AsInt(), id);
+    EXPECT_EQ(Eval(UI + "GetGamePlayerStateByID(" + std::to_string(*id) + ").Name").AsString(), "Ann");
+    ASSERT_TRUE(Run(UI + "NewbieGuideLockMove(true); " + UI + "NewbieGuideLockAttack(true); " + UI +
+                    "NewbieGuideLockMorvaneAngerAttack(true)").bOk);
+    EXPECT_TRUE(vs.IsMoveLocked());
+    EXPECT_TRUE(vs.IsAttackLocked());
+    EXPECT_TRUE(vs.IsAngerLocked());
+    ASSERT_TRUE(Run(UI + "NewbieGuideMoveToTargetPos(5, 6, 0.5, false)").bOk);
+    EXPECT_TRUE(vs.HasGuideTarget());
+    ASSERT_TRUE(Run(UI + "NewbieGuideCastSkillDamage(" + std::to_string(*id) + ", 0, 81001101, 30)").bOk);
+    EXPECT_EQ(vs.DamageCount(), 1u);
+    ASSERT_TRUE(Run(UI + "NewbieGuideEndBattle()").bOk);
+    EXPECT_FALSE(vs.IsRunning());
+    EXPECT_FALSE(vs.IsMoveLocked());
+    EXPECT_EQ(vs.DamageCount(), 0u);
+    vs.Dispose();
+}
+
 TEST_F(UIInterfaceTest, CallsWithoutTheirGameTargetLogOnceAndDoNothing) {
     TestSupport::LogCapture log;
-    ASSERT_TRUE(Run(UI + "NewbieGuideLockMove(true); " + UI + "NewbieGuideLockMove(false)").bOk);
+    ASSERT_TRUE(Run(UI + "ClearAllUIModel(); " + UI + "ClearAllUIModel()").bOk);
     size_t nLines = 0;
-    for (const auto& line : log.Lines()) nLines += line.strText.find("UIInterface.NewbieGuideLockMove") != std::string::npos;
+    for (const auto& line : log.Lines()) nLines += line.strText.find("UIInterface.ClearAllUIModel") != std::string::npos;
     EXPECT_EQ(nLines, 1u);
     EXPECT_EQ(Eval(UI + "NewbieGuideCreatePlayer(1, 'Ann', {x = 1, y = 0, z = 2}, {x = 0, y = 0, z = 0, w = 1}, 1, 1, 1, 1, 100, 100, 1, true)").AsInt(), 0)
-        << "no participant made";
+        << "no participant made outside the tutorial battle";
 }
 
 TEST_F(UIInterfaceTest, SDKBridgeOpenToScripts) {
