@@ -437,16 +437,6 @@ void UIInterface::Export(Lua::LuaState& state) {
         {"NewbieGuideCameraMoveToPos", "vvf", false},
         {"NewbieGuideCastSkillDamage", "uuui", false},
         {"NewbieGuideEndBattle", "", false},
-        // Interface previews (UIClient's model and effect holders) are not in this client yet.
-        {"LoadUIEffect", "", false},
-        {"ClearUIEffect", "", false},
-        {"LoadUIModel", "", false},
-        {"LoadUIHeroModel", "", false},
-        {"LoadUIMorvaneModel", "", false},
-        {"ClearUIModel", "", false},
-        {"ClearAllUIModel", "", false},
-        {"PlayUIModelAnimation", "", false},
-        {"SetUIModelColor", "", false},
     };
     for (const Pending& stub : kPending) {
         const std::string strName = stub.szName;
@@ -471,6 +461,9 @@ void UIInterface::Export(Lua::LuaState& state) {
             return Lua::LuaValues{};
         });
     }
+
+    // -- interface models and effects: UIClient's previews, unchanged --
+    for (auto& [strName, fn] : UIClient::PreviewLuaFunctions()) Fn(strName, fn);
 
     // -- sound --
     Fn("PlayUISound", [=](Lua::LuaArgs& a) {
