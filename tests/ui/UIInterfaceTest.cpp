@@ -14,6 +14,7 @@
 #include "platform/engine/FrameDriver.h"
 #include "platform/lua/LuaState.h"
 #include "platform/sdk/PackedParam.h"
+#include "platform/uikit/GRoot.h"
 #include "resources/SoundManager.h"
 #include "support/FakeConfigFileSource.h"
 #include "support/FakeSocket.h"
@@ -263,6 +264,13 @@ TEST_F(UIInterfaceTest, CallsWithoutTheirGameTargetLogOnceAndDoNothing) {
     EXPECT_EQ(nLines, 1u);
     EXPECT_EQ(Eval(UI + "NewbieGuideCreatePlayer(1, 'Ann', {x = 1, y = 0, z = 2}, {x = 0, y = 0, z = 0, w = 1}, 1, 1, 1, 1, 100, 100, 1, true)").AsInt(), 0)
         << "no participant made";
+}
+
+TEST_F(UIInterfaceTest, ToWorldGivesScriptsAVector) {
+    Platform::UI::GRoot::inst().ResetForTest();
+    EXPECT_NEAR(Eval("Morvane.UI.Utils.ToWorld(100, 50).x").AsNumber().value_or(0), 1.0, 1e-4);
+    EXPECT_NEAR(Eval("Morvane.UI.Utils.ToWorld(100, 50).y").AsNumber().value_or(0), -0.5, 1e-4);
+    EXPECT_FALSE(ErrorOf("Morvane.UI.Utils.ToWorld('a', 1)").empty());
 }
 
 TEST_F(UIInterfaceTest, SDKBridgeOpenToScripts) {
