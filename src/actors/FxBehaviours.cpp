@@ -12,6 +12,7 @@
 #include "platform/engine/Shader.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
+#include "platform/engine/UIImage.h"
 #include "util/Utils.h"
 #include "world/World.h"
 
@@ -112,6 +113,23 @@ void AlphaAnimationController::Update() {
     Platform::Color c = myMaterial->GetColor(nProp);
     c.a = NowAlphaValue;
     myMaterial->SetColor(nProp, c);
+}
+
+// -- UIAlphaAnimationController --
+
+void UIAlphaAnimationController::Awake() {
+    Platform::SceneObject* pObject = gameObject();
+    auto* pImage = pObject ? pObject->GetComponent<Platform::UIImage>() : nullptr;
+    // Also when there is none: a copy must not keep pointing at its original's image.
+    image = pImage ? pImage->Weak() : std::weak_ptr<Platform::Component>();
+}
+
+void UIAlphaAnimationController::Update() {
+    if (!Differs(NowAlphaValue, prevCurveValue)) return;
+    prevCurveValue = NowAlphaValue;
+    auto pImage = image.lock();
+    if (!pImage || pImage->IsDestroyed()) return;
+    static_cast<Platform::UIImage*>(pImage.get())->color.a = NowAlphaValue;
 }
 
 // -- ColorAnimationController --

@@ -99,6 +99,22 @@ private:
     Platform::Material* myMaterial = nullptr;
 };
 
+// Sets the alpha of the object's interface image from the curve, when it changes.
+class UIAlphaAnimationController : public Platform::ComponentT<UIAlphaAnimationController> {
+public:
+    float NowAlphaValue = 0;
+    const char* TypeName() const override { return "UIAlphaAnimationController"; }
+
+protected:
+    void Awake() override;
+    void Update() override;
+
+private:
+    float prevCurveValue = std::numeric_limits<float>::quiet_NaN();
+    // Weak: the image is a component of its own and may be removed before this one.
+    std::weak_ptr<Platform::Component> image;
+};
+
 // Sets the colour property from the curve; a re-enabled (pooled) object starts again from the
 // colour the material had at creation.
 class ColorAnimationController : public Platform::ComponentT<ColorAnimationController> {

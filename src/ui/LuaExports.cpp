@@ -10,6 +10,7 @@
 #include "ui/LuaExportsBuiltin.h"
 #include "ui/SDKInterface.h"
 #include "ui/UIClient.h"
+#include "ui/UIKitLua.h"
 #include "ui/UIInterface.h"
 
 namespace Morvane::UI {
@@ -33,6 +34,7 @@ void RunOne(const std::string& strName, const LuaExports::Exporter& fn, Platform
 void LuaExports::ExportAll(Platform::Lua::LuaState& state) {
     // The client's own classes, in dependency order. Add a subsystem's exporter here.
     const std::pair<const char*, Exporter> kBuiltin[] = {
+        {"UIKit", &UIKitLua::Export},
         {"UIClient", &UIClient::Export},
         {"LuaArrAccess", &LuaArrAccessAPI::Export},
         {"LuaManager", &LuaExportsBuiltin::ExportHost},

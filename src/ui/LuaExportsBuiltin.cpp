@@ -279,6 +279,13 @@ void LuaExportsBuiltin::ExportUtils(Lua::LuaState& state) {
     });
     state.RegisterFunction(k + "IsLoadResFromAssetBundle", [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(Utils::IsLoadResFromAssetBundle())}; });
     state.RegisterFunction(k + "IsLoadLuaFromAssetBundle", [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(Utils::IsLoadLuaFromAssetBundle())}; });
+    Lua::LuaState* pState = &state;  // the function lives in this state and dies with it
+    state.RegisterFunction(k + "ToWorld", [pState](Lua::LuaArgs& a) {
+        const Platform::Vector3 v = Utils::ToWorld(static_cast<float>(a.Number(1)), static_cast<float>(a.Number(2)));
+        // The scripts' one vector form, made by the interface's export.
+        Lua::CallResult r = pState->Call("Morvane.UI.Vector3", {Lua::LuaValue(v.x), Lua::LuaValue(v.y), Lua::LuaValue(v.z)});
+        return Lua::LuaValues{r.bOk && !r.values.empty() ? r.values[0] : Lua::LuaValue()};
+    });
     state.RegisterFunction(k + "IsLoadUIFromAssetBundle", [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(Utils::IsLoadUIFromAssetBundle())}; });
 }
 

@@ -532,17 +532,10 @@ void UIClient::Export(Lua::LuaState& state) {
         .Method("IsOpened", [](UIClient& self, Lua::LuaArgs& a) {
             return Lua::LuaValues{Lua::LuaValue(self.IsOpened(a.String(1), a.String(2)))};
         });
-    // The interface previews (models and effects in holders) are not in this client yet: the
-    // names answer, so the scripts run, and each call says it did nothing.
-    for (const char* szName : {"LoadUIEffect", "ClearUIEffect", "LoadUIModel", "LoadUIHeroModel", "LoadUIMorvaneModel",
-                               "ClearUIModel", "ClearAllUIModel", "PlayUIModelAnimation", "SetUIModelColor",
-                               "PlayGoWrapperAnimation"}) {
-        const std::string strName = szName;
-        state.RegisterClass<UIClient>(kClientClass).Method(strName, [strName](UIClient&, Lua::LuaArgs&) {
-            Engine::EngineLogger::LogError("UIClient." + strName + ": interface previews are not available");
-            return Lua::LuaValues{};
-        });
-    }
+    for (auto& [strName, fn] : PreviewLuaFunctions())
+        state.RegisterClass<UIClient>(kClientClass).Method(strName, [fn = fn](UIClient&, Lua::LuaArgs& a) { return fn(a); });
+    state.RegisterClass<UIClient>(kClientClass)
+        .Method("PlayGoWrapperAnimation", [fn = PlayGoWrapperAnimationLua()](UIClient&, Lua::LuaArgs& a) { return fn(a); });
     // The process-wide facade: Lua shares it without owning it.
     std::shared_ptr<UIClient> pInstance(&Instance(), [](UIClient*) {});
     state.SetGlobal(std::string(kClientClass) + ".Instance", Lua::LuaValue(state.NewObject<UIClient>(kClientClass, pInstance)));

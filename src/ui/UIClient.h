@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <variant>
 #include <vector>
@@ -154,6 +155,16 @@ public:
     void PlayGoWrapperAnimation(const std::shared_ptr<Platform::UI::GObject>& target, const std::string& name);
     static void OnLoadUIModelDone(const Holder& root, Platform::SceneObject* obj, const std::string& animName,
                                   const ObjectLoaded& loaded);
+
+    // The preview calls as scripts make them (holder, ids, flags, optional callback(object)),
+    // behind both the UIClient methods and the UIInterface functions of the same names
+    // (UIClientModelLua.cpp). PlayGoWrapperAnimation is the UIClient method's alone.
+    using LuaEntry = std::function<Platform::Lua::LuaValues(Platform::Lua::LuaArgs& args)>;
+    static std::vector<std::pair<std::string, LuaEntry>> PreviewLuaFunctions();
+    static LuaEntry PlayGoWrapperAnimationLua();
+    // Values for a call into the facade's state (as SendCommand pushes them); handles are nil
+    // while the facade is not started.
+    Platform::Lua::LuaValues PushToLua(const std::vector<LuaArg>& args) const { return Push(args); }
 
     // The Lua class Morvane.UI.UIClient with Instance and the methods open to scripts.
     static void Export(Platform::Lua::LuaState& state);

@@ -2,7 +2,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <set>
 
 #include "actors/Controller.h"
 #include "actors/Pawn.h"
@@ -44,14 +43,6 @@ constexpr const char* kStateClass = "Morvane.UI.PlayerState";
 Engine::PlayerController* LocalController() {
     World* pWorld = World::Instance();
     return pWorld ? pWorld->GetLocalPlayerController() : nullptr;
-}
-
-// A call whose game-side target is not in this client yet: said once per name, then quiet (the
-// joystick calls come every frame).
-void NotWired(const std::string& strName) {
-    static std::set<std::string> s_said;
-    if (s_said.insert(strName).second)
-        Engine::EngineLogger::LogError("UIInterface." + strName + ": not available in this client, nothing done");
 }
 
 // -- range-checked reads of a script's arguments --
@@ -487,49 +478,8 @@ void UIInterface::Export(Lua::LuaState& state) {
         return None();
     });
 
-    // -- calls whose game-side target is not in this client yet --
-    // The interface previews. Each checks its arguments as the real call will (so scripts meet
-    // the same errors now), logs once and does nothing.
-    struct Pending {
-        const char* szName;
-        const char* szArgs;  // i int, u uint, f float, b bool, s string, v vector, r rotation, c callback
-        bool bReturnsId;
-    };
-    static const Pending kPending[] = {
-        // Interface previews (UIClient's model and effect holders) are not in this client yet.
-        {"LoadUIEffect", "", false},
-        {"ClearUIEffect", "", false},
-        {"LoadUIModel", "", false},
-        {"LoadUIHeroModel", "", false},
-        {"LoadUIMorvaneModel", "", false},
-        {"ClearUIModel", "", false},
-        {"ClearAllUIModel", "", false},
-        {"PlayUIModelAnimation", "", false},
-        {"SetUIModelColor", "", false},
-    };
-    for (const Pending& stub : kPending) {
-        const std::string strName = stub.szName;
-        const std::string strArgs = stub.szArgs;
-        const bool bId = stub.bReturnsId;
-        Fn(strName, [strName, strArgs, bId](Lua::LuaArgs& a) {
-            for (size_t i = 0; i < strArgs.size(); ++i) {
-                const int n = static_cast<int>(i) + 1;
-                switch (strArgs[i]) {
-                    case 'i': ArgInt(a, n); break;
-                    case 'u': ArgUInt(a, n); break;
-                    case 'f': ArgFloat(a, n); break;
-                    case 'b': a.Bool(n); break;
-                    case 's': a.String(n); break;
-                    case 'v': ArgVector3(a, n); break;
-                    case 'r': ArgRotation(a, n); break;
-                    case 'c': a.OptionalCallback(n); break;
-                }
-            }
-            NotWired(strName);
-            if (bId) return Lua::LuaValues{Lua::LuaValue(0)};
-            return Lua::LuaValues{};
-        });
-    }
+    // -- interface models and effects: UIClient's previews, unchanged --
+    for (auto& [strName, fn] : UIClient::PreviewLuaFunctions()) Fn(strName, fn);
 
     // -- sound --
     Fn("PlayUISound", [=](Lua::LuaArgs& a) {

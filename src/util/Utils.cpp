@@ -13,7 +13,9 @@
 #include "platform/engine/Shader.h"
 #include "platform/engine/Transform.h"
 #include "platform/lua/LuaArgs.h"
+#include "platform/engine/Camera.h"
 #include "platform/uikit/GRoot.h"
+#include "platform/uikit/StageCamera.h"
 #include "util/PathUtil.h"
 
 namespace Util {
@@ -332,6 +334,13 @@ Platform::Vector2 Utils::UIScale() {
     const Platform::UI::GRoot& root = Platform::UI::GRoot::inst();
     return Platform::Vector2(static_cast<float>(root.screenWidth()) / static_cast<float>(root.designWidth()),
                              static_cast<float>(root.screenHeight()) / static_cast<float>(root.designHeight()));
+}
+
+Platform::Vector3 Utils::ToWorld(float x, float y) {
+    const Platform::UI::GRoot& root = Platform::UI::GRoot::inst();
+    const Platform::Vector2 screen = root.LocalToGlobal(Platform::Vector2(x, y));
+    const float fScreenY = static_cast<float>(root.screenHeight()) - screen.y;
+    return Platform::UI::StageCamera::main()->ScreenToWorldPoint(Platform::Vector3(screen.x, fScreenY, 0.f));
 }
 
 bool Utils::IsWIFI() {

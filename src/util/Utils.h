@@ -143,6 +143,9 @@ public:
     // -- interface and device --
     // Lua. Screen size over the interface root's design size, per axis (1, 1 at 1280 x 720).
     static Platform::Vector2 UIScale();
+    // Lua. The world point that the interface camera shows at the root's local point (x, y),
+    // in design pixels from the top left; screen y runs from the bottom, hence the flip.
+    static Platform::Vector3 ToWorld(float x, float y);
     // Lua. True when the network is reached through a local area network (Wi-Fi or cable).
     static bool IsWIFI();
     // Lua. The battery level as the engine reports it, 0 to 1.

@@ -10,6 +10,7 @@
 #include "platform/engine/Shader.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
+#include "platform/engine/UIImage.h"
 #include "support/FxWorld.h"
 #include "support/MathExpect.h"
 
@@ -73,6 +74,40 @@ TEST_F(Behaviours, AlphaCurveStartingAtZeroIsAppliedOnTheFirstFrame) {
     pMat->SetColor("_TintColor", Color(0.2f, 0.4f, 0.6f, 1.f));
     Frame();
     EXPECT_EQ(pMat->GetColor("_TintColor").a, 1.f) << "an unchanged curve value is not applied again";
+}
+
+TEST_F(Behaviours, InterfaceAlphaCurveSetsTheImageAlpha) {
+    pObject = Platform::SceneObject::Create("ui fx");
+    auto* pImage = pObject->AddComponent<Platform::UIImage>();
+    pImage->color = Color(0.2f, 0.4f, 0.6f, 1.f);
+    auto* pAlpha = pObject->AddComponent<UIAlphaAnimationController>();
+    struct Step { const char* szName; float fCurve; float fAlphaBefore; float fAlphaAfter; };
+    const Step kSteps[] = {
+        {"a curve starting at 0 hides at once", 0.f, 1.f, 0.f},
+        {"a new value is applied", 0.75f, 0.f, 0.75f},
+        {"an unchanged value is not applied again", 0.75f, 0.25f, 0.25f},
+    };
+    for (const Step& s : kSteps) {
+        SCOPED_TRACE(s.szName);
+        pImage->color.a = s.fAlphaBefore;
+        pAlpha->NowAlphaValue = s.fCurve;
+        Frame();
+        EXPECT_EQ(pImage->color.a, s.fAlphaAfter);
+        EXPECT_FLOAT_EQ(pImage->color.g, 0.4f) << "red, green and blue stay";
+    }
+    // The image removed first: the curve goes on with nothing to touch.
+    std::weak_ptr<Platform::Component> wpImage = pImage->Weak();
+    Platform::SceneObject::Destroy(pImage);
+    Frame();
+    EXPECT_TRUE(wpImage.expired());
+    pAlpha->NowAlphaValue = 0.5f;
+    Frame();
+
+    // No image at all: nothing to set, nothing else touched.
+    Platform::Material* pMat = Make(true, false);
+    pObject->AddComponent<UIAlphaAnimationController>()->NowAlphaValue = 0.3f;
+    Frame();
+    EXPECT_EQ(pMat->GetColor("_TintColor").a, 1.f);
 }
 
 TEST_F(Behaviours, ColourPropertyFallsBackToColorAndOtherwiseIsLeftAlone) {

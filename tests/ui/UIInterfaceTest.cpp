@@ -14,6 +14,7 @@
 #include "platform/engine/FrameDriver.h"
 #include "platform/lua/LuaState.h"
 #include "platform/sdk/PackedParam.h"
+#include "platform/uikit/GRoot.h"
 #include "resources/SoundManager.h"
 #include "support/FakeConfigFileSource.h"
 #include "support/FakeSocket.h"
@@ -284,14 +285,16 @@ TEST_F(UIInterfaceTest, TutorialFunctionsDriveTheSimulation) {
     vs.Dispose();
 }
 
-TEST_F(UIInterfaceTest, CallsWithoutTheirGameTargetLogOnceAndDoNothing) {
-    TestSupport::LogCapture log;
-    ASSERT_TRUE(Run(UI + "ClearAllUIModel(); " + UI + "ClearAllUIModel()").bOk);
-    size_t nLines = 0;
-    for (const auto& line : log.Lines()) nLines += line.strText.find("UIInterface.ClearAllUIModel") != std::string::npos;
-    EXPECT_EQ(nLines, 1u);
+TEST_F(UIInterfaceTest, TutorialCreateOutsideTheTutorialBattleMakesNothing) {
     EXPECT_EQ(Eval(UI + "NewbieGuideCreatePlayer(1, 'Ann', {x = 1, y = 0, z = 2}, {x = 0, y = 0, z = 0, w = 1}, 1, 1, 1, 1, 100, 100, 1, true)").AsInt(), 0)
         << "no participant made outside the tutorial battle";
+}
+
+TEST_F(UIInterfaceTest, ToWorldGivesScriptsAVector) {
+    Platform::UI::GRoot::inst().ResetForTest();
+    EXPECT_NEAR(Eval("Morvane.UI.Utils.ToWorld(100, 50).x").AsNumber().value_or(0), 1.0, 1e-4);
+    EXPECT_NEAR(Eval("Morvane.UI.Utils.ToWorld(100, 50).y").AsNumber().value_or(0), -0.5, 1e-4);
+    EXPECT_FALSE(ErrorOf("Morvane.UI.Utils.ToWorld('a', 1)").empty());
 }
 
 TEST_F(UIInterfaceTest, SDKBridgeOpenToScripts) {

@@ -16,6 +16,7 @@
 #include "platform/engine/Shader.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
+#include "platform/lua/LuaState.h"
 #include "platform/uikit/DisplayObject.h"
 #include "platform/uikit/GObject.h"
 #include "resources/ModelManager.h"
@@ -23,6 +24,7 @@
 #include "support/FakeConfigFileSource.h"
 #include "support/MathExpect.h"
 #include "support/ResourceEnv.h"
+#include "ui/LuaExports.h"
 #include "ui/PreviewFixture.h"
 #include "ui/UIClient.h"
 #include "ui/UIEffect.h"
@@ -598,3 +600,138 @@ TEST_F(UIModelTest, WrapperAnimationPlaysTheNamedClip) {
 }
 
 }  // namespace
+
+// -- the previews as the scripts call them --
+
+class ExportingState : public Platform::Lua::LuaState {
+protected:
+    void ExportClasses() override { Morvane::UI::LuaExports::ExportAll(*this); }
+};
+
+// Scripts with every export and the facade started on them, over the previews above.
+class UIModelLuaTest : public UIModelTest {
+protected:
+    void SetUp() override {
+        UIModelTest::SetUp();
+        ASSERT_TRUE(lua.Open());
+        Client().StartUp(&lua);
+    }
+    void TearDown() override {
+        Client().Dispose();
+        lua.Close();
+        UIModelTest::TearDown();
+    }
+    Platform::Lua::CallResult Run(const std::string& strChunk) {
+        Platform::Lua::CallResult r = lua.DoString(strChunk);
+        EXPECT_TRUE(r.bOk) << r.strError;
+        return r;
+    }
+    Platform::Lua::LuaValue Eval(const std::string& strExpr) {
+        Platform::Lua::CallResult r = Run("return " + strExpr);
+        return r.bOk && !r.values.empty() ? r.values[0] : Platform::Lua::LuaValue();
+    }
+    // The holder the script made and put under the root, from the C++ side.
+    static std::shared_ptr<Platform::UI::GGraph> ScriptHolder() {
+        return Platform::UI::GRoot::inst().GetChild<Platform::UI::GGraph>("preview");
+    }
+    static constexpr const char* kMakeHolder =
+        "h = UIKit.GGraph.New('preview'); h:SetSize(200, 300); UIKit.GRoot.inst:AddChild(h); calls = 0; "
+        "loaded = function(o) calls = calls + 1; got = o end ";
+
+    ExportingState lua;
+};
+
+TEST_F(UIModelLuaTest, BothEntriesShowAndClearTheScriptsHolder) {
+    // The same calls through the static functions and through the facade's methods.
+    for (const char* szPrefix : {"Morvane.UI.UIInterface.", "Morvane.UI.UIClient.Instance:"}) {
+        SCOPED_TRACE(szPrefix);
+        UIModel::Cleanup();
+        NewWorld();
+        const std::string P = szPrefix;
+        ASSERT_TRUE(Run(std::string(kMakeHolder) + P + "LoadUIModel(h, 101, 0, 501, 0, 0, true, 'show', loaded, 1.5)").bOk);
+        auto pHolder = ScriptHolder();
+        ASSERT_NE(pHolder, nullptr);
+        EXPECT_EQ(Eval("h.dataParam1").AsInt(), 1);
+        EXPECT_EQ(Eval("h.dataParam2").AsInt(), 5);
+        ASSERT_TRUE(AnswerBattle("Morvane002", {"dummy_seat01"}));
+        ASSERT_TRUE(AnswerBattle("Hero001"));
+        EXPECT_EQ(Eval("calls").AsInt(), 1);
+        EXPECT_EQ(Eval("got ~= nil and got:IsAlive()").AsBool(), true) << "the shown object reaches the script";
+        UIModel* pModel = UIModel::ModelIn(pHolder.get());
+        ASSERT_NE(pModel, nullptr);
+        SceneObject* pCreature = pModel->goMorvane->gameObj();
+        EXPECT_EQ(Wrapped(pHolder), pCreature);
+
+        pCreature->GetComponent<Platform::Animator>()->Update(0.f);
+        ASSERT_TRUE(Run(P + "PlayUIModelAnimation(h, 'win'); " + P + "SetUIModelColor(h, 0.5, 1)").bOk);
+        EXPECT_TRUE(pCreature->GetComponent<Platform::Animator>()->IsTriggerPending("win"));
+
+        ASSERT_TRUE(Run(P + "ClearUIModel(h)").bOk);
+        SceneObject::ProcessDestroyQueue();
+        EXPECT_EQ(Eval("h.dataParam1").AsInt(), 0);
+        EXPECT_EQ(UIModel::ModelIn(pHolder.get()), nullptr);
+        EXPECT_EQ(Eval("got:IsAlive()").AsBool(), false) << "battle copies are destroyed, the handle sees it";
+
+        ASSERT_TRUE(Run(P + "LoadUIEffect(h, 'Glow', 0, loaded)").bOk);
+        ASSERT_TRUE(PumpUntil([&] { return Eval("calls").AsInt() == std::optional<int64_t>(2); }));
+        EXPECT_NE(UIModel::EffectIn(pHolder.get()), nullptr);
+        ASSERT_TRUE(Run(P + "ClearUIEffect(h); " + P + "ClearAllUIModel()").bOk);
+        EXPECT_EQ(UIModel::EffectIn(pHolder.get()), nullptr);
+        EXPECT_FALSE(UIEffect::HasPrefab("Glow"));
+        pHolder->RemoveFromParent();
+    }
+}
+
+TEST_F(UIModelLuaTest, HolderArgumentsAreChecked) {
+    struct Case { const char* szName; const char* szHolder; const char* szError; };
+    const Case kCases[] = {
+        {"the root is no graph", "UIKit.GRoot.inst", "graph expected, got root"},
+        {"a number", "7", "bad argument #1"},
+        {"a table", "{}", "bad argument #1"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        auto r = Run(std::string("local ok, err = pcall(Morvane.UI.UIInterface.LoadUIHeroModel, ") + c.szHolder +
+                     ", 101, 0, 0, true, '', nil); return ok, err");
+        ASSERT_EQ(r.values.size(), 2u);
+        EXPECT_EQ(r.values[0].AsBool(), false);
+        EXPECT_NE(r.values[1].AsString().value_or("").find(c.szError), std::string::npos) << r.values[1].AsString().value_or("");
+    }
+    EXPECT_TRUE(queue.requests.empty());
+    // nil is the missing holder of the call itself: logged, and the callback gets nil.
+    ASSERT_TRUE(Run("called = false; Morvane.UI.UIInterface.LoadUIHeroModel(nil, 101, 0, 0, true, '', "
+                    "function(o) called = (o == nil) end)").bOk);
+    EXPECT_EQ(Eval("called").AsBool(), true);
+    EXPECT_TRUE(log.Contains("LoadUIModel Error By heroid(101) "));
+}
+
+TEST_F(UIModelLuaTest, HolderDisposedByTheScriptWhileLoadingIsLeftAlone) {
+    ASSERT_TRUE(Run(std::string(kMakeHolder) + "Morvane.UI.UIInterface.LoadUIHeroModel(h, 101, 0, 0, true, 'show', loaded)").bOk);
+    auto pHolder = ScriptHolder();
+    ASSERT_NE(pHolder, nullptr);
+    ASSERT_TRUE(Run("h:Dispose()").bOk);
+    EXPECT_EQ(Eval("h.isDisposed").AsBool(), true);
+    const size_t nLive = SceneObject::LiveCount();
+    ASSERT_TRUE(AnswerBattle("Hero001"));
+    SceneObject::ProcessDestroyQueue();
+    EXPECT_EQ(Eval("calls").AsInt(), 0);
+    EXPECT_EQ(SceneObject::LiveCount(), nLive);
+    EXPECT_FALSE(pHolder->data.has_value());
+    EXPECT_EQ(Wrapped(pHolder), nullptr);
+}
+
+TEST_F(UIModelLuaTest, ToolkitObjectsAsTheScriptsSeeThem) {
+    ASSERT_TRUE(Run(std::string(kMakeHolder) + "h.name = 'preview'; h:SetXY(3, 4)").bOk);
+    EXPECT_EQ(Eval("UIKit.GRoot.inst:GetChild('preview').kind").AsString(), "graph");
+    EXPECT_EQ(Eval("UIKit.GRoot.inst:GetChild('preview').y").AsNumber(), 4.0);
+    EXPECT_EQ(Eval("UIKit.GRoot.inst:GetChildAt(0).width").AsNumber(), 200.0);
+    EXPECT_EQ(Eval("UIKit.GRoot.inst.numChildren").AsInt(), 1);
+    EXPECT_TRUE(Eval("UIKit.GRoot.inst:GetChild('none')").IsNil());
+    EXPECT_TRUE(Eval("h.dataParam3").IsNil());
+    auto r = lua.DoString("return pcall(function() h.width = 5 end)");
+    ASSERT_TRUE(r.bOk);
+    EXPECT_EQ(r.values[0].AsBool(), false) << "sizes change through SetSize only";
+    r = lua.DoString("return pcall(function() h:GetChild('x') end)");
+    EXPECT_EQ(r.values[0].AsBool(), false) << "a graph has no children";
+    ScriptHolder()->RemoveFromParent();
+}

@@ -388,3 +388,30 @@ TEST(Utils, InterfaceScaleAndDeviceQueries) {
     EXPECT_FLOAT_EQ(Util::Utils::GetBatteryLevel(), 0.25f);
     Platform::Application::ResetForTest();
 }
+
+TEST(Utils, ToWorldThroughTheInterfaceCamera) {
+    auto& root = Platform::UI::GRoot::inst();
+    struct Case { int nScreenW, nScreenH; float x, y; Platform::Vector3 world; };
+    // One screen pixel is 0.01 world units; the screen's top left is the origin, y up.
+    const Case kCases[] = {
+        {1280, 720, 0, 0, {0, 0, 0}},
+        {1280, 720, 100, 50, {1.f, -0.5f, 0}},
+        {1280, 720, 1280, 720, {12.8f, -7.2f, 0}},
+        {1920, 1080, 100, 50, {1.5f, -0.75f, 0}},    // content scale 1.5
+        {2560, 1080, 640, 360, {9.6f, -5.4f, 0}},    // the smaller axis ratio, 1.5, scales both
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.nScreenW) + "x" + std::to_string(c.nScreenH) + " at " + std::to_string(c.x) + "," +
+                     std::to_string(c.y));
+        root.SetScreenSize(c.nScreenW, c.nScreenH);
+        const Platform::Vector3 v = Util::Utils::ToWorld(c.x, c.y);
+        EXPECT_NEAR(v.x, c.world.x, 1e-4f);
+        EXPECT_NEAR(v.y, c.world.y, 1e-4f);
+        EXPECT_NEAR(v.z, c.world.z, 1e-4f);
+    }
+    // A scene reset takes the camera with it; the next call makes it again.
+    root.SetScreenSize(1280, 720);
+    Platform::SceneObject::DestroyAll();
+    EXPECT_NEAR(Util::Utils::ToWorld(100, 50).y, -0.5f, 1e-4f);
+    root.ResetForTest();
+}

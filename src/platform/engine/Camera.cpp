@@ -46,6 +46,10 @@ Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {
     const Transform* pTransform = transform();
     Vector3 local = world;
     if (pTransform != nullptr) local = Quaternion::Inverse(pTransform->rotation()) * (world - pTransform->position());
+    if (orthographic) {
+        if (orthographicSize <= 0.f) return {0.5f, 0.5f, local.z};
+        return {0.5f + 0.5f * local.x / (orthographicSize * aspect()), 0.5f + 0.5f * local.y / orthographicSize, local.z};
+    }
     const float fTan = std::tan(fieldOfView * 0.5f * Mathf::Deg2Rad);
     if (std::fabs(local.z) < 1e-6f || fTan <= 0.f) return {0.5f, 0.5f, local.z};
     const float fX = local.x / (local.z * fTan * aspect());
@@ -56,6 +60,20 @@ Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {
 Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
     const Vector3 v = WorldToViewportPoint(world);
     return {v.x * static_cast<float>(pixelWidth), v.y * static_cast<float>(pixelHeight), v.z};
+}
+
+Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {
+    const float fW = pixelWidth > 0 ? static_cast<float>(pixelWidth) : 1.f;
+    const float fH = pixelHeight > 0 ? static_cast<float>(pixelHeight) : 1.f;
+    const float fNdcX = screen.x / fW * 2.f - 1.f;
+    const float fNdcY = screen.y / fH * 2.f - 1.f;
+    // Half the view's extent at the point's depth: fixed for an orthographic view, growing with
+    // the distance for a perspective one.
+    const float fHalfH = orthographic ? orthographicSize : screen.z * std::tan(fieldOfView * 0.5f * Mathf::Deg2Rad);
+    const Vector3 local(fNdcX * fHalfH * aspect(), fNdcY * fHalfH, screen.z);
+    const Transform* pTransform = transform();
+    if (pTransform == nullptr) return local;
+    return pTransform->position() + pTransform->rotation() * local;
 }
 
 }  // namespace Platform

@@ -13,7 +13,9 @@ class RenderTexture;
 // wins while several are). Main thread only.
 class Camera : public ComponentT<Camera> {
 public:
-    float fieldOfView = 60.f;  // vertical, degrees
+    float fieldOfView = 60.f;  // vertical, degrees; perspective only
+    bool orthographic = false;
+    float orthographicSize = 5.f;  // half the view's height in world units; orthographic only
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.f;
     int pixelWidth = 1280;     // viewport size in pixels; the device's screen by default
@@ -27,6 +29,8 @@ public:
     // (0,0) bottom left to (1,1) top right; z is the distance in front of the camera.
     Vector3 WorldToViewportPoint(const Vector3& world) const;
     Vector3 WorldToScreenPoint(const Vector3& world) const;  // pixels, same z
+    // Pixels from the bottom left, z the distance in front of the camera; back to the world.
+    Vector3 ScreenToWorldPoint(const Vector3& screen) const;
 
     // -- drawing into textures (RenderTexture.cpp) --
     int cullingMask = -1;                          // bit n: objects on layer n are drawn

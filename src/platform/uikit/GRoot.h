@@ -2,6 +2,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/engine/Vector2.h"
 #include "platform/uikit/GObject.h"
 
 namespace Platform::UI {
@@ -23,6 +24,9 @@ public:
     int designHeight() const { return m_nDesignHeight; }
     // Screen pixels per design pixel: the smaller of the two axis ratios, so the whole design fits.
     float contentScaleFactor() const { return m_fContentScale; }
+    // A point of the root's own space (design pixels) in screen pixels, both from the top left:
+    // the root sits at the screen's corner, scaled by the content scale.
+    Vector2 LocalToGlobal(const Vector2& local) const { return Vector2(local.x * m_fContentScale, local.y * m_fContentScale); }
 
     // -- tests and the program --
     void SetScreenSize(int nWidth, int nHeight);  // pixels; 1280 x 720 unless set

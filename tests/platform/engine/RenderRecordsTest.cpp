@@ -85,4 +85,32 @@ TEST_F(RenderRecords, ViewportProjectionAndTheMainCamera) {
     EXPECT_EQ(Camera::main(), nullptr);
 }
 
+TEST_F(RenderRecords, ScreenPointsGoBackToTheWorldPointsTheyCameFrom) {
+    SceneObject* pObject = SceneObject::Create("Camera");
+    auto* pCamera = pObject->AddComponent<Camera>();
+    pObject->transform()->SetPosition(Vector3(1, 10, -2));
+    pObject->transform()->SetRotation(Quaternion::Euler(30, 45, 0));
+    struct Case { const char* szName; bool bOrtho; Vector3 world; };
+    const Case kCases[] = {{"perspective, centre", false, Vector3(1, 10, -2) + pObject->transform()->forward() * 5.f},
+                           {"perspective, off-centre", false, Vector3(3, 4, 5)},
+                           {"orthographic", true, Vector3(-2, 6, 4)}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        pCamera->orthographic = c.bOrtho;
+        const Vector3 screen = pCamera->WorldToScreenPoint(c.world);
+        const Vector3 back = pCamera->ScreenToWorldPoint(screen);
+        EXPECT_NEAR(back.x, c.world.x, 1e-3f);
+        EXPECT_NEAR(back.y, c.world.y, 1e-3f);
+        EXPECT_NEAR(back.z, c.world.z, 1e-3f);
+    }
+    // Orthographic: the screen's corners lie orthographicSize above and below the centre,
+    // whatever the depth.
+    pObject->transform()->SetRotation(Quaternion::identity);
+    pCamera->orthographicSize = 3.6f;
+    const Vector3 corner = pCamera->ScreenToWorldPoint(Vector3(1280, 720, 7));
+    EXPECT_NEAR(corner.x, 1 + 6.4f, 1e-4f);
+    EXPECT_NEAR(corner.y, 10 + 3.6f, 1e-4f);
+    EXPECT_NEAR(corner.z, -2 + 7.f, 1e-4f);
+}
+
 }  // namespace
