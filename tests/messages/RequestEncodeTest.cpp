@@ -15,7 +15,9 @@
 #include "messages/MsgPlayerMoveByDirection.h"
 #include "messages/MsgSkillActive.h"
 #include "messages/MsgTalk.h"
+#include "platform/lua/LuaState.h"
 #include "support/BattleWorld.h"
+#include "ui/LuaExports.h"
 #include "world/RTSModule.h"
 
 namespace {
@@ -30,6 +32,11 @@ Bytes Hex(const std::string& strHex) {
     for (size_t i = 0; i + 1 < strHex.size(); i += 3) out.push_back(static_cast<uint8_t>(std::stoi(strHex.substr(i, 2), nullptr, 16)));
     return out;
 }
+
+class ExportingState : public Platform::Lua::LuaState {
+protected:
+    void ExportClasses() override { Morvane::UI::LuaExports::ExportAll(*this); }
+};
 
 class RequestEncode : public BattleWorld {
 protected:
@@ -115,6 +122,7 @@ TEST_F(RequestEncode, ATutorialCastPutsNothingOnTheWire) {
     TestSupport::FakeSocket::ResetCounters();
     World()->LocalPlayerCastSkill(&skill, 0, Vector3(1, 0, 1));
     EXPECT_TRUE(TestSupport::FakeSocket::AllSends().empty());
+    EXPECT_FALSE(log.Contains("id = 10021")) << "not even tried on the link";
 }
 
 TEST_F(RequestEncode, ActionWritesAllNineFields) {
@@ -131,6 +139,17 @@ TEST_F(RequestEncode, ActionWritesAllNineFields) {
     EXPECT_EQ(action.DwData2, 7u);
     EXPECT_EQ(action.IdSpirit, 0u);
     EXPECT_EQ(action.Dir, 0u);
+}
+
+TEST_F(RequestEncode, ScriptsSendActionsThroughTheWorld) {
+    Online();
+    ExportingState lua;
+    ASSERT_TRUE(lua.Open());
+    const Platform::Lua::CallResult r = lua.DoString("Morvane.UI.UIInterface.SendBattleAction(33, 5, 300, 4)");
+    ASSERT_TRUE(r.bOk) << r.strError;
+    const auto actions = Messages(pSocket, 1010);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].body, Hex("08 05 10 00 1D 00 00 00 00 25 00 00 00 00 2D 00 00 00 00 30 00 38 AC 02 40 21 48 04"));
 }
 
 // Operator commands steer the battle server, so only a debug build passes them on.
