@@ -18,6 +18,17 @@
 
 namespace GameMsg {
 
+namespace {
+
+// The state of the participant's Player channel in the current world, or null.
+Engine::PlayerState* CurrentStateOf(uint32_t nId) {
+    Engine::World* pWorld = Engine::World::Instance();
+    Engine::Player* pPlayer = pWorld != nullptr ? pWorld->GetActorChannel<Engine::Player>(nId) : nullptr;
+    return pPlayer != nullptr ? pPlayer->GetPlayerState() : nullptr;
+}
+
+}  // namespace
+
 void MsgUserAttribRecv::Process() {
     Engine::World* pWorld = Engine::World::Instance();
     // GameAI derives from Player, so server-driven units are found here too; any other kind of
@@ -27,14 +38,16 @@ void MsgUserAttribRecv::Process() {
         MLOG_ERROR_FMT("player {0} NOT exist!", msg.IdUser);
         return;
     }
-    Engine::PlayerState* pState = pPlayer->GetPlayerState();
-    if (pState == nullptr) {
+    if (pPlayer->GetPlayerState() == nullptr) {
         MLOG_ERROR_FMT("[Battle] attributes of {0} dropped: its player state is not made yet", msg.IdUser);
         return;
     }
-    // SetAttribute may notify the interface, whose scripts may call back into the world; the
-    // entries are the wrapper's own, so the list cannot change under the walk.
+    // Each entry may notify the interface, and a script may leave the battle from there (which
+    // frees the channel and its state): the state is looked up again for every entry, and the
+    // rest is dropped once it is gone. The entries are the wrapper's own and stay valid.
     for (const MsgUserAttrib::Attrib& attr : msg.AttribInfo) {
+        Engine::PlayerState* pState = CurrentStateOf(msg.IdUser);
+        if (pState == nullptr) return;
         pState->SetAttribute(static_cast<int32_t>(attr.AttributeType), static_cast<float>(attr.AttributeData));
     }
 }

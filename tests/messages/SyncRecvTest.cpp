@@ -15,6 +15,7 @@
 #include "messages/MsgUserAttrib.h"
 #include "messages/MsgUserSkill.h"
 #include "net/BattleSocketEventHandler.h"
+#include "platform/lua/LuaState.h"
 #include "support/BattlePeer.h"
 #include "support/BattleWorld.h"
 #include "world/BattleBountyHunterGameMode.h"
@@ -243,6 +244,31 @@ TEST_F(SyncRecv, AttributesForNoUsableParticipantAreDroppedWithALogLine) {
     EXPECT_TRUE(Told().empty());
     EXPECT_TRUE(log.Contains("player 8 NOT exist!"));
     EXPECT_TRUE(Battle()->IsConnected());
+}
+
+// A script may leave the battle from a notice (the world, the link, the channel and its state go
+// at once); the entries after that one must not reach the freed state.
+TEST_F(SyncRecv, AScriptLeavingTheBattleMidwayDropsTheRestOfTheAttributes) {
+    Online();
+    Platform::Lua::LuaState& lua = Morvane::Test::LuaUI::Instance().State();
+    lua.RegisterFunction("__leave", [](Platform::Lua::LuaArgs&) {
+        Engine::GameInstance::Instance().SwitchLobbyWorld("127.0.0.1", 1, false, 0);
+        return Platform::Lua::LuaValues{};
+    });
+    // The facade holds on to UIManager.Command; the recorder behind it is what can be wrapped.
+    ASSERT_TRUE(lua.DoString("local record = __record\n"
+                             "__record = function(fn, cmd, ...)\n"
+                             "  local r = record(fn, cmd, ...)\n"
+                             "  if cmd == 'CmdPlayerAttributeWithHP' then __leave() end\n"
+                             "  return r\n"
+                             "end")
+                    .bOk);
+    GameMsg::MsgUserAttribRecv recv;  // held as the receive queue holds it while it is processed
+    recv.msg = Attrib(8, {{2, 10}, {3, 5}, {1, 20}});
+    recv.Process();
+    EXPECT_EQ(Commands("CmdPlayerAttributeWithHP").size(), 1u);
+    EXPECT_TRUE(Commands("CmdPlayerAttributeSync").empty()) << "the rest is dropped";
+    EXPECT_EQ(Mode(), nullptr) << "the script did leave";
 }
 
 TEST_F(SyncRecv, SkillsAlwaysGoToTheLocalPlayer) {
