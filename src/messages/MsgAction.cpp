@@ -154,8 +154,6 @@ void MsgAction::SerializeLengthDelimited(MemoryStream& stream, const MsgAction& 
 
 bool MsgActionRecv::Read(NetDriver::BaseStructRecv& mRecv) { return WrapperSupport::ReadInto<MsgAction>(msg, mRecv); }
 
-void MsgActionRecv::Process() { ReceiveHandlers<MsgActionRecv>::Dispatch(*this); }
-
 const std::shared_ptr<MsgActionSend>& MsgActionSend::Instance() {
     static const std::shared_ptr<MsgActionSend> s_instance = std::make_shared<MsgActionSend>();
     return s_instance;

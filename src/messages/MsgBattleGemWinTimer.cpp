@@ -112,6 +112,4 @@ void MsgBattleGemWinTimer::SerializeLengthDelimited(MemoryStream& stream, const 
 
 bool MsgBattleGemWinTimerRecv::Read(NetDriver::BaseStructRecv& mRecv) { return WrapperSupport::ReadInto<MsgBattleGemWinTimer>(msg, mRecv); }
 
-void MsgBattleGemWinTimerRecv::Process() { ReceiveHandlers<MsgBattleGemWinTimerRecv>::Dispatch(*this); }
-
 }  // namespace GameMsg

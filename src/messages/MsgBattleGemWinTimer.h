@@ -55,7 +55,6 @@ public:
 
     int MsgID() const override { return 10154; }
     bool Read(NetDriver::BaseStructRecv& mRecv) override;
-    // Hands the message to the handler registered for this wrapper (ReceiveHandlers); none: nothing.
     void Process() override;
 };
 

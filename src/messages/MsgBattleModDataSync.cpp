@@ -105,6 +105,4 @@ void MsgBattleModDataSync::SerializeLengthDelimited(MemoryStream& stream, const 
 
 bool MsgBattleModDataSyncRecv::Read(NetDriver::BaseStructRecv& mRecv) { return WrapperSupport::ReadInto<MsgBattleModDataSync>(msg, mRecv); }
 
-void MsgBattleModDataSyncRecv::Process() { ReceiveHandlers<MsgBattleModDataSyncRecv>::Dispatch(*this); }
-
 }  // namespace GameMsg

@@ -105,6 +105,4 @@ void MsgServerDebugInfo::SerializeLengthDelimited(MemoryStream& stream, const Ms
 
 bool MsgServerDebugInfoRecv::Read(NetDriver::BaseStructRecv& mRecv) { return WrapperSupport::ReadInto<MsgServerDebugInfo>(msg, mRecv); }
 
-void MsgServerDebugInfoRecv::Process() { ReceiveHandlers<MsgServerDebugInfoRecv>::Dispatch(*this); }
-
 }  // namespace GameMsg

@@ -212,6 +212,4 @@ void MsgUserAttrib::SerializeLengthDelimited(MemoryStream& stream, const MsgUser
 
 bool MsgUserAttribRecv::Read(NetDriver::BaseStructRecv& mRecv) { return WrapperSupport::ReadInto<MsgUserAttrib>(msg, mRecv); }
 
-void MsgUserAttribRecv::Process() { ReceiveHandlers<MsgUserAttribRecv>::Dispatch(*this); }
-
 }  // namespace GameMsg

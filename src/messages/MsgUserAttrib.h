@@ -85,7 +85,6 @@ public:
 
     int MsgID() const override { return 20002; }
     bool Read(NetDriver::BaseStructRecv& mRecv) override;
-    // Hands the message to the handler registered for this wrapper (ReceiveHandlers); none: nothing.
     void Process() override;
 };
 

@@ -219,8 +219,6 @@ void MsgUserSkill::SerializeLengthDelimited(MemoryStream& stream, const MsgUserS
 
 bool MsgUserSkillRecv::Read(NetDriver::BaseStructRecv& mRecv) { return WrapperSupport::ReadInto<MsgUserSkill>(msg, mRecv); }
 
-void MsgUserSkillRecv::Process() { ReceiveHandlers<MsgUserSkillRecv>::Dispatch(*this); }
-
 const std::shared_ptr<MsgUserSkillSend>& MsgUserSkillSend::Instance() {
     static const std::shared_ptr<MsgUserSkillSend> s_instance = std::make_shared<MsgUserSkillSend>();
     return s_instance;

@@ -86,7 +86,6 @@ public:
 
     int MsgID() const override { return 20005; }
     bool Read(NetDriver::BaseStructRecv& mRecv) override;
-    // Hands the message to the handler registered for this wrapper (ReceiveHandlers); none: nothing.
     void Process() override;
 };
 

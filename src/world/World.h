@@ -163,7 +163,8 @@ public:
     void SendBattleAction(int action, uint32_t IdUser, uint32_t DwData, uint32_t DwData2);  // 1010
     void LogConnectionBytes() const {}  // a diagnostic hook; writes nothing
     // One command line of the in-game log viewer: debug commands of the battle world, anything
-    // else to the battle server as a talk command (outside battle: to the interface).
+    // else to the battle server as a talk command, from debug builds only (outside battle: to
+    // the interface).
     void LogViewerCommand(const std::string& pmCommond);
     void ReporterCommond(const std::string& pmCommond) { LogViewerCommand(pmCommond); }
     // The trace-path step: a still copy of every traced monster each 0.05 s. Not called by Tick.

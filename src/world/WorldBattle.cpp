@@ -21,9 +21,11 @@
 #include "config/ConfigSkills.h"
 #include "config/ConfigUtils.h"
 #include "core/ConstDefine.h"
+#include "core/EngineLogger.h"
 #include "messages/MsgAction.h"
 #include "messages/MsgSkillActive.h"
 #include "messages/MsgTalk.h"
+#include "net/BaseCons.h"
 #include "net/BattleConnection.h"
 #include "net/NetSystem.h"
 #include "ui/UIHelper.h"
@@ -325,10 +327,23 @@ void World::LogViewerCommand(const std::string& pmCommond) {
     } else {
         if (strCmd.starts_with("hiddenui")) Morvane::UI::UIHelper::CommandHiddenUI();
         if (pConn == nullptr) return;
+#ifdef NDEBUG
+        // Operator commands steer the battle server: a player's build never passes one on.
+        MLOG_ERROR("[Battle] operator command not sent: release build");
+#else
+        // A command that cannot fit one packet is refused before it is encoded, so a pasted
+        // screenful never grows the shared encode stream; the link stays up.
+        if (pmCommond.size() >= static_cast<size_t>(NetDriver::BaseCons::kPayloadSize)) {
+            MLOG_ERROR_FMT("[Battle] operator command of {0} bytes is too long to send", pmCommond.size());
+            return;
+        }
         GameMsg::MsgTalk msg;
         msg.Channel = GameMsg::MsgTalk::channelNone;
         msg.Words = "/" + pmCommond;
+        // Shorter ones that still miss the payload with their other fields fail in the sender,
+        // which logs them.
         pConn->SendMessage(23048, msg);
+#endif
     }
 }
 

@@ -320,6 +320,10 @@ TEST_F(WorldBattle, LogViewerCommandTable) {
             EXPECT_TRUE(talks.empty()) << "a client-side command stays here";
             continue;
         }
+#ifdef NDEBUG
+        EXPECT_TRUE(talks.empty()) << "a release build passes no operator command on";
+        continue;
+#endif
         ASSERT_EQ(talks.size(), 1u);
         const GameMsg::MsgTalk msg = GameMsg::MsgTalk::Deserialize(talks[0].body);
         EXPECT_EQ(msg.Channel, GameMsg::MsgTalk::channelNone);
