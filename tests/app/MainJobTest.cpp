@@ -40,7 +40,54 @@ ProgramRun RunMorvane(const std::string& strArgs) {
     return run;
 }
 
+// The program started and read line by line while it runs (the test acts on what it says); its
+// status comes as the last line.
+class LiveRun {
+public:
+    explicit LiveRun(const std::string& strArgs)
+        : m_child({"sh", "-c", std::string("timeout 120 '") + MORVANE_BIN + "' " + strArgs + " 2>&1; echo \"" + kExit + "$?\""}) {}
+    // Reads until a line ending in strEnd; false at the deadline or the program's end.
+    bool WaitFor(const std::string& strEnd, std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline && !m_bOver) {
+            auto line = Next();
+            if (line && line->size() >= strEnd.size() && line->compare(line->size() - strEnd.size(), strEnd.size(), strEnd) == 0)
+                return true;
+        }
+        return false;
+    }
+    // Reads to the end, at most limit; the run so far (status -1 when the program did not end).
+    ProgramRun Finish(std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline && !m_bOver) Next();
+        return m_run;
+    }
+
+private:
+    static constexpr const char* kExit = "__morvane_status ";
+    std::optional<std::string> Next() {
+        auto line = m_child.ReadLine(std::chrono::milliseconds(100));
+        if (!line) return line;
+        if (line->rfind(kExit, 0) == 0) {
+            m_run.nStatus = std::atoi(line->c_str() + std::string(kExit).size());
+            m_bOver = true;
+            return std::nullopt;
+        }
+        m_run.strOutput += *line + "\n";
+        return line;
+    }
+    TestSupport::ChildProcess m_child;
+    ProgramRun m_run;
+    bool m_bOver = false;
+};
+
 bool Has(const ProgramRun& run, const std::string& strPart) { return run.strOutput.find(strPart) != std::string::npos; }
+
+int CountOf(const ProgramRun& run, const std::string& strPart) {
+    int n = 0;
+    for (size_t at = run.strOutput.find(strPart); at != std::string::npos; at = run.strOutput.find(strPart, at + 1)) ++n;
+    return n;
+}
 
 // Each part once, in this order.
 void ExpectInOrder(const ProgramRun& run, std::initializer_list<const char*> parts) {
@@ -69,20 +116,26 @@ class MainJob : public ::testing::Test {
 protected:
     std::string Args() const { return "--package '" MORVANE_TEST_PACKAGE "' --persistent '" + data.Path().string() + "' --timeout 90"; }
     // Starts the battle peer and a lobby peer whose match push names it; false with a skip or failure.
-    bool StartPeers() {
+    // With a battle address given, no battle peer: the push names that address instead.
+    bool StartPeers(const std::string& strBattleAddr = "", int nFightMs = 3000) {
         const std::filesystem::path lobby = std::filesystem::path(MORVANE_SOURCE_DIR) / "tools" / "lobby-peer";
         if (std::string(MORVANE_BATTLE_PEER_PATH).empty() || !TestSupport::ChildProcess::OnPath("node") ||
             !std::filesystem::exists(lobby / "node_modules" / "pomelo-protocol")) {
             return false;
         }
-        m_battle = std::make_unique<TestSupport::ChildProcess>(std::vector<std::string>{
-            MORVANE_BATTLE_PEER_PATH, "--battle", std::string(MORVANE_TEST_PACKAGE) + "/assets/mapmask/map_01.mask", "--fight-ms",
-            "3000", "--timeout-ms", "100000"});
-        auto battlePort = LineFrom(*m_battle, "PORT ", std::chrono::seconds(10));
-        if (!battlePort) return false;
+        std::string strBattle = strBattleAddr;
+        if (strBattle.empty()) {
+            m_battle = std::make_unique<TestSupport::ChildProcess>(std::vector<std::string>{
+                MORVANE_BATTLE_PEER_PATH, "--battle", std::string(MORVANE_TEST_PACKAGE) + "/assets/mapmask/map_01.mask",
+                "--fight-ms", std::to_string(nFightMs), "--timeout-ms", "100000"});
+            auto battlePort = LineFrom(*m_battle, "PORT ", std::chrono::seconds(10));
+            if (!battlePort) return false;
+            strBattle = "127.0.0.1:" + battlePort->substr(5);
+        }
+        m_strBattleAddr = strBattle;
         m_lobby = std::make_unique<TestSupport::ChildProcess>(std::vector<std::string>{
-            "node", (lobby / "lobby-peer.js").string(), "--port", "0", "--scenario", "match", "--battle",
-            "127.0.0.1:" + battlePort->substr(5), "--timeout", "100000"});
+            "node", (lobby / "lobby-peer.js").string(), "--port", "0", "--scenario", "match", "--battle", strBattle,
+            "--timeout", "100000"});
         auto lobbyPort = LineFrom(*m_lobby, "PORT ", std::chrono::seconds(10));
         if (!lobbyPort) return false;
         m_nLobbyPort = std::atoi(lobbyPort->c_str() + 5);
@@ -93,6 +146,7 @@ protected:
     std::unique_ptr<TestSupport::ChildProcess> m_battle;
     std::unique_ptr<TestSupport::ChildProcess> m_lobby;
     int m_nLobbyPort = 0;
+    std::string m_strBattleAddr;  // the battle server the lobby's match push names
 };
 
 TEST_F(MainJob, LobbyMatchPlaysTheNetworkedBattleToItsEndAndComesBack) {
@@ -127,6 +181,33 @@ TEST_F(MainJob, UnreachableServersEndWithOneLineAndAFailure) {
     const ProgramRun run = RunMorvane("--lobby 127.0.0.1:1 " + Args() + " --log error");
     EXPECT_EQ(run.nStatus, 1) << run.strOutput;
     EXPECT_TRUE(Has(run, "morvane: the lobby server 127.0.0.1:1 cannot be reached")) << run.strOutput;
+}
+
+// The lobby matches us into a battle on a server that is not there (port 1 on loopback: nothing
+// listens): the battle entry gives up within its own wait, well inside the program's deadline.
+TEST_F(MainJob, AnUnreachableBattleServerEndsWithOneLineAndAFailure) {
+    if (!StartPeers("127.0.0.1:1")) GTEST_SKIP() << "the lobby peer is missing (node with tools/lobby-peer/node_modules)";
+    const ProgramRun run = RunMorvane("--lobby 127.0.0.1:" + std::to_string(m_nLobbyPort) + " " + Args());
+    EXPECT_EQ(run.nStatus, 1) << run.strOutput;
+    ExpectInOrder(run, {"play: matched into room", "play: battle entry", "morvane: the battle server 127.0.0.1:1 cannot be reached"});
+    EXPECT_EQ(CountOf(run, "morvane: the "), 1) << "one line says why\n" << run.strOutput;
+    EXPECT_FALSE(Has(run, "gave up after")) << "the battle entry's own wait ends it, not the program's deadline";
+    EXPECT_FALSE(Has(run, "play: battle\n")) << run.strOutput;
+}
+
+// The battle server goes away mid-battle (the peer is killed once the match has started): the
+// program ends by itself with one line naming the lost server and a failure.
+TEST_F(MainJob, LosingTheBattleServerMidBattleEndsWithOneLineAndAFailure) {
+    if (!StartPeers("", 60000)) GTEST_SKIP() << "a test peer is missing (node with tools/lobby-peer/node_modules, or battle-peer)";
+    LiveRun live("--lobby 127.0.0.1:" + std::to_string(m_nLobbyPort) + " " + Args());
+    const bool bInBattle = live.WaitFor("play: battle", std::chrono::seconds(60));
+    m_battle->Kill();
+    const ProgramRun run = live.Finish(std::chrono::seconds(100));
+    ASSERT_TRUE(bInBattle) << "the battle never started\n" << run.strOutput;
+    EXPECT_EQ(run.nStatus, 1) << run.strOutput;
+    EXPECT_TRUE(Has(run, "morvane: the battle server " + m_strBattleAddr + " cannot be reached")) << run.strOutput;
+    EXPECT_EQ(CountOf(run, "morvane: the "), 1) << "one line says why\n" << run.strOutput;
+    EXPECT_FALSE(Has(run, "gave up after")) << "the loss itself ends the battle, not the program's deadline\n" << run.strOutput;
 }
 
 TEST_F(MainJob, BadLobbyAddressesAreRefusedWithOneLine) {

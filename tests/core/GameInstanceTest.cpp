@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/LocalDataManager.h"
@@ -20,8 +23,15 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/FrameDriver.h"
 #include "platform/engine/Time.h"
+#include "net/LobbyConnection.h"
+#include "net/NetClasses.h"
+#include "net/PackageProtocol.h"
+#include "platform/lua/LuaState.h"
+#include "support/FakeSocket.h"
 #include "support/LogCapture.h"
+#include "support/LuaUI.h"
 #include "support/TempDir.h"
+#include "ui/UIClient.h"
 #include "platform/sdk/AndroidActivity.h"
 #include "ui/SDKInterface.h"
 #include "world/ClassRegistry.h"
@@ -36,6 +46,7 @@ using Engine::WorldContext;
 using Engine::WorldType;
 
 std::vector<std::string> g_log;
+std::function<void()> g_fnOnLobbyTick;  // run once from inside the lobby mode's next Tick
 
 // A game mode that notes its calls together with whether the world it runs in is current.
 template <int N>
@@ -47,7 +58,10 @@ public:
         g_log.push_back(Name() + ".InitGame" + (World::Instance() ? "" : "(no world)"));
     }
     void StartPlay() override { g_log.push_back(Name() + ".StartPlay"); }
-    void Tick(float) override { g_log.push_back(Name() + ".Tick"); }
+    void Tick(float) override {
+        g_log.push_back(Name() + ".Tick");
+        if (N == 0 && g_fnOnLobbyTick) std::exchange(g_fnOnLobbyTick, nullptr)();
+    }
     void Dispose() override { g_log.push_back(Name() + ".Dispose"); }
 };
 
@@ -75,9 +89,11 @@ protected:
         Engine::ClassRegistry<Engine::GameModeBase>::Register<NotingMode<0>>("NotingLobbyMode");
         Engine::ClassRegistry<Engine::GameModeBase>::Register<NotingMode<1>>("NotingBattleMode");
         g_log.clear();
+        g_fnOnLobbyTick = nullptr;
     }
     void TearDown() override {
         GameInstance::ResetForTest();
+        g_fnOnLobbyTick = nullptr;
         Engine::ClassRegistry<Engine::GameModeBase>::Unregister("NotingLobbyMode");
         Engine::ClassRegistry<Engine::GameModeBase>::Unregister("NotingBattleMode");
     }
@@ -138,6 +154,94 @@ TEST_F(GameInstanceFixture, SwitchWorldOrderAndSameTypeIgnored) {
     gi.SwitchWorld(MakeContext(WorldType::Battle, "NotingLobbyMode"));
     EXPECT_EQ(gi.GetWorld(), pBattle) << "battle to battle is ignored";
     EXPECT_TRUE(g_log.empty());
+}
+
+// The scripts switch worlds from inside the current world's own tick: the lobby's match push,
+// read by the world's net system, makes them enter the battle; a mode may do the same from its
+// Tick. The switch returns into the old world's Tick, so that world must outlive it, and
+// nothing more of it (mode, actors) may run in that frame: the new world runs from the next one.
+TEST_F(GameInstanceFixture, ASwitchFromInsideTheWorldsOwnTickLeavesTheRestOfTheFrameToTheNewWorld) {
+    TestSupport::FakeSocket::Register();
+    TestSupport::FakeSocket::ResetCounters();
+    NetDriver::RegisterNetClasses();
+    Morvane::Test::LuaUI& ui = Morvane::Test::LuaUI::Instance();
+    ui.ResetForTest();
+    GameInstance& gi = GameInstance::Instance();
+    auto EnterBattle = [&gi] { gi.SwitchWorld(MakeContext(WorldType::Battle, "NotingBattleMode")); };
+    // The interface's answer to the match push, as the session script gives it.
+    ui.State().RegisterFunction("__enterBattle", [&](Platform::Lua::LuaArgs&) {
+        EnterBattle();
+        return Platform::Lua::LuaValues{};
+    });
+    ASSERT_TRUE(ui.State().DoString("local record = UIManager.OnNetMsg\n"
+                                    "UIManager.OnNetMsg = function(id, msg) record(id, msg); if id == 2402 then __enterBattle() end end")
+                    .bOk);
+    ASSERT_TRUE(Morvane::UI::UIClient::Instance().StartUp(&ui.State())) << "the game reaches the wrapped function";
+
+    struct Case {
+        const char* szName;
+        bool bByMessage;                     // the lobby's push, else the lobby mode's Tick
+        std::vector<std::string> lstFrame;   // what the frame of the switch runs
+    };
+    const Case kCases[] = {
+        {"a lobby message read during the tick", true, {"lobbyMode.Dispose", "battleMode.InitGame", "battleMode.StartPlay"}},
+        {"the mode's own tick", false, {"lobbyMode.Tick", "lobbyMode.Dispose", "battleMode.InitGame", "battleMode.StartPlay"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        WorldContext lobby = MakeContext(WorldType::Lobby, "NotingLobbyMode");
+        lobby.settings.lobbySocketType = TestSupport::FakeSocket::kName;
+        lobby.URL.host = "127.0.0.1";
+        lobby.URL.port = 4000;
+        gi.SwitchWorld(lobby);
+        World* pLobby = gi.GetWorld();
+        ASSERT_NE(pLobby, nullptr);
+        ASSERT_EQ(pLobby->GetContext().worldType, WorldType::Lobby);
+        pLobby->SpawnActor<NotingActor>("a", Platform::Vector3(), Platform::Quaternion::identity);
+        if (c.bByMessage) {
+            NetDriver::LobbyConnection* pConn = pLobby->GetNetSystem()->GetLobbyConnection();
+            ASSERT_NE(pConn, nullptr);
+            ASSERT_TRUE(pConn->Connect());
+            TestSupport::FakeSocket* pSocket = TestSupport::FakeSocket::Last();
+            ASSERT_NE(pSocket, nullptr);
+            pSocket->CompleteConnect();
+            Platform::Time::AdvanceFrame(0.016f);
+            gi.Tick();
+            ui.SetLuaResult("UIManager.GetLobbyVersion", Morvane::UI::LuaArg(true));
+            const std::string strReply = R"({"code":200,"sys":{"dictVersion":"d","heartbeat":1},"user":{"lv":3}})";
+            pSocket->Deliver(*NetDriver::PackageProtocol::encode(NetDriver::PackageType::PKG_HANDSHAKE,
+                                                                 std::vector<uint8_t>(strReply.begin(), strReply.end())));
+            Platform::Time::AdvanceFrame(0.016f);
+            gi.Tick();
+            ASSERT_EQ(gi.GetWorld(), pLobby);
+            const std::string strPush = R"({"battle":{"host":"127.0.0.1","port":1},"room":{"id":"r"}})";
+            std::vector<uint8_t> body = {0x07, 0x09, 0x62};  // a push on route 2402
+            body.insert(body.end(), strPush.begin(), strPush.end());
+            pSocket->Deliver(*NetDriver::PackageProtocol::encode(NetDriver::PackageType::PKG_DATA, body));
+        } else {
+            g_fnOnLobbyTick = EnterBattle;
+        }
+        g_log.clear();
+        Platform::Time::AdvanceFrame(0.016f);
+        gi.Tick();
+        ASSERT_NE(gi.GetWorld(), pLobby);
+        EXPECT_EQ(gi.GetWorld()->GetContext().worldType, WorldType::Battle);
+        EXPECT_EQ(World::Instance(), gi.GetWorld());
+        EXPECT_EQ(g_log, c.lstFrame) << "neither the old mode nor its actors run after the switch";
+        if (c.bByMessage) {
+            const auto& calls = ui.Calls();
+            EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const Morvane::Test::LuaCall& call) {
+                return call.strFunction == "UIManager.OnNetMsg" && !call.args.empty() && std::get_if<int64_t>(&call.args[0]) != nullptr &&
+                       *std::get_if<int64_t>(&call.args[0]) == 2402;
+            })) << "the push reached the scripts";
+        }
+        g_log.clear();
+        Platform::Time::AdvanceFrame(0.016f);
+        gi.Tick();  // frees the old world, then runs the new one
+        EXPECT_EQ(g_log, std::vector<std::string>{"battleMode.Tick"});
+        gi.Cleanup();
+    }
+    ui.ResetForTest();
 }
 
 TEST_F(GameInstanceFixture, BattleConnectionGoesWithItsWorldAndTheLobbyLinkStays) {

@@ -13,6 +13,8 @@
 #include "net/HeartBeatBase.h"
 #include "platform/bs/RtsPlugins.h"
 #include "platform/bs/RtsSimulation.h"
+#include "platform/lua/LuaState.h"
+#include "ui/UIInterface.h"
 #include "support/BattleWorld.h"
 #include "world/ClassRegistry.h"
 #include "world/RTSModule.h"
@@ -205,6 +207,37 @@ TEST_F(BattleModeTest, ASecondMatchEndEndsTheMatchOnce) {
     for (int i = 0; i < 4; ++i) Frame(0.25f);
     EXPECT_EQ(Commands("CmdBattleResult").size(), 2u);
     EXPECT_EQ(Commands("CmdMatchEnd").size(), 1u) << "the second EndMatch finds the match ended";
+}
+
+// The interface leaves the battle on the match-end notice, and that notice goes out from inside
+// the mode's own match-end handling: the switch disposes the mode while its call is still
+// running, so the mode must stay until its world goes.
+TEST_F(BattleModeTest, LeavingTheBattleOnTheMatchEndNoticeFromInsideTheModesEndHandling) {
+    ASSERT_NE(Enter("BattleGameMode", NetMode::NM_SERVER), nullptr);
+    ASSERT_NE(ConnectBattle(), nullptr);
+    Engine::World* pBattle = World();
+    Mode()->StartMatch();
+    Platform::Lua::LuaState& lua = Morvane::Test::LuaUI::Instance().State();
+    Morvane::UI::UIInterface::Export(lua);  // the scripts' way back to the lobby
+    ASSERT_TRUE(lua.DoString("local record = UIManager.Command\n"
+                              "UIManager.Command = function(cmd, ...)\n"
+                              "  local r = record(cmd, ...)\n"
+                              "  if cmd == 'CmdMatchEnd' then Morvane.UI.UIInterface.SwitchLobbyWorld('127.0.0.1', 1) end\n"
+                              "  return r\n"
+                              "end")
+                    .bOk);
+    ASSERT_TRUE(Morvane::UI::UIClient::Instance().StartUp(&lua)) << "the game reaches the wrapped function";
+    Told();
+    Mode()->OnPVPMatchEnd(1, 0);
+    // The end comes half a second later, from a game-time timer.
+    FramesUntil([&] { return World() != pBattle; }, 10, 0.25f);
+    ASSERT_NE(World(), pBattle) << "the notice never switched the world";
+    EXPECT_EQ(World()->GetContext().worldType, Engine::WorldType::Lobby);
+    EXPECT_EQ(Told("CmdMatch"), std::vector<std::string>{"CmdMatchEnd()"});
+    EXPECT_EQ(Engine::GameInstance::Instance().GetTimerManager()->Count(), 0u) << "nothing of the battle's mode stays armed";
+    for (int i = 0; i < 4; ++i) Frame(0.25f);  // the battle world and its mode go on the first of these
+    EXPECT_EQ(World()->GetContext().worldType, Engine::WorldType::Lobby);
+    EXPECT_TRUE(Commands("CmdMatchEnd").empty()) << "one notice only";
 }
 
 TEST_F(BattleModeTest, TheEndTimerDiesWithTheMode) {
