@@ -104,7 +104,7 @@ void GameInstance::Init() {
 }
 
 void GameInstance::Tick() {
-    m_pRetiredWorld.reset();
+    m_lstRetiredWorlds.clear();
     CalcFPS();
     const float fStep = Platform::Time::deltaTime();
     if (m_pTimerManager) m_pTimerManager->Tick(fStep);
@@ -141,7 +141,7 @@ void GameInstance::SwitchWorld(const WorldContext& context) {
     if (m_pWorld) {
         m_pWorld->CopyWorldData(pNewWorld.get());
         m_pWorld->Cleanup();
-        m_pRetiredWorld = std::move(m_pWorld);
+        m_lstRetiredWorlds.push_back(std::move(m_pWorld));
     }
     m_pWorld = std::move(pNewWorld);
     m_pWorld->bConnectOnPlay = context.worldType == WorldType::Battle;
@@ -239,9 +239,10 @@ void GameInstance::SetLanguage(const std::string& strLanguage) {
 }
 
 void GameInstance::Cleanup() {
+    // A restart is asked for from inside a Lua call, which may run inside the world's tick.
     if (m_pWorld) {
         m_pWorld->Cleanup();
-        m_pWorld.reset();
+        m_lstRetiredWorlds.push_back(std::move(m_pWorld));
     }
     GetModelManager().Cleanup(true);
     GetUIGLoaderManager().Dispose();
@@ -253,7 +254,7 @@ void GameInstance::Dispose() {
         m_pWorld->Cleanup();
         m_pWorld.reset();
     }
-    m_pRetiredWorld.reset();
+    m_lstRetiredWorlds.clear();
     GetModelManager().Cleanup(true);
     GetLocalDataManager().SaveSetting();
     GetUIGLoaderManager().Dispose();

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/WorldContext.h"
 #include "util/TSingleton.h"
@@ -79,9 +80,11 @@ private:
     void CalcFPS();
 
     std::unique_ptr<World> m_pWorld;                    // the current world, null before the first switch
-    // The world switched out, kept until the next tick: a switch asked from inside its own tick
-    // (a lobby message telling the scripts to enter a battle) returns into that world's Tick.
-    std::unique_ptr<World> m_pRetiredWorld;
+    // The worlds switched out or cleaned up, kept until the next tick: a switch or a restart
+    // asked from inside a world's own tick (a lobby message telling the scripts to enter a
+    // battle) returns into that world's Tick. More than one when the scripts switch twice in a
+    // frame.
+    std::vector<std::unique_ptr<World>> m_lstRetiredWorlds;
     std::unique_ptr<TimerManager> m_pTimerManager;      // game-time timers, made by Init
     std::unique_ptr<LocalDataManager> m_pLocalDataManager;  // the settings store
     std::shared_ptr<ModelManager> m_pModelManager;      // shared: its completions hold it weakly

@@ -244,6 +244,44 @@ TEST_F(GameInstanceFixture, ASwitchFromInsideTheWorldsOwnTickLeavesTheRestOfTheF
     ui.ResetForTest();
 }
 
+// A restart (the launch's clean-up) or a second switch asked from inside the lobby mode's Tick:
+// the world whose Tick is still running must outlive the frame in both.
+TEST_F(GameInstanceFixture, ARestartOrASecondSwitchFromInsideTheTickKeepsTheTickingWorld) {
+    GameInstance& gi = GameInstance::Instance();
+    struct Case {
+        const char* szName;
+        std::function<void()> fnInTick;
+        bool bBattleAfter;  // else no world at all
+    };
+    const Case kCases[] = {
+        {"a restart", [&gi] { gi.Cleanup(); }, false},
+        {"two switches", [&gi] {
+             gi.SwitchWorld(MakeContext(WorldType::Battle, "NotingBattleMode"));
+             gi.SwitchWorld(MakeContext(WorldType::Battle, "NotingBattleMode"));
+         }, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        gi.SwitchWorld(MakeContext(WorldType::Lobby, "NotingLobbyMode"));
+        gi.GetWorld()->SpawnActor<NotingActor>("a", Platform::Vector3(), Platform::Quaternion::identity);
+        g_fnOnLobbyTick = c.fnInTick;
+        g_log.clear();
+        Platform::Time::AdvanceFrame(0.016f);
+        gi.Tick();
+        EXPECT_EQ(std::count(g_log.begin(), g_log.end(), std::string("lobbyMode.Tick")), 1);
+        EXPECT_EQ(std::count(g_log.begin(), g_log.end(), std::string("actor.Tick")), 0) << "nothing of the old world after it";
+        if (c.bBattleAfter) {
+            ASSERT_NE(gi.GetWorld(), nullptr);
+            EXPECT_EQ(gi.GetWorld()->GetContext().worldType, WorldType::Battle);
+        } else {
+            EXPECT_EQ(gi.GetWorld(), nullptr);
+        }
+        Platform::Time::AdvanceFrame(0.016f);
+        gi.Tick();  // frees what was retired
+        gi.Cleanup();
+    }
+}
+
 TEST_F(GameInstanceFixture, BattleConnectionGoesWithItsWorldAndTheLobbyLinkStays) {
     GameInstance& gi = GameInstance::Instance();
     gi.SwitchWorld(MakeContext(WorldType::Lobby, "NotingLobbyMode"));
