@@ -21,6 +21,7 @@ local CAST_EVERY = 0.6   -- seconds between two presses of a skill button
 -- the wall at x 9..10 to the east of the marked point.
 local START, TARGET, TARGET_RADIUS = { x = 7.5, z = -4.5 }, { x = 7.5, z = 0.5 }, 0.6
 local DUMMY_AT = { x = 7.5, z = 2.5 }
+local REACH = 3.0        -- the shorter strike's reach (3.5) with a margin
 -- The rider stops within reach of both strikes from the marked point, should the dash fall short.
 local RIDER_FROM, RIDER_AT, RIDER_WALK = { x = 7.0, z = 6.0 }, { x = 7.0, z = 3.5 }, 0.8
 
@@ -91,6 +92,7 @@ end
 local function OnRiderArrived()
     if step ~= "meet the rider" then return end
     UI.NewbieGuideMorvaneAngerFull()
+    UI.NewbieGuideLockMove(false)
     UI.NewbieGuideLockAttack(false)
     -- Full anger opens the big skill: the dash goes first, the strikes finish the rider.
     Enter("beat the rider", { SLOT_BIG, SLOT_HERO, SLOT_LITTLE })
@@ -101,6 +103,16 @@ function Tutorial.OnCastDone(nSkillID)
     if step ~= "strike the dummy" and step ~= "beat the rider" then return end
     stepCasts = stepCasts + 1
     Log("tutorial: cast done " .. tostring(nSkillID))
+end
+
+-- Pushes the stick toward a point; answers the distance left.
+local function StickToward(p)
+    local pos = UI.GetPlayerPosByID(localId)
+    local dx, dz = p.x - pos.x, p.z - pos.z
+    local len = math.sqrt(dx * dx + dz * dz)
+    -- The stick's y is up on the screen, which the simulation takes as the far side of the map.
+    if len > 0.01 then UI.JoystickOnMove(dx / len, -dz / len) end
+    return len
 end
 
 local function PressNextButton()
@@ -116,11 +128,7 @@ function Tutorial.Update(dt)
         return
     end
     if step == "walk to the marked point" then
-        local pos = UI.GetPlayerPosByID(localId)
-        local dx, dz = TARGET.x - pos.x, TARGET.z - pos.z
-        local len = math.sqrt(dx * dx + dz * dz)
-        -- The stick's y is up on the screen, which the simulation takes as the far side of the map.
-        if len > 0.01 then UI.JoystickOnMove(dx / len, -dz / len) end
+        StickToward(TARGET)
         return
     end
     if step == "strike the dummy" and stepCasts > 0 and Health(dummyId) == nil then
@@ -140,6 +148,10 @@ function Tutorial.Update(dt)
             Finish(true, "the tutorial is over")
             return
         end
+    end
+    if step == "beat the rider" then
+        -- A dash that fell short (or a rider that stopped early) leaves it out of reach: walk up.
+        if StickToward(UI.GetPlayerPosByID(enemyId)) <= REACH then UI.JoystickOnMoveEnd() end
     end
     if buttons then
         untilCast = untilCast - dt
