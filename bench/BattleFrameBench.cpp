@@ -19,14 +19,21 @@
 
 #include "actors/Controller.h"
 #include "actors/Player.h"
+#include "actors/StateHandler.h"
+#include "actors/Vehicle.h"
 #include "core/EngineLauncher.h"
 #include "core/GameInstance.h"
 #include "platform/bs/RtsProtocol.h"
 #include "platform/bs/RtsSimulation.h"
+#include "platform/engine/Animator.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Asset.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/FrameDriver.h"
+#include "platform/engine/Renderer.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/Shader.h"
+#include "platform/engine/Transform.h"
 #include "support/AllocationCount.h"
 #include "world/World.h"
 
@@ -56,6 +63,12 @@ struct Battle {
 Battle g_battle;
 
 bool Launch() {
+    // The demo models name an animator and renderers, as the engine's prefabs would carry them:
+    // with them the pawns animate and the effects tint as in a real battle.
+    Platform::ComponentRegistry::Register("Animator", [](const std::string&) { return std::make_shared<Platform::Animator>(); });
+    Platform::ComponentRegistry::Register("Renderer", [](const std::string&) {
+        return std::make_shared<Platform::Renderer>(std::make_shared<Platform::Material>("demo", Platform::Shader::Fallback()));
+    });
     const std::filesystem::path package = MORVANE_BENCH_PACKAGE;
     const std::filesystem::path persistent = std::filesystem::temp_directory_path() / "morvane-bench-battle";
     std::filesystem::remove_all(persistent);
@@ -135,6 +148,35 @@ void BattleFrame() {
     Platform::FrameDriver::Frame(kFrame);
 }
 
+// What the figures are worth: every participant has its mount and hero on screen (the models
+// came from the package), and skill effects and states are live. Empty when all is there.
+std::string BattleLiveProblem() {
+    Engine::World* pWorld = Engine::World::Instance();
+    if (pWorld == nullptr) return "no battle world";
+    int nPawns = 0;
+    size_t nStates = 0;
+    for (const uint32_t nId : g_battle.ids) {
+        Engine::Player* pPlayer = pWorld->GetActorChannel<Engine::Player>(nId);
+        Engine::Controller* pController = pPlayer ? pPlayer->GetController<Engine::Controller>() : nullptr;
+        auto* pMount = pController ? dynamic_cast<Engine::Vehicle*>(pController->GetPawn()) : nullptr;
+        if (pMount != nullptr && pMount->gameObj() != nullptr) ++nPawns;
+        Engine::PlayerPawn* pHero = pMount ? pMount->GetDriver() : nullptr;
+        if (pHero != nullptr && pHero->gameObj() != nullptr) ++nPawns;
+        if (pController != nullptr && pController->GetStateHandle() != nullptr) nStates += pController->GetStateHandle()->Count();
+    }
+    int nEffects = 0;
+    if (Platform::SceneObject* pRoot = Platform::SceneObject::Find("effect")) {
+        Platform::Transform* pTran = pRoot->transform();
+        for (int i = 0; i < pTran->childCount(); ++i)
+            if (pTran->GetChild(i)->gameObject()->activeSelf()) ++nEffects;
+    }
+    const int nWanted = 4 * kPerCamp;
+    if (nPawns != nWanted) return "only " + std::to_string(nPawns) + " of " + std::to_string(nWanted) + " mount and hero models are on screen (models missing from the package?)";
+    if (nEffects == 0) return "no skill effect is on screen";
+    if (nStates == 0) return "no state is live";
+    return {};
+}
+
 long PeakRssKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -152,6 +194,10 @@ void BM_BattleFrameTenParticipants(benchmark::State& state) {
     }
     if (!g_battle.bReady) {
         state.SkipWithError("the battle could not be set up on the demo package");
+        return;
+    }
+    if (const std::string strProblem = BattleLiveProblem(); !strProblem.empty()) {
+        state.SkipWithError(("the battle is not what this measures: " + strProblem).c_str());
         return;
     }
     const uint64_t nBefore = BenchSupport::Allocations();

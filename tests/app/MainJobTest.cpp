@@ -233,16 +233,34 @@ TEST_F(MainJob, TheTutorialPlaysToItsEndWithBothDoneNotices) {
         GTEST_SKIP() << "the client has no tutorial simulation yet (NewbieGuideCreatePlayer answers 0)";
     }
     EXPECT_EQ(run.nStatus, 0) << run.strOutput;
+    // Each step is entered only by the notice before it: the guide target's done notice opens
+    // the dummy, the dummy's fall (after a cast-done notice) brings the rider, and the rider's
+    // fall (after another) ends the tutorial.
     ExpectInOrder(run, {"launch step done", "lobby world reached", "play: plan tutorial", "play: tutorial entry",
-                        "tutorial: walk to the marked point", "tutorial: strike the dummy", "tutorial: beat the rider",
-                        "tutorial: done", "morvane: battle summary: duration", "morvane: the tutorial battle is over"});
-    // The two notices the tutorial waits for moved it on: the target reached, the casts played.
-    const std::regex summary(R"(battle summary: duration [0-9.]+ s, kills (\d+), deaths 0, damage dealt (\d+), skills cast (\d+))");
+                        "tutorial: walk to the marked point", "tutorial: the marked point is reached", "tutorial: strike the dummy",
+                        "tutorial: cast done", "tutorial: meet the rider", "tutorial: beat the rider", "tutorial: cast done",
+                        "tutorial: done", "play: leave the tutorial", "morvane: battle summary: duration",
+                        "morvane: the tutorial battle is over"});
+    // Every one of the three skills came back from the simulation as played.
+    for (const char* szSkill : {"81004101", "82003101", "82003301"})
+        EXPECT_TRUE(Has(run, std::string("tutorial: cast done ") + szSkill)) << szSkill << "\n" << run.strOutput;
+    int nCastDone = 0;
+    for (size_t n = run.strOutput.find("tutorial: cast done"); n != std::string::npos;
+         n = run.strOutput.find("tutorial: cast done", n + 1))
+        ++nCastDone;
+
+    // The figures of the simulation's own hits (the script deals none): both foes fell, so the
+    // damage covers their 600 and 900 health, and taking 900 needs at least three hits of at
+    // most 400 after the dummy's two.
+    const std::regex summary(R"(battle summary: duration ([0-9.]+) s, kills (\d+), deaths (\d+), damage dealt (\d+), skills cast (\d+))");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(run.strOutput, m, summary)) << run.strOutput;
-    EXPECT_GE(std::stoi(m[1]), 1);
-    EXPECT_GT(std::stoi(m[2]), 0);
-    EXPECT_GE(std::stoi(m[3]), 6);
+    EXPECT_GT(std::stod(m[1]), 0.0);
+    EXPECT_EQ(std::stoi(m[2]), 2) << "the dummy and the rider";
+    EXPECT_EQ(std::stoi(m[3]), 0);
+    EXPECT_GE(std::stoi(m[4]), 600 + 900);
+    EXPECT_GE(std::stoi(m[5]), 5);
+    EXPECT_GE(std::stoi(m[5]), nCastDone) << "every played cast was counted";
 }
 
 }  // namespace

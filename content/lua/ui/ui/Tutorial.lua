@@ -1,6 +1,7 @@
--- The tutorial battle's script: the local player walks to a marked point, learns its skills on a
--- training dummy and then beats an enemy rider; the tutorial simulation of the client carries it
--- out and reports back through two notifications (target reached, skill cast).
+-- The tutorial battle's script: the local player walks to a marked point, beats a training dummy
+-- with its two strikes and then a rider that walks in, with the dash first; the tutorial
+-- simulation of the client carries it out and reports back through two notifications (target
+-- reached, skill cast). Every hit comes from the simulation's own skills: the script deals none.
 local UI = Morvane.UI.UIInterface
 local Log = Morvane.UI.LuaManager.Log
 
@@ -8,50 +9,71 @@ local Tutorial = {}
 
 local HERO, HERO_SKIN, MOUNT, MOUNT_SKIN = 100101, 0, 200101, 0
 local HERO_SKILL, MOUNT_SKILL1, MOUNT_SKILL2 = 81004101, 82003101, 82003301
+local HERO_DAMAGE, MOUNT_DAMAGE1, MOUNT_DAMAGE2, HERO_CD = 400, 300, 300, 2000
+local SLOT_HERO, SLOT_LITTLE, SLOT_BIG = 0, 1, 2
 local DUMMY_TYPE = 4001
-local CAMP_OWN, CAMP_ENEMY = 1, 2
+-- Camp 1 sees the map turned round (its stick would walk the other way): ours is camp 2.
+local CAMP_OWN, CAMP_ENEMY = 2, 3
 local STEP_WAIT = 30     -- seconds of game time a step may take before the tutorial gives up
+local CAST_EVERY = 0.6   -- seconds between two presses of a skill button
 
-local function V(x, z) return { x = x, y = 0, z = z } end
+-- The demo map (24 x 16 cells from (-12, -8)): a clear lane along x 7.5 north of the water, with
+-- the wall at x 9..10 to the east of the marked point.
+local START, TARGET, TARGET_RADIUS = { x = 7.5, z = -4.5 }, { x = 7.5, z = 0.5 }, 0.6
+local DUMMY_AT = { x = 7.5, z = 2.5 }
+local REACH = 3.0        -- the shorter strike's reach (3.5) with a margin
+-- The rider stops within reach of both strikes from the marked point, should the dash fall short.
+local RIDER_FROM, RIDER_AT, RIDER_WALK = { x = 7.0, z = 6.0 }, { x = 7.0, z = 3.5 }, 0.8
+
+local function V(p) return { x = p.x, y = 0, z = p.z } end
 local IDENTITY = { x = 0, y = 0, z = 0, w = 1 }
 
 local step = nil
 local stepTime = 0
 local localId, dummyId, enemyId = 0, 0, 0
-local target = nil      -- the guide target {x, z}
-local castsDone = 0
+local stepCasts = 0     -- cast-done notices in the current step
+local buttons = nil     -- the slots the player presses in turn in this step
+local nextButton = 1
 local untilCast = 0
 local onEnd = nil       -- function(bOk, strWhy)
 
-local function Enter(strStep)
+local function Enter(strStep, lstButtons)
     step = strStep
     stepTime = 0
+    stepCasts = 0
+    buttons = lstButtons
+    nextButton = 1
+    untilCast = 0.3
     Log("tutorial: " .. strStep)
 end
 
-local function Fail(strWhy)
+local function Finish(bOk, strWhy)
     step = nil
     UI.JoystickOnMoveEnd()
-    if onEnd then onEnd(false, strWhy) end
+    if onEnd then onEnd(bOk, strWhy) end
+end
+
+local function Health(nID)
+    local state = UI.GetPlayerStateByID(nID)
+    if state == nil then return nil end
+    return state:GetAttribute(2)
 end
 
 -- Starts the script in the tutorial battle world; fnEnd(bOk, strWhy) hears how it ended.
 function Tutorial.Begin(fnEnd)
     onEnd = fnEnd
-    castsDone = 0
-    localId = UI.NewbieGuideCreatePlayer(CAMP_OWN, "Rookie", V(2.5, 2.5), IDENTITY, MOUNT, MOUNT_SKIN, HERO, HERO_SKIN,
+    localId = UI.NewbieGuideCreatePlayer(CAMP_OWN, "Rookie", V(START), IDENTITY, MOUNT, MOUNT_SKIN, HERO, HERO_SKIN,
                                          1000, 1000, 1, true)
     if localId == 0 then
         -- The client answers 0 when it has no tutorial simulation to create the player in.
-        Fail("the tutorial simulation is not in this client")
+        Finish(false, "the tutorial simulation is not in this client")
         return
     end
-    UI.NewbieGuideInitLocalPlayer(HERO_SKILL, MOUNT_SKILL1, MOUNT_SKILL2, 400, 300, 300, 2000)
+    UI.NewbieGuideInitLocalPlayer(HERO_SKILL, MOUNT_SKILL1, MOUNT_SKILL2, HERO_DAMAGE, MOUNT_DAMAGE1, MOUNT_DAMAGE2, HERO_CD)
     UI.NewbieGuideLockAttack(true)
     UI.NewbieGuideLockMove(false)
-    target = { x = 8.5, z = 2.5 }
-    UI.NewbieGuideMoveToTargetPos(target.x, target.z, 0.6, true)
-    Enter("walk to the marked point")
+    UI.NewbieGuideMoveToTargetPos(TARGET.x, TARGET.z, TARGET_RADIUS, true)
+    Enter("walk to the marked point", nil)
 end
 
 function Tutorial.IsRunning() return step ~= nil end
@@ -59,54 +81,83 @@ function Tutorial.IsRunning() return step ~= nil end
 -- The first "done": the player has reached the marked point.
 function Tutorial.OnMoveDone()
     if step ~= "walk to the marked point" then return end
+    Log("tutorial: the marked point is reached")
     UI.JoystickOnMoveEnd()
     UI.NewbieGuideLockMove(true)
-    dummyId = UI.NewbieGuideCreateMonster(CAMP_ENEMY, V(10.0, 2.5), IDENTITY, DUMMY_TYPE, 0, 0, 600, 600, 1)
+    dummyId = UI.NewbieGuideCreateMonster(CAMP_ENEMY, V(DUMMY_AT), IDENTITY, DUMMY_TYPE, 0, 0, 600, 600, 1)
     UI.NewbieGuideLockAttack(false)
-    untilCast = 0.5
-    Enter("strike the dummy")
+    Enter("strike the dummy", { SLOT_HERO, SLOT_LITTLE })
+end
+
+local function OnRiderArrived()
+    if step ~= "meet the rider" then return end
+    UI.NewbieGuideMorvaneAngerFull()
+    UI.NewbieGuideLockMove(false)
+    UI.NewbieGuideLockAttack(false)
+    -- Full anger opens the big skill: the dash goes first, the strikes finish the rider.
+    Enter("beat the rider", { SLOT_BIG, SLOT_HERO, SLOT_LITTLE })
 end
 
 -- The second "done": a cast has been played by the simulation.
 function Tutorial.OnCastDone(nSkillID)
     if step ~= "strike the dummy" and step ~= "beat the rider" then return end
-    castsDone = castsDone + 1
-    if step == "strike the dummy" and castsDone >= 2 then
-        -- Whatever the strikes left of the dummy, the lesson is over: the script finishes it.
-        UI.NewbieGuideCastSkillDamage(dummyId, localId, HERO_SKILL, 10000)
-        UI.NewbieGuideLockMove(false)
-        enemyId = UI.NewbieGuideCreatePlayer(CAMP_ENEMY, "Sparring rider", V(11.0, 4.5), IDENTITY, MOUNT, MOUNT_SKIN, HERO,
-                                             HERO_SKIN, 900, 900, 1, true)
-        UI.NewbieGuideMorvaneAngerFull()
-        Enter("beat the rider")
-    elseif step == "beat the rider" and castsDone >= 6 then
-        UI.NewbieGuideCastSkillDamage(enemyId, localId, HERO_SKILL, 10000)
-        UI.NewbieGuideEndBattle()
-        UI.JoystickOnMoveEnd()
-        step = nil
-        Log("tutorial: done")
-        if onEnd then onEnd(true, "the tutorial is over") end
-    end
+    stepCasts = stepCasts + 1
+    Log("tutorial: cast done " .. tostring(nSkillID))
+end
+
+-- Pushes the stick toward a point; answers the distance left.
+local function StickToward(p)
+    local pos = UI.GetPlayerPosByID(localId)
+    local dx, dz = p.x - pos.x, p.z - pos.z
+    local len = math.sqrt(dx * dx + dz * dz)
+    -- The stick's y is up on the screen, which the simulation takes as the far side of the map.
+    if len > 0.01 then UI.JoystickOnMove(dx / len, -dz / len) end
+    return len
+end
+
+local function PressNextButton()
+    UI.JoystickOnCastSkill(buttons[nextButton], true)
+    nextButton = nextButton % #buttons + 1
 end
 
 function Tutorial.Update(dt)
     if step == nil then return end
     stepTime = stepTime + dt
     if stepTime > STEP_WAIT then
-        Fail("the tutorial did not get past \"" .. step .. "\"")
+        Finish(false, "the tutorial did not get past \"" .. step .. "\"")
         return
     end
     if step == "walk to the marked point" then
-        local pos = UI.GetPlayerPosByID(localId)
-        local dx, dz = target.x - pos.x, target.z - pos.z
-        local len = math.sqrt(dx * dx + dz * dz)
-        -- The stick's y is up on the screen, which the simulation takes as the far side of the map.
-        if len > 0.01 then UI.JoystickOnMove(dx / len, -dz / len) end
-    else
+        StickToward(TARGET)
+        return
+    end
+    if step == "strike the dummy" and stepCasts > 0 and Health(dummyId) == nil then
+        -- The dummy fell to the strikes (a monster leaves the world when it dies): a rider walks in.
+        UI.NewbieGuideLockAttack(true)
+        enemyId = UI.NewbieGuideCreatePlayer(CAMP_ENEMY, "Sparring rider", V(RIDER_FROM), IDENTITY, MOUNT, MOUNT_SKIN, HERO,
+                                             HERO_SKIN, 900, 900, 1, true)
+        Enter("meet the rider", nil)
+        UI.NewbieGuideTargetMoveToPos(enemyId, V(RIDER_AT), RIDER_WALK, function() OnRiderArrived() end)
+        return
+    end
+    if step == "beat the rider" and stepCasts > 0 then
+        local hp = Health(enemyId)
+        if hp ~= nil and hp <= 0 then
+            UI.NewbieGuideEndBattle()
+            Log("tutorial: done")
+            Finish(true, "the tutorial is over")
+            return
+        end
+    end
+    if step == "beat the rider" then
+        -- A dash that fell short (or a rider that stopped early) leaves it out of reach: walk up.
+        if StickToward(UI.GetPlayerPosByID(enemyId)) <= REACH then UI.JoystickOnMoveEnd() end
+    end
+    if buttons then
         untilCast = untilCast - dt
         if untilCast <= 0 then
-            untilCast = 1.0
-            UI.JoystickOnCastSkill(castsDone % 2, true)
+            untilCast = CAST_EVERY
+            PressNextButton()
         end
     end
 end
