@@ -2,16 +2,15 @@
 // The networked battle runs against both test peers started here on loopback; the tutorial runs
 // on the client alone.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
 
+#include "ProgramRun.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
@@ -21,24 +20,11 @@
 
 namespace {
 
-struct ProgramRun {
-    int nStatus = -1;
-    std::string strOutput;  // stdout and stderr together
-};
+using TestApp::Has;
+using TestApp::ProgramRun;
 
 // Bounded twice: the program's own --timeout, and `timeout` around it should that fail.
-ProgramRun RunMorvane(const std::string& strArgs) {
-    const std::string strCmd = std::string("timeout 120 '") + MORVANE_BIN + "' " + strArgs + " 2>&1";
-    ProgramRun run;
-    FILE* pPipe = popen(strCmd.c_str(), "r");
-    if (pPipe == nullptr) return run;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = fread(buf, 1, sizeof(buf), pPipe)) > 0) run.strOutput.append(buf, n);
-    const int nWait = pclose(pPipe);
-    if (nWait != -1 && WIFEXITED(nWait)) run.nStatus = WEXITSTATUS(nWait);
-    return run;
-}
+ProgramRun RunMorvane(const std::string& strArgs) { return TestApp::RunMorvane(strArgs, 120); }
 
 // The program started and read line by line while it runs (the test acts on what it says); its
 // status comes as the last line.
@@ -80,8 +66,6 @@ private:
     ProgramRun m_run;
     bool m_bOver = false;
 };
-
-bool Has(const ProgramRun& run, const std::string& strPart) { return run.strOutput.find(strPart) != std::string::npos; }
 
 int CountOf(const ProgramRun& run, const std::string& strPart) {
     int n = 0;

@@ -1,37 +1,20 @@
 // Runs the built program as a user would and checks what it reports and how it exits.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "ProgramRun.h"
 #include "support/TempDir.h"
 #include "support/TestArchive.h"
 #include "support/UpdateServer.h"
 
 namespace {
 
-struct ProgramRun {
-    int nStatus = -1;     // exit status, -1 when it did not exit normally
-    std::string strOutput;  // stdout and stderr together
-};
+using TestApp::Has;
+using TestApp::ProgramRun;
 
-// The program runs under `timeout`, so a hang fails the test instead of stalling the suite.
-ProgramRun RunMorvane(const std::string& strArgs) {
-    const std::string strCmd = std::string("timeout 60 '") + MORVANE_BIN + "' " + strArgs + " 2>&1";
-    ProgramRun run;
-    FILE* pPipe = popen(strCmd.c_str(), "r");
-    if (pPipe == nullptr) return run;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = fread(buf, 1, sizeof(buf), pPipe)) > 0) run.strOutput.append(buf, n);
-    const int nWait = pclose(pPipe);
-    if (nWait != -1 && WIFEXITED(nWait)) run.nStatus = WEXITSTATUS(nWait);
-    return run;
-}
-
-bool Has(const ProgramRun& run, const std::string& strPart) { return run.strOutput.find(strPart) != std::string::npos; }
+ProgramRun RunMorvane(const std::string& strArgs) { return TestApp::RunMorvane(strArgs, 60); }
 
 class MorvaneProgram : public ::testing::Test {
 protected:
