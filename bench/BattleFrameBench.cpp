@@ -111,7 +111,8 @@ bool Launch() {
                              0, 100101, 0, 1000, 1000, 1);
         g_battle.sim.Spawn(nId, x, z, 0);
         g_battle.ids.push_back(nId);
-        g_battle.untilCast.push_back(kCastEvery * static_cast<float>(i) / (2 * kPerCamp));  // staggered
+        // Staggered, the first once the models had a moment to load.
+        g_battle.untilCast.push_back(0.5f + kCastEvery * static_cast<float>(i) / (2 * kPerCamp));
         g_battle.leg.push_back(-1);
     }
     g_battle.bReady = true;
