@@ -106,7 +106,7 @@ void UIClient::Dispose() {
     if (m_lNetService) m_lNetService->Dispose();
     m_lNetService.reset();
     m_luaState = nullptr;
-    m_commandValues.clear();
+    m_lstCommandValues.clear();
     for (Lua::LuaRef* p : {&m_LuaCommand, &m_LuaCommandMsg, &m_LuaCommandOnApplicationPause, &m_LuaCommandGetLobbyVersion,
                            &m_LuaCommandInitLanguage, &m_LuaCommandGetRoleID, &m_LuaCommandGetRoomID,
                            &m_LuaCommandGetStringByKey, &m_LuaCommandGetConfigByKey, &m_LuaCommandGetConfigData1ByKey,
@@ -158,19 +158,19 @@ void UIClient::SendCommandArgs(const std::string& strCmd, std::span<const LuaArg
     // Commands come during play (state tips, kills): their texts are refilled into the buffers of
     // the last command's. A command sent from inside this one's call refills the list too, which
     // is harmless: the call has pushed its arguments before the function runs.
-    m_commandValues.resize(args.size() + 1);
-    m_commandValues[0].SetText(strCmd);
+    m_lstCommandValues.resize(args.size() + 1);
+    m_lstCommandValues[0].SetText(strCmd);
     for (size_t i = 0; i < args.size(); ++i) {
         if (const std::string* pS = std::get_if<std::string>(&args[i])) {
-            m_commandValues[i + 1].SetText(*pS);
+            m_lstCommandValues[i + 1].SetText(*pS);
         } else {
-            m_commandValues[i + 1] = ToLuaValue(args[i]);
+            m_lstCommandValues[i + 1] = ToLuaValue(args[i]);
         }
     }
-    Lua::CallResult result = m_LuaCommand.Call(m_commandValues);
+    Lua::CallResult result = m_LuaCommand.Call(m_lstCommandValues);
     // Handles (functions, transforms) must not outlive the call, nor a long text stay held.
     constexpr size_t kKeptTextBytes = 256;
-    for (Lua::LuaValue& v : m_commandValues) {
+    for (Lua::LuaValue& v : m_lstCommandValues) {
         if (v.GetKind() == Lua::LuaValue::Kind::Ref || v.Text().size() > kKeptTextBytes) v = Lua::LuaValue();
     }
     if (result.bOk && funcResult) funcResult(result.values);

@@ -197,7 +197,7 @@ private:
 
     // Looked up once at start-up; empty handles (absent) before that and after Dispose.
     Platform::Lua::LuaRef m_LuaCommand;                      // "UIManager.Command"
-    Platform::Lua::LuaValues m_commandValues;                // its arguments, refilled for each command
+    Platform::Lua::LuaValues m_lstCommandValues;             // its arguments, refilled for each command
     Platform::Lua::LuaRef m_LuaCommandMsg;                   // "UIManager.OnNetMsg"
     Platform::Lua::LuaRef m_LuaCommandOnApplicationPause;    // "UIManager.OnApplicationPause"
     Platform::Lua::LuaRef m_LuaCommandGetLobbyVersion;       // "UIManager.GetLobbyVersion"

@@ -28,7 +28,7 @@ private:
     int m_nTickDepth = 0;  // removals during Tick only mark; the sweep runs after it
     // The argument list, kept so a frame builds no vector: a call has pushed its arguments before
     // the function runs, so a nested Tick rewriting it is harmless.
-    LuaValues m_args;
+    LuaValues m_lstArgs;
 };
 
 }  // namespace Platform::Lua
