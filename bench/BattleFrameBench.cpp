@@ -2,8 +2,8 @@
 // casting every 2 s with its skill's effects and a timed state live, the battle simulation moving
 // everyone, at 60 fps fixed frame time, headless and in process (no network). One iteration is
 // one whole engine frame. Reported: median CPU time per frame (the aggregate of the repetitions),
-// heap allocations per frame after the warm-up (a replaced global operator new) and the peak
-// RSS of the process.
+// heap allocations per frame after the warm-up (a replaced global operator new; the client's,
+// with the stand-in server's apart) and the peak RSS of the process.
 // Goals: at most 0.5 ms per frame, 0 allocations per steady frame, at most 64 MB RSS.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "actors/Controller.h"
+#include "actors/Pawn.h"
 #include "actors/Player.h"
 #include "actors/StateHandler.h"
 #include "actors/Vehicle.h"
@@ -56,6 +57,8 @@ struct Battle {
     RtsSim::RtsSimulation sim{RtsSim::RtsSimulation::Role::Authority};
     std::vector<uint32_t> ids;
     std::vector<float> untilCast;
+    std::vector<int> leg;  // the leg each participant was last sent along (-1: none yet)
+    uint64_t nServerAllocs = 0;  // made by the stand-in server's share of the frames
     uint32_t nStateSerial = 1;
     int nFrame = 0;
     bool bReady = false;
@@ -108,26 +111,32 @@ bool Launch() {
                              0, 100101, 0, 1000, 1000, 1);
         g_battle.sim.Spawn(nId, x, z, 0);
         g_battle.ids.push_back(nId);
-        g_battle.untilCast.push_back(kCastEvery * static_cast<float>(i) / (2 * kPerCamp));  // staggered
+        // Staggered, the first once the models had a moment to load.
+        g_battle.untilCast.push_back(0.5f + kCastEvery * static_cast<float>(i) / (2 * kPerCamp));
+        g_battle.leg.push_back(-1);
     }
     g_battle.bReady = true;
     return true;
 }
 
 // One frame of the battle: the simulation's step moves everyone (each walks between two
-// points), the casts and states that fall due, then the engine frame (world, actors, effects).
+// points, sent on a new leg every 2 s), the casts and states that fall due, then the engine
+// frame (world, actors, effects). The simulation here stands in for the battle server, whose
+// packets would reach the client over the network: what it allocates is counted apart.
 void BattleFrame() {
     Engine::World* pWorld = Engine::World::Instance();
     ++g_battle.nFrame;
+    const uint64_t nServerFrom = BenchSupport::Allocations();
     for (size_t i = 0; i < g_battle.ids.size(); ++i) {
-        const uint32_t nId = g_battle.ids[i];
-        const auto mover = g_battle.sim.GetMover(nId);
-        if (mover && !mover->onPath) {
-            const bool bOut = (g_battle.nFrame / 120 + static_cast<int>(i)) % 2 == 0;
-            g_battle.sim.MoveTo(nId, 2.5f + static_cast<float>(i % kPerCamp) * 2.0f, bOut ? 6.0f : (i < kPerCamp ? 2.5f : 9.5f));
-        }
+        const int nLeg = (g_battle.nFrame / 120 + static_cast<int>(i)) % 2;
+        if (g_battle.leg[i] == nLeg) continue;
+        g_battle.leg[i] = nLeg;
+        g_battle.sim.MoveTo(g_battle.ids[i], 2.5f + static_cast<float>(i % kPerCamp) * 2.0f,
+                            nLeg == 0 ? 6.0f : (i < kPerCamp ? 2.5f : 9.5f));
     }
     g_battle.sim.Update(kFrame * 1000.0f);
+    g_battle.sim.TakeOutgoing();  // the server's broadcast; nobody listens here
+    g_battle.nServerAllocs += BenchSupport::Allocations() - nServerFrom;
     for (size_t i = 0; i < g_battle.ids.size(); ++i) {
         Engine::Player* pPlayer = pWorld ? pWorld->GetActorChannel<Engine::Player>(g_battle.ids[i]) : nullptr;
         Engine::Controller* pController = pPlayer ? pPlayer->GetController<Engine::Controller>() : nullptr;
@@ -146,6 +155,14 @@ void BattleFrame() {
                               Platform::Quaternion::identity);
     }
     Platform::FrameDriver::Frame(kFrame);
+    // The engine stand-in's animators record every parameter write for the tests; an engine keeps
+    // no such log, so it is emptied now and then (its capacity stays: no allocation).
+    if (pWorld != nullptr && g_battle.nFrame % 60 == 0) {
+        for (Engine::Pawn* pPawn : pWorld->AllPawn()) {
+            Platform::SceneObject* pObject = pPawn ? pPawn->gameObj() : nullptr;
+            if (auto* pAnimator = pObject ? pObject->GetComponent<Platform::Animator>() : nullptr) pAnimator->ClearEvents();
+        }
+    }
 }
 
 // What the figures are worth: every participant has its mount and hero on screen (the models
@@ -201,10 +218,14 @@ void BM_BattleFrameTenParticipants(benchmark::State& state) {
         return;
     }
     const uint64_t nBefore = BenchSupport::Allocations();
+    const uint64_t nServerBefore = g_battle.nServerAllocs;
     for (auto _ : state) BattleFrame();
-    const double fAllocs = static_cast<double>(BenchSupport::Allocations() - nBefore) / static_cast<double>(state.iterations());
+    const uint64_t nServer = g_battle.nServerAllocs - nServerBefore;
+    const double fFrames = static_cast<double>(state.iterations());
+    const double fAllocs = static_cast<double>(BenchSupport::Allocations() - nBefore - nServer) / fFrames;
     const double fRssMiB = static_cast<double>(PeakRssKiB()) / 1024.0;
     state.counters["allocs_per_frame"] = fAllocs;
+    state.counters["server_allocs_per_frame"] = static_cast<double>(nServer) / fFrames;
     state.counters["peak_rss_MiB"] = fRssMiB;
     std::printf("goal: 0 allocations per steady battle frame: %.3f (%s); at most 64 MB RSS: %.1f MiB (%s)\n", fAllocs,
                 fAllocs == 0 ? "met" : "NOT MET", fRssMiB, fRssMiB <= 64.0 ? "met" : "NOT MET");

@@ -106,6 +106,7 @@ void UIClient::Dispose() {
     if (m_lNetService) m_lNetService->Dispose();
     m_lNetService.reset();
     m_luaState = nullptr;
+    m_lstCommandValues.clear();
     for (Lua::LuaRef* p : {&m_LuaCommand, &m_LuaCommandMsg, &m_LuaCommandOnApplicationPause, &m_LuaCommandGetLobbyVersion,
                            &m_LuaCommandInitLanguage, &m_LuaCommandGetRoleID, &m_LuaCommandGetRoomID,
                            &m_LuaCommandGetStringByKey, &m_LuaCommandGetConfigByKey, &m_LuaCommandGetConfigData1ByKey,
@@ -115,35 +116,31 @@ void UIClient::Dispose() {
         *p = Lua::LuaRef();
 }
 
+Lua::LuaValue UIClient::ToLuaValue(const LuaArg& a) const {
+    if (const bool* pB = std::get_if<bool>(&a)) return Lua::LuaValue(*pB);
+    if (const int64_t* pI = std::get_if<int64_t>(&a)) return Lua::LuaValue(static_cast<long long>(*pI));
+    if (const uint64_t* pU = std::get_if<uint64_t>(&a)) return Lua::LuaValue(static_cast<unsigned long>(*pU));
+    if (const double* pF = std::get_if<double>(&a)) return Lua::LuaValue(*pF);
+    if (const std::string* pS = std::get_if<std::string>(&a)) return Lua::LuaValue(*pS);
+    if (const auto* pFn = std::get_if<std::function<void()>>(&a)) {
+        if (!*pFn || m_luaState == nullptr) return Lua::LuaValue();
+        return Lua::LuaValue(m_luaState->MakeFunction([fn = *pFn](Lua::LuaArgs&) {
+            fn();
+            return Lua::LuaValues{};
+        }));
+    }
+    if (Platform::Transform* const* pTf = std::get_if<Platform::Transform*>(&a)) {
+        Platform::SceneObject* pObject = *pTf ? (*pTf)->gameObject() : nullptr;
+        if (pObject == nullptr || m_luaState == nullptr) return Lua::LuaValue();
+        return Lua::LuaValue(m_luaState->NewObject(kTransformClass, std::make_shared<SceneTransformHandle>(SceneTransformHandle{pObject->Weak()})));
+    }
+    return Lua::LuaValue();
+}
+
 Lua::LuaValues UIClient::Push(const std::vector<LuaArg>& args) const {
     Lua::LuaValues out;
     out.reserve(args.size());
-    for (const LuaArg& a : args) {
-        if (const bool* pB = std::get_if<bool>(&a)) out.emplace_back(*pB);
-        else if (const int64_t* pI = std::get_if<int64_t>(&a)) out.emplace_back(static_cast<long long>(*pI));
-        else if (const uint64_t* pU = std::get_if<uint64_t>(&a)) out.emplace_back(static_cast<unsigned long>(*pU));
-        else if (const double* pF = std::get_if<double>(&a)) out.emplace_back(*pF);
-        else if (const std::string* pS = std::get_if<std::string>(&a)) out.emplace_back(*pS);
-        else if (const auto* pFn = std::get_if<std::function<void()>>(&a)) {
-            if (!*pFn || m_luaState == nullptr) {
-                out.emplace_back();
-                continue;
-            }
-            out.emplace_back(m_luaState->MakeFunction([fn = *pFn](Lua::LuaArgs&) {
-                fn();
-                return Lua::LuaValues{};
-            }));
-        } else if (Platform::Transform* const* pTf = std::get_if<Platform::Transform*>(&a)) {
-            Platform::SceneObject* pObject = *pTf ? (*pTf)->gameObject() : nullptr;
-            if (pObject == nullptr || m_luaState == nullptr) {
-                out.emplace_back();
-                continue;
-            }
-            out.emplace_back(m_luaState->NewObject(kTransformClass, std::make_shared<SceneTransformHandle>(SceneTransformHandle{pObject->Weak()})));
-        } else {
-            out.emplace_back();
-        }
-    }
+    for (const LuaArg& a : args) out.push_back(ToLuaValue(a));
     return out;
 }
 
@@ -152,10 +149,30 @@ Lua::CallResult UIClient::CallCached(const Lua::LuaRef& fn, const std::vector<Lu
     return fn.Call(Push(args));
 }
 
-void UIClient::SendCommand(const std::string& strCmd, std::vector<LuaArg> args, const ResultStep& funcResult) {
+void UIClient::SendCommand(const std::string& strCmd, const std::vector<LuaArg>& args, const ResultStep& funcResult) {
+    SendCommandArgs(strCmd, std::span<const LuaArg>(args), funcResult);
+}
+
+void UIClient::SendCommandArgs(const std::string& strCmd, std::span<const LuaArg> args, const ResultStep& funcResult) {
     if (!m_Initialized || !m_LuaCommand.IsAlive()) return;
-    args.insert(args.begin(), LuaArg(strCmd));
-    Lua::CallResult result = CallCached(m_LuaCommand, args);
+    // Commands come during play (state tips, kills): their texts are refilled into the buffers of
+    // the last command's. A command sent from inside this one's call refills the list too, which
+    // is harmless: the call has pushed its arguments before the function runs.
+    m_lstCommandValues.resize(args.size() + 1);
+    m_lstCommandValues[0].SetText(strCmd);
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (const std::string* pS = std::get_if<std::string>(&args[i])) {
+            m_lstCommandValues[i + 1].SetText(*pS);
+        } else {
+            m_lstCommandValues[i + 1] = ToLuaValue(args[i]);
+        }
+    }
+    Lua::CallResult result = m_LuaCommand.Call(m_lstCommandValues);
+    // Handles (functions, transforms) must not outlive the call, nor a long text stay held.
+    constexpr size_t kKeptTextBytes = 256;
+    for (Lua::LuaValue& v : m_lstCommandValues) {
+        if (v.GetKind() == Lua::LuaValue::Kind::Ref || v.Text().size() > kKeptTextBytes) v = Lua::LuaValue();
+    }
     if (result.bOk && funcResult) funcResult(result.values);
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <string>
 #include <variant>
@@ -52,7 +53,10 @@ public:
     // -- notifications --
     // "UIManager.Command" with the command text first, then args in order; funcResult (if given)
     // reads what the dispatcher returned. A Lua error is logged by the binding.
-    void SendCommand(const std::string& strCmd, std::vector<LuaArg> args, const ResultStep& funcResult = nullptr);
+    void SendCommand(const std::string& strCmd, const std::vector<LuaArg>& args, const ResultStep& funcResult = nullptr);
+    // The same over arguments the caller holds (an array of its own): with the command text kept,
+    // a command sent during play allocates nothing once it was sent before.
+    void SendCommandArgs(const std::string& strCmd, std::span<const LuaArg> args, const ResultStep& funcResult = nullptr);
 
     // -- lobby JSON bridge --
     // A null or non-object value is dropped; otherwise its JSON text goes on as below.
@@ -177,6 +181,7 @@ private:
     void LoadSingleUIModel(const Holder& root, const char* idLabel, const char* kindLabel, int nId, int nSkinId,
                            SingleLoad load, int loadType, bool battleModel, const std::string& animName,
                            ObjectLoaded loaded);
+    Platform::Lua::LuaValue ToLuaValue(const LuaArg& arg) const;
     Platform::Lua::LuaValues Push(const std::vector<LuaArg>& args) const;
     Platform::Lua::CallResult CallCached(const Platform::Lua::LuaRef& fn, const std::vector<LuaArg>& args) const;
     std::optional<int> CachedInt(const Platform::Lua::LuaRef& fn, int nKey);
@@ -203,6 +208,7 @@ private:
 
     // Looked up once at start-up; empty handles (absent) before that and after Dispose.
     Platform::Lua::LuaRef m_LuaCommand;                      // "UIManager.Command"
+    Platform::Lua::LuaValues m_lstCommandValues;             // its arguments, refilled for each command
     Platform::Lua::LuaRef m_LuaCommandMsg;                   // "UIManager.OnNetMsg"
     Platform::Lua::LuaRef m_LuaCommandOnApplicationPause;    // "UIManager.OnApplicationPause"
     Platform::Lua::LuaRef m_LuaCommandGetLobbyVersion;       // "UIManager.GetLobbyVersion"

@@ -235,17 +235,17 @@ void UIHelper::SyncSkillInfo(int32_t skill1, int32_t skill2, int32_t skill3) {
     UIClient::Instance().SendCommand("CmdSkillInfo", std::move(args));
 }
 
+// The state tips come with every state on the local player: no list or text is built for them.
 void UIHelper::SyncSkillCastTime(int32_t nTipSkill, float fTimeLeft) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<int64_t>(nTipSkill)));
-    args.push_back(LuaArg(static_cast<double>(fTimeLeft)));
-    UIClient::Instance().SendCommand("CmdSyncSkillCastTime", std::move(args));
+    static const std::string kCommand = "CmdSyncSkillCastTime";
+    const LuaArg args[] = {LuaArg(static_cast<int64_t>(nTipSkill)), LuaArg(static_cast<double>(fTimeLeft))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::SyncSkillCastTimeCancel(int32_t nTipSkill) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<int64_t>(nTipSkill)));
-    UIClient::Instance().SendCommand("CmdSyncSkillCastTimeCancel", std::move(args));
+    static const std::string kCommand = "CmdSyncSkillCastTimeCancel";
+    const LuaArg args[] = {LuaArg(static_cast<int64_t>(nTipSkill))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::SyncKillEvent(uint32_t IdKiller, uint32_t IdBeKiller, int32_t localCamp, int32_t specialType, uint32_t nValue) {

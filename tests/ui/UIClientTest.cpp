@@ -75,6 +75,37 @@ TEST_F(UIClientTest, NotificationsPushTheirValuesInOrderWithLiveCallbacks) {
     EXPECT_EQ(nRetries, 2);
 }
 
+// The command arguments are refilled in place: a command sent from inside another one's call, and
+// a shorter one after a longer one, each reach the script with their own values and no more.
+TEST_F(UIClientTest, CommandsSentInsideOrAfterAnotherKeepTheirOwnValues) {
+    ASSERT_TRUE(m_state.DoString(R"(
+        function UIManager.Command(cmd, ...)
+            local first = ...
+            if type(first) == 'function' then first() end
+            got[#got + 1] = {cmd, select('#', ...), ...}
+        end
+    )").bOk);
+    ASSERT_TRUE(UIClient::Instance().StartUp(&m_state));
+    const std::string strLong(300, 'L');  // longer than the kept text buffers
+    UIClient::Instance().SendCommand("CmdOuterWithALongName",
+                                     {LuaArg(std::function<void()>([] { UIClient::Instance().SendCommand("CmdInner", {LuaArg(std::string("x"))}); })),
+                                      LuaArg(strLong), LuaArg(std::string("a text of more than sixteen bytes"))});
+    const LuaArg third[] = {LuaArg(static_cast<int64_t>(5))};
+    UIClient::Instance().SendCommandArgs("CmdThird", third);
+
+    ASSERT_EQ(Eval("#got").AsInt(), 3);
+    EXPECT_EQ(Eval("got[1][1]").AsString(), "CmdInner");
+    EXPECT_EQ(Eval("got[1][2]").AsInt(), 1);
+    EXPECT_EQ(Eval("got[1][3]").AsString(), "x");
+    EXPECT_EQ(Eval("got[2][1]").AsString(), "CmdOuterWithALongName") << "the inner command did not change the outer's values";
+    EXPECT_EQ(Eval("got[2][2]").AsInt(), 3);
+    EXPECT_EQ(Eval("got[2][4]").AsString(), strLong);
+    EXPECT_EQ(Eval("got[2][5]").AsString(), "a text of more than sixteen bytes");
+    EXPECT_EQ(Eval("got[3][1]").AsString(), "CmdThird");
+    EXPECT_EQ(Eval("got[3][2]").AsInt(), 1) << "nothing left over from the longer command";
+    EXPECT_EQ(Eval("got[3][3]").AsInt(), 5);
+}
+
 TEST_F(UIClientTest, ErrorsCrossBothWaysWithTheirMessages) {
     ASSERT_TRUE(UIClient::Instance().StartUp(&m_state));
     {

@@ -53,7 +53,8 @@ void LuaLooper::Tick(float fDeltaSeconds) {
             continue;
         }
         const LuaRef function = m_lstEntries[i].function;  // a copy: the entry may move during the call
-        function.Call({LuaValue(fDeltaSeconds)});           // a failure is already logged
+        m_lstArgs.assign(1, LuaValue(fDeltaSeconds));
+        function.Call(m_lstArgs);  // a failure is already logged
     }
     if (--m_nTickDepth == 0) std::erase_if(m_lstEntries, [](const Entry& e) { return e.bRemoved; });
 }

@@ -90,6 +90,14 @@ public:
     LuaValue(LuaRef ref) : m_kind(Kind::Ref), m_ref(std::move(ref)) {}
     LuaValue(const void*) = delete;  // would silently become a bool
 
+    // Makes this a String of s in the text buffer it already has: a value refilled call after call
+    // allocates nothing once it held a text as long.
+    void SetText(std::string_view s) {
+        m_kind = Kind::String;
+        m_str.assign(s);
+        m_ref = LuaRef();
+    }
+
     Kind GetKind() const { return m_kind; }
     bool IsNil() const { return m_kind == Kind::Nil; }
 
