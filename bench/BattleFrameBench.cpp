@@ -12,8 +12,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,20 +20,19 @@
 #include "actors/Player.h"
 #include "actors/StateHandler.h"
 #include "actors/Vehicle.h"
-#include "core/EngineLauncher.h"
 #include "core/GameInstance.h"
 #include "platform/bs/RtsProtocol.h"
 #include "platform/bs/RtsSimulation.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Asset.h"
-#include "platform/engine/Debug.h"
 #include "platform/engine/FrameDriver.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Shader.h"
 #include "platform/engine/Transform.h"
 #include "support/AllocationCount.h"
+#include "support/DemoLaunch.h"
 #include "world/World.h"
 
 namespace {
@@ -46,12 +43,6 @@ constexpr float kCastEvery = 2.0f;            // seconds between one participant
 constexpr int kSkills[] = {1001101, 2001101};  // a hero skill with effects and a mount skill
 constexpr uint32_t kState = 1001201;           // a timed state laid with every cast
 constexpr float kStateSeconds = 1.5f;
-
-bool InLobbyWorld() {
-    if (!Engine::GameInstance::HasInstance()) return false;
-    Engine::World* pWorld = Engine::GameInstance::Instance().GetWorld();
-    return pWorld != nullptr && pWorld == Engine::World::Instance() && pWorld->GetContext().worldType == Engine::WorldType::Lobby;
-}
 
 struct Battle {
     RtsSim::RtsSimulation sim{RtsSim::RtsSimulation::Role::Authority};
@@ -72,24 +63,7 @@ bool Launch() {
     Platform::ComponentRegistry::Register("Renderer", [](const std::string&) {
         return std::make_shared<Platform::Renderer>(std::make_shared<Platform::Material>("demo", Platform::Shader::Fallback()));
     });
-    const std::filesystem::path package = MORVANE_BENCH_PACKAGE;
-    const std::filesystem::path persistent = std::filesystem::temp_directory_path() / "morvane-bench-battle";
-    std::filesystem::remove_all(persistent);
-    std::filesystem::create_directories(persistent);
-    Platform::Debug::SetStderrLevel(Platform::ILogSink::Error);
-    Platform::Application::SetDataPath(package.string());
-    Platform::Application::SetPersistentDataPath(persistent.string());
-    Platform::Application::SetPlatform(Platform::RuntimePlatform::Android);
-    std::optional<std::string> version;
-    if (std::ifstream in(package / "version.txt", std::ios::binary); in) {
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        version = ss.str();
-    }
-    Platform::SceneObject* pEntry = Platform::SceneObject::Create("EngineLauncher");
-    pEntry->AddComponent<Engine::EngineLauncher>(version);
-    for (int i = 0; i < 2000 && !InLobbyWorld(); ++i) Platform::FrameDriver::Frame(kFrame);
-    if (!InLobbyWorld()) return false;
+    if (!BenchSupport::LaunchDemoToLobby("morvane-bench-battle", Platform::RuntimePlatform::Android, kFrame)) return false;
     // A battle world with no server: the participants are made here, as the spawn messages would.
     Engine::WorldContext ctx = Engine::GameInstance::DefaultWorldContext();
     ctx.worldType = Engine::WorldType::Battle;
@@ -99,6 +73,7 @@ bool Launch() {
     Engine::World* pWorld = Engine::World::Instance();
     if (pWorld == nullptr) return false;
 
+    const std::filesystem::path package = MORVANE_BENCH_PACKAGE;
     std::ifstream maskIn(package / "assets" / "mapmask" / "map_01.mask", std::ios::binary);
     std::vector<uint8_t> mask((std::istreambuf_iterator<char>(maskIn)), std::istreambuf_iterator<char>());
     if (!g_battle.sim.LoadMap(mask.data(), mask.size())) return false;
@@ -235,14 +210,4 @@ BENCHMARK(BM_BattleFrameTenParticipants)->Iterations(120)->Repetitions(5)->Unit(
 
 }  // namespace
 
-// The client's quit path before the process ends, so its managers let go of their bundles while
-// the bundle registry still exists.
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Platform::Application::Quit();
-    Platform::FrameDriver::Quit();
-    return 0;
-}
+int main(int argc, char** argv) { return BenchSupport::RunBenchmarksAndQuit(argc, argv); }

@@ -4,61 +4,25 @@
 // Goal: 0 allocations per steady frame.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <new>
-#include <optional>
-#include <sstream>
-#include <string>
 
-#include "support/AllocationCount.h"
-#include "core/EngineLauncher.h"
-#include "core/GameInstance.h"
-#include "platform/engine/Application.h"
-#include "platform/engine/Debug.h"
 #include "platform/engine/FrameDriver.h"
-#include "platform/engine/SceneObject.h"
-#include "world/World.h"
-
+#include "support/AllocationCount.h"
+#include "support/DemoLaunch.h"
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-bool InLobbyWorld() {
-    if (!Engine::GameInstance::HasInstance()) return false;
-    Engine::World* pWorld = Engine::GameInstance::Instance().GetWorld();
-    return pWorld != nullptr && pWorld == Engine::World::Instance() && pWorld->GetContext().worldType == Engine::WorldType::Lobby;
-}
-
 void BM_MainJobSteadyFrame(benchmark::State& state) {
     static bool s_bLaunched = false;
     if (!s_bLaunched) {
         s_bLaunched = true;
-        const std::filesystem::path package = MORVANE_BENCH_PACKAGE;
-        const std::filesystem::path persistent = std::filesystem::temp_directory_path() / "morvane-bench-mainjob";
-        std::filesystem::remove_all(persistent);
-        std::filesystem::create_directories(persistent);
-        Platform::Debug::SetStderrLevel(Platform::ILogSink::Error);
-        Platform::Application::SetDataPath(package.string());
-        Platform::Application::SetPersistentDataPath(persistent.string());
-        Platform::Application::SetPlatform(Platform::RuntimePlatform::LinuxPlayer);
-        std::optional<std::string> version;
-        if (std::ifstream in(package / "version.txt", std::ios::binary); in) {
-            std::ostringstream ss;
-            ss << in.rdbuf();
-            version = ss.str();
-        }
-        Platform::SceneObject* pEntry = Platform::SceneObject::Create("EngineLauncher");
-        pEntry->AddComponent<Engine::EngineLauncher>(version);
-        for (int i = 0; i < 2000 && !InLobbyWorld(); ++i) Platform::FrameDriver::Frame(kFrame);
+        BenchSupport::LaunchDemoToLobby("morvane-bench-mainjob", Platform::RuntimePlatform::LinuxPlayer, kFrame);
         // Past the lobby's own start-up work.
         for (int i = 0; i < 300; ++i) Platform::FrameDriver::Frame(kFrame);
     }
-    if (!InLobbyWorld()) {
+    if (!BenchSupport::InLobbyWorld()) {
         state.SkipWithError("the lobby world was never reached");
         return;
     }
@@ -72,4 +36,4 @@ BENCHMARK(BM_MainJobSteadyFrame)->Iterations(5000)->Repetitions(3)->Unit(benchma
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return BenchSupport::RunBenchmarksAndQuit(argc, argv); }
