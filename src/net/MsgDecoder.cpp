@@ -28,7 +28,8 @@ std::optional<Json> MsgDecoder::decode(const std::string& route, std::span<const
     return msg;
 }
 
-bool MsgDecoder::readVarint(uint64_t& value, size_t limit) {
+// Forced inline: it runs for every key and value, and the compiler keeps it out of line.
+[[gnu::always_inline]] inline bool MsgDecoder::readVarint(uint64_t& value, size_t limit) {
     // Most keys, counts and small values are one byte, most of the rest two: both stay inline.
     if (m_offset < limit) {
         const uint8_t b0 = m_buffer[m_offset];
