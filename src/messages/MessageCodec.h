@@ -184,9 +184,23 @@ inline uint8_t* PutBool(uint8_t* p, bool b) {
     return p;
 }
 inline uint8_t* PutString(uint8_t* p, const std::string& str) {
-    p = PutVarint64(p, str.size());
-    if (!str.empty()) std::memcpy(p, str.data(), str.size());
-    return p + str.size();
+    const size_t n = str.size();
+    p = PutVarint64(p, n);
+    const char* s = str.data();
+    // Names and ids are short: two overlapping fixed-size copies stay inline, where a call to
+    // memcpy costs more than the bytes it moves.
+    if (n >= 8 && n <= 16) {
+        std::memcpy(p, s, 8);
+        std::memcpy(p + n - 8, s + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(p, s, 4);
+        std::memcpy(p + n - 4, s + n - 4, 4);
+    } else if (n < 4) {
+        for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(s[i]);
+    } else {
+        std::memcpy(p, s, n);
+    }
+    return p + n;
 }
 
 inline size_t SizeUInt32(uint32_t v) { return Util::ProtoWire::VarintSize32(v); }
