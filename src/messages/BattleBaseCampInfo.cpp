@@ -74,12 +74,9 @@ BattleBaseCampInfo BattleBaseCampInfo::Deserialize(std::span<const uint8_t> buff
     return instance;
 }
 
-size_t BattleBaseCampInfo::ComputeSize(const BattleBaseCampInfo& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt32(instance.Camp);
-    n += 1 + Codec::SizeUInt32(instance.TeamMedalAmount);
-    n += 1 + Codec::SizeUInt32(instance.KillTotalNumCampa);
-    instance.m_nCachedSize = n;
+size_t BattleBaseCampInfo::MaxSize(const BattleBaseCampInfo& instance) {
+    (void)instance;
+    size_t n = 18;
     return n;
 }
 

@@ -11,7 +11,7 @@
 // The message layer of the battle codec, shared by every message class: value readers over the
 // shared receive stream, the key and skip rules, the bounded decode of nested messages, and the
 // raw writers of the encode path. Values are read with the wire layer's reader; the writers
-// fill space reserved once per message, so an encode is one size pass and one write pass.
+// fill space reserved once per message for its longest encoding, so an encode is one pass.
 namespace GameMsg::Codec {
 
 static_assert(std::endian::native == std::endian::little, "fixed 32-bit values are copied as they are");
@@ -184,9 +184,23 @@ inline uint8_t* PutBool(uint8_t* p, bool b) {
     return p;
 }
 inline uint8_t* PutString(uint8_t* p, const std::string& str) {
-    p = PutVarint64(p, str.size());
-    if (!str.empty()) std::memcpy(p, str.data(), str.size());
-    return p + str.size();
+    const size_t n = str.size();
+    p = PutVarint64(p, n);
+    const char* s = str.data();
+    // Names and ids are short: two overlapping fixed-size copies stay inline, where a call to
+    // memcpy costs more than the bytes it moves.
+    if (n >= 8 && n <= 16) {
+        std::memcpy(p, s, 8);
+        std::memcpy(p + n - 8, s + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(p, s, 4);
+        std::memcpy(p + n - 4, s + n - 4, 4);
+    } else if (n < 4) {
+        for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(s[i]);
+    } else {
+        std::memcpy(p, s, n);
+    }
+    return p + n;
 }
 
 inline size_t SizeUInt32(uint32_t v) { return Util::ProtoWire::VarintSize32(v); }
@@ -194,19 +208,34 @@ inline size_t SizeUInt64(uint64_t v) { return Util::ProtoWire::VarintSize64(v); 
 inline size_t SizeInt32(int32_t v) { return Util::ProtoWire::Int32Size(v); }
 inline size_t SizeString(const std::string& str) { return Util::ProtoWire::LengthDelimitedSize(str.size()); }
 
-// Runs the size pass and the write pass of one message into the stream. A write pass that
-// stops early (a required text is missing) keeps what it wrote and raises.
+// Closes a nested message that was written one byte after its length prefix at pPrefix and
+// ends at pEnd. Most nested messages are shorter than 128 bytes, so the one byte left for the
+// prefix suffices and nothing moves; a longer body moves up by the extra prefix bytes, which
+// MaxSize counted. One write pass then needs no size pass before it.
+inline uint8_t* EndNested(uint8_t* pPrefix, uint8_t* pEnd) {
+    uint8_t* const pBody = pPrefix + 1;
+    const size_t n = static_cast<size_t>(pEnd - pBody);
+    if (n < 0x80) {
+        *pPrefix = static_cast<uint8_t>(n);
+        return pEnd;
+    }
+    const size_t nExtra = Util::ProtoWire::VarintSize64(n) - 1;
+    std::memmove(pBody + nExtra, pBody, n);
+    PutVarint64(pPrefix, n);
+    return pEnd + nExtra;
+}
+
+// Writes one message into the stream in a single pass over space for its longest encoding,
+// then trims the stream to what was written. A write pass that stops early (a required text is
+// missing) keeps what it wrote and raises.
 template <class T>
 inline void SerializeInto(MemoryStream& stream, const T& instance) {
     const size_t nStart = stream.Length();
-    const size_t nSize = T::ComputeSize(instance);
-    uint8_t* pBegin = stream.Reserve(nSize);
+    uint8_t* pBegin = stream.Reserve(T::MaxSize(instance));
     const char* szMissing = nullptr;
     uint8_t* pEnd = T::WriteTo(pBegin, instance, szMissing);
-    if (szMissing != nullptr) {
-        stream.SetLength(nStart + static_cast<size_t>(pEnd - pBegin));
-        ThrowRequired(szMissing);
-    }
+    stream.SetLength(nStart + static_cast<size_t>(pEnd - pBegin));
+    if (szMissing != nullptr) ThrowRequired(szMissing);
 }
 
 }  // namespace GameMsg::Codec

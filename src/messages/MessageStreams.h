@@ -103,7 +103,8 @@ public:
     const uint8_t* Data() const { return m_pData.get(); }
     std::vector<uint8_t> ToVector() const { return std::vector<uint8_t>(m_pData.get(), m_pData.get() + m_nLength); }
 
-    // Space for n more bytes; returns where they go. The caller writes all n.
+    // Space for n more bytes; returns where they go. The caller writes all n, or trims the
+    // unwritten tail with SetLength.
     uint8_t* Reserve(size_t n) {
         if (m_nCapacity - m_nLength < n) Grow((m_nLength + n) * 2);
         uint8_t* p = m_pData.get() + m_nLength;

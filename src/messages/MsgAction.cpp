@@ -99,18 +99,9 @@ MsgAction MsgAction::Deserialize(std::span<const uint8_t> buffer) {
     return instance;
 }
 
-size_t MsgAction::ComputeSize(const MsgAction& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt32(instance.IdUser);
-    n += 1 + Codec::SizeUInt32(instance.IdSpirit);
-    n += 1 + 4;
-    n += 1 + 4;
-    n += 1 + 4;
-    n += 1 + Codec::SizeUInt32(instance.Dir);
-    n += 1 + Codec::SizeUInt32(instance.DwData);
-    n += 1 + Codec::SizeInt32(static_cast<int32_t>(instance.Action));
-    n += 1 + Codec::SizeUInt32(instance.DwData2);
-    instance.m_nCachedSize = n;
+size_t MsgAction::MaxSize(const MsgAction& instance) {
+    (void)instance;
+    size_t n = 56;
     return n;
 }
 

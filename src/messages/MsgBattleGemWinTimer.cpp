@@ -75,12 +75,9 @@ MsgBattleGemWinTimer MsgBattleGemWinTimer::Deserialize(std::span<const uint8_t> 
     return instance;
 }
 
-size_t MsgBattleGemWinTimer::ComputeSize(const MsgBattleGemWinTimer& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeInt32(static_cast<int32_t>(instance.ActType));
-    n += 1 + Codec::SizeUInt32(instance.Camp);
-    n += 1 + Codec::SizeUInt32(instance.Time);
-    instance.m_nCachedSize = n;
+size_t MsgBattleGemWinTimer::MaxSize(const MsgBattleGemWinTimer& instance) {
+    (void)instance;
+    size_t n = 23;
     return n;
 }
 

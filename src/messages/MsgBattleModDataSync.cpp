@@ -71,11 +71,9 @@ MsgBattleModDataSync MsgBattleModDataSync::Deserialize(std::span<const uint8_t> 
     return instance;
 }
 
-size_t MsgBattleModDataSync::ComputeSize(const MsgBattleModDataSync& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt32(instance.CampAAmount);
-    n += 1 + Codec::SizeUInt32(instance.CampBAmount);
-    instance.m_nCachedSize = n;
+size_t MsgBattleModDataSync::MaxSize(const MsgBattleModDataSync& instance) {
+    (void)instance;
+    size_t n = 12;
     return n;
 }
 

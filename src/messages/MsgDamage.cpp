@@ -83,14 +83,9 @@ MsgDamage::Target MsgDamage::Target::Deserialize(std::span<const uint8_t> buffer
     return instance;
 }
 
-size_t MsgDamage::Target::ComputeSize(const MsgDamage::Target& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt32(instance.Idtarget);
-    n += 1 + Codec::SizeInt32(instance.Power);
-    n += 1 + Codec::SizeUInt32(instance.Curlife);
-    n += 1 + Codec::SizeUInt32(instance.Type);
-    n += 1 + Codec::SizeUInt32(instance.Effect);
-    instance.m_nCachedSize = n;
+size_t MsgDamage::Target::MaxSize(const MsgDamage::Target& instance) {
+    (void)instance;
+    size_t n = 35;
     return n;
 }
 
@@ -201,14 +196,9 @@ MsgDamage MsgDamage::Deserialize(std::span<const uint8_t> buffer) {
     return instance;
 }
 
-size_t MsgDamage::ComputeSize(const MsgDamage& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt32(instance.FrameNum);
-    n += 1 + Codec::SizeUInt32(instance.PlayerID);
-    n += 1 + Codec::SizeUInt32(instance.Skill);
-    for (const MsgDamage::Target& e : instance.TargetInfo) n += 1 + Util::ProtoWire::LengthDelimitedSize(MsgDamage::Target::ComputeSize(e));
-    n += 1 + Codec::SizeInt32(static_cast<int32_t>(instance.Action));
-    instance.m_nCachedSize = n;
+size_t MsgDamage::MaxSize(const MsgDamage& instance) {
+    size_t n = 29;
+    for (const MsgDamage::Target& e : instance.TargetInfo) n += 11 + MsgDamage::Target::MaxSize(e);
     return n;
 }
 
@@ -221,8 +211,7 @@ uint8_t* MsgDamage::WriteTo(uint8_t* p, const MsgDamage& instance, const char*& 
     p = Codec::PutVarint32(p, instance.Skill);
     for (const MsgDamage::Target& e : instance.TargetInfo) {
         *p++ = 34;
-        p = Codec::PutVarint64(p, e.m_nCachedSize);
-        p = MsgDamage::Target::WriteTo(p, e, szMissing);
+        p = Codec::EndNested(p, MsgDamage::Target::WriteTo(p + 1, e, szMissing));
         if (szMissing != nullptr) return p;
     }
     *p++ = 40;

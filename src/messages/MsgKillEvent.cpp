@@ -83,14 +83,9 @@ MsgKillEvent MsgKillEvent::Deserialize(std::span<const uint8_t> buffer) {
     return instance;
 }
 
-size_t MsgKillEvent::ComputeSize(const MsgKillEvent& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeInt32(static_cast<int32_t>(instance.EventType));
-    n += 1 + Codec::SizeUInt32(instance.EventSubType);
-    n += 1 + Codec::SizeUInt32(instance.IdKiller);
-    n += 1 + Codec::SizeUInt32(instance.IdBeKill);
-    for (const auto& e : instance.IdAssistUser) n += 1 + Codec::SizeUInt32(e);
-    instance.m_nCachedSize = n;
+size_t MsgKillEvent::MaxSize(const MsgKillEvent& instance) {
+    size_t n = 29;
+    n += instance.IdAssistUser.size() * 6;
     return n;
 }
 

@@ -107,18 +107,10 @@ MsgLoginBSRate::USERINFO MsgLoginBSRate::USERINFO::Deserialize(std::span<const u
     return instance;
 }
 
-size_t MsgLoginBSRate::USERINFO::ComputeSize(const MsgLoginBSRate::USERINFO& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt32(instance.Iduser);
-    n += 1 + Codec::SizeUInt32(instance.CampType);
-    n += 1 + Codec::SizeUInt32(instance.Rate);
-    if (instance.PsId) n += 1 + Codec::SizeString(*instance.PsId);
-    n += 1 + Codec::SizeUInt32(instance.Heroid);
-    n += 1 + Codec::SizeUInt32(instance.Petid);
-    if (instance.UserName) n += 1 + Codec::SizeString(*instance.UserName);
-    n += 1 + Codec::SizeUInt32(instance.HeroSkin);
-    n += 1 + Codec::SizeUInt32(instance.PetSkin);
-    instance.m_nCachedSize = n;
+size_t MsgLoginBSRate::USERINFO::MaxSize(const MsgLoginBSRate::USERINFO& instance) {
+    size_t n = 42;
+    if (instance.PsId) n += 11 + instance.PsId->size();
+    if (instance.UserName) n += 11 + instance.UserName->size();
     return n;
 }
 
@@ -241,14 +233,9 @@ MsgLoginBSRate MsgLoginBSRate::Deserialize(std::span<const uint8_t> buffer) {
     return instance;
 }
 
-size_t MsgLoginBSRate::ComputeSize(const MsgLoginBSRate& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt32(instance.Iduser);
-    n += 1 + Codec::SizeInt32(static_cast<int32_t>(instance.Action));
-    n += 1 + Codec::SizeUInt32(instance.Rate);
-    n += 1 + Codec::SizeUInt32(instance.BattleTime);
-    for (const MsgLoginBSRate::USERINFO& e : instance.Camp) n += 1 + Util::ProtoWire::LengthDelimitedSize(MsgLoginBSRate::USERINFO::ComputeSize(e));
-    instance.m_nCachedSize = n;
+size_t MsgLoginBSRate::MaxSize(const MsgLoginBSRate& instance) {
+    size_t n = 29;
+    for (const MsgLoginBSRate::USERINFO& e : instance.Camp) n += 11 + MsgLoginBSRate::USERINFO::MaxSize(e);
     return n;
 }
 
@@ -263,8 +250,7 @@ uint8_t* MsgLoginBSRate::WriteTo(uint8_t* p, const MsgLoginBSRate& instance, con
     p = Codec::PutVarint32(p, instance.BattleTime);
     for (const MsgLoginBSRate::USERINFO& e : instance.Camp) {
         *p++ = 42;
-        p = Codec::PutVarint64(p, e.m_nCachedSize);
-        p = MsgLoginBSRate::USERINFO::WriteTo(p, e, szMissing);
+        p = Codec::EndNested(p, MsgLoginBSRate::USERINFO::WriteTo(p + 1, e, szMissing));
         if (szMissing != nullptr) return p;
     }
     return p;

@@ -71,11 +71,9 @@ MsgLoginGS MsgLoginGS::Deserialize(std::span<const uint8_t> buffer) {
     return instance;
 }
 
-size_t MsgLoginGS::ComputeSize(const MsgLoginGS& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt32(instance.Iduser);
-    n += 1 + Codec::SizeInt32(static_cast<int32_t>(instance.Action));
-    instance.m_nCachedSize = n;
+size_t MsgLoginGS::MaxSize(const MsgLoginGS& instance) {
+    (void)instance;
+    size_t n = 17;
     return n;
 }
 

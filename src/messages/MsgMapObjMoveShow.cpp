@@ -91,16 +91,9 @@ MsgMapObjMoveShow MsgMapObjMoveShow::Deserialize(std::span<const uint8_t> buffer
     return instance;
 }
 
-size_t MsgMapObjMoveShow::ComputeSize(const MsgMapObjMoveShow& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeInt32(static_cast<int32_t>(instance.ActType));
-    n += 1 + Codec::SizeUInt32(instance.FrameNum);
-    n += 1 + Codec::SizeUInt32(instance.ObjID);
-    n += 1 + Codec::SizeUInt32(instance.TargetObjID);
-    n += 1 + Codec::SizeUInt32(instance.Time);
-    n += 1 + 4;
-    n += 1 + 4;
-    instance.m_nCachedSize = n;
+size_t MsgMapObjMoveShow::MaxSize(const MsgMapObjMoveShow& instance) {
+    (void)instance;
+    size_t n = 45;
     return n;
 }
 

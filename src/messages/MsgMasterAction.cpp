@@ -67,10 +67,9 @@ MsgMasterAction::Target MsgMasterAction::Target::Deserialize(std::span<const uin
     return instance;
 }
 
-size_t MsgMasterAction::Target::ComputeSize(const MsgMasterAction::Target& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt32(instance.Idtarget);
-    instance.m_nCachedSize = n;
+size_t MsgMasterAction::Target::MaxSize(const MsgMasterAction::Target& instance) {
+    (void)instance;
+    size_t n = 6;
     return n;
 }
 
@@ -193,19 +192,9 @@ MsgMasterAction MsgMasterAction::Deserialize(std::span<const uint8_t> buffer) {
     return instance;
 }
 
-size_t MsgMasterAction::ComputeSize(const MsgMasterAction& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt32(instance.FrameNum);
-    n += 1 + Codec::SizeUInt32(instance.PlayerID);
-    n += 1 + Codec::SizeUInt32(instance.Skill);
-    n += 1 + 4;
-    n += 1 + 4;
-    n += 1 + 4;
-    n += 1 + Codec::SizeUInt32(instance.Action);
-    for (const MsgMasterAction::Target& e : instance.TargetInfo) n += 1 + Util::ProtoWire::LengthDelimitedSize(MsgMasterAction::Target::ComputeSize(e));
-    n += 1 + Codec::SizeUInt32(instance.FromID);
-    n += 1 + Codec::SizeUInt32(instance.UParam);
-    instance.m_nCachedSize = n;
+size_t MsgMasterAction::MaxSize(const MsgMasterAction& instance) {
+    size_t n = 51;
+    for (const MsgMasterAction::Target& e : instance.TargetInfo) n += 11 + MsgMasterAction::Target::MaxSize(e);
     return n;
 }
 
@@ -226,8 +215,7 @@ uint8_t* MsgMasterAction::WriteTo(uint8_t* p, const MsgMasterAction& instance, c
     p = Codec::PutVarint32(p, instance.Action);
     for (const MsgMasterAction::Target& e : instance.TargetInfo) {
         *p++ = 66;
-        p = Codec::PutVarint64(p, e.m_nCachedSize);
-        p = MsgMasterAction::Target::WriteTo(p, e, szMissing);
+        p = Codec::EndNested(p, MsgMasterAction::Target::WriteTo(p + 1, e, szMissing));
         if (szMissing != nullptr) return p;
     }
     *p++ = 72;

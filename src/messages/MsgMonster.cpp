@@ -115,22 +115,9 @@ MsgMonster MsgMonster::Deserialize(std::span<const uint8_t> buffer) {
     return instance;
 }
 
-size_t MsgMonster::ComputeSize(const MsgMonster& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt32(instance.FrameNum);
-    n += 1 + Codec::SizeUInt32(instance.Idmonster);
-    n += 1 + 4;
-    n += 1 + 4;
-    n += 1 + 4;
-    n += 1 + Codec::SizeUInt32(instance.Health);
-    n += 1 + Codec::SizeUInt32(instance.Maxhealth);
-    n += 1 + Codec::SizeUInt32(instance.Monstertype);
-    n += 1 + Codec::SizeUInt32(instance.Camp);
-    n += 1 + Codec::SizeUInt32(instance.Idparent);
-    n += 1 + Codec::SizeUInt32(instance.Sumskill);
-    n += 1 + Codec::SizeUInt32(instance.CanBeAttack);
-    n += 1 + Codec::SizeUInt32(instance.Colone);
-    instance.m_nCachedSize = n;
+size_t MsgMonster::MaxSize(const MsgMonster& instance) {
+    (void)instance;
+    size_t n = 75;
     return n;
 }
 

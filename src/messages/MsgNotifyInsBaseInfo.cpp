@@ -71,11 +71,9 @@ MsgNotifyInsBaseInfo MsgNotifyInsBaseInfo::Deserialize(std::span<const uint8_t> 
     return instance;
 }
 
-size_t MsgNotifyInsBaseInfo::ComputeSize(const MsgNotifyInsBaseInfo& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt32(instance.GameTime);
-    n += 1 + Codec::SizeUInt32(instance.AllowCapitulateTime);
-    instance.m_nCachedSize = n;
+size_t MsgNotifyInsBaseInfo::MaxSize(const MsgNotifyInsBaseInfo& instance) {
+    (void)instance;
+    size_t n = 12;
     return n;
 }
 

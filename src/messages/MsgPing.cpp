@@ -67,10 +67,9 @@ MsgPing MsgPing::Deserialize(std::span<const uint8_t> buffer) {
     return instance;
 }
 
-size_t MsgPing::ComputeSize(const MsgPing& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt32(instance.Time);
-    instance.m_nCachedSize = n;
+size_t MsgPing::MaxSize(const MsgPing& instance) {
+    (void)instance;
+    size_t n = 6;
     return n;
 }
 

@@ -119,22 +119,9 @@ MsgPlayer MsgPlayer::Deserialize(std::span<const uint8_t> buffer) {
     return instance;
 }
 
-size_t MsgPlayer::ComputeSize(const MsgPlayer& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt32(instance.Iduser);
-    if (instance.IduserPs) n += 1 + Codec::SizeString(*instance.IduserPs);
-    n += 1 + Codec::SizeUInt32(instance.Life);
-    n += 1 + Codec::SizeUInt32(instance.MaxLife);
-    n += 1 + Codec::SizeUInt32(instance.Level);
-    n += 1 + 4;
-    n += 1 + 4;
-    n += 1 + 4;
-    n += 1 + Codec::SizeUInt32(instance.UsCamp);
-    n += 1 + Codec::SizeUInt32(instance.FrameNum);
-    n += 1 + Codec::SizeUInt32(instance.Heroid);
-    n += 1 + Codec::SizeUInt32(instance.Petid);
-    n += 1 + Codec::SizeUInt32(instance.BattleModeNum);
-    instance.m_nCachedSize = n;
+size_t MsgPlayer::MaxSize(const MsgPlayer& instance) {
+    size_t n = 69;
+    if (instance.IduserPs) n += 11 + instance.IduserPs->size();
     return n;
 }
 

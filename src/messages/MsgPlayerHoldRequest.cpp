@@ -71,11 +71,9 @@ MsgPlayerHoldRequest MsgPlayerHoldRequest::Deserialize(std::span<const uint8_t> 
     return instance;
 }
 
-size_t MsgPlayerHoldRequest::ComputeSize(const MsgPlayerHoldRequest& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt64(instance.IdUser);
-    n += 1 + Codec::SizeUInt32(instance.Action);
-    instance.m_nCachedSize = n;
+size_t MsgPlayerHoldRequest::MaxSize(const MsgPlayerHoldRequest& instance) {
+    (void)instance;
+    size_t n = 17;
     return n;
 }
 

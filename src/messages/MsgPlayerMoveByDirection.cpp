@@ -71,11 +71,9 @@ MsgPlayerMoveByDirection MsgPlayerMoveByDirection::Deserialize(std::span<const u
     return instance;
 }
 
-size_t MsgPlayerMoveByDirection::ComputeSize(const MsgPlayerMoveByDirection& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt32(instance.User);
-    n += 1 + 4;
-    instance.m_nCachedSize = n;
+size_t MsgPlayerMoveByDirection::MaxSize(const MsgPlayerMoveByDirection& instance) {
+    (void)instance;
+    size_t n = 11;
     return n;
 }
 

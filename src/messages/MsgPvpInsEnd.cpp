@@ -71,11 +71,9 @@ MsgPvpInsEnd MsgPvpInsEnd::Deserialize(std::span<const uint8_t> buffer) {
     return instance;
 }
 
-size_t MsgPvpInsEnd::ComputeSize(const MsgPvpInsEnd& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt32(instance.WinCamp);
-    n += 1 + Codec::SizeUInt32(instance.InsEndCode);
-    instance.m_nCachedSize = n;
+size_t MsgPvpInsEnd::MaxSize(const MsgPvpInsEnd& instance) {
+    (void)instance;
+    size_t n = 12;
     return n;
 }
 

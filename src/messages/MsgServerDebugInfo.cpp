@@ -71,10 +71,9 @@ MsgServerDebugInfo MsgServerDebugInfo::Deserialize(std::span<const uint8_t> buff
     return instance;
 }
 
-size_t MsgServerDebugInfo::ComputeSize(const MsgServerDebugInfo& instance) {
+size_t MsgServerDebugInfo::MaxSize(const MsgServerDebugInfo& instance) {
     size_t n = 0;
-    if (instance.DebugInfo) n += 1 + Codec::SizeString(*instance.DebugInfo);
-    instance.m_nCachedSize = n;
+    if (instance.DebugInfo) n += 11 + instance.DebugInfo->size();
     return n;
 }
 

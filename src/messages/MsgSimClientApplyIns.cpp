@@ -87,15 +87,9 @@ MsgSimClientApplyIns MsgSimClientApplyIns::Deserialize(std::span<const uint8_t> 
     return instance;
 }
 
-size_t MsgSimClientApplyIns::ComputeSize(const MsgSimClientApplyIns& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt32(instance.InsType);
-    n += 1 + Codec::SizeUInt32(instance.UserNum);
-    n += 1 + Codec::SizeUInt32(instance.MapID);
-    n += 1 + Codec::SizeUInt32(instance.RobotNum);
-    n += 1 + Codec::SizeUInt32(instance.RobotType);
-    for (const auto& e : instance.HeroType) n += 1 + Codec::SizeUInt32(e);
-    instance.m_nCachedSize = n;
+size_t MsgSimClientApplyIns::MaxSize(const MsgSimClientApplyIns& instance) {
+    size_t n = 30;
+    n += instance.HeroType.size() * 6;
     return n;
 }
 

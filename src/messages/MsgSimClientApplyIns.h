@@ -43,10 +43,10 @@ public:
     // Fields from p up to pLimit; values may be read up to pEnd. Returns where parsing stopped,
     // nullptr when a skipped value ran past pEnd.
     static const uint8_t* ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, MsgSimClientApplyIns& instance);
-    static size_t ComputeSize(const MsgSimClientApplyIns& instance);
-    // Writes the fields; the sizes of nested elements come from the ComputeSize just before.
+    // At least the encoded size (every varint at its longest): the space WriteTo may fill.
+    static size_t MaxSize(const MsgSimClientApplyIns& instance);
+    // Writes the fields from p; returns the end of what it wrote.
     static uint8_t* WriteTo(uint8_t* p, const MsgSimClientApplyIns& instance, const char*& szMissing);
-    mutable size_t m_nCachedSize = 0;  // the last ComputeSize; the encoding thread only
 };
 
 // Send wrapper of 24000: one instance; main thread only.

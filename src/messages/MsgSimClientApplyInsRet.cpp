@@ -71,11 +71,9 @@ MsgSimClientApplyInsRet MsgSimClientApplyInsRet::Deserialize(std::span<const uin
     return instance;
 }
 
-size_t MsgSimClientApplyInsRet::ComputeSize(const MsgSimClientApplyInsRet& instance) {
-    size_t n = 0;
-    n += 1 + 1;
-    for (const std::string& e : instance.UserPsId) n += 1 + Codec::SizeString(e);
-    instance.m_nCachedSize = n;
+size_t MsgSimClientApplyInsRet::MaxSize(const MsgSimClientApplyInsRet& instance) {
+    size_t n = 2;
+    for (const std::string& e : instance.UserPsId) n += 11 + e.size();
     return n;
 }
 

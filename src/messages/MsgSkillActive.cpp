@@ -91,16 +91,9 @@ MsgSkillActive MsgSkillActive::Deserialize(std::span<const uint8_t> buffer) {
     return instance;
 }
 
-size_t MsgSkillActive::ComputeSize(const MsgSkillActive& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt64(instance.IdUser);
-    n += 1 + Codec::SizeUInt64(instance.IdTarget);
-    n += 1 + Codec::SizeUInt32(instance.Idskill);
-    n += 1 + 4;
-    n += 1 + 4;
-    n += 1 + 4;
-    n += 1 + Codec::SizeInt32(static_cast<int32_t>(instance.Action));
-    instance.m_nCachedSize = n;
+size_t MsgSkillActive::MaxSize(const MsgSkillActive& instance) {
+    (void)instance;
+    size_t n = 54;
     return n;
 }
 

@@ -71,11 +71,9 @@ MsgSkillCD::SkillCDInfo MsgSkillCD::SkillCDInfo::Deserialize(std::span<const uin
     return instance;
 }
 
-size_t MsgSkillCD::SkillCDInfo::ComputeSize(const MsgSkillCD::SkillCDInfo& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt32(instance.SkillId);
-    n += 1 + Codec::SizeUInt32(instance.SkillCd);
-    instance.m_nCachedSize = n;
+size_t MsgSkillCD::SkillCDInfo::MaxSize(const MsgSkillCD::SkillCDInfo& instance) {
+    (void)instance;
+    size_t n = 12;
     return n;
 }
 
@@ -172,12 +170,9 @@ MsgSkillCD MsgSkillCD::Deserialize(std::span<const uint8_t> buffer) {
     return instance;
 }
 
-size_t MsgSkillCD::ComputeSize(const MsgSkillCD& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt32(instance.PlayerID);
-    for (const MsgSkillCD::SkillCDInfo& e : instance.SkillInfo) n += 1 + Util::ProtoWire::LengthDelimitedSize(MsgSkillCD::SkillCDInfo::ComputeSize(e));
-    n += 1 + Codec::SizeUInt32(instance.FrameNum);
-    instance.m_nCachedSize = n;
+size_t MsgSkillCD::MaxSize(const MsgSkillCD& instance) {
+    size_t n = 12;
+    for (const MsgSkillCD::SkillCDInfo& e : instance.SkillInfo) n += 11 + MsgSkillCD::SkillCDInfo::MaxSize(e);
     return n;
 }
 
@@ -186,8 +181,7 @@ uint8_t* MsgSkillCD::WriteTo(uint8_t* p, const MsgSkillCD& instance, const char*
     p = Codec::PutVarint32(p, instance.PlayerID);
     for (const MsgSkillCD::SkillCDInfo& e : instance.SkillInfo) {
         *p++ = 18;
-        p = Codec::PutVarint64(p, e.m_nCachedSize);
-        p = MsgSkillCD::SkillCDInfo::WriteTo(p, e, szMissing);
+        p = Codec::EndNested(p, MsgSkillCD::SkillCDInfo::WriteTo(p + 1, e, szMissing));
         if (szMissing != nullptr) return p;
     }
     *p++ = 24;

@@ -95,17 +95,9 @@ MsgState::State MsgState::State::Deserialize(std::span<const uint8_t> buffer) {
     return instance;
 }
 
-size_t MsgState::State::ComputeSize(const MsgState::State& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeInt32(static_cast<int32_t>(instance.Action));
-    n += 1 + Codec::SizeUInt32(instance.Idstate);
-    n += 1 + Codec::SizeUInt32(instance.Timeleft);
-    n += 1 + Codec::SizeUInt32(instance.Idcreator);
-    n += 1 + 4;
-    n += 1 + 4;
-    n += 1 + Codec::SizeUInt32(instance.Id);
-    n += 1 + 4;
-    instance.m_nCachedSize = n;
+size_t MsgState::State::MaxSize(const MsgState::State& instance) {
+    (void)instance;
+    size_t n = 50;
     return n;
 }
 
@@ -214,12 +206,9 @@ MsgState MsgState::Deserialize(std::span<const uint8_t> buffer) {
     return instance;
 }
 
-size_t MsgState::ComputeSize(const MsgState& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt32(instance.FrameNum);
-    n += 1 + Codec::SizeUInt64(instance.PlayerID);
-    for (const MsgState::State& e : instance.StateContent) n += 1 + Util::ProtoWire::LengthDelimitedSize(MsgState::State::ComputeSize(e));
-    instance.m_nCachedSize = n;
+size_t MsgState::MaxSize(const MsgState& instance) {
+    size_t n = 17;
+    for (const MsgState::State& e : instance.StateContent) n += 11 + MsgState::State::MaxSize(e);
     return n;
 }
 
@@ -230,8 +219,7 @@ uint8_t* MsgState::WriteTo(uint8_t* p, const MsgState& instance, const char*& sz
     p = Codec::PutVarint64(p, instance.PlayerID);
     for (const MsgState::State& e : instance.StateContent) {
         *p++ = 26;
-        p = Codec::PutVarint64(p, e.m_nCachedSize);
-        p = MsgState::State::WriteTo(p, e, szMissing);
+        p = Codec::EndNested(p, MsgState::State::WriteTo(p + 1, e, szMissing));
         if (szMissing != nullptr) return p;
     }
     return p;

@@ -71,10 +71,9 @@ MsgTalk::FORMATPARAM MsgTalk::FORMATPARAM::Deserialize(std::span<const uint8_t> 
     return instance;
 }
 
-size_t MsgTalk::FORMATPARAM::ComputeSize(const MsgTalk::FORMATPARAM& instance) {
+size_t MsgTalk::FORMATPARAM::MaxSize(const MsgTalk::FORMATPARAM& instance) {
     size_t n = 0;
-    if (instance.SzParam) n += 1 + Codec::SizeString(*instance.SzParam);
-    instance.m_nCachedSize = n;
+    if (instance.SzParam) n += 11 + instance.SzParam->size();
     return n;
 }
 
@@ -227,23 +226,12 @@ MsgTalk MsgTalk::Deserialize(std::span<const uint8_t> buffer) {
     return instance;
 }
 
-size_t MsgTalk::ComputeSize(const MsgTalk& instance) {
-    size_t n = 0;
-    if (instance.TalkerFromName) n += 1 + Codec::SizeString(*instance.TalkerFromName);
-    n += 1 + Codec::SizeInt32(static_cast<int32_t>(instance.Channel));
-    n += 1 + Codec::SizeUInt32(instance.TextAttribute);
-    n += 1 + Codec::SizeUInt32(instance.TextStyle);
-    n += 1 + Codec::SizeUInt32(instance.Time);
-    n += 1 + 1;
-    if (instance.Words) n += 1 + Codec::SizeString(*instance.Words);
-    if (instance.TalkerToName) n += 1 + Codec::SizeString(*instance.TalkerToName);
-    n += 1 + Codec::SizeUInt32(instance.WordsColor);
-    n += 1 + Codec::SizeUInt32(instance.TextColor);
-    n += 1 + Codec::SizeUInt32(instance.TalkerToUserid);
-    n += 1 + Codec::SizeUInt32(instance.TalkerFromUserid);
-    n += 1 + Codec::SizeUInt32(instance.FormatId);
-    for (const MsgTalk::FORMATPARAM& e : instance.Paramlist) n += 1 + Util::ProtoWire::LengthDelimitedSize(MsgTalk::FORMATPARAM::ComputeSize(e));
-    instance.m_nCachedSize = n;
+size_t MsgTalk::MaxSize(const MsgTalk& instance) {
+    size_t n = 61;
+    if (instance.TalkerFromName) n += 11 + instance.TalkerFromName->size();
+    if (instance.Words) n += 11 + instance.Words->size();
+    if (instance.TalkerToName) n += 11 + instance.TalkerToName->size();
+    for (const MsgTalk::FORMATPARAM& e : instance.Paramlist) n += 11 + MsgTalk::FORMATPARAM::MaxSize(e);
     return n;
 }
 
@@ -282,8 +270,7 @@ uint8_t* MsgTalk::WriteTo(uint8_t* p, const MsgTalk& instance, const char*& szMi
     p = Codec::PutVarint32(p, instance.FormatId);
     for (const MsgTalk::FORMATPARAM& e : instance.Paramlist) {
         *p++ = 114;
-        p = Codec::PutVarint64(p, e.m_nCachedSize);
-        p = MsgTalk::FORMATPARAM::WriteTo(p, e, szMissing);
+        p = Codec::EndNested(p, MsgTalk::FORMATPARAM::WriteTo(p + 1, e, szMissing));
         if (szMissing != nullptr) return p;
     }
     return p;

@@ -75,12 +75,9 @@ MsgUserAttrib::Attrib MsgUserAttrib::Attrib::Deserialize(std::span<const uint8_t
     return instance;
 }
 
-size_t MsgUserAttrib::Attrib::ComputeSize(const MsgUserAttrib::Attrib& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeInt32(static_cast<int32_t>(instance.AttributeType));
-    n += 1 + Codec::SizeUInt32(instance.AttributeData);
-    n += 1 + 4;
-    instance.m_nCachedSize = n;
+size_t MsgUserAttrib::Attrib::MaxSize(const MsgUserAttrib::Attrib& instance) {
+    (void)instance;
+    size_t n = 22;
     return n;
 }
 
@@ -175,11 +172,9 @@ MsgUserAttrib MsgUserAttrib::Deserialize(std::span<const uint8_t> buffer) {
     return instance;
 }
 
-size_t MsgUserAttrib::ComputeSize(const MsgUserAttrib& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt32(instance.IdUser);
-    for (const MsgUserAttrib::Attrib& e : instance.AttribInfo) n += 1 + Util::ProtoWire::LengthDelimitedSize(MsgUserAttrib::Attrib::ComputeSize(e));
-    instance.m_nCachedSize = n;
+size_t MsgUserAttrib::MaxSize(const MsgUserAttrib& instance) {
+    size_t n = 6;
+    for (const MsgUserAttrib::Attrib& e : instance.AttribInfo) n += 11 + MsgUserAttrib::Attrib::MaxSize(e);
     return n;
 }
 
@@ -188,8 +183,7 @@ uint8_t* MsgUserAttrib::WriteTo(uint8_t* p, const MsgUserAttrib& instance, const
     p = Codec::PutVarint32(p, instance.IdUser);
     for (const MsgUserAttrib::Attrib& e : instance.AttribInfo) {
         *p++ = 18;
-        p = Codec::PutVarint64(p, e.m_nCachedSize);
-        p = MsgUserAttrib::Attrib::WriteTo(p, e, szMissing);
+        p = Codec::EndNested(p, MsgUserAttrib::Attrib::WriteTo(p + 1, e, szMissing));
         if (szMissing != nullptr) return p;
     }
     return p;

@@ -79,13 +79,10 @@ MsgUserReconnectBaseInfo MsgUserReconnectBaseInfo::Deserialize(std::span<const u
     return instance;
 }
 
-size_t MsgUserReconnectBaseInfo::ComputeSize(const MsgUserReconnectBaseInfo& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt32(instance.IdUser);
-    n += 1 + Codec::SizeUInt32(instance.BattleTime);
-    for (const BattleBaseCampInfo& e : instance.CampInfo) n += 1 + Util::ProtoWire::LengthDelimitedSize(BattleBaseCampInfo::ComputeSize(e));
-    for (const PvpUserBattleRecord& e : instance.UserData) n += 1 + Util::ProtoWire::LengthDelimitedSize(PvpUserBattleRecord::ComputeSize(e));
-    instance.m_nCachedSize = n;
+size_t MsgUserReconnectBaseInfo::MaxSize(const MsgUserReconnectBaseInfo& instance) {
+    size_t n = 12;
+    for (const BattleBaseCampInfo& e : instance.CampInfo) n += 11 + BattleBaseCampInfo::MaxSize(e);
+    for (const PvpUserBattleRecord& e : instance.UserData) n += 11 + PvpUserBattleRecord::MaxSize(e);
     return n;
 }
 
@@ -96,14 +93,12 @@ uint8_t* MsgUserReconnectBaseInfo::WriteTo(uint8_t* p, const MsgUserReconnectBas
     p = Codec::PutVarint32(p, instance.BattleTime);
     for (const BattleBaseCampInfo& e : instance.CampInfo) {
         *p++ = 26;
-        p = Codec::PutVarint64(p, e.m_nCachedSize);
-        p = BattleBaseCampInfo::WriteTo(p, e, szMissing);
+        p = Codec::EndNested(p, BattleBaseCampInfo::WriteTo(p + 1, e, szMissing));
         if (szMissing != nullptr) return p;
     }
     for (const PvpUserBattleRecord& e : instance.UserData) {
         *p++ = 34;
-        p = Codec::PutVarint64(p, e.m_nCachedSize);
-        p = PvpUserBattleRecord::WriteTo(p, e, szMissing);
+        p = Codec::EndNested(p, PvpUserBattleRecord::WriteTo(p + 1, e, szMissing));
         if (szMissing != nullptr) return p;
     }
     return p;

@@ -75,12 +75,9 @@ MsgUserSkill::SkillInfo MsgUserSkill::SkillInfo::Deserialize(std::span<const uin
     return instance;
 }
 
-size_t MsgUserSkill::SkillInfo::ComputeSize(const MsgUserSkill::SkillInfo& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt32(instance.IdSkill);
-    n += 1 + Codec::SizeUInt32(instance.Skilllev);
-    n += 1 + Codec::SizeUInt32(instance.Data);
-    instance.m_nCachedSize = n;
+size_t MsgUserSkill::SkillInfo::MaxSize(const MsgUserSkill::SkillInfo& instance) {
+    (void)instance;
+    size_t n = 18;
     return n;
 }
 
@@ -179,12 +176,9 @@ MsgUserSkill MsgUserSkill::Deserialize(std::span<const uint8_t> buffer) {
     return instance;
 }
 
-size_t MsgUserSkill::ComputeSize(const MsgUserSkill& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeInt32(static_cast<int32_t>(instance.Action));
-    n += 1 + Codec::SizeUInt32(instance.IdUser);
-    for (const MsgUserSkill::SkillInfo& e : instance.Skill) n += 1 + Util::ProtoWire::LengthDelimitedSize(MsgUserSkill::SkillInfo::ComputeSize(e));
-    instance.m_nCachedSize = n;
+size_t MsgUserSkill::MaxSize(const MsgUserSkill& instance) {
+    size_t n = 17;
+    for (const MsgUserSkill::SkillInfo& e : instance.Skill) n += 11 + MsgUserSkill::SkillInfo::MaxSize(e);
     return n;
 }
 
@@ -195,8 +189,7 @@ uint8_t* MsgUserSkill::WriteTo(uint8_t* p, const MsgUserSkill& instance, const c
     p = Codec::PutVarint32(p, instance.IdUser);
     for (const MsgUserSkill::SkillInfo& e : instance.Skill) {
         *p++ = 26;
-        p = Codec::PutVarint64(p, e.m_nCachedSize);
-        p = MsgUserSkill::SkillInfo::WriteTo(p, e, szMissing);
+        p = Codec::EndNested(p, MsgUserSkill::SkillInfo::WriteTo(p + 1, e, szMissing));
         if (szMissing != nullptr) return p;
     }
     return p;

@@ -83,12 +83,10 @@ MsgUserToken MsgUserToken::Deserialize(std::span<const uint8_t> buffer) {
     return instance;
 }
 
-size_t MsgUserToken::ComputeSize(const MsgUserToken& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeInt32(static_cast<int32_t>(instance.Action));
-    if (instance.PsUser) n += 1 + Codec::SizeString(*instance.PsUser);
-    if (instance.Token) n += 1 + Codec::SizeString(*instance.Token);
-    instance.m_nCachedSize = n;
+size_t MsgUserToken::MaxSize(const MsgUserToken& instance) {
+    size_t n = 11;
+    if (instance.PsUser) n += 11 + instance.PsUser->size();
+    if (instance.Token) n += 11 + instance.Token->size();
     return n;
 }
 

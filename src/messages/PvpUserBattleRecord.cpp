@@ -86,15 +86,9 @@ PvpUserBattleRecord PvpUserBattleRecord::Deserialize(std::span<const uint8_t> bu
     return instance;
 }
 
-size_t PvpUserBattleRecord::ComputeSize(const PvpUserBattleRecord& instance) {
-    size_t n = 0;
-    n += 1 + Codec::SizeUInt32(instance.UserId);
-    n += 1 + Codec::SizeUInt32(instance.HeroLevel);
-    n += 1 + Codec::SizeUInt32(instance.KillNum);
-    n += 1 + Codec::SizeUInt32(instance.DieNum);
-    n += 1 + Codec::SizeUInt32(instance.AssistNum);
-    n += 1 + Codec::SizeUInt32(instance.KillSerialNum);
-    instance.m_nCachedSize = n;
+size_t PvpUserBattleRecord::MaxSize(const PvpUserBattleRecord& instance) {
+    (void)instance;
+    size_t n = 36;
     return n;
 }
 

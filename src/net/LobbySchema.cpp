@@ -150,11 +150,7 @@ const LobbySchema::Message* LobbySchema::Find(const std::string& route) const {
     return it == m_routes.end() ? nullptr : it->second;
 }
 
-const LobbySchema::Field* LobbySchema::Message::FieldByTag(uint64_t tag) const {
-    if (tag < byTag.size()) {
-        const int32_t index = byTag[static_cast<size_t>(tag)];
-        return index < 0 ? nullptr : &fields[static_cast<size_t>(index)];
-    }
+const LobbySchema::Field* LobbySchema::Message::FieldByBigTag(uint64_t tag) const {
     if (bigTags.empty() || tag < kDenseTags) {
         return nullptr;
     }

@@ -40,7 +40,14 @@ public:
         std::vector<Field> fields;    // the definition's object members, in its key order
         bool bHasMessages = false;    // "__messages" present: only then are nested values coded
         size_t nTagged = 0;           // fields reachable through "__tags" (a decoder's reserve hint)
-        const Field* FieldByTag(uint64_t tag) const;
+        const Field* FieldByTag(uint64_t tag) const {
+            if (tag < byTag.size()) {
+                const int32_t index = byTag[static_cast<size_t>(tag)];
+                return index < 0 ? nullptr : &fields[static_cast<size_t>(index)];
+            }
+            return FieldByBigTag(tag);
+        }
+        const Field* FieldByBigTag(uint64_t tag) const;  // past the dense table
         const Field* FieldByName(std::string_view name) const;
 
         std::vector<int32_t> byTag;                         // tag -> index in fields, -1 none (small tags)

@@ -28,12 +28,26 @@ std::optional<Json> MsgDecoder::decode(const std::string& route, std::span<const
     return msg;
 }
 
-bool MsgDecoder::readVarint(uint64_t& value, size_t limit) {
-    // Most keys, counts and small values are one byte.
-    if (m_offset < limit && (m_buffer[m_offset] & 0x80) == 0) {
-        value = m_buffer[m_offset++];
-        return true;
+// Forced inline: it runs for every key and value, and the compiler keeps it out of line.
+[[gnu::always_inline]] inline bool MsgDecoder::readVarint(uint64_t& value, size_t limit) {
+    // Most keys, counts and small values are one byte, most of the rest two: both stay inline.
+    if (m_offset < limit) {
+        const uint8_t b0 = m_buffer[m_offset];
+        if (b0 < 0x80) {
+            value = b0;
+            ++m_offset;
+            return true;
+        }
+        if (limit - m_offset >= 2 && m_buffer[m_offset + 1] < 0x80) {
+            value = (b0 & 0x7Fu) | (static_cast<uint64_t>(m_buffer[m_offset + 1]) << 7);
+            m_offset += 2;
+            return true;
+        }
     }
+    return readVarintSlow(value, limit);
+}
+
+bool MsgDecoder::readVarintSlow(uint64_t& value, size_t limit) {
     size_t used = 0;
     std::optional<uint64_t> v = Decoder::decodeVarint64(m_offset, m_buffer.first(limit), used);
     if (!v) {
@@ -74,6 +88,10 @@ bool MsgDecoder::decodeMsg(Json& msg, const Message& proto, size_t limit, int de
     // Fields already present, by position in the definition: a first occurrence is appended
     // without searching the object, a repeated one replaces (or extends) what is there.
     uint64_t nSeen = 0;
+    // Where the last repeated field stands in the object: the elements of a repeated message
+    // come one after another, each under its own key, and must not search the object each time.
+    const Field* pLastRepeated = nullptr;
+    size_t nLastRepeatedAt = 0;
     while (m_offset < limit) {
         uint64_t key = 0;
         if (!readVarint(key, limit)) {
@@ -93,16 +111,22 @@ bool MsgDecoder::decodeMsg(Json& msg, const Message& proto, size_t limit, int de
         nSeen |= nBit;
         if (field->option == LobbySchema::Option::Repeated) {
             Json* pArray = nullptr;
+            auto& container = static_cast<Json::object_t::Container&>(members);
             if (bFirst) {
-                pArray = &static_cast<Json::object_t::Container&>(members)
+                pArray = &container
                               .emplace_back(std::piecewise_construct, std::forward_as_tuple(field->strName),
                                             std::forward_as_tuple(Json::value_t::array))
                               .second;
+                pLastRepeated = field;
+                nLastRepeatedAt = container.size() - 1;
+            } else if (field == pLastRepeated) {
+                pArray = &container[nLastRepeatedAt].second;  // still the array: only this loop writes the object
             } else {
                 pArray = &msg[field->strName];
                 if (!pArray->is_array()) {
                     *pArray = Json::array();
                 }
+                pLastRepeated = nullptr;  // a field past the 64 tracked ones: searched each time, as before
             }
             if (!decodeArray(*pArray, *field, proto, limit, depth)) {
                 return false;
@@ -201,7 +225,39 @@ bool MsgDecoder::decodeArray(Json& array, const Field& field, const Message& pro
         }
         return true;
     }
+    if (values.empty() && proto.bHasMessages && field.pDef != nullptr) {
+        values.reserve(countRun(field.nKey, limit));
+    }
     return decodeProp(field, proto, limit, depth, append);
+}
+
+size_t MsgDecoder::countRun(uint64_t key, size_t limit) const {
+    // Each element of a repeated message is its own key and length: skim the lengths of the run
+    // that starts here, so the array is allocated once rather than doubled into place. Only a
+    // hint: whatever it misreads is read again, and refused, by the decode itself.
+    auto read = [&](size_t& offset, uint64_t& value) {
+        if (offset < limit && m_buffer[offset] < 0x80) {
+            value = m_buffer[offset++];
+            return true;
+        }
+        size_t used = 0;
+        const std::optional<uint64_t> v = Decoder::decodeVarint64(offset, m_buffer.first(limit), used);
+        if (!v) return false;
+        value = *v;
+        offset += used;
+        return true;
+    };
+    size_t nCount = 0;
+    size_t offset = m_offset;
+    uint64_t value = 0;
+    while (nCount < 1024 && read(offset, value) && value <= limit - offset) {
+        ++nCount;
+        offset += static_cast<size_t>(value);
+        if (!read(offset, value) || value != key) {
+            break;
+        }
+    }
+    return std::max<size_t>(nCount, 1);
 }
 
 }  // namespace NetDriver

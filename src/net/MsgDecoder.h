@@ -35,6 +35,8 @@ private:
     bool decodeArray(Json& array, const Field& field, const Message& proto, size_t limit, int depth);
     bool skipValue(int wireType, size_t limit);
     bool readVarint(uint64_t& value, size_t limit);
+    bool readVarintSlow(uint64_t& value, size_t limit);
+    size_t countRun(uint64_t key, size_t limit) const;  // elements of a repeated message ahead, capped
 
     std::unique_ptr<const LobbySchema> m_schema;  // the server schema, compiled; empty when given none
     std::span<const uint8_t> m_buffer;            // the body being decoded

@@ -1,4 +1,5 @@
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -37,11 +38,9 @@ constexpr int32_t DecodeZigZag32(uint32_t n) { return static_cast<int32_t>((n >>
 constexpr uint64_t EncodeZigZag64(int64_t n) { return (static_cast<uint64_t>(n) << 1) ^ static_cast<uint64_t>(n >> 63); }
 constexpr int64_t DecodeZigZag64(uint64_t n) { return static_cast<int64_t>((n >> 1) ^ (~(n & 1) + 1)); }
 
-constexpr size_t VarintSize64(uint64_t n) {
-    size_t nSize = 1;
-    while (n >= 0x80) { n >>= 7; ++nSize; }
-    return nSize;
-}
+// Seven bits a byte, from the highest set bit: (bits * 9 + 64) / 64 is bits / 7 rounded up for
+// every width from 1 to 64, without the loop whose exit the encoder mispredicts per value.
+constexpr size_t VarintSize64(uint64_t n) { return (static_cast<size_t>(std::bit_width(n | 1)) * 9 + 64) / 64; }
 constexpr size_t VarintSize32(uint32_t n) { return VarintSize64(n); }
 // int32 is written sign-extended, so every negative value takes the full ten bytes.
 constexpr size_t Int32Size(int32_t n) { return n < 0 ? kMaxVarintBytes : VarintSize32(static_cast<uint32_t>(n)); }

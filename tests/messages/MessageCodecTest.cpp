@@ -321,6 +321,20 @@ TEST(MessageCodec, DecodeRules) {
     EXPECT_EQ(MsgDamage::SerializeToBytes(neg), Hex("08 00 10 00 18 00 22 13 08 00 10 FF FF FF FF FF FF FF FF FF 01 18 00 20 00 28 00 28 00"));
     EXPECT_EQ(Decode<MsgDamage>(MsgDamage::SerializeToBytes(neg)).TargetInfo.at(0).Power, -1);
 
+    // A nested message is written before its length is known: one of 128 bytes or more moves up
+    // behind a two-byte prefix, and the fields after it follow it directly.
+    MsgLoginBSRate roster;
+    roster.Camp.emplace_back().UserName = std::string(130, 'n');
+    roster.Camp.emplace_back().Iduser = 5;
+    const Bytes rosterBytes = MsgLoginBSRate::SerializeToBytes(roster);
+    const Bytes head = Hex("08 00 10 00 18 00 20 00 2A 93 01 08 00 10 00 18 00 28 00 30 00 3A 82 01");
+    ASSERT_GT(rosterBytes.size(), head.size() + 130);
+    EXPECT_EQ(Bytes(rosterBytes.begin(), rosterBytes.begin() + static_cast<std::ptrdiff_t>(head.size())), head);
+    const MsgLoginBSRate back = Decode<MsgLoginBSRate>(rosterBytes);
+    ASSERT_EQ(back.Camp.size(), 2u);
+    EXPECT_EQ(back.Camp[0].UserName, std::string(130, 'n'));
+    EXPECT_EQ(back.Camp[1].Iduser, 5u);
+
     // An unknown length-delimited field at the end whose length runs past the body ends the
     // decode quietly and keeps what was read before it.
     EXPECT_EQ(Decode<MsgPing>(Hex("08 07 12 7F 01")).Time, 7u);

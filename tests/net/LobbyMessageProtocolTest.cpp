@@ -225,6 +225,23 @@ TEST(LobbySchemaCodec, RepeatedMessagesWriteOneKeyPerElementAndDecodeBack) {
     EXPECT_EQ(*back, msg);
 }
 
+TEST(LobbySchemaCodec, RepeatedElementsInterleavedWithOtherFieldsJoinTheirArrays) {
+    Json item = Json::object({{"n", Field("required", "int32", 1)}, {"__messages", Json::object()}, {"__tags", {{"1", "n"}}}});
+    const Json schema = Schema(Json::object({{"code", Field("optional", "uInt32", 1)},
+                                             {"items", Field("repeated", "Item", 2)},
+                                             {"ids", Field("repeated", "uInt32", 3)},
+                                             {"__messages", {{"Item", item}}}}));
+    MsgDecoder decoder(schema);
+    auto out = decoder.decode("7", Hex("120208020805120208041a010712020806" "1a0109"));
+    ASSERT_TRUE(out);
+    const Json items = Json::array({Json::object({{"n", 1}}), Json::object({{"n", 2}}), Json::object({{"n", 3}})});
+    EXPECT_EQ(*out, Json::object({{"items", items}, {"code", 5}, {"ids", Json::array({7, 9})}}));
+    // The run of elements is counted ahead to size the array; one running past the body still
+    // drops the whole message.
+    EXPECT_FALSE(decoder.decode("7", Hex("1202080212050804")));
+    EXPECT_FALSE(decoder.decode("7", Hex("120208021202")));
+}
+
 TEST(LobbySchemaCodec, DecoderStaysInsideTheBody) {
     const Json schema = Schema(Json::object({{"s", Field("optional", "string", 1)},
                                              {"v", Field("repeated", "uInt32", 2)},

@@ -217,10 +217,10 @@ def emit_class_decl(msg, indent):
     out.append("%s    // Fields from p up to pLimit; values may be read up to pEnd. Returns where parsing stopped,\n" % i)
     out.append("%s    // nullptr when a skipped value ran past pEnd.\n" % i)
     out.append("%s    static const uint8_t* ParseFields(const uint8_t* p, const uint8_t* pLimit, const uint8_t* pEnd, %s& instance);\n" % (i, q))
-    out.append("%s    static size_t ComputeSize(const %s& instance);\n" % (i, q))
-    out.append("%s    // Writes the fields; the sizes of nested elements come from the ComputeSize just before.\n" % i)
+    out.append("%s    // At least the encoded size (every varint at its longest): the space WriteTo may fill.\n" % i)
+    out.append("%s    static size_t MaxSize(const %s& instance);\n" % (i, q))
+    out.append("%s    // Writes the fields from p; returns the end of what it wrote.\n" % i)
     out.append("%s    static uint8_t* WriteTo(uint8_t* p, const %s& instance, const char*& szMissing);\n" % (i, q))
-    out.append("%s    mutable size_t m_nCachedSize = 0;  // the last ComputeSize; the encoding thread only\n" % i)
     out.append("%s};\n" % i)
     return out
 
@@ -240,11 +240,11 @@ def put_value(f, expr):
             "bool": "p = Codec::PutBool(p, %s);", "float": "p = Codec::PutFloat(p, %s);", "string": "p = Codec::PutString(p, %s);"}[f.type] % expr
 
 
-def size_value(f, expr):
+def max_size_value(f):
+    # The longest each value can be written: int32 and enumerations go out sign-extended.
     if f.kind == "enum":
-        return "Codec::SizeInt32(static_cast<int32_t>(%s))" % expr
-    return {"uint32": "Codec::SizeUInt32(%s)", "int32": "Codec::SizeInt32(%s)", "uint64": "Codec::SizeUInt64(%s)",
-            "bool": "1", "float": "4", "string": "Codec::SizeString(%s)"}[f.type].replace("%s", expr)
+        return 10
+    return {"uint32": 5, "int32": 10, "uint64": 10, "bool": 1, "float": 4}[f.type]
 
 
 def emit_class_defs(msg):
@@ -306,24 +306,29 @@ def emit_class_defs(msg):
     o.append("%s& %s::Deserialize(std::span<const uint8_t> buffer, %s& instance) {\n" % (q, q, q))
     o.append("    MyUnmanagedMemoryStream stream(buffer.data(), static_cast<int64_t>(buffer.size()));\n    return Deserialize(stream, instance);\n}\n\n")
     o.append("%s %s::Deserialize(std::span<const uint8_t> buffer) {\n    %s instance;\n    Deserialize(buffer, instance);\n    return instance;\n}\n\n" % (q, q, q))
-    # ComputeSize
-    o.append("size_t %s::ComputeSize(const %s& instance) {\n    size_t n = 0;\n" % (q, q))
+    # MaxSize: keys are one byte; a length prefix is counted at its longest, ten bytes.
+    o.append("size_t %s::MaxSize(const %s& instance) {\n" % (q, q))
+    if not any(f.label == "repeated" or f.kind == "message" or f.type == "string" for f in msg.fields):
+        o.append("    (void)instance;\n")
+    fixed = 0
+    for f in msg.fields:
+        if f.label != "repeated" and f.kind != "message" and f.type != "string":
+            fixed += 1 + max_size_value(f)
+    o.append("    size_t n = %d;\n" % fixed)
     for f in msg.fields:
         v = "instance." + f.name
         if f.label == "repeated":
             if f.kind == "message":
-                o.append("    for (const %s& e : %s) n += 1 + Util::ProtoWire::LengthDelimitedSize(%s::ComputeSize(e));\n" % (f.cpp_type, v, f.cpp_type))
+                o.append("    for (const %s& e : %s) n += 11 + %s::MaxSize(e);\n" % (f.cpp_type, v, f.cpp_type))
             elif f.type == "string":
-                o.append("    for (const std::string& e : %s) n += 1 + Codec::SizeString(e);\n" % v)
+                o.append("    for (const std::string& e : %s) n += 11 + e.size();\n" % v)
             else:
-                o.append("    for (const auto& e : %s) n += 1 + %s;\n" % (v, size_value(f, "e")))
+                o.append("    n += %s.size() * %d;\n" % (v, 1 + max_size_value(f)))
         elif f.kind == "message":
-            o.append("    n += 1 + Util::ProtoWire::LengthDelimitedSize(%s::ComputeSize(%s));\n" % (f.cpp_type, v))
+            o.append("    n += 11 + %s::MaxSize(%s);\n" % (f.cpp_type, v))
         elif f.type == "string":
-            o.append("    if (%s) n += 1 + Codec::SizeString(*%s);\n" % (v, v))
-        else:
-            o.append("    n += 1 + %s;\n" % size_value(f, v))
-    o.append("    instance.m_nCachedSize = n;\n    return n;\n}\n\n")
+            o.append("    if (%s) n += 11 + %s->size();\n" % (v, v))
+    o.append("    return n;\n}\n\n")
     # WriteTo
     unused = "" if msg.fields else "    (void)instance;\n    (void)szMissing;\n"
     o.append("uint8_t* %s::WriteTo(uint8_t* p, const %s& instance, const char*& szMissing) {\n%s" % (q, q, unused))
@@ -335,14 +340,14 @@ def emit_class_defs(msg):
         k = key_of(f)
         if f.label == "repeated":
             if f.kind == "message":
-                o.append("    for (const %s& e : %s) {\n        *p++ = %d;\n        p = Codec::PutVarint64(p, e.m_nCachedSize);\n"
-                         "        p = %s::WriteTo(p, e, szMissing);\n        if (szMissing != nullptr) return p;\n    }\n" % (f.cpp_type, v, k, f.cpp_type))
+                o.append("    for (const %s& e : %s) {\n        *p++ = %d;\n"
+                         "        p = Codec::EndNested(p, %s::WriteTo(p + 1, e, szMissing));\n        if (szMissing != nullptr) return p;\n    }\n" % (f.cpp_type, v, k, f.cpp_type))
             elif f.type == "string":
                 o.append("    for (const std::string& e : %s) {\n        *p++ = %d;\n        p = Codec::PutString(p, e);\n    }\n" % (v, k))
             else:
                 o.append("    for (const auto& e : %s) {\n        *p++ = %d;\n        %s\n    }\n" % (v, k, put_value(f, "e")))
         elif f.kind == "message":
-            o.append("    *p++ = %d;\n    p = Codec::PutVarint64(p, %s.m_nCachedSize);\n    p = %s::WriteTo(p, %s, szMissing);\n    if (szMissing != nullptr) return p;\n" % (k, v, f.cpp_type, v))
+            o.append("    *p++ = %d;\n    p = Codec::EndNested(p, %s::WriteTo(p + 1, %s, szMissing));\n    if (szMissing != nullptr) return p;\n" % (k, f.cpp_type, v))
         elif f.type == "string":
             if f.label == "required":
                 o.append("    if (!%s) {\n        szMissing = \"%s\";\n        return p;\n    }\n" % (v, f.name))
