@@ -21,12 +21,14 @@ if(MORVANE_FUZZ)
   add_link_options(-fsanitize=address)
 else()
   target_compile_options(morvane_options INTERFACE -Wall -Wextra -Werror)
-  # g++ 12's optimiser reports overlaps and overflows inside std::string and std::vector that
-  # cannot happen (its bugs 105329, 105651 and kin). They stay visible as warnings in
+  # g++ 12's optimiser reports overlaps and overflows inside std::string and std::vector, and
+  # uninitialised reads of a std::function inside a std::variant, that cannot happen (its bugs
+  # 105329, 105651, 107138 and kin). They stay visible as warnings in
   # optimised builds; the Debug build, where they do not misfire, keeps every warning an error.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(morvane_options INTERFACE
-      $<$<NOT:$<CONFIG:Debug>>:-Wno-error=restrict -Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=stringop-overread>)
+      $<$<NOT:$<CONFIG:Debug>>:-Wno-error=restrict -Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=stringop-overread
+      -Wno-error=maybe-uninitialized>)
   endif()
 endif()
 if(MORVANE_LOG STREQUAL "ALL")
