@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,6 +109,8 @@ void BM_BattleLinkRoundTrip(benchmark::State& state) {
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     to.sin_port = htons(g_ports.nUdp);
     ::connect(udp, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    const timeval recvLimit{2, 0};  // a lost datagram ends the run instead of blocking it
+    ::setsockopt(udp, SOL_SOCKET, SO_RCVTIMEO, &recvLimit, sizeof(recvLimit));
 
     // Plain ENet.
     enet_initialize();
@@ -162,17 +165,25 @@ void BM_BattleLinkRoundTrip(benchmark::State& state) {
         ++nSeq;
         auto t0 = Clock::now();
         ::send(udp, payload.data(), payload.size(), 0);
-        ::recv(udp, reply.data(), reply.size(), 0);
+        if (::recv(udp, reply.data(), reply.size(), 0) < 0) {
+            state.SkipWithError("the raw UDP echo did not come back within 2 s");
+            break;
+        }
         raw.Add(t0);
 
         t0 = Clock::now();
         enet_peer_send(peer, 0, enet_packet_create(payload.data(), payload.size(), ENET_PACKET_FLAG_RELIABLE));
         enet_host_flush(client);
-        for (bool bIn = false; !bIn;) {
+        bool bIn = false;
+        for (const auto tEnd = t0 + std::chrono::seconds(2); !bIn && Clock::now() < tEnd;) {
             if (enet_host_service(client, &ev, 100) > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE) {
                 enet_packet_destroy(ev.packet);
                 bIn = true;
             }
+        }
+        if (!bIn) {
+            state.SkipWithError("the plain ENet echo did not come back within 2 s");
+            break;
         }
         plain.Add(t0);
 
@@ -186,6 +197,10 @@ void BM_BattleLinkRoundTrip(benchmark::State& state) {
         while (nGot != nSeq && Clock::now() < tLimit) {
             conn->Tick(0.f);
             if (nGot != nSeq) std::this_thread::yield();
+        }
+        if (nGot != nSeq) {
+            state.SkipWithError("the battle stack's echo did not come back within 2 s");
+            break;
         }
         stack.Add(t0);
     }

@@ -4,13 +4,16 @@
 #include "actors/PlayerPawn.h"
 #include "messages/MsgAction.h"
 #include "messages/MsgServerDebugInfo.h"
+#include "messages/ReceiveHandlers.h"
 #include "ui/UIHelper.h"
 #include "util/Converter.h"
 #include "world/World.h"
 
 namespace GameMsg {
 
-void MsgActionRecv::Process() {
+namespace {
+
+void ApplyAction(const MsgAction& msg) {
     if (msg.Action == MsgAction::actionWillReborn) {
         Engine::World* pWorld = Engine::World::Instance();
         // Channel, controller and pawn are looked up afresh: an id the battle no longer has, or
@@ -25,7 +28,14 @@ void MsgActionRecv::Process() {
     Morvane::UI::UIHelper::ServerAction(static_cast<int32_t>(msg.Action), msg.IdUser, msg.DwData, msg.DwData2);
 }
 
+}  // namespace
+
+void MsgActionRecv::Process() {
+    ApplyAction(msg);
+    ReceiveHandlers<MsgActionRecv>::Dispatch(*this);
+}
+
 // Decoded and kept until the next Read clears it; nothing in the client shows it.
-void MsgServerDebugInfoRecv::Process() {}
+void MsgServerDebugInfoRecv::Process() { ReceiveHandlers<MsgServerDebugInfoRecv>::Dispatch(*this); }
 
 }  // namespace GameMsg

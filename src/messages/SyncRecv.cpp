@@ -9,6 +9,7 @@
 #include "messages/MsgBattleModDataSync.h"
 #include "messages/MsgUserAttrib.h"
 #include "messages/MsgUserSkill.h"
+#include "messages/ReceiveHandlers.h"
 #include "world/BattleBountyHunterGameMode.h"
 #include "world/BattleDoubleChampionGameMode.h"
 #include "world/BattleGemCollectGameMode.h"
@@ -27,9 +28,7 @@ Engine::PlayerState* CurrentStateOf(uint32_t nId) {
     return pPlayer != nullptr ? pPlayer->GetPlayerState() : nullptr;
 }
 
-}  // namespace
-
-void MsgUserAttribRecv::Process() {
+void ApplyUserAttrib(const MsgUserAttrib& msg) {
     Engine::World* pWorld = Engine::World::Instance();
     // GameAI derives from Player, so server-driven units are found here too; any other kind of
     // channel under the id is as good as none.
@@ -52,7 +51,7 @@ void MsgUserAttribRecv::Process() {
     }
 }
 
-void MsgUserSkillRecv::Process() {
+void ApplyUserSkill(const MsgUserSkill& msg) {
     if (msg.Skill.empty()) return;
     Engine::World* pWorld = Engine::World::Instance();
     // Skills always go to the local player: IdUser is not consulted.
@@ -70,7 +69,7 @@ void MsgUserSkillRecv::Process() {
     pLocal->SyncSkill();
 }
 
-void MsgBattleModDataSyncRecv::Process() {
+void ApplyBattleModDataSync(const MsgBattleModDataSync& msg) {
     Engine::World* pWorld = Engine::World::Instance();
     BattleGameMode* pMode = pWorld != nullptr ? pWorld->GetBattleGameMode() : nullptr;
     if (pMode == nullptr) return;
@@ -97,7 +96,7 @@ void MsgBattleModDataSyncRecv::Process() {
     }
 }
 
-void MsgBattleGemWinTimerRecv::Process() {
+void ApplyBattleGemWinTimer(const MsgBattleGemWinTimer& msg) {
     Engine::World* pWorld = Engine::World::Instance();
     auto* pMode = pWorld != nullptr ? dynamic_cast<BattleGemCollectGameMode*>(pWorld->GetGameMode()) : nullptr;
     if (pMode == nullptr) return;
@@ -112,6 +111,28 @@ void MsgBattleGemWinTimerRecv::Process() {
         default:
             break;
     }
+}
+
+}  // namespace
+
+void MsgUserAttribRecv::Process() {
+    ApplyUserAttrib(msg);
+    ReceiveHandlers<MsgUserAttribRecv>::Dispatch(*this);
+}
+
+void MsgUserSkillRecv::Process() {
+    ApplyUserSkill(msg);
+    ReceiveHandlers<MsgUserSkillRecv>::Dispatch(*this);
+}
+
+void MsgBattleModDataSyncRecv::Process() {
+    ApplyBattleModDataSync(msg);
+    ReceiveHandlers<MsgBattleModDataSyncRecv>::Dispatch(*this);
+}
+
+void MsgBattleGemWinTimerRecv::Process() {
+    ApplyBattleGemWinTimer(msg);
+    ReceiveHandlers<MsgBattleGemWinTimerRecv>::Dispatch(*this);
 }
 
 }  // namespace GameMsg

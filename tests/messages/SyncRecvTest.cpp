@@ -14,6 +14,7 @@
 #include "messages/MsgAction.h"
 #include "messages/MsgUserAttrib.h"
 #include "messages/MsgUserSkill.h"
+#include "messages/ReceiveHandlers.h"
 #include "net/BattleSocketEventHandler.h"
 #include "platform/lua/LuaState.h"
 #include "support/BattlePeer.h"
@@ -146,11 +147,16 @@ TEST_F(SyncRecv, EveryActionReachesTheInterface) {
         {"only the data words", {0x38, 0x0B, 0x48, 0x0C}, {"CmdServerAction(0, 0, 11, 12)"}},
         {"rebirth of nobody", {0x08, 0x63, 0x40, 0x22}, {"CmdServerAction(34, 99, 0, 0)"}},
     };
+    // A watcher (the link's latency benchmark is one) sees each action after the interface.
+    std::vector<uint32_t> lstWatched;
+    GameMsg::ReceiveHandlers<GameMsg::MsgActionRecv>::Set([&](GameMsg::MsgActionRecv& r) { lstWatched.push_back(r.msg.IdUser); });
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.szName);
         Receive(1010, c.body);
         EXPECT_EQ(Told(), c.told);
     }
+    GameMsg::ReceiveHandlers<GameMsg::MsgActionRecv>::Reset();
+    EXPECT_EQ(lstWatched, (std::vector<uint32_t>{7, 8, 0, 99}));
 }
 
 TEST_F(SyncRecv, RebirthMarkerOnlyForALivePawnOfTheId) {
