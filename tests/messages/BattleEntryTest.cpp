@@ -57,14 +57,6 @@ protected:
         ASSERT_NE(pSocket, nullptr);
         Told();
     }
-    // One packet from the server, through the handler's read path; applied in the next frame.
-    void Receive(int nId, const Bytes& body) {
-        const Bytes packet = TestSupport::BattlePeer::Frame(nId, body);
-        Battle()->BattleEventHandler()->OnRead(packet.data(), static_cast<int>(packet.size()), static_cast<uint16_t>(nId));
-        Frame();
-    }
-    template <class T>
-    void Receive(int nId, const T& msg) { Receive(nId, T::SerializeToBytes(msg)); }
 
     void Begin(uint32_t nId) {
         MsgLoginGS m;

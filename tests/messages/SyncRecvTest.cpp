@@ -56,14 +56,6 @@ protected:
         Told();
         log.Clear();
     }
-    // One packet from the server through the handler's read path, applied in the next frame.
-    void Receive(int nId, const Bytes& body) {
-        const Bytes packet = TestSupport::BattlePeer::Frame(nId, body);
-        Battle()->BattleEventHandler()->OnRead(packet.data(), static_cast<int>(packet.size()), static_cast<uint16_t>(nId));
-        Frame();
-    }
-    template <class T>
-    void Receive(int nId, const T& msg) { Receive(nId, T::SerializeToBytes(msg)); }
 
     static MsgUserAttrib Attrib(uint32_t nId, std::vector<std::pair<int, uint32_t>> lstEntries) {
         MsgUserAttrib m;

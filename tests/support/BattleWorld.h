@@ -17,12 +17,14 @@
 #include "config/ConfigMapOverview.h"
 #include "core/GameInstance.h"
 #include "net/BattleConnection.h"
+#include "net/BattleSocketEventHandler.h"
 #include "net/NetClasses.h"
 #include "net/NetSystem.h"
 #include "platform/bs/RtsPlugins.h"
 #include "platform/bs/RtsProtocol.h"
 #include "platform/engine/Time.h"
 #include "support/ActorWorld.h"
+#include "support/BattlePeer.h"
 #include "support/FakeConfigFileSource.h"
 #include "support/FakeSocket.h"
 #include "support/LogCapture.h"
@@ -126,6 +128,15 @@ protected:
         Platform::Time::AdvanceFrame(fDelta);
         Engine::GameInstance::Instance().Tick();
     }
+    // One packet from the server through the battle handler's read path, applied in the next
+    // frame.
+    static void Receive(int nId, const std::vector<uint8_t>& body) {
+        const std::vector<uint8_t> packet = TestSupport::BattlePeer::Frame(nId, body);
+        Battle()->BattleEventHandler()->OnRead(packet.data(), static_cast<int>(packet.size()), static_cast<uint16_t>(nId));
+        Frame();
+    }
+    template <class T>
+    static void Receive(int nId, const T& msg) { Receive(nId, T::SerializeToBytes(msg)); }
     // Frames until pred holds, at most nMaxFrames; the result of pred.
     template <class Pred>
     static bool FramesUntil(Pred pred, int nMaxFrames, float fDelta = 0.016f) {
