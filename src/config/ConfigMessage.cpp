@@ -91,6 +91,12 @@ size_t CountDataEntries(std::span<const uint8_t> bytes) {
     Util::ProtoReader in(bytes);
     size_t nCount = 0;
     while (!in.AtEnd()) {
+        size_t nLength = 0;
+        if (ConsumeTag<MakeTag(1, WIRETYPE_LENGTH_DELIMITED)>(in)) {
+            if (!ReadRowLength(in, nLength) || !in.SkipRawBytes(nLength)) break;
+            ++nCount;
+            continue;
+        }
         uint32_t nTag = 0;
         if (!in.ReadTag(nTag) || !in.SkipField(nTag)) break;  // the real parse reports the fault
         if (nTag == MakeTag(1, WIRETYPE_LENGTH_DELIMITED)) ++nCount;
