@@ -301,7 +301,8 @@ bool RowMessage<D>::MergeFrom(Util::ProtoReader& in) {
     if constexpr (requires { D::FieldList(); }) {
         // Writers emit the fields in number order, each at most once: one pass of inlined reads,
         // one key compare per field, takes a whole row, and the general loop takes what is left.
-        // Reading is order-independent merging, so splitting the input this way changes nothing.
+        // The pass stops at the first field it does not expect, so each field is still merged in
+        // input order, exactly as the general loop alone would merge it.
         const uint8_t* p = in.Current();
         const uint8_t* const pEnd = p + in.Remaining();
         const bool bOk = [&]<size_t... I>(std::index_sequence<I...>) {
