@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,11 +14,19 @@ namespace Config {
 class ConfigActorFacadeUnit final : public RowMessage<ConfigActorFacadeUnit> {
 public:
     static constexpr std::string_view kFullName = "Config.ConfigActorFacadeUnit";
-    static const FieldTable<ConfigActorFacadeUnit>& Fields();
 
     int32_t Id = 0;           // 1: equal to the key
     int32_t Type = 0;         // 2: not read by the client
     int32_t EnemyId = 0;      // 3: id used when the owner is not in the local hero's camp
+
+    // In number order. A compile-time list, so that parsing compiles to straight-line code per field.
+    static constexpr auto FieldList() {
+        return std::array{
+            Int32Field("Id", 1, &ConfigActorFacadeUnit::Id),
+            Int32Field("Type", 2, &ConfigActorFacadeUnit::Type),
+            Int32Field("EnemyId", 3, &ConfigActorFacadeUnit::EnemyId),
+        };
+    }
 };
 
 // Enemy variants, keyed by effect id or monster type id.

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,7 +14,6 @@ namespace Config {
 class ConfigActorsUnit final : public RowMessage<ConfigActorsUnit> {
 public:
     static constexpr std::string_view kFullName = "Config.ConfigActorsUnit";
-    static const FieldTable<ConfigActorsUnit>& Fields();
 
     int32_t Id = 0;                 // 1: facade id, equal to the key
     int32_t ActorType = 0;          // 2: ActorType of the pawn
@@ -30,6 +30,27 @@ public:
     int32_t RangeTip = 0;           // 13: range tip effect id; 0 none
     std::string ShadowPath;         // 14: shadow asset path; empty none
     int32_t ShadowSize = 0;         // 15: shadow scale, hundredths
+
+    // In number order. A compile-time list, so that parsing compiles to straight-line code per field.
+    static constexpr auto FieldList() {
+        return std::array{
+            Int32Field("Id", 1, &ConfigActorsUnit::Id),
+            Int32Field("ActorType", 2, &ConfigActorsUnit::ActorType),
+            StringField("Model", 3, &ConfigActorsUnit::Model),
+            Int32Field("ActorSize", 4, &ConfigActorsUnit::ActorSize),
+            Int32Field("ViewDistance", 5, &ConfigActorsUnit::ViewDistance),
+            Int32Field("CreateEffect", 6, &ConfigActorsUnit::CreateEffect),
+            Int32Field("CreateSound", 7, &ConfigActorsUnit::CreateSound),
+            Int32Field("DestroyEffect", 8, &ConfigActorsUnit::DestroyEffect),
+            Int32Field("DestroySound", 9, &ConfigActorsUnit::DestroySound),
+            Int32Field("LinkEffect", 10, &ConfigActorsUnit::LinkEffect),
+            Int32Field("HitType", 11, &ConfigActorsUnit::HitType),
+            Int32Field("Indicator", 12, &ConfigActorsUnit::Indicator),
+            Int32Field("RangeTip", 13, &ConfigActorsUnit::RangeTip),
+            StringField("ShadowPath", 14, &ConfigActorsUnit::ShadowPath),
+            Int32Field("ShadowSize", 15, &ConfigActorsUnit::ShadowSize),
+        };
+    }
 };
 
 // Actor looks, keyed by facade id.

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,10 +14,17 @@ namespace Config {
 class ConfigCSStringUnit final : public RowMessage<ConfigCSStringUnit> {
 public:
     static constexpr std::string_view kFullName = "Config.ConfigCSStringUnit";
-    static const FieldTable<ConfigCSStringUnit>& Fields();
 
     int32_t Id = 0;       // 1: text key, equal to the key
     std::string Text;     // 2: the text
+
+    // In number order. A compile-time list, so that parsing compiles to straight-line code per field.
+    static constexpr auto FieldList() {
+        return std::array{
+            Int32Field("Id", 1, &ConfigCSStringUnit::Id),
+            StringField("Text", 2, &ConfigCSStringUnit::Text),
+        };
+    }
 };
 
 // Client texts by key; the one table with a file per language.

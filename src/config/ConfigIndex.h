@@ -19,9 +19,9 @@ public:
     uint32_t Find(int32_t nKey) const {
         if (m_slots.empty()) return kNone;
         for (uint32_t i = Hash(nKey) & m_nMask;; i = (i + 1) & m_nMask) {
-            const uint32_t nPos = m_slots[i];
-            if (nPos == kNone) return kNone;
-            if (m_keys[i] == nKey) return nPos;
+            const Slot& s = m_slots[i];
+            if (s.nPos == kNone) return kNone;
+            if (s.nKey == nKey) return s.nPos;
         }
     }
     // The position already stored under nKey, or kNone after storing nPos under it.
@@ -34,8 +34,12 @@ private:
     }
     void Grow(size_t nSlots);
 
-    std::vector<int32_t> m_keys;    // per slot
-    std::vector<uint32_t> m_slots;  // per slot: row position, kNone when empty
+    // Key and position side by side: a probe touches one cache line, not two.
+    struct Slot {
+        int32_t nKey = 0;
+        uint32_t nPos = kNone;  // row position, kNone when empty
+    };
+    std::vector<Slot> m_slots;
     uint32_t m_nMask = 0;
     size_t m_nCount = 0;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,7 +14,6 @@ namespace Config {
 class ConfigMapUnit final : public RowMessage<ConfigMapUnit> {
 public:
     static constexpr std::string_view kFullName = "Config.ConfigMapUnit";
-    static const FieldTable<ConfigMapUnit>& Fields();
 
     int32_t Id = 0;                    // 1: cell type, equal to the key
     int32_t Type = 0;                  // 2: not read by the client
@@ -22,6 +22,19 @@ public:
     std::string Destroyfx;             // 5: destruction effect asset; empty: the default
     std::string Shadow;                // 6: shadow mesh bundle
     std::string Shadowmat;             // 7: shadow material bundle
+
+    // In number order. A compile-time list, so that parsing compiles to straight-line code per field.
+    static constexpr auto FieldList() {
+        return std::array{
+            Int32Field("Id", 1, &ConfigMapUnit::Id),
+            Int32Field("Type", 2, &ConfigMapUnit::Type),
+            RepeatedStringField("Path", 3, &ConfigMapUnit::Path),
+            StringField("Remains", 4, &ConfigMapUnit::Remains),
+            StringField("Destroyfx", 5, &ConfigMapUnit::Destroyfx),
+            StringField("Shadow", 6, &ConfigMapUnit::Shadow),
+            StringField("Shadowmat", 7, &ConfigMapUnit::Shadowmat),
+        };
+    }
 };
 
 // Map elements by mask cell type.

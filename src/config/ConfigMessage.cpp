@@ -86,11 +86,27 @@ int32_t HashBytes(std::string_view bytes) {
 
 int32_t HashInt(int32_t n) { return n; }
 
+const uint8_t* ReadInt32Long(const uint8_t* p, const uint8_t* pEnd, int32_t& nOut) {
+    Util::ProtoReader in(p, static_cast<size_t>(pEnd - p));
+    return in.ReadInt32(nOut) ? in.Current() : nullptr;
+}
+
+const uint8_t* ReadLengthLong(const uint8_t* p, const uint8_t* pEnd, size_t& nOut) {
+    Util::ProtoReader in(p, static_cast<size_t>(pEnd - p));
+    return in.ReadLength(nOut) ? in.Current() : nullptr;
+}
+
 size_t CountDataEntries(std::span<const uint8_t> bytes) {
     using namespace Util::ProtoWire;
     Util::ProtoReader in(bytes);
     size_t nCount = 0;
     while (!in.AtEnd()) {
+        size_t nLength = 0;
+        if (ConsumeTag<MakeTag(1, WIRETYPE_LENGTH_DELIMITED)>(in)) {
+            if (!ReadRowLength(in, nLength) || !in.SkipRawBytes(nLength)) break;
+            ++nCount;
+            continue;
+        }
         uint32_t nTag = 0;
         if (!in.ReadTag(nTag) || !in.SkipField(nTag)) break;  // the real parse reports the fault
         if (nTag == MakeTag(1, WIRETYPE_LENGTH_DELIMITED)) ++nCount;

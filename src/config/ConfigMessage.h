@@ -7,15 +7,16 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "util/ProtoWire.h"
 
 // The message layer of the configuration tables: proto3 rows of int32 and string fields (plus
-// one repeated field of each kind), described by one static field table per row type. The table
-// drives parsing, writing, sizes, equality, hashing, the diagnostic JSON text, the JSON reader
-// of the table tools, and field access by name for scripts.
+// one repeated field of each kind), described by one field list per row type. The list drives
+// parsing, writing, sizes, equality, hashing, the diagnostic JSON text, the JSON reader of the
+// table tools, and field access by name for scripts.
 namespace Config {
 
 // A row field's value as scripts read it by name: a number, a text, or one of the two lists.
@@ -95,7 +96,8 @@ class FieldTable {
 public:
     static constexpr uint32_t kMaxNumber = 64;  // row field numbers stay small; larger ones are unknown fields
 
-    FieldTable(std::initializer_list<FieldInfo<Row>> fields) : m_fields(fields) {
+    FieldTable(std::initializer_list<FieldInfo<Row>> fields) : FieldTable(std::span<const FieldInfo<Row>>(fields)) {}
+    explicit FieldTable(std::span<const FieldInfo<Row>> fields) : m_fields(fields.begin(), fields.end()) {
         for (const FieldInfo<Row>& f : m_fields) {
             if (f.nNumber < kMaxNumber) m_byNumber[f.nNumber] = static_cast<uint8_t>(&f - m_fields.data() + 1);
             const bool bVarint = f.eKind == FieldKind::Int32;
@@ -130,16 +132,124 @@ private:
 
 // Shared pieces of the message code, not tied to a row type.
 namespace Detail {
+// The reads of the row parser. They work on a bare position and end, which the compiler keeps
+// in registers across a whole row (a reader passed by reference is stored and reloaded at every
+// field), and decode the short forms that make up most of a table in place; the reader's own
+// varint code is too large to be inlined at every field. Each returns the position after the
+// item, or null where the ProtoReader read of the same item fails.
+const uint8_t* ReadInt32Long(const uint8_t* p, const uint8_t* pEnd, int32_t& nOut);
+const uint8_t* ReadLengthLong(const uint8_t* p, const uint8_t* pEnd, size_t& nOut);
+
+// The position after the key nTag when it comes next in its shortest form, the form every writer
+// uses, else null: a key in any other form is left for the general loop.
+template <uint32_t nTag>
+[[gnu::always_inline]] inline const uint8_t* ConsumeTag(const uint8_t* p, const uint8_t* pEnd) {
+    static_assert(nTag < 0x4000, "keys of row fields take one or two bytes");
+    if constexpr (nTag < 0x80) {
+        if (pEnd - p < 1 || p[0] != nTag) return nullptr;
+        return p + 1;
+    } else {
+        if (pEnd - p < 2 || p[0] != ((nTag & 0x7F) | 0x80) || p[1] != (nTag >> 7)) return nullptr;
+        return p + 2;
+    }
+}
+[[gnu::always_inline]] inline const uint8_t* ReadRowInt32(const uint8_t* p, const uint8_t* pEnd, int32_t& nOut) {
+    const ptrdiff_t nLeft = pEnd - p;
+    if (nLeft >= 1 && p[0] < 0x80) {
+        nOut = p[0];
+        return p + 1;
+    }
+    if (nLeft >= 2 && p[1] < 0x80) {
+        nOut = static_cast<int32_t>((p[0] & 0x7Fu) | (static_cast<uint32_t>(p[1]) << 7));
+        return p + 2;
+    }
+    if (nLeft >= 3 && p[2] < 0x80) {
+        nOut = static_cast<int32_t>((p[0] & 0x7Fu) | ((p[1] & 0x7Fu) << 7) | (static_cast<uint32_t>(p[2]) << 14));
+        return p + 3;
+    }
+    return ReadInt32Long(p, pEnd, nOut);
+}
+// A length past the end is malformed.
+[[gnu::always_inline]] inline const uint8_t* ReadRowLength(const uint8_t* p, const uint8_t* pEnd, size_t& nOut) {
+    const size_t nLeft = static_cast<size_t>(pEnd - p);
+    if (nLeft >= 1 && p[0] < 0x80 && p[0] < nLeft) {
+        nOut = p[0];
+        return p + 1;
+    }
+    if (nLeft >= 2 && p[0] >= 0x80 && p[1] < 0x80) {
+        const size_t n = (p[0] & 0x7Fu) | (static_cast<size_t>(p[1]) << 7);
+        if (n <= nLeft - 2) {
+            nOut = n;
+            return p + 2;
+        }
+    }
+    return ReadLengthLong(p, pEnd, nOut);
+}
+// The bytes stay in the input: out is a view of them.
+[[gnu::always_inline]] inline const uint8_t* ReadRowBytes(const uint8_t* p, const uint8_t* pEnd, std::string_view& out) {
+    size_t n = 0;
+    p = ReadRowLength(p, pEnd, n);
+    if (!p) return nullptr;
+    out = std::string_view(reinterpret_cast<const char*>(p), n);
+    return p + n;
+}
+// Appends the values of a packed int32 list that fills [p, pEnd); false: a value is malformed.
+inline bool MergePackedInt32(const uint8_t* p, const uint8_t* pEnd, std::vector<int32_t>& list) {
+    // One varint ends at each byte below 0x80: reserve once instead of growing the list two or
+    // three times per row.
+    size_t nCount = 0;
+    for (const uint8_t* q = p; q < pEnd; ++q) nCount += *q < 0x80;
+    list.reserve(list.size() + nCount);
+    while (p < pEnd) {
+        int32_t n = 0;
+        p = ReadRowInt32(p, pEnd, n);
+        if (!p) return false;
+        list.push_back(n);
+    }
+    return true;
+}
+
+// The same reads on a reader, for the table parsers: on failure the reader stays where it was.
+template <uint32_t nTag>
+[[gnu::always_inline]] inline bool ConsumeTag(Util::ProtoReader& in) {
+    const uint8_t* p = ConsumeTag<nTag>(in.Current(), in.Current() + in.Remaining());
+    return p && in.SkipRawBytes(static_cast<size_t>(p - in.Current()));
+}
+[[gnu::always_inline]] inline bool ReadRowInt32(Util::ProtoReader& in, int32_t& nOut) {
+    const uint8_t* p = ReadRowInt32(in.Current(), in.Current() + in.Remaining(), nOut);
+    return p && in.SkipRawBytes(static_cast<size_t>(p - in.Current()));
+}
+[[gnu::always_inline]] inline bool ReadRowLength(Util::ProtoReader& in, size_t& nOut) {
+    const uint8_t* p = ReadRowLength(in.Current(), in.Current() + in.Remaining(), nOut);
+    return p && in.SkipRawBytes(static_cast<size_t>(p - in.Current()));
+}
+[[gnu::always_inline]] inline bool ReadRowSubReader(Util::ProtoReader& in, Util::ProtoReader& sub) {
+    size_t n = 0;
+    if (!ReadRowLength(in, n)) return false;
+    sub = Util::ProtoReader(in.Current(), n);
+    return in.SkipRawBytes(n);
+}
 void AppendJsonString(std::string& strOut, std::string_view str);  // quoted, escaped, invalid UTF-8 replaced
 int32_t HashBytes(std::string_view bytes);
 int32_t HashInt(int32_t n);
 }  // namespace Detail
 
-// The generated surface of a row message, for a row class D that declares its fields and
-// `static const FieldTable<D>& Fields()` and `static constexpr std::string_view kFullName`.
+// The fields of a row class that lists them in `static constexpr auto FieldList()`.
+template <class D>
+inline constexpr auto kRowFields = D::FieldList();
+
+// The generated surface of a row message, for a row class D that declares its fields,
+// `static constexpr std::string_view kFullName` and either `static constexpr auto FieldList()`
+// (an array of FieldInfo<D>) or, for rows built at run time, `static const FieldTable<D>& Fields()`.
 template <class D>
 class RowMessage : public IConfigMessage {
 public:
+    // The run-time view of the field list: lookup by name and number.
+    static const FieldTable<D>& Fields() {
+        static const FieldTable<D> kTable{std::span<const FieldInfo<D>>(kRowFields<D>)};
+        return kTable;
+    }
+
     std::string_view FullName() const override { return D::kFullName; }
     bool MergeFrom(Util::ProtoReader& input) override;
     void WriteTo(Util::ProtoWriter& output) const override;
@@ -174,6 +284,12 @@ public:
 private:
     const D& Self() const { return static_cast<const D&>(*this); }
     D& Self() { return static_cast<D&>(*this); }
+    // The field at position I when it comes next; true when it did not come or was read, and then
+    // p moves past it; null when it is malformed.
+    template <size_t I>
+    [[gnu::always_inline]] bool MergeInOrder(const uint8_t*& p, const uint8_t* pEnd);
+    // Any order, unknown fields, unpacked lists and keys in a longer form.
+    bool MergeAnyOrder(Util::ProtoReader& input);
 
     std::string m_strUnknownFields;  // fields this row does not know, as read, written back last
 };
@@ -182,6 +298,65 @@ private:
 
 template <class D>
 bool RowMessage<D>::MergeFrom(Util::ProtoReader& in) {
+    if constexpr (requires { D::FieldList(); }) {
+        // Writers emit the fields in number order, each at most once: one pass of inlined reads,
+        // one key compare per field, takes a whole row, and the general loop takes what is left.
+        // The pass stops at the first field it does not expect, so each field is still merged in
+        // input order, exactly as the general loop alone would merge it.
+        const uint8_t* p = in.Current();
+        const uint8_t* const pEnd = p + in.Remaining();
+        const bool bOk = [&]<size_t... I>(std::index_sequence<I...>) {
+            return (MergeInOrder<I>(p, pEnd) && ...);
+        }(std::make_index_sequence<kRowFields<D>.size()>{});
+        if (!bOk) return false;
+        if (!in.SkipRawBytes(static_cast<size_t>(p - in.Current()))) return false;
+        if (in.AtEnd()) return true;
+    }
+    return MergeAnyOrder(in);
+}
+
+template <class D>
+template <size_t I>
+inline bool RowMessage<D>::MergeInOrder(const uint8_t*& p, const uint8_t* pEnd) {
+    using namespace Util::ProtoWire;
+    constexpr FieldInfo<D> f = kRowFields<D>[I];
+    // Larger numbers are unknown fields to the general loop, so they must be here too.
+    static_assert(f.nNumber > 0 && f.nNumber < FieldTable<D>::kMaxNumber);
+    D& self = Self();
+    if constexpr (f.eKind == FieldKind::Int32) {
+        const uint8_t* q = Detail::ConsumeTag<MakeTag(f.nNumber, WIRETYPE_VARINT)>(p, pEnd);
+        if (!q) return true;
+        p = Detail::ReadRowInt32(q, pEnd, self.*(f.pInt));
+        return p != nullptr;
+    } else if constexpr (f.eKind == FieldKind::String) {
+        const uint8_t* q = Detail::ConsumeTag<MakeTag(f.nNumber, WIRETYPE_LENGTH_DELIMITED)>(p, pEnd);
+        if (!q) return true;
+        std::string_view v;
+        p = Detail::ReadRowBytes(q, pEnd, v);
+        if (!p) return false;
+        (self.*(f.pStr)).assign(v.data(), v.size());
+        return true;
+    } else if constexpr (f.eKind == FieldKind::RepeatedInt32) {
+        const uint8_t* q = Detail::ConsumeTag<MakeTag(f.nNumber, WIRETYPE_LENGTH_DELIMITED)>(p, pEnd);
+        if (!q) return true;
+        std::string_view v;
+        p = Detail::ReadRowBytes(q, pEnd, v);
+        if (!p) return false;
+        const uint8_t* pList = reinterpret_cast<const uint8_t*>(v.data());
+        return Detail::MergePackedInt32(pList, pList + v.size(), self.*(f.pInts));
+    } else {
+        while (const uint8_t* q = Detail::ConsumeTag<MakeTag(f.nNumber, WIRETYPE_LENGTH_DELIMITED)>(p, pEnd)) {
+            std::string_view v;
+            p = Detail::ReadRowBytes(q, pEnd, v);
+            if (!p) return false;
+            (self.*(f.pStrs)).emplace_back(v);
+        }
+        return true;
+    }
+}
+
+template <class D>
+bool RowMessage<D>::MergeAnyOrder(Util::ProtoReader& in) {
     using namespace Util::ProtoWire;
     D& self = Self();
     const FieldTable<D>& table = D::Fields();
@@ -222,18 +397,8 @@ bool RowMessage<D>::MergeFrom(Util::ProtoReader& in) {
                     if (eType == WIRETYPE_LENGTH_DELIMITED) {
                         Util::ProtoReader packed;
                         if (!in.ReadSubReader(packed)) return false;
-                        std::vector<int32_t>& list = self.*(f->pInts);
-                        // One varint ends at each byte below 0x80: reserve once instead of
-                        // growing the list two or three times per row.
-                        size_t nCount = 0;
-                        for (const uint8_t* p = packed.Current(); p < packed.Current() + packed.Remaining(); ++p)
-                            nCount += *p < 0x80;
-                        list.reserve(list.size() + nCount);
-                        while (!packed.AtEnd()) {
-                            int32_t n = 0;
-                            if (!packed.ReadInt32(n)) return false;
-                            list.push_back(n);
-                        }
+                        const uint8_t* pList = packed.Current();
+                        if (!Detail::MergePackedInt32(pList, pList + packed.Remaining(), self.*(f->pInts))) return false;
                         continue;
                     }
                     break;

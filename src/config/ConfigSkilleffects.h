@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,7 +14,6 @@ namespace Config {
 class ConfigSkilleffectsUnit final : public RowMessage<ConfigSkilleffectsUnit> {
 public:
     static constexpr std::string_view kFullName = "Config.ConfigSkilleffectsUnit";
-    static const FieldTable<ConfigSkilleffectsUnit>& Fields();
 
     int32_t Id = 0;                // 1: effect id, equal to the key
     int32_t Type = 0;              // 2: SkillFxType
@@ -31,6 +31,28 @@ public:
     int32_t Endfx = 0;             // 14: effect id at the end; 0 none
     int32_t Endsound = 0;          // 15: sound id at the end; 0 none
     int32_t GroundedFx = 0;        // 16: bounce ball: effect id per landing; 0 none
+
+    // In number order. A compile-time list, so that parsing compiles to straight-line code per field.
+    static constexpr auto FieldList() {
+        return std::array{
+            Int32Field("Id", 1, &ConfigSkilleffectsUnit::Id),
+            Int32Field("Type", 2, &ConfigSkilleffectsUnit::Type),
+            StringField("Path", 3, &ConfigSkilleffectsUnit::Path),
+            Int32Field("Size", 4, &ConfigSkilleffectsUnit::Size),
+            StringField("ShadowPath", 5, &ConfigSkilleffectsUnit::ShadowPath),
+            Int32Field("ShadowSize", 6, &ConfigSkilleffectsUnit::ShadowSize),
+            Int32Field("Delay", 7, &ConfigSkilleffectsUnit::Delay),
+            Int32Field("Time", 8, &ConfigSkilleffectsUnit::Time),
+            Int32Field("Attach", 9, &ConfigSkilleffectsUnit::Attach),
+            StringField("Bone", 10, &ConfigSkilleffectsUnit::Bone),
+            StringField("TargetBone", 11, &ConfigSkilleffectsUnit::TargetBone),
+            Int32Field("AttchLockRot", 12, &ConfigSkilleffectsUnit::AttchLockRot),
+            Int32Field("Speed", 13, &ConfigSkilleffectsUnit::Speed),
+            Int32Field("Endfx", 14, &ConfigSkilleffectsUnit::Endfx),
+            Int32Field("Endsound", 15, &ConfigSkilleffectsUnit::Endsound),
+            Int32Field("GroundedFx", 16, &ConfigSkilleffectsUnit::GroundedFx),
+        };
+    }
 };
 
 // Effects by effect id.

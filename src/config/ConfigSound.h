@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,7 +14,6 @@ namespace Config {
 class ConfigSoundUnit final : public RowMessage<ConfigSoundUnit> {
 public:
     static constexpr std::string_view kFullName = "Config.ConfigSoundUnit";
-    static const FieldTable<ConfigSoundUnit>& Fields();
 
     int32_t Id = 0;                   // 1: sound id, equal to the key
     std::string Desc;                 // 2: authors' description
@@ -27,6 +27,24 @@ public:
     int32_t KillGroup = 0;            // 10: kill group; 0 none
     int32_t KillGroupLimit = 0;       // 11: most effects of the group at once
     int32_t KillSingleLimit = 0;      // 12: most copies at once; 0 no limit
+
+    // In number order. A compile-time list, so that parsing compiles to straight-line code per field.
+    static constexpr auto FieldList() {
+        return std::array{
+            Int32Field("Id", 1, &ConfigSoundUnit::Id),
+            StringField("Desc", 2, &ConfigSoundUnit::Desc),
+            StringField("Filename", 3, &ConfigSoundUnit::Filename),
+            Int32Field("Loop", 4, &ConfigSoundUnit::Loop),
+            Int32Field("Volume", 5, &ConfigSoundUnit::Volume),
+            Int32Field("Priority", 6, &ConfigSoundUnit::Priority),
+            Int32Field("Pitch", 7, &ConfigSoundUnit::Pitch),
+            Int32Field("StereoPan", 8, &ConfigSoundUnit::StereoPan),
+            Int32Field("ReverbZoneMix", 9, &ConfigSoundUnit::ReverbZoneMix),
+            Int32Field("KillGroup", 10, &ConfigSoundUnit::KillGroup),
+            Int32Field("KillGroupLimit", 11, &ConfigSoundUnit::KillGroupLimit),
+            Int32Field("KillSingleLimit", 12, &ConfigSoundUnit::KillSingleLimit),
+        };
+    }
 };
 
 // Sounds by sound id.

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,10 +14,17 @@ namespace Config {
 class ConfigStatesSkillTipUnit final : public RowMessage<ConfigStatesSkillTipUnit> {
 public:
     static constexpr std::string_view kFullName = "Config.ConfigStatesSkillTipUnit";
-    static const FieldTable<ConfigStatesSkillTipUnit>& Fields();
 
     int32_t Id = 0;            // 1: state id, equal to the key
     int32_t TipSkill = 0;      // 2: skill id of the tip
+
+    // In number order. A compile-time list, so that parsing compiles to straight-line code per field.
+    static constexpr auto FieldList() {
+        return std::array{
+            Int32Field("Id", 1, &ConfigStatesSkillTipUnit::Id),
+            Int32Field("TipSkill", 2, &ConfigStatesSkillTipUnit::TipSkill),
+        };
+    }
 };
 
 // State skill tips by state id.

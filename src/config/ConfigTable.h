@@ -166,9 +166,17 @@ bool ConfigMapTable<Self, Row>::MergeEntry(Util::ProtoReader& e) {
     using namespace Util::ProtoWire;
     int32_t nKey = 0;  // a missing key is 0, a missing value an empty row
     Row& row = m_data.Begin();
-    while (!e.AtEnd()) {
+    // Writers put the key, then the value: those two are read in place, anything else (another
+    // order, repeats, unknown fields) by the general loop after them, merging as it would.
+    bool bOk = true;
+    if (Detail::ConsumeTag<MakeTag(1, WIRETYPE_VARINT)>(e)) bOk = Detail::ReadRowInt32(e, nKey);
+    if (bOk && Detail::ConsumeTag<MakeTag(2, WIRETYPE_LENGTH_DELIMITED)>(e)) {
+        Util::ProtoReader value;
+        bOk = Detail::ReadRowSubReader(e, value) && row.MergeFrom(value);
+    }
+    while (bOk && !e.AtEnd()) {
         uint32_t nTag = 0;
-        bool bOk = e.ReadTag(nTag);
+        bOk = e.ReadTag(nTag);
         if (bOk) {
             if (nTag == MakeTag(1, WIRETYPE_VARINT)) {
                 bOk = e.ReadInt32(nKey);
@@ -179,10 +187,10 @@ bool ConfigMapTable<Self, Row>::MergeEntry(Util::ProtoReader& e) {
                 bOk = e.SkipField(nTag);
             }
         }
-        if (!bOk) {
-            m_data.Abort();
-            return false;
-        }
+    }
+    if (!bOk) {
+        m_data.Abort();
+        return false;
     }
     m_data.Commit(nKey);
     return true;
@@ -197,7 +205,7 @@ bool ConfigMapTable<Self, Row>::MergeFrom(Util::ProtoReader& in) {
         if (!in.ReadTag(nTag)) return false;
         if (nTag == MakeTag(1, WIRETYPE_LENGTH_DELIMITED)) {
             Util::ProtoReader entry;
-            if (!in.ReadSubReader(entry) || !MergeEntry(entry)) return false;
+            if (!Detail::ReadRowSubReader(in, entry) || !MergeEntry(entry)) return false;
             continue;
         }
         if (!in.SkipField(nTag)) return false;

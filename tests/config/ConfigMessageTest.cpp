@@ -170,6 +170,37 @@ TEST(ConfigWire, RowFieldsTable) {
         Bytes b = {0x0C};
         cases.push_back({"lone end group", b, {}, false});
     }
+    {
+        Bytes b;
+        Int(b, 1, 5);
+        Str(b, 3, "a");
+        Int(b, 1, 7);
+        cases.push_back({"an earlier field again after the others", b, sound(7, "a", 0), true});
+    }
+    {
+        Bytes b = {0x88, 0x00, 0x05, 0xA8, 0x00, 0x50};  // keys of fields 1 and 5 in two bytes
+        cases.push_back({"keys in a longer form", b, sound(5, "", 80), true});
+    }
+    {
+        Bytes b = {0x1A, 0x02, 'a', 'b'};
+        cases.push_back({"text ending exactly at the end", b, sound(0, "ab", 0), true});
+    }
+    {
+        Bytes b = {0x1A, 0x80, 0x01, 'a'};
+        cases.push_back({"two-byte text length past the end", b, {}, false});
+    }
+    {
+        Bytes b = {0x08, 0x81, 0x81};
+        cases.push_back({"number cut off in its third byte", b, {}, false});
+    }
+    {
+        Bytes b;
+        Int(b, 1, 5);
+        Str(b, 3, "voice/a");
+        Int(b, 5, 80);
+        b.push_back(0x0C);
+        cases.push_back({"damage after a whole row", b, {}, false});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.strName);
         ConfigSoundUnit row;
