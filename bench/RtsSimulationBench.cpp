@@ -66,6 +66,22 @@ void RtsUpdateTenMovers(benchmark::State& state) {
 }
 BENCHMARK(RtsUpdateTenMovers)->Unit(benchmark::kMicrosecond);
 
+// One A* corner to corner across a 256 x 256 grid per iteration.
+void FindPathAcross(benchmark::State& state, const std::vector<uint8_t>& mask, const char* szLabel) {
+    RtsSim::RtsGrid grid;
+    grid.Load(*RtsProto::ParseMask(mask.data(), mask.size()));
+    RtsSim::RtsPathFinder finder;
+    std::vector<RtsSim::Vec2> path;
+    for (auto _ : state) {
+        const bool bFound = finder.FindPath(grid, {1.5f, 1.5f}, {254.5f, 254.5f}, RtsProto::kMoverRadius, path);
+        benchmark::DoNotOptimize(bFound);
+        if (!bFound) state.SkipWithError("no path across the grid");
+    }
+    state.counters["expanded"] = finder.LastExpanded();
+    state.counters["legs"] = static_cast<double>(path.size());
+    state.SetLabel(szLabel);
+}
+
 void AStarAcross256(benchmark::State& state) {
     // Long walls every 16 columns with a gap at alternating ends: the path snakes across.
     const std::vector<uint8_t> mask = MapBytes(256, 256, [](int x, int y) -> uint8_t {
@@ -73,36 +89,13 @@ void AStarAcross256(benchmark::State& state) {
         const bool bGapAtTop = (x / 16) % 2 == 0;
         return (bGapAtTop ? y < 248 : y > 8) ? 0x41 : 0;
     });
-    RtsSim::RtsGrid grid;
-    grid.Load(*RtsProto::ParseMask(mask.data(), mask.size()));
-    RtsSim::RtsPathFinder finder;
-    std::vector<RtsSim::Vec2> path;
-    for (auto _ : state) {
-        const bool bFound = finder.FindPath(grid, {1.5f, 1.5f}, {254.5f, 254.5f}, RtsProto::kMoverRadius, path);
-        benchmark::DoNotOptimize(bFound);
-        if (!bFound) state.SkipWithError("no path across the grid");
-    }
-    state.counters["expanded"] = finder.LastExpanded();
-    state.counters["legs"] = static_cast<double>(path.size());
-    state.SetLabel("256x256 maze, corner to corner; goal: under 16 ms (one frame at 60 fps)");
+    FindPathAcross(state, mask, "256x256 maze, corner to corner; goal: under 16 ms (one frame at 60 fps)");
 }
 BENCHMARK(AStarAcross256)->Unit(benchmark::kMillisecond);
 
 void AStarAcross256Open(benchmark::State& state) {
     // Open ground with short walls and ponds, as on a battle map, corner to corner.
-    const std::vector<uint8_t> mask = MapBytes(256, 256, BattleCell);
-    RtsSim::RtsGrid grid;
-    grid.Load(*RtsProto::ParseMask(mask.data(), mask.size()));
-    RtsSim::RtsPathFinder finder;
-    std::vector<RtsSim::Vec2> path;
-    for (auto _ : state) {
-        const bool bFound = finder.FindPath(grid, {1.5f, 1.5f}, {254.5f, 254.5f}, RtsProto::kMoverRadius, path);
-        benchmark::DoNotOptimize(bFound);
-        if (!bFound) state.SkipWithError("no path across the grid");
-    }
-    state.counters["expanded"] = finder.LastExpanded();
-    state.counters["legs"] = static_cast<double>(path.size());
-    state.SetLabel("256x256 open map, corner to corner; goal: under 16 ms (one frame at 60 fps)");
+    FindPathAcross(state, MapBytes(256, 256, BattleCell), "256x256 open map, corner to corner; goal: under 16 ms (one frame at 60 fps)");
 }
 BENCHMARK(AStarAcross256Open)->Unit(benchmark::kMillisecond);
 

@@ -88,13 +88,7 @@ protected:
         ctx.netMode = mode;
         ctx.URL = Engine::FURL{"127.0.0.1", 5000, szMode, nMapID, false, 0};
         ctx.settings.lobbySocketType = TestSupport::FakeSocket::kName;
-        ctx.settings.lobbyEventHandlerType = "LobbySocketEventHandler";
-        ctx.settings.lobbySocketReceiverType = "GameLobbySocketReceiverFactory";
-        ctx.settings.lobbySocketSenderType = "GameLobbySocketSenderFactory";
         ctx.settings.battleSocketType = TestSupport::FakeSocket::kName;
-        ctx.settings.battleEventHandlerType = "BattleSocketEventHandler";
-        ctx.settings.battleSocketReceiverType = "GameBattleSocketReceiverFactory";
-        ctx.settings.battleSocketSenderType = "GameBattleSocketSenderFactory";
         Engine::GameInstance::Instance().SwitchWorld(ctx);
         Engine::World* pWorld = World();
         if (pWorld != nullptr) pWorld->SetModelRequester(models.Requester());

@@ -90,13 +90,6 @@ protected:
         ctx.directBattleSettings = Engine::WorldSettingsDirectBattle{0, kMapID, 200101, 100101, 1};
         ctx.URL = Engine::FURL{"127.0.0.1", nPort, "BattleGameMode", kMapID, false, 0};
         ctx.settings.lobbySocketType = TestSupport::FakeSocket::kName;
-        ctx.settings.lobbyEventHandlerType = "LobbySocketEventHandler";
-        ctx.settings.lobbySocketReceiverType = "GameLobbySocketReceiverFactory";
-        ctx.settings.lobbySocketSenderType = "GameLobbySocketSenderFactory";
-        ctx.settings.battleSocketType = "RakNetUDP";
-        ctx.settings.battleEventHandlerType = "BattleSocketEventHandler";
-        ctx.settings.battleSocketReceiverType = "GameBattleSocketReceiverFactory";
-        ctx.settings.battleSocketSenderType = "GameBattleSocketSenderFactory";
         Engine::GameInstance::Instance().SwitchWorld(ctx);
         if (World() == nullptr || Battle() == nullptr) {
             ADD_FAILURE() << "no battle world";

@@ -9,6 +9,7 @@
 
 #include "support/LuaUI.h"
 #include "core/TimerManager.h"
+#include "core/GameInstance.h"
 #include "core/WorldContext.h"
 #include "messages/MsgDamage.h"
 #include "messages/ReceiveHandlers.h"
@@ -93,19 +94,12 @@ protected:
         m_strFog = m_dir.Write("mapmask/common.fog", Bytes(RtsProto::WriteFog()));
         ASSERT_TRUE(m_peer.Start(MORVANE_BATTLE_PEER_PATH, {"--authority", m_strMask, "--timeout-ms", "120000"})) << m_peer.Error();
 
-        Engine::WorldContext ctx;
+        Engine::WorldContext ctx = Engine::GameInstance::DefaultWorldContext();
         ctx.worldType = Engine::WorldType::Battle;
         ctx.netMode = Engine::NetMode::NM_SERVER;
         ctx.URL.host = "127.0.0.1";
         ctx.URL.port = m_peer.Port();
         ctx.settings.lobbySocketType = TestSupport::FakeSocket::kName;
-        ctx.settings.lobbyEventHandlerType = "LobbySocketEventHandler";
-        ctx.settings.lobbySocketReceiverType = "GameLobbySocketReceiverFactory";
-        ctx.settings.lobbySocketSenderType = "GameLobbySocketSenderFactory";
-        ctx.settings.battleSocketType = "RakNetUDP";
-        ctx.settings.battleEventHandlerType = "BattleSocketEventHandler";
-        ctx.settings.battleSocketReceiverType = "GameBattleSocketReceiverFactory";
-        ctx.settings.battleSocketSenderType = "GameBattleSocketSenderFactory";
         m_world = std::make_unique<Engine::World>(ctx);
         m_world->InitWorld();
         m_pConn = m_world->GetNetSystem()->GetBattleConnection();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/LuaUI.h"
+#include "core/GameInstance.h"
 #include "core/WorldContext.h"
 #include "net/BattleConnection.h"
 #include "net/BattleSocketEventHandler.h"
@@ -51,19 +52,13 @@ protected:
         Morvane::Test::LuaUI::Instance().ResetForTest();
     }
     void MakeWorld(Engine::NetMode mode) {
-        Engine::WorldContext ctx;
+        Engine::WorldContext ctx = Engine::GameInstance::DefaultWorldContext();
         ctx.worldType = Engine::WorldType::Battle;
         ctx.netMode = mode;
         ctx.URL.host = "127.0.0.1";
         ctx.URL.port = 5000;
         ctx.settings.lobbySocketType = FakeSocket::kName;
-        ctx.settings.lobbyEventHandlerType = "LobbySocketEventHandler";
-        ctx.settings.lobbySocketReceiverType = "GameLobbySocketReceiverFactory";
-        ctx.settings.lobbySocketSenderType = "GameLobbySocketSenderFactory";
         ctx.settings.battleSocketType = FakeSocket::kName;
-        ctx.settings.battleEventHandlerType = "BattleSocketEventHandler";
-        ctx.settings.battleSocketReceiverType = "GameBattleSocketReceiverFactory";
-        ctx.settings.battleSocketSenderType = "GameBattleSocketSenderFactory";
         m_world = std::make_unique<Engine::World>(ctx);
         m_world->InitWorld();
     }
