@@ -87,6 +87,10 @@ protected:
         ctx.worldType = Engine::WorldType::Battle;
         ctx.netMode = mode;
         ctx.URL = Engine::FURL{"127.0.0.1", 5000, szMode, nMapID, false, 0};
+        return EnterContext(ctx);
+    }
+    // Switches to the world of ctx with both links on fake sockets and models from the fixture.
+    Engine::World* EnterContext(Engine::WorldContext ctx) {
         ctx.settings.lobbySocketType = TestSupport::FakeSocket::kName;
         ctx.settings.battleSocketType = TestSupport::FakeSocket::kName;
         Engine::GameInstance::Instance().SwitchWorld(ctx);

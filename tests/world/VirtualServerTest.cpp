@@ -85,12 +85,7 @@ protected:
         VS().Begin();
         Engine::WorldContext ctx = Engine::GameInstance::NewbieGuideWorldContext(0, kMapID, 200101, 100101, 0);
         ctx.URL.gameType = "BattleGameMode";
-        ctx.settings.lobbySocketType = TestSupport::FakeSocket::kName;
-        ctx.settings.battleSocketType = TestSupport::FakeSocket::kName;
-        Engine::GameInstance::Instance().SwitchWorld(ctx);
-        Engine::World* pWorld = World();
-        if (pWorld != nullptr) pWorld->SetModelRequester(models.Requester());
-        return pWorld;
+        return EnterContext(ctx);
     }
     // A player of the script; the first one made is the local player.
     static uint32_t Player(uint32_t nCamp, const Vector3& pos, uint32_t nLife = 1000) {
