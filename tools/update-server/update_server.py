@@ -105,6 +105,16 @@ class Handler(BaseHTTPRequestHandler):
 
     # -- helpers --
     def _send(self, status, body, headers=None, length=True, fault=None, range_text=""):
+        # Logged before a byte leaves: a client that has its answer may ask for the log at once,
+        # on another connection that another thread serves.
+        sent = 0
+        if self.command != "HEAD" and body:
+            if fault and fault["kind"] == "cut":
+                sent = min(max(0, int(fault["value"] or 0)), len(body))
+            else:
+                sent = len(body)
+        self.state.record({"method": self.command, "path": self.path_only, "range": range_text,
+                           "status": status, "sent": sent})
         self.send_response(status)
         for k, v in (headers or {}).items():
             self.send_header(k, v)
@@ -116,13 +126,10 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Connection", "close")
             self.close_connection = True
         self.end_headers()
-        sent = 0
         if self.command != "HEAD" and body:
             if fault and fault["kind"] == "cut":
-                n = max(0, int(fault["value"] or 0))
-                self.wfile.write(body[:n])
+                self.wfile.write(body[:sent])
                 self.wfile.flush()
-                sent = min(n, len(body))
                 self.close_connection = True
             elif fault and fault["kind"] == "stall_body":
                 n = max(0, int(fault["value"] or 0))
@@ -133,12 +140,8 @@ class Handler(BaseHTTPRequestHandler):
                     self.wfile.write(body[n:])
                 except OSError:
                     pass
-                sent = len(body)
             else:
                 self.wfile.write(body)
-                sent = len(body)
-        self.state.record({"method": self.command, "path": self.path_only, "range": range_text,
-                           "status": status, "sent": sent})
 
     def _read_body(self):
         n = int(self.headers.get("Content-Length") or 0)
