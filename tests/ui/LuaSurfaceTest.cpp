@@ -15,9 +15,11 @@
 #include "actors/AnimatorComponent.h"
 #include "actors/Pawn.h"
 #include "actors/PlayerCameraManager.h"
+#include "actors/Player.h"
 #include "actors/PlayerController.h"
 #include "actors/SkillHandler.h"
 #include "actors/SkillIndicator.h"
+#include "config/ConfigSkilleffects.h"
 #include "config/ConfigSkills.h"
 #include "core/GameInstance.h"
 #include "core/LocalDataManager.h"
@@ -37,6 +39,7 @@
 #include "ui/LuaExports.h"
 #include "ui/SDKInterface.h"
 #include "util/Utils.h"
+#include "world/GamePlayerState.h"
 #include "world/VirtualServer.h"
 
 namespace {
@@ -75,6 +78,14 @@ protected:
             skills.Data().Set(row.Id, row);
         }
         tables.Files().Put("Configs/ConfigSkills.bin", skills.ToBytes());
+        Config::ConfigSkilleffects effects;
+        for (int nId : {7001, 7002}) {
+            Config::ConfigSkilleffectsUnit row;
+            row.Id = nId;
+            row.Path = "Effect/Glow" + std::to_string(nId);
+            effects.Data().Set(row.Id, row);
+        }
+        tables.Files().Put("Configs/ConfigSkilleffects.bin", effects.ToBytes());
         Morvane::UI::LuaExports::ExportAll(State());
         ASSERT_TRUE(State().DoString(kPrelude, "prelude").bOk);
     }
@@ -125,6 +136,11 @@ protected:
         return n;
     }
     size_t nFailA = 0, nFailB = 0;
+    size_t ModelAsked(const std::string& strPart) const {
+        size_t n = 0;
+        for (const auto& r : models.requests) n += r.strName.find(strPart) != std::string::npos ? 1 : 0;
+        return n;
+    }
 };
 
 // One row: a name, the script that uses it (returning true when what the script saw is right),
@@ -448,6 +464,9 @@ TEST_F(LuaSurface, EveryOpenNameWorksFromAScriptInsideTheWorld) {
     ASSERT_TRUE(nMonster && *nMonster != 0);
     const std::string strMonster = std::to_string(*nMonster);
     AnswerModels();
+    auto* pLocalState = dynamic_cast<Engine::GamePlayerState*>(pLocal->GetPlayer()->GetPlayerState());
+    ASSERT_NE(pLocalState, nullptr);
+    pLocalState->BigSkillAngryMax = 50;
     const std::vector<Row> kTutorial = {
         {"participant reads", "local p = UI.GetPlayerPosByID(" + strId + ") return UI.GetLocalPlayerID() == " + strId +
                                   " and UI.GetPlayerStateByID(" + strId + ").Name == 'Ann' and UI.GetGamePlayerStateByID(" + strId +
@@ -462,8 +481,11 @@ TEST_F(LuaSurface, EveryOpenNameWorksFromAScriptInsideTheWorld) {
          [&] { EXPECT_EQ(pLocal->CurIndicatorIndex(), -1); }},
         {"locks", "UI.NewbieGuideLockMove(true); UI.NewbieGuideLockAttack(true); UI.NewbieGuideLockMorvaneAngerAttack(true); return true",
          [&] { EXPECT_TRUE(vs.IsMoveLocked()); EXPECT_TRUE(vs.IsAttackLocked()); EXPECT_TRUE(vs.IsAngerLocked()); }},
-        {"joystick move", "UI.NewbieGuideLockMove(false); UI.JoystickOnMove(1, 0); UI.JoystickOnMoveEnd(); return true", nullptr},
-        {"NewbieGuideMorvaneAngerFull", "UI.NewbieGuideMorvaneAngerFull(); return true", nullptr},
+        {"JoystickOnMove", "UI.NewbieGuideLockMove(false); UI.JoystickOnMove(1, 0); return true",
+         [&] { EXPECT_TRUE(vs.IsLocalPlayerJoystickMove()); EXPECT_GT(vs.JoystickMoveX(), 0.f); }},
+        {"JoystickOnMoveEnd", "UI.JoystickOnMoveEnd(); return true", [&] { EXPECT_FALSE(vs.IsLocalPlayerJoystickMove()); }},
+        {"NewbieGuideMorvaneAngerFull", "UI.NewbieGuideMorvaneAngerFull(); return true",
+         [&] { EXPECT_FLOAT_EQ(pLocal->GetPlayer()->GetPlayerState()->GetAttribute(Engine::GamePlayerState::kAttrAngry), 50.f); }},
         {"NewbieGuideMoveToTargetPos", "UI.NewbieGuideMoveToTargetPos(5, 6, 0.5, false); return true", [&] { EXPECT_TRUE(vs.HasGuideTarget()); }},
         {"NewbieGuideCastSkillDamage", "UI.NewbieGuideCastSkillDamage(" + strMonster + ", " + strId + ", 81000101, 30); return true",
          [&] { EXPECT_GE(vs.DamageCount(), 1u); }},
@@ -484,8 +506,9 @@ TEST_F(LuaSurface, EveryOpenNameWorksFromAScriptInsideTheWorld) {
          }},
         {"NewbieGuideTargetMoveToPos", "UI.NewbieGuideTargetMoveToPos(" + strMonster + ", {x = 6, y = 0, z = 6}, 0.1, function(n) note('moved', n) end) return true",
          [&] { EXPECT_TRUE(Pump([&] { return True("return got[#got] == 'moved," + strMonster + "'"); })); }},
-        {"PlaySceneEffectInPlayer", "UI.PlaySceneEffectInPlayer(7001, " + strId + "); UI.PlaySceneEffectInPos(7001, {1, 0, 1}, {0, 0, 0, 1}); return true",
-         nullptr},
+        {"PlaySceneEffectInPlayer", "UI.PlaySceneEffectInPlayer(7001, " + strId + "); UI.PlaySceneEffectInPlayer(7002, -1); return true",
+         [&] { EXPECT_EQ(ModelAsked("Glow7001"), 1u); EXPECT_EQ(ModelAsked("Glow7002"), 0u) << "no such player: nothing"; }},
+        {"PlaySceneEffectInPos", "UI.PlaySceneEffectInPos(7002, {1, 0, 1}, {0, 0, 0, 1}); return true", [&] { EXPECT_EQ(ModelAsked("Glow7002"), 1u); }},
         {"NewbieGuideRemoveActor", "UI.NewbieGuideRemoveActor(" + strMonster + "); return UI.GetPlayerStateByID(" + strMonster + ") == nil",
          [&] { EXPECT_EQ(World()->GetActorChannel(static_cast<uint32_t>(*nMonster)), nullptr); }},
         {"NewbieGuideEndBattle", "UI.NewbieGuideEndBattle(); return true", [&] { EXPECT_FALSE(vs.IsRunning()); }},
