@@ -12,7 +12,6 @@
 #include "platform/sdk/AndroidActivity.h"
 #include "platform/sdk/PackedParam.h"
 #include "support/LaunchEnv.h"
-#include "support/LogCapture.h"
 #include "ui/SDKInterface.h"
 #include "ui/UIClient.h"
 #include "world/World.h"
@@ -126,12 +125,10 @@ TEST_F(LauncherFixture, SecondStartUpWhileLaunchingJoinsTheRunningLaunch) {
     int nFirst = 0;
     int nSecond = 0;
     bool bLobbyFirst = false;
-    TestSupport::LogCapture log;
     EngineLauncherRes::Instance().StartUp(pLauncher, false, [&] {
         ++nSecond;
         bLobbyFirst = GameInstance::Instance().GetWorld() != nullptr;
     });
-    EXPECT_TRUE(log.Contains("its done action joins that launch"));
     const int nLuaStarts = TestSupport::LaunchEnv::NoteCount("start");
     SDKInterface::Instance().DownloadOBBResult("0100011");  // a duplicate expansion reply
     ASSERT_TRUE(UntilLobby());

@@ -535,6 +535,7 @@ TEST_F(LuaSurface, EveryOpenNameWorksFromAScriptInsideTheWorld) {
 
 // A wrong argument to any of them is a Lua error that names what was wrong; the client goes on.
 TEST_F(LuaSurface, WrongArgumentsAreLuaErrorsWithAMessage) {
+    GameInstance::Instance();  // the settings store
     struct Case { const char* szCall; const char* szMessage; };
     const Case kCases[] = {
         {"UI.GetPlayerPosByID('x')", "number expected"},
