@@ -1,5 +1,6 @@
 #include "actors/Actor.h"
 
+#include "actors/ViewInfo.h"
 #include "world/World.h"
 
 namespace Engine {
@@ -23,8 +24,8 @@ OwnerToken Actor::TimerToken() const {
     return OwnerToken(m_pLife);
 }
 
-void Actor::CalcCamera(float /*fDeltaSeconds*/, ViewInfo& /*outView*/) {
-    // The view record belongs to the camera manager; actors with a view override this.
+void Actor::CalcCamera(float /*fDeltaSeconds*/, ViewInfo& outView) {
+    GetActorEyesViewPoint(outView.location, outView.rotation);
 }
 
 void Actor::GetActorEyesViewPoint(Platform::Vector3& pos, Platform::Quaternion& rot) const {

@@ -195,7 +195,10 @@ void EngineLauncherRes::SetStep(LaunchStep eStep) {
 
 void EngineLauncherRes::StartUp(Platform::Component* pHost, bool bReStartUp, DoneAction action) {
     if (m_bLaunching) {
-        MLOG_WARN("EngineLauncherRes: StartUp ignored, a launch is already running");
+        // Done actions accumulate, but the running chain is not started over: a second pass of
+        // the steps would start the SDK and the Lua interface twice under the first pass.
+        if (action) m_lstActionDone.push_back(std::move(action));
+        MLOG_WARN("EngineLauncherRes: StartUp while a launch is running: its done action joins that launch");
         return;
     }
     m_bLaunching = true;

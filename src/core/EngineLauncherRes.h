@@ -53,8 +53,8 @@ public:
 
     // Preparation, then the steps. pHost (the entry object) runs the multi-frame steps; without
     // one the first-run copy never reports and the update check ends in its retry window.
-    // A StartUp while a launch is still running is ignored, with a warning: a duplicate
-    // expansion-file reply would otherwise start a second chain.
+    // A StartUp while a launch is still running adds its done action to the pending ones and
+    // starts nothing (logged): a duplicate expansion-file reply must not start a second chain.
     void StartUp(Platform::Component* pHost, bool bReStartUp, DoneAction action);
     void CleanUp();           // before a restart: interface, world, resources, tables
     void InitUIBackstage();   // interface toolkit set-up and a fresh launch interface

@@ -219,19 +219,14 @@ void LobbySocketEventHandler::DispatchBatch(const Message& msg) {
             MLOG_ERROR_FMT("Lobby batch element with id {0} skipped", nId);
             continue;
         }
-        Json obj = nullptr;
-        if (data->is_object()) {
-            obj = *data;
-        } else if (data->is_string()) {
-            const std::string& text = data->get_ref<const std::string&>();
-            obj = ParseObject(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-        }
-        if (!obj.is_object()) {
+        // The element's value is taken as it stands: a JSON string is a string, even when its
+        // text would parse as an object, so it gives no object.
+        if (!data->is_object()) {
             MLOG_ERROR_FMT("Lobby batch element {0} without an object skipped", nId);
             continue;
         }
         BaseStructRecv envelope(static_cast<int>(nId));
-        envelope.SetObj(std::move(obj));
+        envelope.SetObj(*data);
         Dispatch(static_cast<int>(nId), envelope);
     }
 }

@@ -41,6 +41,7 @@ void LuaExports::ExportAll(Platform::Lua::LuaState& state) {
         {"ConfigRows", &LuaExportsBuiltin::ExportConfigRows},
         {"VersionManager", &LuaExportsBuiltin::ExportVersionManager},
         {"Utils", &LuaExportsBuiltin::ExportUtils},
+        {"LocalDataManager", &LuaExportsBuiltin::ExportSettings},
         {"UIInterface", &UIInterface::Export},
         {"SDKInterface", &SDKInterface::Export},
     };

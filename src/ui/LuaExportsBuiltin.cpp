@@ -1,6 +1,11 @@
 #include "ui/LuaExportsBuiltin.h"
 
+#include <cfloat>
+#include <cmath>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "config/ConfigActorFacade.h"
 #include "config/ConfigActorSkin.h"
@@ -15,9 +20,14 @@
 #include "config/ConfigSound.h"
 #include "config/ConfigStates.h"
 #include "config/ConfigStatesSkillTip.h"
+#include "core/LocalDataManager.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Shader.h"
+#include "platform/engine/Transform.h"
 #include "platform/lua/LuaState.h"
 #include "resources/VersionManager.h"
+#include "ui/LuaEngineTypes.h"
 #include "ui/LuaManager.h"
 #include "util/Utils.h"
 
@@ -103,12 +113,6 @@ template <class Row> void ExportRow(Lua::LuaState& state) {
         })
         .Indexer([pState](RowHandle<Row>& self, Lua::LuaArgs& a) { return GetRowField<Row>(*pState, self, a); },
                  [](RowHandle<Row>& self, Lua::LuaArgs& a) { return SetRowField<Row>(self, a); });
-}
-
-int32_t ArgInt32(Lua::LuaArgs& a, int n) {
-    const int64_t v = a.Int(n);
-    if (v < INT32_MIN || v > INT32_MAX) throw Lua::LuaArgError("argument #" + std::to_string(n) + " out of int32 range");
-    return static_cast<int32_t>(v);
 }
 
 }  // namespace
@@ -245,32 +249,127 @@ void LuaExportsBuiltin::ExportVersionManager(Lua::LuaState& state) {
     Setter("SetstrAppStoreURL", [](const std::string& s) { VersionManager::Instance().SetstrAppStoreURL(s); });
 }
 
+namespace {
+
+constexpr const char* kXmlClass = "Morvane.UI.XML";
+constexpr const char* kShaderClass = "Morvane.UI.Shader";
+
+// An element of a parsed XML document for a script: the document stays alive while any of its
+// elements is held.
+struct XmlHandle {
+    std::shared_ptr<pugi::xml_document> pDoc;
+    pugi::xml_node node;
+};
+
+Lua::LuaValue PushXml(Lua::LuaState& state, std::shared_ptr<pugi::xml_document> pDoc, pugi::xml_node node) {
+    if (!node) return {};
+    return Lua::LuaValue(state.NewObject(kXmlClass, std::make_shared<XmlHandle>(XmlHandle{std::move(pDoc), node})));
+}
+
+XmlHandle* ArgXml(Lua::LuaArgs& a, int n) {
+    const Lua::LuaValue v = a.Get(n);
+    const Lua::LuaRef* pRef = v.AsRef();
+    if (pRef == nullptr || pRef->IsTable() || pRef->IsFunction()) return nullptr;
+    return a.Object<XmlHandle>(n);
+}
+
+// A JSON object handed in as its text, the form lobby messages reach the scripts in. Text that
+// is not a JSON object reads as an empty object, as a missing member does.
+nlohmann::json ArgJsonObject(Lua::LuaArgs& a, int n) {
+    nlohmann::json obj = nlohmann::json::parse(a.String(n), nullptr, false);
+    return obj.is_object() ? obj : nlohmann::json::object();
+}
+
+char ArgSplitChar(Lua::LuaArgs& a, int n) {
+    const std::string str = a.String(n);
+    if (str.size() != 1) throw Lua::LuaArgError("bad argument #" + std::to_string(n) + " to '" + a.Function() + "' (one split character expected)");
+    return str[0];
+}
+
+// (src, char [, key, value]) -> found, key, value: the two outputs start from what the script
+// passed, as an empty side leaves them as they were.
+template <bool (*Split)(std::string_view, char, std::string&, std::string&)> Lua::LuaValues SplitLua(Lua::LuaArgs& a) {
+    const std::string strSrc = a.String(1);
+    const char ch = ArgSplitChar(a, 2);
+    std::string strKey = a.Get(3).IsNil() ? std::string() : a.String(3);
+    std::string strValue = a.Get(4).IsNil() ? std::string() : a.String(4);
+    const bool bOk = Split(strSrc, ch, strKey, strValue);
+    return Lua::LuaValues{Lua::LuaValue(bOk), Lua::LuaValue(strKey), Lua::LuaValue(strValue)};
+}
+
+// Bytes from a script: a string, or nil for null.
+std::optional<std::vector<uint8_t>> ArgBytes(Lua::LuaArgs& a, int n) {
+    if (a.Get(n).IsNil()) return std::nullopt;
+    const std::string str = a.String(n);
+    return std::vector<uint8_t>(str.begin(), str.end());
+}
+
+}  // namespace
+
 void LuaExportsBuiltin::ExportUtils(Lua::LuaState& state) {
     using Util::Utils;
     const std::string k = "Morvane.UI.Utils.";
-    state.RegisterFunction(k + "GetInt", [](Lua::LuaArgs& a) { return Lua::LuaValues{Lua::LuaValue(Utils::GetInt(a.String(1)))}; });
+    Lua::LuaState* pState = &state;  // the functions live in this state and die with it
+    LuaEngineTypes::DefineVectors(state);
+    state.RegisterClass<XmlHandle>(kXmlClass)
+        .Method("GetNode", [pState](XmlHandle& self, Lua::LuaArgs& a) {
+            return Lua::LuaValues{PushXml(*pState, self.pDoc, self.node.child(a.String(1).c_str()))};
+        })
+        .Indexer([](XmlHandle& self, Lua::LuaArgs& a) {
+            const std::string strKey = a.Get(1).AsString().value_or(std::string());
+            if (strKey == "name") return Lua::LuaValues{Lua::LuaValue(std::string(self.node.name()))};
+            if (strKey == "text") return Lua::LuaValues{Lua::LuaValue(std::string(self.node.text().get()))};
+            return Lua::LuaValues{Lua::LuaValue()};
+        }, nullptr);
+    state.RegisterClass<Platform::Shader>(kShaderClass).Indexer([](Platform::Shader& self, Lua::LuaArgs& a) {
+        if (a.Get(1).AsString() == std::optional<std::string>("name")) return Lua::LuaValues{Lua::LuaValue(self.name())};
+        return Lua::LuaValues{Lua::LuaValue()};
+    }, nullptr);
+
+    // -- text, XML, JSON and argument reads; one name each, told apart by what the script passes --
+    // GetInt(text) | GetInt(xml, name) | GetInt(any, pos): argument pos of this very call.
+    state.RegisterFunction(k + "GetInt", [](Lua::LuaArgs& a) {
+        if (a.Count() <= 1) return Lua::LuaValues{Lua::LuaValue(Utils::GetInt(a.String(1)))};
+        if (XmlHandle* p = ArgXml(a, 1)) return Lua::LuaValues{Lua::LuaValue(Utils::GetInt(p->node, a.String(2).c_str()))};
+        if (a.Get(2).AsNumber()) return Lua::LuaValues{Lua::LuaValue(Utils::GetInt(a, Utils::GetInt(a, 2)))};
+        throw Lua::LuaArgError("bad argument #2 to '" + a.Function() + "' (argument position expected)");
+    });
+    // GetString(xml, name) | GetString(json text, key) | GetString(any, pos).
+    state.RegisterFunction(k + "GetString", [](Lua::LuaArgs& a) {
+        if (XmlHandle* p = ArgXml(a, 1)) return Lua::LuaValues{Lua::LuaValue(Utils::GetString(p->node, a.String(2).c_str()))};
+        if (a.Get(1).AsString() && a.Get(2).AsString()) return Lua::LuaValues{Lua::LuaValue(Utils::GetString(ArgJsonObject(a, 1), a.String(2)))};
+        if (a.Get(2).AsNumber()) return Lua::LuaValues{Lua::LuaValue(Utils::GetString(a, Utils::GetInt(a, 2)))};
+        throw Lua::LuaArgError("bad argument #1 to '" + a.Function() + "' (XML node, JSON text or argument position expected)");
+    });
     state.RegisterFunction(k + "GetUInt", [](Lua::LuaArgs& a) { return Lua::LuaValues{Lua::LuaValue(Utils::GetUInt(a.String(1)))}; });
     state.RegisterFunction(k + "GetLong", [](Lua::LuaArgs& a) { return Lua::LuaValues{Lua::LuaValue(static_cast<long long>(Utils::GetLong(a.String(1))))}; });
     state.RegisterFunction(k + "GetFloat", [](Lua::LuaArgs& a) { return Lua::LuaValues{Lua::LuaValue(Utils::GetFloat(a.String(1)))}; });
+    // GetBool(text or nil) | GetBool(json text, key).
     state.RegisterFunction(k + "GetBool", [](Lua::LuaArgs& a) {
+        if (a.Count() >= 2) return Lua::LuaValues{Lua::LuaValue(Utils::GetBool(ArgJsonObject(a, 1), a.String(2)))};
         if (a.Get(1).IsNil()) return Lua::LuaValues{Lua::LuaValue(false)};
         return Lua::LuaValues{Lua::LuaValue(Utils::GetBool(std::string_view(a.String(1))))};
     });
-    state.RegisterFunction(k + "GetSplitStringByLast", [](Lua::LuaArgs& a) {
-        const std::string strSrc = a.String(1);
-        const std::string strSplit = a.String(2);
-        if (strSplit.size() != 1) throw Lua::LuaArgError("GetSplitStringByLast: one split character expected");
-        std::string strKey, strValue;
-        const bool bOk = Utils::GetSplitStringByLast(strSrc, strSplit[0], strKey, strValue);
-        return Lua::LuaValues{Lua::LuaValue(bOk), Lua::LuaValue(strKey), Lua::LuaValue(strValue)};
+    state.RegisterFunction(k + "GetSplitString", &SplitLua<&Utils::GetSplitString>);
+    state.RegisterFunction(k + "GetSplitStringByLast", &SplitLua<&Utils::GetSplitStringByLast>);
+
+    // -- bytes --
+    state.RegisterFunction(k + "GetUTF8StringWithoutBom", [](Lua::LuaArgs& a) {
+        const std::optional<std::vector<uint8_t>> bytes = ArgBytes(a, 1);
+        const std::optional<std::string> str = Utils::GetUTF8StringWithoutBom(bytes ? &*bytes : nullptr);
+        return Lua::LuaValues{str ? Lua::LuaValue(*str) : Lua::LuaValue()};
     });
-    state.RegisterFunction(k + "GetDateTime", [](Lua::LuaArgs& a) {
-        const std::tm t = Utils::GetDateTime(ArgInt32(a, 1));
-        return Lua::LuaValues{Lua::LuaValue(t.tm_year + 1900), Lua::LuaValue(t.tm_mon + 1), Lua::LuaValue(t.tm_mday),
-                              Lua::LuaValue(t.tm_hour), Lua::LuaValue(t.tm_min), Lua::LuaValue(t.tm_sec)};
+    // (bytes) -> parsed, root element (nil when it did not parse).
+    state.RegisterFunction(k + "TryParse", [pState](Lua::LuaArgs& a) {
+        const std::optional<std::vector<uint8_t>> bytes = ArgBytes(a, 1);
+        auto pDoc = std::make_shared<pugi::xml_document>();
+        const bool bOk = Utils::TryParse(bytes ? &*bytes : nullptr, *pDoc);
+        if (!bOk) return Lua::LuaValues{Lua::LuaValue(false), Lua::LuaValue()};
+        const pugi::xml_node root = pDoc->document_element();
+        return Lua::LuaValues{Lua::LuaValue(true), PushXml(*pState, pDoc, root)};
     });
-    state.RegisterFunction(k + "GetLocalTimeWithTimeStamp",
-                           [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(Utils::GetLocalTimeWithTimeStamp())}; });
+
+    // -- digest and resources --
     state.RegisterFunction(k + "Md5Hash", [](Lua::LuaArgs& a) { return Lua::LuaValues{Lua::LuaValue(Utils::Md5Hash(a.String(1)))}; });
     state.RegisterFunction(k + "GetResName", [](Lua::LuaArgs& a) {
         std::string strName, strPath;
@@ -279,14 +378,106 @@ void LuaExportsBuiltin::ExportUtils(Lua::LuaState& state) {
     });
     state.RegisterFunction(k + "IsLoadResFromAssetBundle", [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(Utils::IsLoadResFromAssetBundle())}; });
     state.RegisterFunction(k + "IsLoadLuaFromAssetBundle", [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(Utils::IsLoadLuaFromAssetBundle())}; });
-    Lua::LuaState* pState = &state;  // the function lives in this state and dies with it
+    state.RegisterFunction(k + "IsLoadUIFromAssetBundle", [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(Utils::IsLoadUIFromAssetBundle())}; });
+    state.RegisterFunction(k + "GetShader", [pState](Lua::LuaArgs& a) {
+        std::shared_ptr<Platform::Shader> pShader = Utils::GetShader(a.String(1));
+        if (!pShader) return Lua::LuaValues{Lua::LuaValue()};
+        return Lua::LuaValues{Lua::LuaValue(pState->NewObject(kShaderClass, std::move(pShader)))};
+    });
+    state.RegisterFunction(k + "SetEditorShader", [](Lua::LuaArgs& a) {
+        Platform::Transform* pTransform = LuaEngineTypes::ArgTransform(a, 1);
+        Utils::SetEditorShader(pTransform ? pTransform->gameObject() : nullptr);
+        return Lua::LuaValues{};
+    });
+
+    // -- scene --
+    state.RegisterFunction(k + "FindTransform", [pState](Lua::LuaArgs& a) {
+        Platform::Transform* pFound = Utils::FindTransform(LuaEngineTypes::ArgTransform(a, 1), a.String(2));
+        return Lua::LuaValues{LuaEngineTypes::PushTransform(*pState, pFound)};
+    });
+    state.RegisterFunction(k + "DestroyChildren", [](Lua::LuaArgs& a) {
+        Utils::DestroyChildren(LuaEngineTypes::ArgTransform(a, 1));
+        return Lua::LuaValues{};
+    });
+    state.RegisterFunction(k + "AngleVector360", [](Lua::LuaArgs& a) {
+        const float f = Utils::AngleVector360(LuaEngineTypes::ArgVector3(a, 1), LuaEngineTypes::ArgVector3(a, 2));
+        return Lua::LuaValues{Lua::LuaValue(f)};
+    });
+
+    // -- interface and device --
+    state.RegisterFunction(k + "UIScale", [pState](Lua::LuaArgs&) { return Lua::LuaValues{LuaEngineTypes::Push(*pState, Utils::UIScale())}; });
     state.RegisterFunction(k + "ToWorld", [pState](Lua::LuaArgs& a) {
         const Platform::Vector3 v = Utils::ToWorld(static_cast<float>(a.Number(1)), static_cast<float>(a.Number(2)));
-        // The scripts' one vector form, made by the interface's export.
-        Lua::CallResult r = pState->Call("Morvane.UI.Vector3", {Lua::LuaValue(v.x), Lua::LuaValue(v.y), Lua::LuaValue(v.z)});
-        return Lua::LuaValues{r.bOk && !r.values.empty() ? r.values[0] : Lua::LuaValue()};
+        return Lua::LuaValues{LuaEngineTypes::Push(*pState, v)};
     });
-    state.RegisterFunction(k + "IsLoadUIFromAssetBundle", [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(Utils::IsLoadUIFromAssetBundle())}; });
+    state.RegisterFunction(k + "IsWIFI", [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(Utils::IsWIFI())}; });
+    state.RegisterFunction(k + "GetBatteryLevel", [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(Utils::GetBatteryLevel())}; });
+}
+
+namespace {
+
+// The scripts' handle on the settings store: it names no store of its own but the one alive at
+// each call, so a handle kept across a game-instance restart reaches the new store.
+struct SettingsHandle {};
+
+Engine::LocalDataManager& Store() {
+    Engine::LocalDataManager* p = Engine::LocalDataManager::Instance();
+    if (p == nullptr) throw Lua::LuaArgError("LocalDataManager: no settings store");
+    return *p;
+}
+
+// The typed reads parse what is stored; for a script a stored text that is not such a number is
+// a script error, where the client's own callers get the default back.
+template <class T> T TypedSetting(Engine::LocalDataManager& store, const std::string& strKey, T def) {
+    const std::string strStored = store.GetLocalDataStr(strKey);
+    T parsed{};
+    if (!strStored.empty() && !Util::Utils::TryParseNumber(strStored, parsed))
+        throw Lua::LuaArgError("LocalDataManager.GetOrDefault: the value of " + strKey + " is not in a correct format");
+    return store.GetOrDefault(strKey, def);
+}
+
+}  // namespace
+
+void LuaExportsBuiltin::ExportSettings(Lua::LuaState& state) {
+    using H = SettingsHandle;
+    constexpr const char* kClass = "Morvane.UI.LocalDataManager";
+    auto None = [] { return Lua::LuaValues{}; };
+    state.RegisterClass<H>(kClass)
+        .Method("LoadSetting", [=](H&, Lua::LuaArgs&) {
+            Store().LoadSetting();
+            return None();
+        })
+        .Method("SaveSetting", [=](H&, Lua::LuaArgs&) {
+            Store().SaveSetting();
+            return None();
+        })
+        // (key, value [, save now])
+        .Method("AddLocalData", [](H&, Lua::LuaArgs& a) {
+            const bool bNow = a.Count() >= 3 && a.Bool(3);
+            return Lua::LuaValues{Lua::LuaValue(Store().AddLocalData(a.String(1), a.String(2), bNow))};
+        })
+        .Method("GetLocalDataStr", [](H&, Lua::LuaArgs& a) { return Lua::LuaValues{Lua::LuaValue(Store().GetLocalDataStr(a.String(1)))}; })
+        .Method("Exists", [](H&, Lua::LuaArgs& a) { return Lua::LuaValues{Lua::LuaValue(Store().Exists(a.String(1)))}; })
+        // The default's kind picks the read: a text, an integer (32-bit, or 64-bit beyond that
+        // range) or a number with a fraction (float).
+        .Method("GetOrDefault", [](H&, Lua::LuaArgs& a) {
+            const std::string strKey = a.String(1);
+            const Lua::LuaValue def = a.Get(2);
+            if (def.GetKind() == Lua::LuaValue::Kind::String) return Lua::LuaValues{Lua::LuaValue(Store().GetOrDefault(strKey, a.String(2)))};
+            if (const std::optional<int64_t> n = def.AsInt()) {
+                if (*n >= INT32_MIN && *n <= INT32_MAX)
+                    return Lua::LuaValues{Lua::LuaValue(TypedSetting<int32_t>(Store(), strKey, static_cast<int32_t>(*n)))};
+                return Lua::LuaValues{Lua::LuaValue(static_cast<long long>(TypedSetting<int64_t>(Store(), strKey, *n)))};
+            }
+            if (const std::optional<double> f = def.AsNumber(); f && std::isfinite(*f) && std::fabs(*f) <= FLT_MAX)
+                return Lua::LuaValues{Lua::LuaValue(TypedSetting<float>(Store(), strKey, static_cast<float>(*f)))};
+            throw Lua::LuaArgError("bad argument #2 to '" + a.Function() + "' (text or number default expected)");
+        })
+        .Method("Clear", [=](H&, Lua::LuaArgs&) {
+            Store().Clear();
+            return None();
+        });
+    state.SetGlobal(std::string(kClass) + ".Instance", Lua::LuaValue(state.NewObject<H>(kClass, std::make_shared<H>())));
 }
 
 }  // namespace Morvane::UI

@@ -19,8 +19,11 @@ public:
     // Morvane.UI.VersionManager: lookup, reading, versions, paths, the first-run copy and the hot
     // update; properties as getters (strUpdateURL()) and setters (SetstrUpdateURL(v)).
     static void ExportVersionManager(Platform::Lua::LuaState& state);
-    // Morvane.UI.Utils: the text, time and digest helpers open to scripts.
+    // Morvane.UI.Utils: the helpers open to scripts (reads of texts, XML elements, JSON texts and
+    // call arguments; splitting; bytes; digest; resources; scene; interface and device).
     static void ExportUtils(Platform::Lua::LuaState& state);
+    // Morvane.UI.LocalDataManager.Instance: the settings store, every operation but Tick and Init.
+    static void ExportSettings(Platform::Lua::LuaState& state);
 
     // A Lua object of the row's class sharing the table's row (nil for null); Row is one of the
     // thirteen row types, e.g. Config::ConfigSkillsUnit.

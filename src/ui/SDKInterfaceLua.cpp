@@ -1,5 +1,8 @@
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/lua/LuaState.h"
 #include "ui/SDKInterface.h"
@@ -80,7 +83,12 @@ void SDKInterface::Export(Lua::LuaState& state) {
     ActText("CopyToClipboard", [=](const std::string& s) { S()->CopyToClipboard(s); });
     ActText("JumpToAppStore", [=](const std::string& s) { S()->JumpToAppStore(s); });
     ActText("ExecuteBigPackage", [=](const std::string& s) { S()->ExecuteBigPackage(s); });
-    ActText("LogSDK", [=](const std::string& s) { S()->LogSDK(s); });
+    Flag("CheckAndroidOBBFull", [=] { return S()->CheckAndroidOBBFull(); });
+    // (path) -> the packaged file's bytes as a string, or nil.
+    Fn("LoadDataFile", [=](Lua::LuaArgs& a) {
+        std::optional<std::vector<uint8_t>> bytes = S()->LoadDataFile(a.String(1));
+        return Lua::LuaValues{bytes ? Lua::LuaValue(*bytes) : Lua::LuaValue()};
+    });
     Act("QuitGame", [=] { S()->QuitGame(); });
 
     // -- SDK start, configuration, notices --
@@ -89,6 +97,20 @@ void SDKInterface::Export(Lua::LuaState& state) {
     Act("LoadConfig", [=] { S()->LoadConfig(); });
     ActText("ChangeLanguage", [=](const std::string& s) { S()->ChangeLanguage(s); });
     Flag("IsInitSDK", [=] { return S()->IsInitSDK(); });
+    Fn("InitSDKSuccess", [=](Lua::LuaArgs& a) {
+        S()->InitSDKSuccess(a.String(1), ArgInt32(a, 2));
+        return Lua::LuaValues{};
+    });
+    Act("InitSDKFail", [=] { S()->InitSDKFail(); });
+    // Date-times are tick counts (100 ns since year 1, local): a Lua number keeps them to about
+    // 13 microseconds, far finer than any notice window.
+    Fn("GetSDKServerTime", [=](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(static_cast<long long>(S()->GetSDKServerTime()))}; });
+    // (text) -> parsed, date-time (the server time when it does not parse).
+    Fn("ParseSDKTime", [=](Lua::LuaArgs& a) {
+        SDKInterface::DateTime result = 0;
+        const bool bOk = S()->ParseSDKTime(a.String(1), result);
+        return Lua::LuaValues{Lua::LuaValue(bOk), Lua::LuaValue(static_cast<long long>(result))};
+    });
     Flag("IsNeedSDKMaintain", [=] { return S()->IsNeedSDKMaintain(); });
     Flag("IsNeedSDKLoginBox", [=] { return S()->IsNeedSDKLoginBox(); });
     Text("ConfigJson", [=] { return S()->ConfigJson(); });
@@ -191,12 +213,30 @@ void SDKInterface::Export(Lua::LuaState& state) {
         return Lua::LuaValues{};
     });
 
-    // -- install attribution --
-    Fn("AttributionTrack", [=](Lua::LuaArgs& a) {
-        std::vector<std::string> lstValues;
-        for (int i = 2; i <= a.Count(); ++i) lstValues.push_back(a.String(i));
-        S()->AttributionTrack(a.String(1), lstValues);
-        return Lua::LuaValues{};
-    });
+    // -- install attribution: only the once-per-device event; the rest rides on the SDK start and sign-in --
     ActText("AttributionTrackIfNot", [=](const std::string& s) { S()->AttributionTrackIfNot(s); });
+
+    // -- the activity's replies (one packed text each); LogSDK stays closed --
+    using Reply = void (SDKInterface::*)(const std::string&);
+    const std::pair<const char*, Reply> kReplies[] = {
+        {"DownloadOBBResult", &SDKInterface::DownloadOBBResult},
+        {"InitSDKResult", &SDKInterface::InitSDKResult},
+        {"LoadConfigResult", &SDKInterface::LoadConfigResult},
+        {"InitNotchFitModeResult", &SDKInterface::InitNotchFitModeResult},
+        {"LoginResult", &SDKInterface::LoginResult},
+        {"LoginWithTypeResult", &SDKInterface::LoginWithTypeResult},
+        {"BindWithTypeResult", &SDKInterface::BindWithTypeResult},
+        {"PayResult", &SDKInterface::PayResult},
+        {"AgreementSignResult", &SDKInterface::AgreementSignResult},
+        {"ServiceURLResult", &SDKInterface::ServiceURLResult},
+        {"TranslateTextResult", &SDKInterface::TranslateTextResult},
+        {"SyncUserBindInfo", &SDKInterface::SyncUserBindInfo},
+        {"SyncComplianceState", &SDKInterface::SyncComplianceState},
+        {"LogoutSuccess", &SDKInterface::LogoutSuccess},
+    };
+    for (const auto& [szName, fnReply] : kReplies)
+        ActText(szName, [=, fnReply = fnReply](const std::string& s) { (S()->*fnReply)(s); });
+
+    // Instance(): the bridge as the scripts reach it, this same table.
+    Fn("Instance", [pState = &state, k](Lua::LuaArgs&) { return Lua::LuaValues{pState->GetGlobal(k.substr(0, k.size() - 1))}; });
 }

@@ -1,22 +1,22 @@
 #include "ui/UIBinder.h"
 
 #include "core/EngineLogger.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/uikit/GList.h"
 #include "platform/uikit/GObject.h"
+#include "platform/uikit/UIPanel.h"
 #include "util/Formatter.h"
 
 namespace Morvane::UI {
 
-std::function<void()> UIBindTarget::GetMethod(const std::string& strName) const {
-    auto it = m_dicMethods.find(strName);
-    return it == m_dicMethods.end() ? nullptr : it->second;
+void UIBinder::Awake() {
+    Platform::SceneObject* pObject = gameObject();
+    Platform::UI::UIPanel* pPanel = pObject ? pObject->GetComponent<Platform::UI::UIPanel>() : nullptr;
+    if (pPanel) m_target = pPanel->ui();
 }
 
 std::string UIBinder::BuildCallbackName(const std::string& comName, const std::string& eventName) {
     return Util::Format("On_{0}_{1}", comName, eventName);
-}
-
-std::function<void()> UIBinder::GetCallback(const UIBindTarget& target, const std::string& methodName) {
-    return target.GetMethod(methodName);
 }
 
 void UIBinder::Binding(const UIBindTarget& target, const BindInfo& bindInfo) {
@@ -28,7 +28,13 @@ void UIBinder::Binding(const UIBindTarget& target, const BindInfo& bindInfo) {
     if (bindInfo.type == static_cast<int>(UIObjectType::Button)) {
         if (auto fn = GetCallback(target, BuildCallbackName(bindInfo.name, "Click"))) child->AddClick(std::move(fn));
     } else if (bindInfo.type == static_cast<int>(UIObjectType::List)) {
-        MLOG_WARN("UIBinder: no list control to bind: " + bindInfo.name);
+        auto pList = std::dynamic_pointer_cast<Platform::UI::GList>(child);
+        if (!pList) {
+            Engine::EngineLogger::LogError("bind target is no list:" + bindInfo.name);
+            return;
+        }
+        pList->itemProvider = GetCallback<UIBindTarget::ItemProvider>(target, BuildCallbackName(bindInfo.name, "ItemProvider"));
+        pList->itemRenderer = GetCallback<UIBindTarget::ItemRenderer>(target, BuildCallbackName(bindInfo.name, "ItemRenderer"));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "resources/AssetBundleInfo.h"
 #include "resources/ModelManager.h"
 #include "ui/LuaCommand.h"
+#include "ui/LuaEngineTypes.h"
 #include "ui/LuaManager.h"
 #include "ui/NetService.h"
 #include "util/Utils.h"
@@ -27,13 +28,7 @@ namespace Lua = Platform::Lua;
 namespace {
 
 constexpr const char* kClientClass = "Morvane.UI.UIClient";
-constexpr const char* kTransformClass = "Morvane.UI.SceneTransform";
-
-// What a script holds for a scene object it was told about: the object may be destroyed while
-// the script keeps the handle, so the handle only ever sees it weakly.
-struct SceneTransformHandle {
-    std::weak_ptr<Platform::SceneObject> wpObject;
-};
+constexpr const char* kTransformClass = LuaEngineTypes::kTransformClass;
 
 }  // namespace
 

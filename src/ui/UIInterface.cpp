@@ -18,15 +18,12 @@
 #include "platform/engine/Application.h"
 #include "platform/lua/LuaState.h"
 #include "resources/SoundManager.h"
+#include "ui/LuaEngineTypes.h"
 #include "ui/LuaExportsBuiltin.h"
 #include "ui/UIClient.h"
 #include "world/GamePlayerState.h"
 #include "world/VirtualServer.h"
 #include "world/World.h"
-
-extern "C" {
-#include <lua.h>
-}
 
 namespace Morvane::UI {
 
@@ -64,6 +61,9 @@ uint32_t ArgUInt(Lua::LuaArgs& a, int n) {
     return static_cast<uint32_t>(t);
 }
 
+// A participant id typed int for the scripts, as the net id it names.
+uint32_t PlayerID(Lua::LuaArgs& a, int n) { return static_cast<uint32_t>(ArgInt(a, n)); }
+
 float ArgFloat(Lua::LuaArgs& a, int n) {
     const double f = a.Number(n);
     if (std::isfinite(f) && std::fabs(f) > FLT_MAX)
@@ -71,46 +71,9 @@ float ArgFloat(Lua::LuaArgs& a, int n) {
     return static_cast<float>(f);
 }
 
-// A vector or rotation as a table: {x =, y =, z = [, w =]} or {x, y, z [, w]}. Read raw, so that
-// no script metamethod runs outside a protected call.
-double TableNumber(Lua::LuaArgs& a, int n, const char* szKey, int nSlot, double fDefault) {
-    lua_State* L = a.RawState();
-    const int idx = a.StackIndex(n);
-    lua_pushstring(L, szKey);
-    lua_rawget(L, idx);
-    if (lua_type(L, -1) != LUA_TNUMBER) {
-        lua_pop(L, 1);
-        lua_rawgeti(L, idx, nSlot);
-    }
-    const bool bNumber = lua_type(L, -1) == LUA_TNUMBER;
-    const double f = bNumber ? lua_tonumber(L, -1) : fDefault;
-    lua_pop(L, 1);
-    if (!bNumber && std::isnan(fDefault))
-        throw Lua::LuaArgError("bad argument #" + std::to_string(n) + " to '" + a.Function() + "' (field " + szKey + " expected)");
-    if (std::isfinite(f) && std::fabs(f) > FLT_MAX)
-        throw Lua::LuaArgError("bad argument #" + std::to_string(n) + " to '" + a.Function() + "' (float out of range)");
-    return f;
-}
-
-Platform::Vector3 ArgVector3(Lua::LuaArgs& a, int n) {
-    if (!a.IsTable(n)) throw Lua::LuaArgError("bad argument #" + std::to_string(n) + " to '" + a.Function() + "' (vector table expected)");
-    return Platform::Vector3(static_cast<float>(TableNumber(a, n, "x", 1, NAN)), static_cast<float>(TableNumber(a, n, "y", 2, NAN)),
-                             static_cast<float>(TableNumber(a, n, "z", 3, NAN)));
-}
-
-Platform::Quaternion ArgRotation(Lua::LuaArgs& a, int n) {
-    if (!a.IsTable(n)) throw Lua::LuaArgError("bad argument #" + std::to_string(n) + " to '" + a.Function() + "' (rotation table expected)");
-    const char* kKeys[] = {"x", "y", "z", "w"};
-    float q[4];
-    for (int i = 0; i < 4; ++i) q[i] = static_cast<float>(TableNumber(a, n, kKeys[i], i + 1, i == 3 ? 1.0 : NAN));
-    return Platform::Quaternion(q[0], q[1], q[2], q[3]);
-}
-
-// A vector for a script: the table Morvane.UI.Vector3 makes ({x =, y =, z =}).
-Lua::LuaValue VectorToLua(Lua::LuaState& state, const Platform::Vector3& v) {
-    Lua::CallResult r = state.Call("Morvane.UI.Vector3", {Lua::LuaValue(v.x), Lua::LuaValue(v.y), Lua::LuaValue(v.z)});
-    return r.bOk && !r.values.empty() ? r.values[0] : Lua::LuaValue();
-}
+Platform::Vector3 ArgVector3(Lua::LuaArgs& a, int n) { return LuaEngineTypes::ArgVector3(a, n); }
+Platform::Quaternion ArgRotation(Lua::LuaArgs& a, int n) { return LuaEngineTypes::ArgRotation(a, n); }
+Lua::LuaValue VectorToLua(Lua::LuaState& state, const Platform::Vector3& v) { return LuaEngineTypes::Push(state, v); }
 
 // What a script holds for a participant's state: the id and the world it was asked in, looked up
 // on every use. The channel (and its state) goes with the battle connection; a stored pointer
@@ -295,8 +258,7 @@ void UIInterface::Export(Lua::LuaState& state) {
     const std::string k = kInterface;
     auto Fn = [&state, &k](const std::string& strName, Lua::NativeFunction fn) { state.RegisterFunction(k + strName, std::move(fn)); };
     auto None = [] { return Lua::LuaValues{}; };
-    state.DoString("Morvane = Morvane or {}; Morvane.UI = Morvane.UI or {}\n"
-                   "Morvane.UI.Vector3 = function(x, y, z) return {x = x, y = y, z = z} end", "UIInterface");
+    LuaEngineTypes::DefineVectors(state);
 
     // -- queries --
     Fn("GetConfigSkillByID", [pState](Lua::LuaArgs& a) {
@@ -305,13 +267,15 @@ void UIInterface::Export(Lua::LuaState& state) {
     Fn("GetFPS", [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(GetFPS())}; });
     Fn("GetPing", [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(GetPing())}; });
     Fn("GetWorldType", [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(GetWorldType())}; });
-    Fn("GetPlayerStateByID", [pState](Lua::LuaArgs& a) { return Lua::LuaValues{PushState(*pState, ArgUInt(a, 1), false)}; });
-    Fn("GetGamePlayerStateByID", [pState](Lua::LuaArgs& a) { return Lua::LuaValues{PushState(*pState, ArgUInt(a, 1), true)}; });
+    // The scripts name participants by int ids; a net id is the same 32 bits read unsigned, so a
+    // negative id names nobody (and reads as the unknown id) rather than being an error.
+    Fn("GetPlayerStateByID", [pState](Lua::LuaArgs& a) { return Lua::LuaValues{PushState(*pState, PlayerID(a, 1), false)}; });
+    Fn("GetGamePlayerStateByID", [pState](Lua::LuaArgs& a) { return Lua::LuaValues{PushState(*pState, PlayerID(a, 1), true)}; });
     Fn("GetPlayerPosByID", [pState](Lua::LuaArgs& a) {
-        const Platform::Vector3 v = GetPlayerPosByID(ArgUInt(a, 1));
+        const Platform::Vector3 v = GetPlayerPosByID(PlayerID(a, 1));
         return Lua::LuaValues{VectorToLua(*pState, v)};
     });
-    Fn("GetLocalPlayerID", [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(static_cast<unsigned>(GetLocalPlayerID()))}; });
+    Fn("GetLocalPlayerID", [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(static_cast<int32_t>(GetLocalPlayerID()))}; });
 
     // -- worlds and connections --
     Fn("ReLoginGame", [=](Lua::LuaArgs& a) {
@@ -388,9 +352,10 @@ void UIInterface::Export(Lua::LuaState& state) {
 
     // -- scene effects --
     Fn("PlaySceneEffectInPlayer", [=](Lua::LuaArgs& a) {
-        const int32_t nEffectID = ArgInt(a, 1), nPlayerID = ArgInt(a, 2);
+        const int32_t nEffectID = ArgInt(a, 1);
+        const uint32_t nPlayerID = PlayerID(a, 2);
         World* pWorld = World::Instance();
-        Engine::Player* pPlayer = pWorld ? pWorld->GetActorChannel<Engine::Player>(static_cast<uint32_t>(nPlayerID)) : nullptr;
+        Engine::Player* pPlayer = pWorld ? pWorld->GetActorChannel<Engine::Player>(nPlayerID) : nullptr;
         Engine::Controller* pController = pPlayer ? pPlayer->GetControllerBase() : nullptr;
         Engine::Pawn* pPawn = pController ? pController->GetPawn() : nullptr;
         if (pPawn != nullptr) pWorld->SpawnFxActor(nEffectID, pPawn->Position(), pPawn->Rotation(), pPawn, 0, 0);

@@ -15,6 +15,8 @@ namespace Morvane::UI {
 // "UIKit.GGraph.New(name)" and package objects from "UIKit.UIPackage.CreateObject(pkg, comp)".
 // A script's value shares the object, as the toolkit's own objects are shared; a disposed object
 // stays readable (`isDisposed`), so a script can still hand it to a call that checks it.
+// The client's loader controls are of the derived class "Morvane.UI.UIGLoader" (New(name), and
+// the texture loader's answers OnLoadSuccess and OnLoadFail); loaders read and set `url`.
 // Main thread only.
 class UIKitLua {
 public:

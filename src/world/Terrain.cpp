@@ -767,6 +767,7 @@ void Terrain::CreateMapEffectWithSmog(float fLeft, float fRight, float fTop, flo
         MLOG_ERROR("CreateMapEffectWithSmog: the safe area is not finite");
         return;
     }
+    m_lastSafeArea = SafeArea{fLeft, fRight, fTop, fBottom};
     if (m_strSmogPath.empty()) {
         if (auto pRow = ElementRow(ConstDefine::SMOG_MAPID); pRow && !pRow->Path.empty()) m_strSmogPath = pRow->Path[0];
     }

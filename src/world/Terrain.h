@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -125,6 +126,10 @@ public:
     void RemoveMask(uint32_t x, uint32_t y);
     void RemoveMask(int nIndex);
     void CreateMapEffectWithSmog(float fLeft, float fRight, float fTop, float fBottom);
+    // The last safe area taken by CreateMapEffectWithSmog (left, right, top, bottom), for the log
+    // viewer and tests; empty until one was taken.
+    struct SafeArea { float fLeft = 0, fRight = 0, fTop = 0, fBottom = 0; };
+    const std::optional<SafeArea>& LastSafeArea() const { return m_lastSafeArea; }
 
     // -- shadows (map actors) --
     int AddShadow(MapActor* pActor, const std::shared_ptr<Platform::Mesh>& pMesh);  // slot, or -1
@@ -185,6 +190,7 @@ private:
     Util::TPooledValueList<int> decrAlphaList{32, -1};  // grass cells fading out
     std::unordered_map<std::string, std::shared_ptr<Platform::Mesh>> dicShadow;  // by element name
     int m_ltxSmog = 0, m_ltySmog = 0, m_rbxSmog = 0, m_rbySmog = 0;  // the last safe area, cells
+    std::optional<SafeArea> m_lastSafeArea;           // the same, as requested (world units)
     std::string m_strSmogPath;                        // smog asset, looked up until found
     std::vector<uint8_t> sdf;                         // (width + 2) x (height + 2), column by column
     std::unordered_map<int, MapRect> heroRect;        // view rectangle of each friendly viewer by net id

@@ -33,6 +33,7 @@
 #include "util/Utils.h"
 #include "world/BattleGameMode.h"
 #include "world/GamePlayerState.h"
+#include "world/Terrain.h"
 #include "world/RTSModule.h"
 #include "world/VirtualServer.h"
 
@@ -322,8 +323,7 @@ void World::LogViewerCommand(const std::string& pmCommond) {
         if (lstParts.size() < 2) return;
         const float a = ParseOr0<float>(lstParts[0]);
         const float b = ParseOr0<float>(lstParts[1]);
-        // TODO(terrain): Terrain::CreateMapEffectWithSmog(a, b, a, b) on the world's terrain joins here when the terrain lands.
-        (void)a, (void)b;
+        if (m_pTerrain) m_pTerrain->CreateMapEffectWithSmog(a, b, a, b);
     } else {
         if (strCmd.starts_with("hiddenui")) Morvane::UI::UIHelper::CommandHiddenUI();
         if (pConn == nullptr) return;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "actors/ViewInfo.h"
 #include "core/TimerManager.h"
 #include "world/World.h"
 
@@ -54,6 +55,31 @@ TEST(Actor, PostActorCreatedStoresThePoseThenBeginsPlay) {
     EXPECT_TRUE(p->HasBegunPlay());
     EXPECT_EQ(p->GetName(), "a");
     EXPECT_EQ(p->GetWorld(), pWorld.get());
+}
+
+// The base view is whatever the actor's eyes say, so a subclass that only moves its eyes gets a
+// matching camera without overriding CalcCamera.
+class RaisedEyes : public Actor {
+public:
+    void GetActorEyesViewPoint(Vector3& pos, Quaternion& rot) const override {
+        pos = Position() + Vector3(0, 2, 0);
+        rot = Quaternion::Euler(30, 0, 0);
+    }
+};
+
+TEST(Actor, BaseCameraViewComesFromTheEyes) {
+    auto pWorld = MakeWorld();
+    const Quaternion rot = Quaternion::Euler(0, 45, 0);
+    Actor* pPlain = pWorld->SpawnActor<Actor>("plain", Vector3(1, 2, 3), rot);
+    Engine::ViewInfo view;
+    pPlain->CalcCamera(0.016f, view);
+    EXPECT_EQ(view.location, Vector3(1, 2, 3));
+    EXPECT_EQ(view.rotation, rot);
+
+    Actor* pRaised = pWorld->SpawnActor<RaisedEyes>("raised", Vector3(4, 0, 5), Quaternion::identity);
+    pRaised->CalcCamera(0.016f, view);
+    EXPECT_EQ(view.location, Vector3(4, 2, 5));
+    EXPECT_EQ(view.rotation, Quaternion::Euler(30, 0, 0));
 }
 
 TEST(ActorLifetime, HandleGoesNullOnRecycleReuseAndCleanup) {

@@ -117,16 +117,25 @@ TEST_F(LauncherFixture, WaitsForTheExpansionFile) {
     EXPECT_TRUE(UntilLobby());
 }
 
-TEST_F(LauncherFixture, SecondStartUpWhileLaunchingIsIgnored) {
+// Done actions given while a launch runs join it and run once, after the first one, when it
+// ends; the chain itself is not started again.
+TEST_F(LauncherFixture, SecondStartUpWhileLaunchingJoinsTheRunningLaunch) {
     EngineLauncher* pLauncher = Create();
     ASSERT_TRUE(EngineLauncherRes::Instance().IsLaunching());
     int nFirst = 0;
     int nSecond = 0;
-    EngineLauncherRes::Instance().StartUp(pLauncher, false, [&] { ++nSecond; });
+    bool bLobbyFirst = false;
+    EngineLauncherRes::Instance().StartUp(pLauncher, false, [&] {
+        ++nSecond;
+        bLobbyFirst = GameInstance::Instance().GetWorld() != nullptr;
+    });
+    const int nLuaStarts = TestSupport::LaunchEnv::NoteCount("start");
     SDKInterface::Instance().DownloadOBBResult("0100011");  // a duplicate expansion reply
     ASSERT_TRUE(UntilLobby());
     env.Frames(3);
-    EXPECT_EQ(nSecond, 0);
+    EXPECT_EQ(nSecond, 1);
+    EXPECT_TRUE(bLobbyFirst) << "the launcher's own StartWorld was given first and runs first";
+    EXPECT_EQ(TestSupport::LaunchEnv::NoteCount("start"), nLuaStarts + 1) << "one chain: the scripts start once";
     // Once the launch is over a new one runs.
     EngineLauncherRes::Instance().StartUp(pLauncher, true, [&] { ++nFirst; });
     EXPECT_TRUE(env.PumpUntil([&] { return nFirst > 0; }));

@@ -165,11 +165,11 @@ TEST_F(LobbyHandshakeTest, BatchedPushReachesLuaOnlyForLuaIds) {
     Fake()->Deliver(Pkg(PackageType::PKG_DATA, body));
     m_conn->Tick(0.016f);
     const auto calls = LuaCalls("UIManager.OnNetMsg");
-    ASSERT_EQ(calls.size(), 2u);
+    // 3002's data is a JSON string whose text looks like an object: a string is no object.
+    ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(std::get<int64_t>(calls[0].args[0]), 3001);
     EXPECT_EQ(std::get<std::string>(calls[0].args[1]), "{\"n\":1}");
-    EXPECT_EQ(std::get<int64_t>(calls[1].args[0]), 3002);
-    EXPECT_EQ(std::get<std::string>(calls[1].args[1]), "{\"n\":2}");
+    EXPECT_TRUE(log.Contains("Lobby batch element 3002 without an object skipped"));
     EXPECT_TRUE(Commands("CmdBeKicked").empty());
     EXPECT_EQ(Handler()->GetProtocolState(), NetDriver::LobbySocketEventHandler::ProtocolState::working);
     EXPECT_TRUE(log.Contains("skipped"));

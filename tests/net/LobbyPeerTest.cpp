@@ -135,8 +135,9 @@ TEST_F(LobbyPeerTest, HandshakeAckHeartBeatsAndLuaTraffic) {
 
     // A batched push: only the Lua-bound entries get through.
     ASSERT_TRUE(m_conn->SendMessage(1500, Json::object()));
-    ASSERT_TRUE(RunUntil([&] { return !LuaMessages(3002).empty(); }));
+    ASSERT_TRUE(RunUntil([&] { return !LuaMessages(3004).empty(); }));
     EXPECT_EQ(LuaMessages(3001).size(), 1u);
+    EXPECT_TRUE(LuaMessages(3002).empty()) << "an element whose data is a JSON string gives no object";
     EXPECT_TRUE(Commands("CmdBeKicked").empty());
 
     // A large response spans many reads.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "resources/ZoltPlugin.h"
 #include "support/LogCapture.h"
@@ -78,6 +79,30 @@ TEST_F(ZoltPluginTest, EveryBufferGoesBackAndNullBufferIsFailure) {
         EXPECT_EQ(FakeModule::s_nFreed, FakeModule::s_nAllocated);
     }
     EXPECT_TRUE(log.Contains("gave no buffer"));
+}
+
+}  // namespace
+
+// The module's curl codes carry libcurl's own names and values: checked against libcurl's header
+// when this compiles, and the run checks that the list has no gap and ends where libcurl's does.
+#include <curl/curl.h>
+
+namespace {
+
+#define MORVANE_CHECK_CURL(name, value) \
+    static_assert(static_cast<int>(Engine::zCurlError::name) == (value) && ::name == (value), #name " differs from libcurl");
+MORVANE_ZCURL_ERRORS(MORVANE_CHECK_CURL)
+#undef MORVANE_CHECK_CURL
+
+TEST(ZoltCurlError, CodesRunWithoutGapFromOkToHttp2StreamThenLast) {
+    std::vector<int> lstValues;
+#define MORVANE_COLLECT(name, value) lstValues.push_back(static_cast<int>(Engine::zCurlError::name));
+    MORVANE_ZCURL_ERRORS(MORVANE_COLLECT)
+#undef MORVANE_COLLECT
+    ASSERT_EQ(lstValues.size(), 93u);
+    for (size_t i = 0; i < lstValues.size(); ++i) EXPECT_EQ(lstValues[i], static_cast<int>(i));
+    EXPECT_EQ(static_cast<int>(Engine::zCurlError::CURLE_HTTP2_STREAM), 92);
+    EXPECT_EQ(static_cast<int>(Engine::zCurlError::CURL_LAST), 93);
 }
 
 }  // namespace

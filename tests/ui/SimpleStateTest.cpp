@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/SceneObject.h"
+#include "platform/uikit/GList.h"
 #include "platform/uikit/GObject.h"
+#include "platform/uikit/UIPanel.h"
 #include "support/LogCapture.h"
 #include "ui/SimpleState.h"
 #include "ui/UIBinder.h"
@@ -127,6 +130,42 @@ TEST(UIBinder, CallbackNamesAndButtonBinding) {
     TestSupport::LogCapture log;
     binder.Binding(target, {"Missing", 12});
     EXPECT_TRUE(log.Contains("bind target not found:Missing"));
+}
+
+// Woken on an object that carries a panel, the binder binds that panel's children; a list gets
+// its item provider and renderer by the naming convention and renders through them.
+TEST(UIBinder, WakesOnThePanelAndBindsLists) {
+    auto panel = std::make_shared<Platform::UI::GComponent>();
+    auto list = std::make_shared<Platform::UI::GList>("Bag");
+    auto button = std::make_shared<Platform::UI::GButton>();
+    button->SetName("Close");
+    panel->AddChild(list);
+    panel->AddChild(button);
+    Platform::SceneObject* pObject = Platform::SceneObject::Create("panelObject");
+    pObject->AddComponent<Platform::UI::UIPanel>()->SetUI(panel);
+    Morvane::UI::UIBinder* pBinder = pObject->AddComponent<Morvane::UI::UIBinder>();
+    ASSERT_EQ(pBinder->Target(), panel) << "the wake-up found the panel on its own object";
+
+    Morvane::UI::UIBindTarget target;
+    std::vector<std::string> lstRendered;
+    target.AddItemProvider("On_Bag_ItemProvider", [](int i) { return i == 1 ? std::string("ui://Missing/Row") : std::string(); });
+    target.AddItemRenderer("On_Bag_ItemRenderer", [&](int i, const std::shared_ptr<Platform::UI::GObject>& pItem) {
+        lstRendered.push_back(std::to_string(i) + ":" + pItem->name());
+    });
+    pBinder->Binding(target, {"Bag", 10});
+    list->SetNumItems(3);
+    EXPECT_EQ(lstRendered, (std::vector<std::string>{"0:item0", "1:item1", "2:item2"}));
+    EXPECT_EQ(list->numChildren(), 3);
+
+    TestSupport::LogCapture log;
+    pBinder->Binding(target, {"Close", 10});
+    EXPECT_TRUE(log.Contains("bind target is no list:Close")) << "a button bound as a list is refused";
+    Platform::SceneObject::DestroyImmediate(pObject);
+
+    // Without a panel on its object the binder has nothing to bind.
+    Platform::SceneObject* pBare = Platform::SceneObject::Create("bare");
+    EXPECT_EQ(pBare->AddComponent<Morvane::UI::UIBinder>()->Target(), nullptr);
+    Platform::SceneObject::DestroyImmediate(pBare);
 }
 
 }  // namespace

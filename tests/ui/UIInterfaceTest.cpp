@@ -102,8 +102,8 @@ TEST_F(UIInterfaceTest, NumbersThatDoNotFitTheParameterAreLuaErrors) {
         {"PlayUISound(2^31)", "int out of range"},
         {"PlayUISound(-2^31 - 1)", "int out of range"},
         {"PlayUISound(0/0)", "int out of range"},
-        {"GetPlayerPosByID(-1)", "uint out of range"},
-        {"GetPlayerPosByID(2^32)", "uint out of range"},
+        {"GetPlayerPosByID(2^31)", "int out of range"},
+        {"GetPlayerStateByID(-2^31 - 1)", "int out of range"},
         {"StopUIMusic(1e39)", "float out of range"},
         {"SwitchBattleWorld('h', 1, 100, 1e12)", "int out of range"},
         {"JoystickOnCastSkill(-3, true)", "uint out of range"},
@@ -118,7 +118,8 @@ TEST_F(UIInterfaceTest, NumbersThatDoNotFitTheParameterAreLuaErrors) {
     // The edges themselves fit, and a fraction is cut toward zero.
     EXPECT_EQ(ErrorOf(UI + "PlayUISound(2^31 - 1)"), "");
     EXPECT_EQ(ErrorOf(UI + "PlayUISound(-2^31)"), "");
-    EXPECT_EQ(ErrorOf(UI + "GetPlayerPosByID(2^32 - 1)"), "");
+    EXPECT_EQ(ErrorOf(UI + "GetPlayerPosByID(2^31 - 1)"), "");
+    EXPECT_EQ(ErrorOf(UI + "GetPlayerPosByID(-1)"), "") << "an int id: -1 is an unknown id, not an error";
     EXPECT_EQ(ErrorOf(UI + "PlaySceneEffectInPos(1, {1, 2, 3}, {x = 0, y = 0, z = 0, w = 1})"), "");
 }
 
@@ -148,8 +149,11 @@ TEST_F(UIInterfaceTest, ReadsOfTheGameInstanceAndWorld) {
     EXPECT_EQ(Eval(UI + "GetLocalPlayerID()").AsInt(), 0);
     EXPECT_TRUE(Eval(UI + "GetPlayerStateByID(5)").IsNil());
     EXPECT_TRUE(Eval(UI + "GetGamePlayerStateByID(5)").IsNil());
-    ASSERT_TRUE(Run("pos = " + UI + "GetPlayerPosByID(5)").bOk);
-    EXPECT_EQ(Eval("pos.x == 0 and pos.y == 0 and pos.z == 0").AsBool(), true);
+    for (const char* szId : {"5", "-1"}) {
+        ASSERT_TRUE(Run("pos = " + UI + "GetPlayerPosByID(" + szId + ")").bOk) << szId;
+        EXPECT_EQ(Eval("pos.x == 0 and pos.y == 0 and pos.z == 0").AsBool(), true) << szId;
+        EXPECT_TRUE(Eval(UI + "GetPlayerStateByID(" + std::string(szId) + ")").IsNil()) << szId;
+    }
 }
 
 TEST_F(UIInterfaceTest, ScriptsSwitchToEveryBattleAndBackToTheLobby) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "util/Converter.h"
 #include "world/GamePlayerState.h"
 #include "world/RTSModule.h"
+#include "world/Terrain.h"
 #include "world/VirtualServer.h"
 
 namespace {
@@ -334,6 +337,30 @@ TEST_F(WorldBattle, LogViewerCommandTable) {
     Told();
     World()->LogViewerCommand("trace 7");
     EXPECT_EQ(Told(), std::vector<std::string>{"CmdPMCommand(trace 7)"});
+}
+
+// "smog a,b" asks the terrain for the safe area (a, b, a, b); a part that does not parse is 0.
+TEST_F(WorldBattle, SmogCommandSetsTheTerrainSafeArea) {
+    Online();
+    ASSERT_NE(World()->GetTerrain(), nullptr);
+    struct Case { const char* szCmd; std::optional<std::array<float, 4>> area; };
+    const Case kCases[] = {
+        {"smog 5", std::nullopt},
+        {"smog 5,x", std::array<float, 4>{5, 0, 5, 0}},
+        {"smog 3.5,12", std::array<float, 4>{3.5f, 12, 3.5f, 12}},
+        {"smog 8,20,99", std::array<float, 4>{8, 20, 8, 20}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szCmd);
+        TearDown();
+        SetUp();
+        Online();
+        World()->LogViewerCommand(c.szCmd);
+        const auto& area = World()->GetTerrain()->LastSafeArea();
+        ASSERT_EQ(area.has_value(), c.area.has_value());
+        if (!area) continue;
+        EXPECT_EQ((std::array<float, 4>{area->fLeft, area->fRight, area->fTop, area->fBottom}), *c.area);
+    }
 }
 
 TEST_F(WorldBattle, TraceMarksOneChannelAndClearsTheOthers) {

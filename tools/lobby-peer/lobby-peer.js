@@ -115,8 +115,10 @@ const handlers = {
       { type: 3001, data: { n: 1 } },
       { type: 20028, data: { reason: 'smuggled' } },
       { type: 10002, data: { code: 200 } },
+      // A string is no object, whatever its text: the client skips this element.
       { type: 3002, data: JSON.stringify({ n: 2 }) },
       { data: { n: 3 } },
+      { type: 3004, data: { n: 4 } },
     ] });
   },
   [ROUTE_MATCH_REQUEST]: (sock, id, body) => {

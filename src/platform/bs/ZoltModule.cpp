@@ -68,3 +68,48 @@ void Zolt_FreeMemory(void* content) {
     std::free(content);
     --g_nLiveBuffers;
 }
+
+// -- entry points the client never calls: no implementation in this build --
+int32_t Zolt_MD5_File(const char*, char**) { return 0; }
+int32_t Zolt_MD5_String(const char*, char**) { return 0; }
+int32_t Zolt_Extract(const char*, const char*, int32_t, int32_t) { return ZOLT_NO_IMPL; }
+void Zolt_ExtractAsync(const char*, const char*, int32_t, int32_t) {}
+uint32_t Zolt_CompressBufferSize(uint32_t, int32_t) { return 0; }
+int32_t Zolt_CompressBuffer(const void*, uint32_t, void*, uint32_t*, int32_t) { return 0; }
+uint32_t Zolt_DecompressBufferSize(const void*, uint32_t, int32_t) { return 0; }
+int32_t Zolt_DecompressBuffer(const void*, uint32_t, void*, uint32_t, int32_t) { return 0; }
+int32_t Zolt_Init(const char*, const char*, const char*) { return ZOLT_NO_IMPL; }
+void Zolt_RegistCallBack(ZoltOnLoadFinish, ZoltOnExtractProgress) {}
+void Zolt_RegistJobRequestCallBack(ZoltOnJobRequest) {}
+void Zolt_DoJob(void*) {}
+int32_t Zolt_GetLodPath(const char*, int32_t, int32_t, uint64_t*, char**) { return ZOLT_NO_IMPL; }
+int32_t Zolt_ExistHash(const char*, int32_t, uint64_t*, char**) { return ZOLT_NO_IMPL; }
+int32_t Zolt_ExistHashInt(uint64_t, char**) { return ZOLT_NO_IMPL; }
+void Zolt_LoadFileContentAsync(const char*, int32_t) {}
+int32_t Zolt_LoadManifest(const char*, int32_t) { return 0; }
+int32_t Zolt_GetDependenciesCount(uint64_t, void**) { return ZOLT_NO_IMPL; }
+int32_t Zolt_GetDependenciesAt(int32_t, void**) { return ZOLT_NO_IMPL; }
+int32_t Zolt_LoadResManifest(const char*, int32_t) { return 0; }
+int32_t Zolt_ExistRes(uint64_t) { return 0; }
+int32_t Zolt_LoadEditorResManifest(const char*, int32_t) { return 0; }
+int32_t Zolt_ExistEditorRes(uint64_t) { return 0; }
+void Zolt_RegistDownloadCallBack(ZoltOnDownloadError, ZoltOnDownloadProgress, ZoltOnDownloadSuccess) {}
+void Zolt_SetSSLVerificationFile(const char*) {}
+void Zolt_EnablSSLVerification(int32_t) {}
+int32_t Zolt_QueryURISize(const char*, double*) { return 0; }
+int32_t Zolt_Download(const char*, int32_t, int32_t, int32_t, const char*, int32_t) { return ZOLT_NO_IMPL; }
+void Zolt_StopDownload() {}
+int32_t Zolt_ExistDirectory(const char*) { return 0; }
+int32_t Zolt_RenameDirectory(const char*, const char*) { return 0; }
+int32_t Zolt_CreateDirectory(const char*) { return 0; }
+int32_t Zolt_DeleteDirectory(const char*) { return 0; }
+int32_t Zolt_ClearDirectory(const char*) { return 0; }
+int32_t Zolt_ExistFile(const char*) { return 0; }
+int32_t Zolt_CopyFile(const char*, const char*) { return 0; }
+int32_t Zolt_MoveFile(const char*, const char*) { return 0; }
+int32_t Zolt_DeleteFile(const char*) { return 0; }
+void Zolt_CopyMemory(void*, const void*, int32_t) {}
+void HTTP_GET(const char*, ZoltOnResponse, void*) {}
+void HTTP_POST(const char*, const char*, ZoltOnResponse, void*) {}
+void HTTP_GETS(const char*, ZoltOnResponse, void*) {}
+void HTTP_POSTS(const char*, const char*, ZoltOnResponse, void*) {}
