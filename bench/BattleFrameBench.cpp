@@ -5,19 +5,21 @@
 //   (the aggregate of the repetitions), heap allocations per frame after the warm-up (at malloc
 //   level on every thread; the client's, with the stand-in server's apart) and the peak RSS.
 //   Goals: at most 0.5 ms per frame, 0 allocations per steady frame, at most 64 MB RSS.
-//   BM_BattleFrame/N for N in 10, 50, 200, 500, 1000, in rounds that alternate the sizes: the
-//   cost per participant-frame, and each size's against 10's of the same round.
+//   BM_BattleFrameSize/N for N in 10, 50, 200, 500, 1000: the cost per participant-frame
+//   (us_per_participant, main-thread CPU time). Run one size per process (--benchmark_filter='Size/1000$'): a world
+//   switch keeps the objects of the battles before it, which would weigh on the later sizes. Run
+//   the sizes alternated, several rounds, and compare each size with 10 of the same round.
 //   Goal: at 1000 at most 1.3x the cost per participant at 10.
 // Left out: the network and its receive path (the stand-in server's packets are discarded and
-// the pawns are driven directly), Battle.lua; each size is a fresh battle world.
+// the pawns are driven directly), Battle.lua; the server stand-in's own work is in the time but
+// its allocations are counted apart.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <memory>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -47,7 +49,6 @@
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-constexpr int kRounds = 3;
 constexpr int kSizes[] = {10, 50, 200, 500, 1000};
 constexpr float kCastEvery = 2.0f;            // seconds between one participant's casts
 constexpr int kSkills[] = {1001101, 2001101};  // a hero skill with effects and a mount skill
@@ -189,17 +190,21 @@ std::string BattleLiveProblem() {
     return {};
 }
 
+double ThreadCpuMicros() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
 long PeakRssKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;  // KiB on Linux
 }
 
-// Cost per participant-frame of each size, by round: [round][size] in microseconds.
-std::map<int, std::map<int, double>> g_perParticipant;
 bool g_bRssTaken = false;
 
-void BM_BattleFrame(benchmark::State& state, int nRound) {
+void BM_BattleFrame(benchmark::State& state) {
     const int nParticipants = static_cast<int>(state.range(0));
     if (!g_bLaunched) {
         g_bLaunched = true;
@@ -221,17 +226,19 @@ void BM_BattleFrame(benchmark::State& state, int nRound) {
     }
     const uint64_t nBefore = Util::AllocationCount::AllThreads();
     const uint64_t nServerBefore = g_pBattle->nServerAllocs;
-    const auto t0 = std::chrono::steady_clock::now();
+    // The main thread's CPU time: the frame is all on it, and on a loaded machine wall time
+    // mostly measures the other processes.
+    const double fCpu0 = ThreadCpuMicros();
     for (auto _ : state) BattleFrame();
-    const double fMicros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    const double fMicros = ThreadCpuMicros() - fCpu0;
     const uint64_t nServer = g_pBattle->nServerAllocs - nServerBefore;
     const double fFrames = static_cast<double>(state.iterations());
     const double fAllocs = static_cast<double>(Util::AllocationCount::AllThreads() - nBefore - nServer) / fFrames;
     const double fPerParticipant = fMicros / fFrames / nParticipants;
-    g_perParticipant[nRound][nParticipants] = fPerParticipant;
     state.counters["allocs_per_frame"] = fAllocs;
     state.counters["server_allocs_per_frame"] = static_cast<double>(nServer) / fFrames;
     state.counters["us_per_participant"] = fPerParticipant;
+    state.counters["scene_objects"] = static_cast<double>(Platform::SceneObject::LiveCount());
     if (nParticipants == 10) {
         std::printf("goal: 0 allocations per steady battle frame: %.3f (%s)\n", fAllocs, fAllocs == 0 ? "met" : "NOT MET");
         // Read before any larger battle has run: the peak is the process's.
@@ -246,36 +253,14 @@ void BM_BattleFrame(benchmark::State& state, int nRound) {
 
 void RegisterAll() {
     // The ten-participant budget first, with its repetitions (and the RSS before any big battle).
-    benchmark::RegisterBenchmark("BM_BattleFrame", BM_BattleFrame, -1)
-        ->Arg(10)->Iterations(120)->Repetitions(5)->Unit(benchmark::kMillisecond);
-    for (int nRound = 0; nRound < kRounds; ++nRound)
-        for (const int n : kSizes)
-            benchmark::RegisterBenchmark(("BM_BattleFrameRound" + std::to_string(nRound + 1)).c_str(), BM_BattleFrame, nRound)
-                ->Arg(n)->Iterations(n >= 500 ? 60 : 120)->Unit(benchmark::kMillisecond);
-}
-
-void ReportFlatness() {
-    for (const int n : kSizes) {
-        std::vector<double> ratios, costs;
-        for (auto& [nRound, bySize] : g_perParticipant) {
-            if (nRound < 0 || !bySize.count(10) || !bySize.count(n)) continue;
-            ratios.push_back(bySize[n] / bySize[10]);
-            costs.push_back(bySize[n]);
-        }
-        if (ratios.empty()) continue;
-        std::sort(ratios.begin(), ratios.end());
-        std::sort(costs.begin(), costs.end());
-        std::printf("%4d participants: %.2f us per participant-frame (median of %zu rounds, %.2f-%.2f); %.2fx the cost at 10 (%.2f-%.2f)%s\n",
-                    n, costs[costs.size() / 2], costs.size(), costs.front(), costs.back(), ratios[ratios.size() / 2], ratios.front(),
-                    ratios.back(), n == 1000 ? (ratios[ratios.size() / 2] <= 1.3 ? " goal 1.3x: met" : " goal 1.3x: NOT MET") : "");
-    }
+    benchmark::RegisterBenchmark("BM_BattleFrame", BM_BattleFrame)->Arg(10)->Iterations(120)->Repetitions(5)->Unit(benchmark::kMillisecond);
+    for (const int n : kSizes)
+        benchmark::RegisterBenchmark("BM_BattleFrameSize", BM_BattleFrame)->Arg(n)->Iterations(n >= 500 ? 60 : 120)->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     RegisterAll();
-    const int nRc = BenchSupport::RunBenchmarksAndQuit(argc, argv);
-    ReportFlatness();
-    return nRc;
+    return BenchSupport::RunBenchmarksAndQuit(argc, argv);
 }
