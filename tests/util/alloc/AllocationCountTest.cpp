@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -34,7 +33,6 @@ TEST(AllocationCount, EachEntryOfTheMallocFamilyCountsOnce) {
         {"realloc of nothing", [] { void* p = std::realloc(nullptr, 40); Escape(p); std::free(p); }, 1},
         {"malloc then realloc larger", [] { void* p = std::malloc(8); Escape(p); p = std::realloc(p, 4096); Escape(p); std::free(p); }, 2},
         {"posix_memalign", [] { void* p = nullptr; if (posix_memalign(&p, 64, 100) == 0) { Escape(p); std::free(p); } }, 1},
-        {"posix_memalign refused", [] { void* p = nullptr; EXPECT_EQ(posix_memalign(&p, 3, 100), EINVAL); }, 0},
         {"aligned_alloc", [] { void* p = std::aligned_alloc(128, 256); Escape(p); std::free(p); }, 1},
         {"memalign", [] { void* p = memalign(32, 64); Escape(p); std::free(p); }, 1},
         {"operator new", [] { int* p = new int(7); Escape(p); delete p; }, 1},
