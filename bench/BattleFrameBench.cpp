@@ -1,14 +1,25 @@
-// The frame budget of a battle: ten participants (five against five) on the demo package, each
-// casting every 2 s with its skill's effects and a timed state live, the battle simulation moving
-// everyone, at 60 fps fixed frame time, headless and in process (no network). One iteration is
-// one whole engine frame. Reported: median CPU time per frame (the aggregate of the repetitions),
-// heap allocations per frame after the warm-up (a replaced global operator new; the client's,
-// with the stand-in server's apart) and the peak RSS of the process.
-// Goals: at most 0.5 ms per frame, 0 allocations per steady frame, at most 64 MB RSS.
+// The frame budget of a battle on the demo package, each participant casting every 2 s with its
+// skill's effects and a timed state live, the battle simulation moving everyone, at 60 fps fixed
+// frame time, headless and in process (no network). One iteration is one whole engine frame.
+//   BM_BattleFrame/10: ten participants (five against five). Reported: median CPU time per frame
+//   (the aggregate of the repetitions), heap allocations per frame after the warm-up (at malloc
+//   level on every thread; the client's, with the stand-in server's apart) and the peak RSS.
+//   Goals: at most 0.5 ms per frame, 0 allocations per steady frame, at most 64 MB RSS.
+//   BM_BattleFrameSize/N for N in 10, 50, 200, 500, 1000: the cost per participant-frame
+//   (us_per_participant, main-thread CPU time). Run one size per process (--benchmark_filter='Size/1000$'): a world
+//   switch keeps the objects of the battles before it, which would weigh on the later sizes. Run
+//   the sizes alternated, several rounds, and compare each size with 10 of the same round.
+//   Goal: at 1000 at most 1.3x the cost per participant at 10.
+// Left out: the network and its receive path (the stand-in server's packets are discarded and
+// the pawns are driven directly), Battle.lua; the server stand-in's own work is in the time but
+// its allocations are counted apart.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,14 +42,14 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Shader.h"
 #include "platform/engine/Transform.h"
-#include "support/AllocationCount.h"
+#include "util/alloc/AllocationCount.h"
 #include "support/DemoLaunch.h"
 #include "world/World.h"
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-constexpr int kPerCamp = 5;
+constexpr int kSizes[] = {10, 50, 200, 500, 1000};
 constexpr float kCastEvery = 2.0f;            // seconds between one participant's casts
 constexpr int kSkills[] = {1001101, 2001101};  // a hero skill with effects and a mount skill
 constexpr uint32_t kState = 1001201;           // a timed state laid with every cast
@@ -46,7 +57,10 @@ constexpr float kStateSeconds = 1.5f;
 
 struct Battle {
     RtsSim::RtsSimulation sim{RtsSim::RtsSimulation::Role::Authority};
+    int nParticipants = 0;
+    int nPerCamp = 0;
     std::vector<uint32_t> ids;
+    std::vector<float> homeX, homeZ;
     std::vector<float> untilCast;
     std::vector<int> leg;  // the leg each participant was last sent along (-1: none yet)
     uint64_t nServerAllocs = 0;  // made by the stand-in server's share of the frames
@@ -54,17 +68,24 @@ struct Battle {
     int nFrame = 0;
     bool bReady = false;
 };
-Battle g_battle;
+std::unique_ptr<Battle> g_pBattle;
+bool g_bLaunched = false;
+bool g_bLobby = false;
 
-bool Launch() {
+bool LaunchToLobby() {
     // The demo models name an animator and renderers, as the engine's prefabs would carry them:
     // with them the pawns animate and the effects tint as in a real battle.
     Platform::ComponentRegistry::Register("Animator", [](const std::string&) { return std::make_shared<Platform::Animator>(); });
     Platform::ComponentRegistry::Register("Renderer", [](const std::string&) {
         return std::make_shared<Platform::Renderer>(std::make_shared<Platform::Material>("demo", Platform::Shader::Fallback()));
     });
-    if (!BenchSupport::LaunchDemoToLobby("morvane-bench-battle", Platform::RuntimePlatform::Android, kFrame)) return false;
-    // A battle world with no server: the participants are made here, as the spawn messages would.
+    return BenchSupport::LaunchDemoToLobby("morvane-bench-battle", Platform::RuntimePlatform::Android, kFrame);
+}
+
+// A fresh battle world with no server: the participants are made here, as the spawn messages
+// would, half in each camp, on rows across the map.
+bool EnterBattle(int nParticipants) {
+    g_pBattle = std::make_unique<Battle>();
     Engine::WorldContext ctx = Engine::GameInstance::DefaultWorldContext();
     ctx.worldType = Engine::WorldType::Battle;
     ctx.netMode = Engine::NetMode::NM_CLIENT;
@@ -76,21 +97,30 @@ bool Launch() {
     const std::filesystem::path package = MORVANE_BENCH_PACKAGE;
     std::ifstream maskIn(package / "assets" / "mapmask" / "map_01.mask", std::ios::binary);
     std::vector<uint8_t> mask((std::istreambuf_iterator<char>(maskIn)), std::istreambuf_iterator<char>());
-    if (!g_battle.sim.LoadMap(mask.data(), mask.size())) return false;
-    for (int i = 0; i < 2 * kPerCamp; ++i) {
+    if (!g_pBattle->sim.LoadMap(mask.data(), mask.size())) return false;
+    g_pBattle->nParticipants = nParticipants;
+    g_pBattle->nPerCamp = nParticipants / 2;
+    for (int i = 0; i < nParticipants; ++i) {
         const uint32_t nId = 100 + static_cast<uint32_t>(i);
-        const uint32_t nCamp = i < kPerCamp ? 1 : 2;
-        const float x = 2.5f + static_cast<float>(i % kPerCamp) * 2.0f;
-        const float z = nCamp == 1 ? 2.5f : 9.5f;
+        const bool bFirst = i < g_pBattle->nPerCamp;
+        const int nInCamp = bFirst ? i : i - g_pBattle->nPerCamp;
+        const uint32_t nCamp = bFirst ? 1 : 2;
+        // Ten participants stand as they always did (five abreast, 2 m apart); more fill rows of
+        // ten, 1 m apart, between the camps' lines.
+        const float x = nParticipants <= 10 ? 2.5f + static_cast<float>(nInCamp) * 2.0f : 1.5f + static_cast<float>(nInCamp % 10) * 1.0f;
+        const float zRow = nParticipants <= 10 ? 0.0f : static_cast<float>(nInCamp / 10 % 3) * 0.5f;
+        const float z = bFirst ? 2.5f + zRow : 9.5f - zRow;
         pWorld->CreatePlayer(nId, nCamp, "p" + std::to_string(i), Platform::Vector3(x, 0, z), Platform::Quaternion::identity, 200101,
                              0, 100101, 0, 1000, 1000, 1);
-        g_battle.sim.Spawn(nId, x, z, 0);
-        g_battle.ids.push_back(nId);
+        g_pBattle->sim.Spawn(nId, x, z, 0);
+        g_pBattle->ids.push_back(nId);
+        g_pBattle->homeX.push_back(x);
+        g_pBattle->homeZ.push_back(z);
         // Staggered, the first once the models had a moment to load.
-        g_battle.untilCast.push_back(0.5f + kCastEvery * static_cast<float>(i) / (2 * kPerCamp));
-        g_battle.leg.push_back(-1);
+        g_pBattle->untilCast.push_back(0.5f + kCastEvery * static_cast<float>(i) / static_cast<float>(nParticipants));
+        g_pBattle->leg.push_back(-1);
     }
-    g_battle.bReady = true;
+    g_pBattle->bReady = true;
     return true;
 }
 
@@ -100,44 +130,35 @@ bool Launch() {
 // packets would reach the client over the network: what it allocates is counted apart.
 void BattleFrame() {
     Engine::World* pWorld = Engine::World::Instance();
-    ++g_battle.nFrame;
-    const uint64_t nServerFrom = BenchSupport::Allocations();
-    for (size_t i = 0; i < g_battle.ids.size(); ++i) {
-        const int nLeg = (g_battle.nFrame / 120 + static_cast<int>(i)) % 2;
-        if (g_battle.leg[i] == nLeg) continue;
-        g_battle.leg[i] = nLeg;
-        g_battle.sim.MoveTo(g_battle.ids[i], 2.5f + static_cast<float>(i % kPerCamp) * 2.0f,
-                            nLeg == 0 ? 6.0f : (i < kPerCamp ? 2.5f : 9.5f));
+    ++g_pBattle->nFrame;
+    const uint64_t nServerFrom = Util::AllocationCount::AllThreads();
+    for (size_t i = 0; i < g_pBattle->ids.size(); ++i) {
+        const int nLeg = (g_pBattle->nFrame / 120 + static_cast<int>(i)) % 2;
+        if (g_pBattle->leg[i] == nLeg) continue;
+        g_pBattle->leg[i] = nLeg;
+        g_pBattle->sim.MoveTo(g_pBattle->ids[i], g_pBattle->homeX[i], nLeg == 0 ? 6.0f : g_pBattle->homeZ[i]);
     }
-    g_battle.sim.Update(kFrame * 1000.0f);
-    g_battle.sim.TakeOutgoing();  // the server's broadcast; nobody listens here
-    g_battle.nServerAllocs += BenchSupport::Allocations() - nServerFrom;
-    for (size_t i = 0; i < g_battle.ids.size(); ++i) {
-        Engine::Player* pPlayer = pWorld ? pWorld->GetActorChannel<Engine::Player>(g_battle.ids[i]) : nullptr;
+    g_pBattle->sim.Update(kFrame * 1000.0f);
+    g_pBattle->sim.TakeOutgoing();  // the server's broadcast; nobody listens here
+    g_pBattle->nServerAllocs += Util::AllocationCount::AllThreads() - nServerFrom;
+    for (size_t i = 0; i < g_pBattle->ids.size(); ++i) {
+        Engine::Player* pPlayer = pWorld ? pWorld->GetActorChannel<Engine::Player>(g_pBattle->ids[i]) : nullptr;
         Engine::Controller* pController = pPlayer ? pPlayer->GetController<Engine::Controller>() : nullptr;
         if (pController == nullptr) continue;
-        if (const auto mover = g_battle.sim.GetMover(g_battle.ids[i])) {
+        if (const auto mover = g_pBattle->sim.GetMover(g_pBattle->ids[i])) {
             pController->SetTransform(Platform::Vector3(mover->pos.x, 0, mover->pos.y), pController->Rotation());
         }
-        g_battle.untilCast[i] -= kFrame;
-        if (g_battle.untilCast[i] > 0) continue;
-        g_battle.untilCast[i] += kCastEvery;
-        const int nSkill = kSkills[(g_battle.nFrame + static_cast<int>(i)) % 2];
-        const Platform::Vector3 aim = pController->Position() + Platform::Vector3(0, 0, i < kPerCamp ? 3.0f : -3.0f);
+        g_pBattle->untilCast[i] -= kFrame;
+        if (g_pBattle->untilCast[i] > 0) continue;
+        g_pBattle->untilCast[i] += kCastEvery;
+        const int nSkill = kSkills[(g_pBattle->nFrame + static_cast<int>(i)) % 2];
+        const Platform::Vector3 aim = pController->Position() + Platform::Vector3(0, 0, static_cast<int>(i) < g_pBattle->nPerCamp ? 3.0f : -3.0f);
         pController->PlaySkill(nSkill, aim, 100, nullptr);
         pController->PlaySkill(nSkill, aim, 999, nullptr);
-        pController->AddState(g_battle.nStateSerial++, kState, g_battle.ids[i], kStateSeconds, pController->Position(),
+        pController->AddState(g_pBattle->nStateSerial++, kState, g_pBattle->ids[i], kStateSeconds, pController->Position(),
                               Platform::Quaternion::identity);
     }
     Platform::FrameDriver::Frame(kFrame);
-    // The engine stand-in's animators record every parameter write for the tests; an engine keeps
-    // no such log, so it is emptied now and then (its capacity stays: no allocation).
-    if (pWorld != nullptr && g_battle.nFrame % 60 == 0) {
-        for (Engine::Pawn* pPawn : pWorld->AllPawn()) {
-            Platform::SceneObject* pObject = pPawn ? pPawn->gameObj() : nullptr;
-            if (auto* pAnimator = pObject ? pObject->GetComponent<Platform::Animator>() : nullptr) pAnimator->ClearEvents();
-        }
-    }
 }
 
 // What the figures are worth: every participant has its mount and hero on screen (the models
@@ -147,7 +168,7 @@ std::string BattleLiveProblem() {
     if (pWorld == nullptr) return "no battle world";
     int nPawns = 0;
     size_t nStates = 0;
-    for (const uint32_t nId : g_battle.ids) {
+    for (const uint32_t nId : g_pBattle->ids) {
         Engine::Player* pPlayer = pWorld->GetActorChannel<Engine::Player>(nId);
         Engine::Controller* pController = pPlayer ? pPlayer->GetController<Engine::Controller>() : nullptr;
         auto* pMount = pController ? dynamic_cast<Engine::Vehicle*>(pController->GetPawn()) : nullptr;
@@ -162,11 +183,17 @@ std::string BattleLiveProblem() {
         for (int i = 0; i < pTran->childCount(); ++i)
             if (pTran->GetChild(i)->gameObject()->activeSelf()) ++nEffects;
     }
-    const int nWanted = 4 * kPerCamp;
+    const int nWanted = 2 * g_pBattle->nParticipants;
     if (nPawns != nWanted) return "only " + std::to_string(nPawns) + " of " + std::to_string(nWanted) + " mount and hero models are on screen (models missing from the package?)";
     if (nEffects == 0) return "no skill effect is on screen";
     if (nStates == 0) return "no state is live";
     return {};
+}
+
+double ThreadCpuMicros() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
 }
 
 long PeakRssKiB() {
@@ -175,39 +202,65 @@ long PeakRssKiB() {
     return usage.ru_maxrss;  // KiB on Linux
 }
 
-void BM_BattleFrameTenParticipants(benchmark::State& state) {
-    static bool s_bLaunched = false;
-    if (!s_bLaunched) {
-        s_bLaunched = true;
-        if (Launch()) {
-            // Warm-up: every pool, effect and state has been through a few cycles.
-            for (int i = 0; i < 600; ++i) BattleFrame();
-        }
+bool g_bRssTaken = false;
+
+void BM_BattleFrame(benchmark::State& state) {
+    const int nParticipants = static_cast<int>(state.range(0));
+    if (!g_bLaunched) {
+        g_bLaunched = true;
+        g_bLobby = LaunchToLobby();
     }
-    if (!g_battle.bReady) {
+    if (!g_bLobby) {
+        state.SkipWithError("the lobby world was never reached on the demo package");
+        return;
+    }
+    if (!EnterBattle(nParticipants)) {
         state.SkipWithError("the battle could not be set up on the demo package");
         return;
     }
+    // Warm-up: every pool, effect and state has been through a few cycles.
+    for (int i = 0; i < 600; ++i) BattleFrame();
     if (const std::string strProblem = BattleLiveProblem(); !strProblem.empty()) {
         state.SkipWithError(("the battle is not what this measures: " + strProblem).c_str());
         return;
     }
-    const uint64_t nBefore = BenchSupport::Allocations();
-    const uint64_t nServerBefore = g_battle.nServerAllocs;
+    const uint64_t nBefore = Util::AllocationCount::AllThreads();
+    const uint64_t nServerBefore = g_pBattle->nServerAllocs;
+    // The main thread's CPU time: the frame is all on it, and on a loaded machine wall time
+    // mostly measures the other processes.
+    const double fCpu0 = ThreadCpuMicros();
     for (auto _ : state) BattleFrame();
-    const uint64_t nServer = g_battle.nServerAllocs - nServerBefore;
+    const double fMicros = ThreadCpuMicros() - fCpu0;
+    const uint64_t nServer = g_pBattle->nServerAllocs - nServerBefore;
     const double fFrames = static_cast<double>(state.iterations());
-    const double fAllocs = static_cast<double>(BenchSupport::Allocations() - nBefore - nServer) / fFrames;
-    const double fRssMiB = static_cast<double>(PeakRssKiB()) / 1024.0;
+    const double fAllocs = static_cast<double>(Util::AllocationCount::AllThreads() - nBefore - nServer) / fFrames;
+    const double fPerParticipant = fMicros / fFrames / nParticipants;
     state.counters["allocs_per_frame"] = fAllocs;
     state.counters["server_allocs_per_frame"] = static_cast<double>(nServer) / fFrames;
-    state.counters["peak_rss_MiB"] = fRssMiB;
-    std::printf("goal: 0 allocations per steady battle frame: %.3f (%s); at most 64 MB RSS: %.1f MiB (%s)\n", fAllocs,
-                fAllocs == 0 ? "met" : "NOT MET", fRssMiB, fRssMiB <= 64.0 ? "met" : "NOT MET");
+    state.counters["us_per_participant"] = fPerParticipant;
+    state.counters["scene_objects"] = static_cast<double>(Platform::SceneObject::LiveCount());
+    if (nParticipants == 10) {
+        std::printf("goal: 0 allocations per steady battle frame: %.3f (%s)\n", fAllocs, fAllocs == 0 ? "met" : "NOT MET");
+        // Read before any larger battle has run: the peak is the process's.
+        if (!g_bRssTaken) {
+            g_bRssTaken = true;
+            const double fRssMiB = static_cast<double>(PeakRssKiB()) / 1024.0;
+            state.counters["peak_rss_MiB"] = fRssMiB;
+            std::printf("goal: at most 64 MB RSS with ten participants: %.1f MiB (%s)\n", fRssMiB, fRssMiB <= 64.0 ? "met" : "NOT MET");
+        }
+    }
 }
-// 2 s of battle per repetition; the median over the repetitions is the figure to read.
-BENCHMARK(BM_BattleFrameTenParticipants)->Iterations(120)->Repetitions(5)->Unit(benchmark::kMillisecond);
+
+void RegisterAll() {
+    // The ten-participant budget first, with its repetitions (and the RSS before any big battle).
+    benchmark::RegisterBenchmark("BM_BattleFrame", BM_BattleFrame)->Arg(10)->Iterations(120)->Repetitions(5)->Unit(benchmark::kMillisecond);
+    for (const int n : kSizes)
+        benchmark::RegisterBenchmark("BM_BattleFrameSize", BM_BattleFrame)->Arg(n)->Iterations(n >= 500 ? 60 : 120)->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
-int main(int argc, char** argv) { return BenchSupport::RunBenchmarksAndQuit(argc, argv); }
+int main(int argc, char** argv) {
+    RegisterAll();
+    return BenchSupport::RunBenchmarksAndQuit(argc, argv);
+}

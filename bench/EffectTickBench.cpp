@@ -1,7 +1,7 @@
 // The per-frame cost of a battle's live effects: 200 of them (projectiles in flight, links
 // stretched between two pawns, timed effects with a locked rotation and a lifetime timer whose
 // assets scroll and fade), ticked as the game does (timers, actors, late tick). Allocations are
-// counted with a replaced global operator new: a steady battle should make none per frame.
+// counted at malloc level: a steady battle should make none per frame.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "support/AllocationCount.h"
+#include "util/alloc/AllocationCount.h"
 #include "actors/FxActor.h"
 #include "actors/FxBehaviours.h"
 #include "actors/LinkFxActor.h"
@@ -143,9 +143,9 @@ void Report(benchmark::State& state, uint64_t nAllocations) {
 void BM_EffectsTick(benchmark::State& state) {
     Battle battle;
     battle.GameFrame();  // warm up
-    const uint64_t nBefore = BenchSupport::Allocations();
+    const uint64_t nBefore = Util::AllocationCount::AllThreads();
     for (auto _ : state) battle.GameFrame();
-    Report(state, BenchSupport::Allocations() - nBefore);
+    Report(state, Util::AllocationCount::AllThreads() - nBefore);
     if (battle.Ticking() != kEffects) state.SkipWithError("an effect ended during the run");
 }
 BENCHMARK(BM_EffectsTick);
@@ -159,9 +159,9 @@ void BM_EffectsTickWithBehaviours(benchmark::State& state) {
     battle.EngineFrame();
     uint64_t nGame = 0;
     for (auto _ : state) {
-        const uint64_t n0 = BenchSupport::Allocations();
+        const uint64_t n0 = Util::AllocationCount::AllThreads();
         battle.GameFrame();
-        nGame += BenchSupport::Allocations() - n0;
+        nGame += Util::AllocationCount::AllThreads() - n0;
         battle.EngineFrame();
     }
     Report(state, nGame);
@@ -184,10 +184,10 @@ void BM_EffectsPoolChurn(benchmark::State& state) {
         battle.GameFrame();
     };
     for (size_t i = 0; i < battle.timedFx.size(); ++i) Cycle();  // warm up: every pooled slot used once
-    const uint64_t nBefore = BenchSupport::Allocations();
+    const uint64_t nBefore = Util::AllocationCount::AllThreads();
     const size_t nActors = battle.world.GetActorCount();
     for (auto _ : state) Cycle();
-    Report(state, BenchSupport::Allocations() - nBefore);
+    Report(state, Util::AllocationCount::AllThreads() - nBefore);
     if (battle.world.GetActorCount() != nActors) state.SkipWithError("the pool made new effects");
 }
 BENCHMARK(BM_EffectsPoolChurn);

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "support/AllocationCount.h"
+#include "util/alloc/AllocationCount.h"
 #include "actors/LineSkillIndicator.h"
 #include "actors/Player.h"
 #include "actors/SkillIndicatorSector.h"
@@ -121,9 +121,9 @@ void RunTicks(benchmark::State& state, const char* szName, const Platform::Vecto
     for (auto _ : state) {
         fAngle += 7.f;  // a turning stick: a new direction every frame
         p->SetRotation(Platform::Quaternion::AngleAxis(fAngle, Platform::Vector3::up));
-        const uint64_t nBefore = BenchSupport::Allocations();
+        const uint64_t nBefore = Util::AllocationCount::AllThreads();
         p->Tick(0.016f);
-        nAllocs += static_cast<long>(BenchSupport::Allocations() - nBefore);
+        nAllocs += static_cast<long>(Util::AllocationCount::AllThreads() - nBefore);
     }
     p->EndFX();
     state.counters["ticks_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

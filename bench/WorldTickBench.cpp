@@ -1,5 +1,5 @@
 // World tick cost with many registered actors, and pooled spawn/destroy cycles on top.
-// Allocations are counted with a replaced global operator new: a steady frame should make none.
+// Allocations are counted at malloc level: a steady frame should make none.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/AllocationCount.h"
+#include "util/alloc/AllocationCount.h"
 #include "actors/Actor.h"
 #include "world/World.h"
 
@@ -65,9 +65,9 @@ void BM_WorldTick(benchmark::State& state) {
     const int nActors = static_cast<int>(state.range(0));
     Scene scene(nActors);
     scene.world.Tick(1.0f / 60);  // warm up: first frame
-    const uint64_t nBefore = BenchSupport::Allocations();
+    const uint64_t nBefore = Util::AllocationCount::AllThreads();
     for (auto _ : state) scene.world.Tick(1.0f / 60);
-    ReportPerFrame(state, nActors, BenchSupport::Allocations() - nBefore);
+    ReportPerFrame(state, nActors, Util::AllocationCount::AllThreads() - nBefore);
 }
 BENCHMARK(BM_WorldTick)->Arg(1000)->Arg(10000);
 
@@ -87,9 +87,9 @@ void BM_WorldTickWithPoolCycles(benchmark::State& state) {
         scene.world.Tick(1.0f / 60);
     };
     Cycle();  // warm up: the pool's inner tables exist from now on
-    const uint64_t nBefore = BenchSupport::Allocations();
+    const uint64_t nBefore = Util::AllocationCount::AllThreads();
     for (auto _ : state) Cycle();
-    ReportPerFrame(state, nActors, BenchSupport::Allocations() - nBefore);
+    ReportPerFrame(state, nActors, Util::AllocationCount::AllThreads() - nBefore);
     if (scene.world.GetActorCount() != static_cast<size_t>(nActors)) state.SkipWithError("the pool made new actors");
 }
 BENCHMARK(BM_WorldTickWithPoolCycles)->Arg(1000);

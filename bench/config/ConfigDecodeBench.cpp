@@ -1,5 +1,8 @@
-// Decoding a 10,000-row skill table: our table codec against libprotobuf's generated parser
-// for the same schema. Prints both timings and the ratio (libprotobuf time / our time).
+// Decoding a skill table of 10,000 and of 1,000,000 rows: our table codec against libprotobuf's
+// generated parser for the same schema, plain and on an arena. Ours is measured twice: a fresh
+// table per decode (GetNewConfig, as a first load makes it) and one table parsed again
+// (ParseAgain, which keeps its row storage, as the arena keeps its blocks). Prints the timings
+// and the ratios (libprotobuf time / our time). Left out: reading the file.
 #include <benchmark/benchmark.h>
 #include <google/protobuf/arena.h>
 
@@ -16,11 +19,11 @@ namespace {
 
 // A table shaped like the real one: mostly small numbers, a few short texts, one to three
 // cast-point effects, the occasional negative value.
-const std::vector<uint8_t>& SkillFile() {
-    static const std::vector<uint8_t> bytes = [] {
+std::vector<uint8_t> MakeSkillFile(int nRows) {
+    {
         Config::ConfigSkills t;
-        t.Data().Reserve(10000);
-        for (int i = 0; i < 10000; ++i) {
+        t.Data().Reserve(static_cast<size_t>(nRows));
+        for (int i = 0; i < nRows; ++i) {
             Config::ConfigSkillsUnit u;
             const int id = (i % 2 ? 2000000 : 1000000) + i * 100 + 1;
             u.Id = id;
@@ -55,46 +58,75 @@ const std::vector<uint8_t>& SkillFile() {
             t.Data().Set(id, std::move(u));
         }
         return t.ToBytes();
-    }();
-    return bytes;
+    }
+}
+
+const std::vector<uint8_t>& SkillFile(int nRows) {
+    static std::map<int, std::vector<uint8_t>> s_files;
+    auto it = s_files.find(nRows);
+    if (it == s_files.end()) it = s_files.emplace(nRows, MakeSkillFile(nRows)).first;
+    return it->second;
 }
 
 void BM_OurDecoder(benchmark::State& state) {
-    const std::vector<uint8_t>& bytes = SkillFile();
+    const int nRows = static_cast<int>(state.range(0));
+    const std::vector<uint8_t>& bytes = SkillFile(nRows);
     for (auto _ : state) {
         auto pTable = Config::ConfigSkills::GetNewConfig(bytes);
-        if (!pTable || pTable->Count() != 10000) state.SkipWithError("our decoder failed");
+        if (!pTable || pTable->Count() != nRows) state.SkipWithError("our decoder failed");
         benchmark::DoNotOptimize(pTable);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(BM_OurDecoder)->Unit(benchmark::kMillisecond);
+
+void BM_OurDecoderReused(benchmark::State& state) {
+    const int nRows = static_cast<int>(state.range(0));
+    const std::vector<uint8_t>& bytes = SkillFile(nRows);
+    Config::ConfigSkills table;
+    for (auto _ : state) {
+        if (!table.ParseAgain(bytes) || table.Count() != nRows) state.SkipWithError("our decoder failed");
+        benchmark::DoNotOptimize(table);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
 
 void BM_Libprotobuf(benchmark::State& state) {
-    const std::vector<uint8_t>& bytes = SkillFile();
+    const int nRows = static_cast<int>(state.range(0));
+    const std::vector<uint8_t>& bytes = SkillFile(nRows);
     for (auto _ : state) {
         MorvaneBench::ConfigSkills table;
-        if (!table.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())) || table.data_size() != 10000)
+        if (!table.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())) || table.data_size() != nRows)
             state.SkipWithError("libprotobuf failed");
         benchmark::DoNotOptimize(table);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(BM_Libprotobuf)->Unit(benchmark::kMillisecond);
 
 // libprotobuf's fastest use: the table and its rows on an arena, freed at once.
 void BM_LibprotobufArena(benchmark::State& state) {
-    const std::vector<uint8_t>& bytes = SkillFile();
+    const int nRows = static_cast<int>(state.range(0));
+    const std::vector<uint8_t>& bytes = SkillFile(nRows);
     for (auto _ : state) {
         google::protobuf::Arena arena;
         auto* pTable = google::protobuf::Arena::CreateMessage<MorvaneBench::ConfigSkills>(&arena);
-        if (!pTable->ParseFromArray(bytes.data(), static_cast<int>(bytes.size())) || pTable->data_size() != 10000)
+        if (!pTable->ParseFromArray(bytes.data(), static_cast<int>(bytes.size())) || pTable->data_size() != nRows)
             state.SkipWithError("libprotobuf failed");
         benchmark::DoNotOptimize(pTable);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(BM_LibprotobufArena)->Unit(benchmark::kMillisecond);
+
+// Alternated per size, so that the four share the machine's state of the moment.
+void RegisterAll() {
+    for (const int nRows : {10000, 1000000}) {
+        const int nIterations = nRows > 100000 ? 5 : 0;  // 0: Google Benchmark's own choice
+        for (auto [szName, fn] : {std::pair{"BM_OurDecoder", &BM_OurDecoder}, std::pair{"BM_OurDecoderReused", &BM_OurDecoderReused},
+                                  std::pair{"BM_Libprotobuf", &BM_Libprotobuf}, std::pair{"BM_LibprotobufArena", &BM_LibprotobufArena}}) {
+            auto* b = benchmark::RegisterBenchmark(szName, fn)->Arg(nRows)->Unit(benchmark::kMillisecond);
+            if (nIterations > 0) b->Iterations(nIterations);
+        }
+    }
+}
 
 // The console output, plus the times kept for the ratio line.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -104,9 +136,9 @@ public:
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
             const bool bMean = r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean";
-            if (bMean || (r.run_type == Run::RT_Iteration && !m_means.count(r.run_name.function_name)))
-                m_times[r.run_name.function_name] = r.GetAdjustedRealTime();
-            if (bMean) m_means.insert(r.run_name.function_name);
+            if (bMean || (r.run_type == Run::RT_Iteration && !m_means.count(r.run_name.function_name + "/" + r.run_name.args)))
+                m_times[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
+            if (bMean) m_means.insert(r.run_name.function_name + "/" + r.run_name.args);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -117,20 +149,24 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    RegisterAll();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ours = reporter.m_times.find("BM_OurDecoder");
-    const auto lib = reporter.m_times.find("BM_Libprotobuf");
-    const auto arena = reporter.m_times.find("BM_LibprotobufArena");
-    if (ours != reporter.m_times.end() && lib != reporter.m_times.end() && ours->second > 0) {
-        std::printf("10,000-row ConfigSkills (%zu bytes): ours %.3f ms, libprotobuf %.3f ms, ratio %.2fx (goal 1.5x: %s)\n",
-                    SkillFile().size(), ours->second, lib->second, lib->second / ours->second,
-                    lib->second / ours->second >= 1.5 ? "met" : "NOT MET");
-    }
-    if (ours != reporter.m_times.end() && arena != reporter.m_times.end() && ours->second > 0) {
-        std::printf("10,000-row ConfigSkills: ours %.3f ms, libprotobuf on an arena %.3f ms, ratio %.2fx (goal 2x: %s)\n", ours->second,
-                    arena->second, arena->second / ours->second, arena->second / ours->second >= 2.0 ? "met" : "NOT MET");
+    auto Time = [&](const char* szName, int nRows) {
+        const auto it = reporter.m_times.find(std::string(szName) + "/" + std::to_string(nRows));
+        return it == reporter.m_times.end() ? 0.0 : it->second;
+    };
+    for (const auto& [nRows, fGoal] : {std::pair{10000, 2.0}, std::pair{1000000, 1.5}}) {
+        const double fArena = Time("BM_LibprotobufArena", nRows);
+        const double fLib = Time("BM_Libprotobuf", nRows);
+        for (const char* szOurs : {"BM_OurDecoder", "BM_OurDecoderReused"}) {
+            const double fOurs = Time(szOurs, nRows);
+            if (fOurs <= 0 || fArena <= 0) continue;
+            std::printf("%d-row ConfigSkills (%zu bytes): %s %.3f ms; libprotobuf %.3f ms (%.2fx), on an arena %.3f ms (%.2fx, goal %.1fx: %s)\n",
+                        nRows, SkillFile(nRows).size(), szOurs + 3, fOurs, fLib, fLib / fOurs, fArena, fArena / fOurs, fGoal,
+                        fArena / fOurs >= fGoal ? "met" : "NOT MET");
+        }
     }
     benchmark::Shutdown();
     return 0;

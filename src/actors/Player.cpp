@@ -15,7 +15,9 @@ namespace Engine {
 Player::Player(uint32_t uniqueID) : ActorChannel(uniqueID) {}
 Player::~Player() = default;
 
-Controller* Player::GetControllerBase() const { return m_controller.GetAs<Controller>(); }
+// Set only from a spawned Controller; a live handle still names that object (a recycled one
+// reads null), so the cast needs no run-time check.
+Controller* Player::GetControllerBase() const { return static_cast<Controller*>(m_controller.Get()); }
 
 PlayerController* Player::GetPlayerController() const { return GetController<PlayerController>(); }
 

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "actors/ActorChannel.h"
 #include "actors/Controller.h"
@@ -40,7 +41,10 @@ public:
                              Vehicle* pMorvanePawn);
 
     template <class T>
-    T* GetController() const { return dynamic_cast<T*>(GetControllerBase()); }
+    T* GetController() const {
+        if constexpr (std::is_same_v<T, Controller>) return GetControllerBase();  // the hot case: no run-time check
+        else return dynamic_cast<T*>(GetControllerBase());
+    }
     Controller* GetControllerBase() const;  // null when none, or recycled since
     PlayerController* GetPlayerController() const;
     Pawn* GetPawn() const;                   // the controller's pawn

@@ -1,5 +1,7 @@
 #include "config/ConfigIndex.h"
 
+#include <algorithm>
+
 namespace Config {
 
 void ConfigIndex::Reserve(size_t nCount) {
@@ -9,9 +11,9 @@ void ConfigIndex::Reserve(size_t nCount) {
     if (nSlots > m_slots.size()) Grow(nSlots);
 }
 
+// The slots stay allocated, emptied: a table parsed again fills the same index.
 void ConfigIndex::Clear() {
-    m_slots.clear();
-    m_nMask = 0;
+    std::fill(m_slots.begin(), m_slots.end(), Slot{});
     m_nCount = 0;
 }
 

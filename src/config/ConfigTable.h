@@ -111,6 +111,10 @@ public:
 
     // The table parsed from a whole file, or null when the bytes do not parse.
     static std::shared_ptr<Self> GetNewConfig(std::span<const uint8_t> bytes);
+    // This table's rows replaced by the file's, into the storage its row list already has: a
+    // table parsed again and again (a reload into a table nobody shares yet) maps no fresh row
+    // memory each time. False when the bytes do not parse; the table then holds what was read.
+    bool ParseAgain(std::span<const uint8_t> bytes);
 
 private:
     bool MergeEntry(Util::ProtoReader& entry);
@@ -295,6 +299,15 @@ std::shared_ptr<Self> ConfigMapTable<Self, Row>::GetNewConfig(std::span<const ui
     Util::ProtoReader in(bytes);
     if (!pTable->MergeFrom(in)) return nullptr;
     return pTable;
+}
+
+template <class Self, class Row>
+bool ConfigMapTable<Self, Row>::ParseAgain(std::span<const uint8_t> bytes) {
+    m_data.Clear();
+    m_strUnknownFields.clear();
+    m_data.Reserve(Detail::CountDataEntries(bytes));
+    Util::ProtoReader in(bytes);
+    return MergeFrom(in);
 }
 
 template <class Self, class Row>

@@ -8,231 +8,198 @@
 namespace Morvane::UI {
 
 void UIHelper::ReconnectLobbyFail(std::function<void()> callbackBtn) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(std::move(callbackBtn)));
-    UIClient::Instance().SendCommand("CmdReconnectLobbyFail", std::move(args));
+    static const std::string kCommand = "CmdReconnectLobbyFail";
+    const LuaArg args[] = {LuaArg(std::move(callbackBtn))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::ReconnectBattleFail(std::function<void()> callbackBtn) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(std::move(callbackBtn)));
-    UIClient::Instance().SendCommand("CmdReconnectBattleFail", std::move(args));
+    static const std::string kCommand = "CmdReconnectBattleFail";
+    const LuaArg args[] = {LuaArg(std::move(callbackBtn))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::ReconnectLobbyTip(bool bReconnect, int32_t nReconnectTimes) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(bReconnect));
-    args.push_back(LuaArg(static_cast<int64_t>(nReconnectTimes)));
-    UIClient::Instance().SendCommand("CmdReconnectLobbyTip", std::move(args));
+    static const std::string kCommand = "CmdReconnectLobbyTip";
+    const LuaArg args[] = {LuaArg(bReconnect), LuaArg(static_cast<int64_t>(nReconnectTimes))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::ReconnectBattleTip(bool bReconnect, int32_t nReconnectTimes, int32_t nReconnectMaxTimes) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(bReconnect));
-    args.push_back(LuaArg(static_cast<int64_t>(nReconnectTimes)));
-    args.push_back(LuaArg(static_cast<int64_t>(nReconnectMaxTimes)));
-    UIClient::Instance().SendCommand("CmdReconnectBattleTip", std::move(args));
+    static const std::string kCommand = "CmdReconnectBattleTip";
+    const LuaArg args[] = {LuaArg(bReconnect), LuaArg(static_cast<int64_t>(nReconnectTimes)), LuaArg(static_cast<int64_t>(nReconnectMaxTimes))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::BeKicked() {
-    std::vector<LuaArg> args;
-    UIClient::Instance().SendCommand("CmdBeKicked", std::move(args));
+    static const std::string kCommand = "CmdBeKicked";
+    UIClient::Instance().SendCommandArgs(kCommand, {});
 }
 
 void UIHelper::ConnectBattleUnstableTip(bool bUnstable) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(bUnstable));
-    UIClient::Instance().SendCommand("CmdConnectBattleUnstableTip", std::move(args));
+    static const std::string kCommand = "CmdConnectBattleUnstableTip";
+    const LuaArg args[] = {LuaArg(bUnstable)};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PMCommand(const std::string& value) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(value));
-    UIClient::Instance().SendCommand("CmdPMCommand", std::move(args));
+    static const std::string kCommand = "CmdPMCommand";
+    const LuaArg args[] = {LuaArg(value)};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::SDKLoginResult(int32_t nResult) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<int64_t>(nResult)));
-    UIClient::Instance().SendCommand("CmdSDKLoginResult", std::move(args));
+    static const std::string kCommand = "CmdSDKLoginResult";
+    const LuaArg args[] = {LuaArg(static_cast<int64_t>(nResult))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::SDKSyncUserBindInfo(const std::string& strInfo) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(strInfo));
-    UIClient::Instance().SendCommand("CmdSDKSyncUserBindInfo", std::move(args));
+    static const std::string kCommand = "CmdSDKSyncUserBindInfo";
+    const LuaArg args[] = {LuaArg(strInfo)};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::SDKSyncComplianceState(int32_t nResult, const std::string& strInfo) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<int64_t>(nResult)));
-    args.push_back(LuaArg(strInfo));
-    UIClient::Instance().SendCommand("CmdSDKSyncComplianceState", std::move(args));
+    static const std::string kCommand = "CmdSDKSyncComplianceState";
+    const LuaArg args[] = {LuaArg(static_cast<int64_t>(nResult)), LuaArg(strInfo)};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::LoginHandShakeComplete() {
-    std::vector<LuaArg> args;
-    UIClient::Instance().SendCommand("CmdLoginHandShakeComplete", std::move(args));
+    static const std::string kCommand = "CmdLoginHandShakeComplete";
+    UIClient::Instance().SendCommandArgs(kCommand, {});
 }
 
 void UIHelper::CommandHiddenUI() {
-    std::vector<LuaArg> args;
-    UIClient::Instance().SendCommand("CmdHiddenUI", std::move(args));
+    static const std::string kCommand = "CmdHiddenUI";
+    UIClient::Instance().SendCommandArgs(kCommand, {});
 }
 
 void UIHelper::MatchLoadingBegin() {
-    std::vector<LuaArg> args;
-    UIClient::Instance().SendCommand("CmdMatchLoadingBegin", std::move(args));
+    static const std::string kCommand = "CmdMatchLoadingBegin";
+    UIClient::Instance().SendCommandArgs(kCommand, {});
 }
 
 void UIHelper::MatchReconnect() {
-    std::vector<LuaArg> args;
-    UIClient::Instance().SendCommand("CmdMatchReconnect", std::move(args));
+    static const std::string kCommand = "CmdMatchReconnect";
+    UIClient::Instance().SendCommandArgs(kCommand, {});
 }
 
 void UIHelper::UpdateMatchLoadingProgress(const std::string& step, float value) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(step));
-    args.push_back(LuaArg(static_cast<double>(value)));
-    UIClient::Instance().SendCommand("CmdUpdateMatchLoadingProgress", std::move(args));
+    static const std::string kCommand = "CmdUpdateMatchLoadingProgress";
+    const LuaArg args[] = {LuaArg(step), LuaArg(static_cast<double>(value))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::MatchUserTokenFail() {
-    std::vector<LuaArg> args;
-    UIClient::Instance().SendCommand("CmdMatchUserTokenFail", std::move(args));
+    static const std::string kCommand = "CmdMatchUserTokenFail";
+    UIClient::Instance().SendCommandArgs(kCommand, {});
 }
 
 void UIHelper::MatchStart(int32_t nLeftTime) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<int64_t>(nLeftTime)));
-    UIClient::Instance().SendCommand("CmdMatchStart", std::move(args));
+    static const std::string kCommand = "CmdMatchStart";
+    const LuaArg args[] = {LuaArg(static_cast<int64_t>(nLeftTime))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::BattleResult(bool bWin, uint32_t nInsEndCode) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(bWin));
-    args.push_back(LuaArg(static_cast<uint64_t>(nInsEndCode)));
-    UIClient::Instance().SendCommand("CmdBattleResult", std::move(args));
+    static const std::string kCommand = "CmdBattleResult";
+    const LuaArg args[] = {LuaArg(bWin), LuaArg(static_cast<uint64_t>(nInsEndCode))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::MatchEnd() {
-    std::vector<LuaArg> args;
-    UIClient::Instance().SendCommand("CmdMatchEnd", std::move(args));
+    static const std::string kCommand = "CmdMatchEnd";
+    UIClient::Instance().SendCommandArgs(kCommand, {});
 }
 
 void UIHelper::MatchLoaded() {
-    std::vector<LuaArg> args;
-    UIClient::Instance().SendCommand("CmdMatchLoaded", std::move(args));
+    static const std::string kCommand = "CmdMatchLoaded";
+    UIClient::Instance().SendCommandArgs(kCommand, {});
 }
 
 void UIHelper::PlayerCreate(uint32_t uniqueNetID, int32_t iscamp, int32_t actorType) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<uint64_t>(uniqueNetID)));
-    args.push_back(LuaArg(static_cast<int64_t>(iscamp)));
-    args.push_back(LuaArg(static_cast<int64_t>(actorType)));
-    UIClient::Instance().SendCommand("CmdPlayerCreate", std::move(args));
+    static const std::string kCommand = "CmdPlayerCreate";
+    const LuaArg args[] = {LuaArg(static_cast<uint64_t>(uniqueNetID)), LuaArg(static_cast<int64_t>(iscamp)), LuaArg(static_cast<int64_t>(actorType))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PlayerRemove(uint32_t uniqueNetID) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<uint64_t>(uniqueNetID)));
-    UIClient::Instance().SendCommand("CmdPlayerRemove", std::move(args));
+    static const std::string kCommand = "CmdPlayerRemove";
+    const LuaArg args[] = {LuaArg(static_cast<uint64_t>(uniqueNetID))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PlayerTakeAlive(uint32_t uniqueNetID) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<uint64_t>(uniqueNetID)));
-    UIClient::Instance().SendCommand("CmdPlayerTakeAlive", std::move(args));
+    static const std::string kCommand = "CmdPlayerTakeAlive";
+    const LuaArg args[] = {LuaArg(static_cast<uint64_t>(uniqueNetID))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PlayerTakeDead(uint32_t uniqueNetID, float timeLeft) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<uint64_t>(uniqueNetID)));
-    args.push_back(LuaArg(static_cast<double>(timeLeft)));
-    UIClient::Instance().SendCommand("CmdPlayerTakeDead", std::move(args));
+    static const std::string kCommand = "CmdPlayerTakeDead";
+    const LuaArg args[] = {LuaArg(static_cast<uint64_t>(uniqueNetID)), LuaArg(static_cast<double>(timeLeft))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PlayerTakeDamage(uint32_t uniqueNetID, int32_t damage, uint32_t skillID, bool critical, Platform::Transform* tf, uint32_t damageCauserID, bool damageCauserLocalPlayer, float curTime) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<uint64_t>(uniqueNetID)));
-    args.push_back(LuaArg(static_cast<int64_t>(damage)));
-    args.push_back(LuaArg(static_cast<uint64_t>(skillID)));
-    args.push_back(LuaArg(critical));
-    args.push_back(LuaArg(tf));
-    args.push_back(LuaArg(static_cast<uint64_t>(damageCauserID)));
-    args.push_back(LuaArg(damageCauserLocalPlayer));
-    args.push_back(LuaArg(static_cast<double>(curTime)));
-    UIClient::Instance().SendCommand("CmdPlayerTakeDamage", std::move(args));
+    static const std::string kCommand = "CmdPlayerTakeDamage";
+    const LuaArg args[] = {LuaArg(static_cast<uint64_t>(uniqueNetID)), LuaArg(static_cast<int64_t>(damage)), LuaArg(static_cast<uint64_t>(skillID)), LuaArg(critical), LuaArg(tf), LuaArg(static_cast<uint64_t>(damageCauserID)), LuaArg(damageCauserLocalPlayer), LuaArg(static_cast<double>(curTime))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PlayerAttributeSync(uint32_t uniqueNetID, int32_t type, float value) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<uint64_t>(uniqueNetID)));
-    args.push_back(LuaArg(static_cast<int64_t>(type)));
-    args.push_back(LuaArg(static_cast<double>(value)));
-    UIClient::Instance().SendCommand("CmdPlayerAttributeSync", std::move(args));
+    static const std::string kCommand = "CmdPlayerAttributeSync";
+    const LuaArg args[] = {LuaArg(static_cast<uint64_t>(uniqueNetID)), LuaArg(static_cast<int64_t>(type)), LuaArg(static_cast<double>(value))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PlayerAttributeSyncWithHP(uint32_t uniqueNetID, float hp, float maxhp) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<uint64_t>(uniqueNetID)));
-    args.push_back(LuaArg(static_cast<double>(hp)));
-    args.push_back(LuaArg(static_cast<double>(maxhp)));
-    UIClient::Instance().SendCommand("CmdPlayerAttributeWithHP", std::move(args));
+    static const std::string kCommand = "CmdPlayerAttributeWithHP";
+    const LuaArg args[] = {LuaArg(static_cast<uint64_t>(uniqueNetID)), LuaArg(static_cast<double>(hp)), LuaArg(static_cast<double>(maxhp))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PlayerAttributeSyncWithLitteEnergy(uint32_t uniqueNetID, int32_t fSkillNum, float fEnergy, int32_t fSkillNumMax, float fSkillSpeed) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<uint64_t>(uniqueNetID)));
-    args.push_back(LuaArg(static_cast<int64_t>(fSkillNum)));
-    args.push_back(LuaArg(static_cast<double>(fEnergy)));
-    args.push_back(LuaArg(static_cast<int64_t>(fSkillNumMax)));
-    args.push_back(LuaArg(static_cast<double>(fSkillSpeed)));
-    UIClient::Instance().SendCommand("CmdPlayerAttributeWithLitteEnergy", std::move(args));
+    static const std::string kCommand = "CmdPlayerAttributeWithLitteEnergy";
+    const LuaArg args[] = {LuaArg(static_cast<uint64_t>(uniqueNetID)), LuaArg(static_cast<int64_t>(fSkillNum)), LuaArg(static_cast<double>(fEnergy)), LuaArg(static_cast<int64_t>(fSkillNumMax)), LuaArg(static_cast<double>(fSkillSpeed))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PlayerAttributeSyncWithLitteEnergySpeed(uint32_t uniqueNetID, float fSkillSpeed) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<uint64_t>(uniqueNetID)));
-    args.push_back(LuaArg(static_cast<double>(fSkillSpeed)));
-    UIClient::Instance().SendCommand("CmdPlayerAttributeWithLitteEnergySpeed", std::move(args));
+    static const std::string kCommand = "CmdPlayerAttributeWithLitteEnergySpeed";
+    const LuaArg args[] = {LuaArg(static_cast<uint64_t>(uniqueNetID)), LuaArg(static_cast<double>(fSkillSpeed))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PlayerAttributeSyncWithBigAngry(uint32_t uniqueNetID, float fAngry, int32_t fAngryMax, int32_t fAngrySpeed) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<uint64_t>(uniqueNetID)));
-    args.push_back(LuaArg(static_cast<double>(fAngry)));
-    args.push_back(LuaArg(static_cast<int64_t>(fAngryMax)));
-    args.push_back(LuaArg(static_cast<int64_t>(fAngrySpeed)));
-    UIClient::Instance().SendCommand("CmdPlayerAttributeSyncWithBigAngry", std::move(args));
+    static const std::string kCommand = "CmdPlayerAttributeSyncWithBigAngry";
+    const LuaArg args[] = {LuaArg(static_cast<uint64_t>(uniqueNetID)), LuaArg(static_cast<double>(fAngry)), LuaArg(static_cast<int64_t>(fAngryMax)), LuaArg(static_cast<int64_t>(fAngrySpeed))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PlayerAttributeSyncWithProtect(uint32_t uniqueNetID, float fProtectValueCur, float fProtectValueMax) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<uint64_t>(uniqueNetID)));
-    args.push_back(LuaArg(static_cast<double>(fProtectValueCur)));
-    args.push_back(LuaArg(static_cast<double>(fProtectValueMax)));
-    UIClient::Instance().SendCommand("CmdPlayerAttributeSyncWithProtect", std::move(args));
+    static const std::string kCommand = "CmdPlayerAttributeSyncWithProtect";
+    const LuaArg args[] = {LuaArg(static_cast<uint64_t>(uniqueNetID)), LuaArg(static_cast<double>(fProtectValueCur)), LuaArg(static_cast<double>(fProtectValueMax))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::SyncSkillCD(uint32_t skillid, float skillcd) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<uint64_t>(skillid)));
-    args.push_back(LuaArg(static_cast<double>(skillcd)));
-    UIClient::Instance().SendCommand("CmdSyncSkillCD", std::move(args));
+    static const std::string kCommand = "CmdSyncSkillCD";
+    const LuaArg args[] = {LuaArg(static_cast<uint64_t>(skillid)), LuaArg(static_cast<double>(skillcd))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PlayerDebug() {
-    std::vector<LuaArg> args;
-    UIClient::Instance().SendCommand("CmdPlayerDebug", std::move(args));
+    static const std::string kCommand = "CmdPlayerDebug";
+    UIClient::Instance().SendCommandArgs(kCommand, {});
 }
 
 void UIHelper::SyncSkillInfo(int32_t skill1, int32_t skill2, int32_t skill3) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<int64_t>(skill1)));
-    args.push_back(LuaArg(static_cast<int64_t>(skill2)));
-    args.push_back(LuaArg(static_cast<int64_t>(skill3)));
-    UIClient::Instance().SendCommand("CmdSkillInfo", std::move(args));
+    static const std::string kCommand = "CmdSkillInfo";
+    const LuaArg args[] = {LuaArg(static_cast<int64_t>(skill1)), LuaArg(static_cast<int64_t>(skill2)), LuaArg(static_cast<int64_t>(skill3))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 // The state tips come with every state on the local player: no list or text is built for them.
@@ -249,105 +216,84 @@ void UIHelper::SyncSkillCastTimeCancel(int32_t nTipSkill) {
 }
 
 void UIHelper::SyncKillEvent(uint32_t IdKiller, uint32_t IdBeKiller, int32_t localCamp, int32_t specialType, uint32_t nValue) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<uint64_t>(IdKiller)));
-    args.push_back(LuaArg(static_cast<uint64_t>(IdBeKiller)));
-    args.push_back(LuaArg(static_cast<int64_t>(localCamp)));
-    args.push_back(LuaArg(static_cast<int64_t>(specialType)));
-    args.push_back(LuaArg(static_cast<uint64_t>(nValue)));
-    UIClient::Instance().SendCommand("CmdSyncKillEvent", std::move(args));
+    static const std::string kCommand = "CmdSyncKillEvent";
+    const LuaArg args[] = {LuaArg(static_cast<uint64_t>(IdKiller)), LuaArg(static_cast<uint64_t>(IdBeKiller)), LuaArg(static_cast<int64_t>(localCamp)), LuaArg(static_cast<int64_t>(specialType)), LuaArg(static_cast<uint64_t>(nValue))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::SyncHeroKillEvent(uint32_t nValue) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<uint64_t>(nValue)));
-    UIClient::Instance().SendCommand("CmdSyncHeroKillEvent", std::move(args));
+    static const std::string kCommand = "CmdSyncHeroKillEvent";
+    const LuaArg args[] = {LuaArg(static_cast<uint64_t>(nValue))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::CastSkillFail(uint32_t uniqueNetID, uint32_t skillIndex) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<uint64_t>(uniqueNetID)));
-    args.push_back(LuaArg(static_cast<uint64_t>(skillIndex)));
-    UIClient::Instance().SendCommand("CmdCastSkillFail", std::move(args));
+    static const std::string kCommand = "CmdCastSkillFail";
+    const LuaArg args[] = {LuaArg(static_cast<uint64_t>(uniqueNetID)), LuaArg(static_cast<uint64_t>(skillIndex))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::SyncBattleModData(int32_t param1, int32_t param2, int32_t heroCamp) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<int64_t>(param1)));
-    args.push_back(LuaArg(static_cast<int64_t>(param2)));
-    args.push_back(LuaArg(static_cast<int64_t>(heroCamp)));
-    UIClient::Instance().SendCommand("CmdSyncBattleModData", std::move(args));
+    static const std::string kCommand = "CmdSyncBattleModData";
+    const LuaArg args[] = {LuaArg(static_cast<int64_t>(param1)), LuaArg(static_cast<int64_t>(param2)), LuaArg(static_cast<int64_t>(heroCamp))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::StartBattleGemWinTimer(uint32_t camp, uint32_t time, int32_t heroCamp) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<uint64_t>(camp)));
-    args.push_back(LuaArg(static_cast<uint64_t>(time)));
-    args.push_back(LuaArg(static_cast<int64_t>(heroCamp)));
-    UIClient::Instance().SendCommand("CmdStartBattleGemWinTimer", std::move(args));
+    static const std::string kCommand = "CmdStartBattleGemWinTimer";
+    const LuaArg args[] = {LuaArg(static_cast<uint64_t>(camp)), LuaArg(static_cast<uint64_t>(time)), LuaArg(static_cast<int64_t>(heroCamp))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::CancelBattleGemWinTimer(uint32_t camp, uint32_t time, int32_t heroCamp) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<uint64_t>(camp)));
-    args.push_back(LuaArg(static_cast<uint64_t>(time)));
-    args.push_back(LuaArg(static_cast<int64_t>(heroCamp)));
-    UIClient::Instance().SendCommand("CmdCancelBattleGemWinTimer", std::move(args));
+    static const std::string kCommand = "CmdCancelBattleGemWinTimer";
+    const LuaArg args[] = {LuaArg(static_cast<uint64_t>(camp)), LuaArg(static_cast<uint64_t>(time)), LuaArg(static_cast<int64_t>(heroCamp))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::DestroyAll() {
-    std::vector<LuaArg> args;
-    UIClient::Instance().SendCommand("CmdDestroyAll", std::move(args));
+    static const std::string kCommand = "CmdDestroyAll";
+    UIClient::Instance().SendCommandArgs(kCommand, {});
 }
 
 void UIHelper::ShowLogin(bool bAutoLogin, int32_t nTipCode) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(bAutoLogin));
-    args.push_back(LuaArg(static_cast<int64_t>(nTipCode)));
-    UIClient::Instance().SendCommand("CmdStartLogin", std::move(args));
+    static const std::string kCommand = "CmdStartLogin";
+    const LuaArg args[] = {LuaArg(bAutoLogin), LuaArg(static_cast<int64_t>(nTipCode))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::ShowLobby() {
-    std::vector<LuaArg> args;
-    UIClient::Instance().SendCommand("CmdStartLobby", std::move(args));
+    static const std::string kCommand = "CmdStartLobby";
+    UIClient::Instance().SendCommandArgs(kCommand, {});
 }
 
 void UIHelper::AgreementSignResult(int32_t nResult, const std::string& strTitle, const std::string& strMessage, const std::string& strAgreeButton, const std::string& strInfo) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<int64_t>(nResult)));
-    args.push_back(LuaArg(strTitle));
-    args.push_back(LuaArg(strMessage));
-    args.push_back(LuaArg(strAgreeButton));
-    args.push_back(LuaArg(strInfo));
-    UIClient::Instance().SendCommand("CmdAgreementSignResult", std::move(args));
+    static const std::string kCommand = "CmdAgreementSignResult";
+    const LuaArg args[] = {LuaArg(static_cast<int64_t>(nResult)), LuaArg(strTitle), LuaArg(strMessage), LuaArg(strAgreeButton), LuaArg(strInfo)};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PayResult(int32_t nResult, const std::string& strTip, const std::string& strTarvikID) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<int64_t>(nResult)));
-    args.push_back(LuaArg(strTip));
-    args.push_back(LuaArg(strTarvikID));
-    UIClient::Instance().SendCommand("CmdPayResult", std::move(args));
+    static const std::string kCommand = "CmdPayResult";
+    const LuaArg args[] = {LuaArg(static_cast<int64_t>(nResult)), LuaArg(strTip), LuaArg(strTarvikID)};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::ServerAction(int32_t actionType, uint32_t uniqueNetID, uint32_t data1, uint32_t data2) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<int64_t>(actionType)));
-    args.push_back(LuaArg(static_cast<uint64_t>(uniqueNetID)));
-    args.push_back(LuaArg(static_cast<uint64_t>(data1)));
-    args.push_back(LuaArg(static_cast<uint64_t>(data2)));
-    UIClient::Instance().SendCommand("CmdServerAction", std::move(args));
+    static const std::string kCommand = "CmdServerAction";
+    const LuaArg args[] = {LuaArg(static_cast<int64_t>(actionType)), LuaArg(static_cast<uint64_t>(uniqueNetID)), LuaArg(static_cast<uint64_t>(data1)), LuaArg(static_cast<uint64_t>(data2))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::NewbieGuideMoveToTargetPosDone() {
-    std::vector<LuaArg> args;
-    UIClient::Instance().SendCommand("CmdNewbieGuideMoveToTargetPosDone", std::move(args));
+    static const std::string kCommand = "CmdNewbieGuideMoveToTargetPosDone";
+    UIClient::Instance().SendCommandArgs(kCommand, {});
 }
 
 void UIHelper::VirtualLocalPlayerCastSkillDone(int32_t skillid) {
-    std::vector<LuaArg> args;
-    args.push_back(LuaArg(static_cast<int64_t>(skillid)));
-    UIClient::Instance().SendCommand("CmdVirtualLocalPlayerCastSkillDone", std::move(args));
+    static const std::string kCommand = "CmdVirtualLocalPlayerCastSkillDone";
+    const LuaArg args[] = {LuaArg(static_cast<int64_t>(skillid))};
+    UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 // -- forwarders --

@@ -90,13 +90,36 @@ struct PlayerStateHandle {
     Engine::GamePlayerState* ResolveGame() const { return dynamic_cast<Engine::GamePlayerState*>(Resolve()); }
 };
 
-Lua::LuaValue PushState(Lua::LuaState& state, uint32_t nId, bool bGame) {
+// The state objects handed to scripts, one per participant and world: scripts ask for them every
+// frame, and a handle resolves on every use anyway, so the same object serves every ask. Entries
+// of a world that has gone are dropped on the next miss.
+struct StateObjects {
+    struct Entry {
+        uint32_t nId = 0;
+        bool bGame = false;
+        std::weak_ptr<const char> wpWorld;
+        Lua::LuaRef ref;
+    };
+    std::vector<Entry> entries;
+};
+
+bool SameCell(const std::weak_ptr<const char>& a, const std::weak_ptr<const char>& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
+Lua::LuaValue PushState(Lua::LuaState& state, StateObjects& cache, uint32_t nId, bool bGame) {
     Engine::PlayerState* p = bGame ? UIInterface::GetGamePlayerStateByID(nId) : UIInterface::GetPlayerStateByID(nId);
     if (p == nullptr) return {};
+    const std::weak_ptr<const char> wpWorld = World::Instance()->AliveCell();
+    for (const StateObjects::Entry& e : cache.entries)
+        if (e.nId == nId && e.bGame == bGame && SameCell(e.wpWorld, wpWorld) && e.ref.IsAlive()) return Lua::LuaValue(e.ref);
+    std::erase_if(cache.entries, [](const StateObjects::Entry& e) { return e.wpWorld.expired() || !e.ref.IsAlive(); });
     auto h = std::make_shared<PlayerStateHandle>();
     h->nId = nId;
-    h->wpWorld = World::Instance()->AliveCell();
-    return Lua::LuaValue(state.NewObject<PlayerStateHandle>(kStateClass, h));
+    h->wpWorld = wpWorld;
+    Lua::LuaRef ref = state.NewObject<PlayerStateHandle>(kStateClass, h);
+    if (ref.IsAlive()) cache.entries.push_back({nId, bGame, wpWorld, ref});
+    return Lua::LuaValue(std::move(ref));
 }
 
 Engine::SoundManager* Sound() { return GameInstance::HasInstance() ? &GameInstance::Instance().GetSoundManager() : nullptr; }
@@ -269,8 +292,11 @@ void UIInterface::Export(Lua::LuaState& state) {
     Fn("GetWorldType", [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(GetWorldType())}; });
     // The scripts name participants by int ids; a net id is the same 32 bits read unsigned, so a
     // negative id names nobody (and reads as the unknown id) rather than being an error.
-    Fn("GetPlayerStateByID", [pState](Lua::LuaArgs& a) { return Lua::LuaValues{PushState(*pState, PlayerID(a, 1), false)}; });
-    Fn("GetGamePlayerStateByID", [pState](Lua::LuaArgs& a) { return Lua::LuaValues{PushState(*pState, PlayerID(a, 1), true)}; });
+    auto pStates = std::make_shared<StateObjects>();
+    Fn("GetPlayerStateByID", [pState, pStates](Lua::LuaArgs& a) { return Lua::LuaValues{PushState(*pState, *pStates, PlayerID(a, 1), false)}; });
+    Fn("GetGamePlayerStateByID", [pState, pStates](Lua::LuaArgs& a) {
+        return Lua::LuaValues{PushState(*pState, *pStates, PlayerID(a, 1), true)};
+    });
     Fn("GetPlayerPosByID", [pState](Lua::LuaArgs& a) {
         const Platform::Vector3 v = GetPlayerPosByID(PlayerID(a, 1));
         return Lua::LuaValues{VectorToLua(*pState, v)};

@@ -352,8 +352,22 @@ void VirtualServer::TickPlayerMove(float deltaSeconds) {
     if (pWorld == nullptr) return;
     const double fNow = Now();
     // Callbacks add and remove moves (and run script code) during the walk: walk a copy, and
-    // skip what was taken out meanwhile; moves added now start with the next tick.
-    const std::vector<VirtualPlayerMovePtr> lstWalk = lstVirtualPlayerMove;
+    // skip what was taken out meanwhile; moves added now start with the next tick. The copy goes
+    // into a list kept for it (this runs every frame), unless a callback ticks again meanwhile.
+    std::vector<VirtualPlayerMovePtr> lstNested;
+    const bool bOuter = !m_bWalkingMoves;
+    std::vector<VirtualPlayerMovePtr>& lstWalk = bOuter ? m_lstMoveWalk : lstNested;
+    lstWalk.assign(lstVirtualPlayerMove.begin(), lstVirtualPlayerMove.end());
+    struct WalkScope {
+        VirtualServer& server;
+        std::vector<VirtualPlayerMovePtr>& lst;
+        bool bOuter;
+        ~WalkScope() {
+            lst.clear();  // the records go when nothing else holds them, as with a copy
+            if (bOuter) server.m_bWalkingMoves = false;
+        }
+    } walk{*this, lstWalk, bOuter};
+    m_bWalkingMoves = true;
     for (size_t i = lstWalk.size(); i-- > 0;) {
         VirtualPlayerMove& move = *lstWalk[i];
         if (move.bRemoved) continue;

@@ -202,6 +202,8 @@ private:
     bool bLocalPlayerJoystickLockAttack = false;
     bool bLocalPlayerJoystickLockMorvaneAngerAttack = false;  // anger kept one below the maximum
     std::vector<VirtualPlayerMovePtr> lstVirtualPlayerMove;   // running moves, oldest first
+    std::vector<VirtualPlayerMovePtr> m_lstMoveWalk;          // TickPlayerMove's copy, kept for its storage
+    bool m_bWalkingMoves = false;                             // TickPlayerMove is walking m_lstMoveWalk
     std::vector<VirtualPlayerDamage> lstVirtualPlayerDamage;  // pending, latest due first
     ActorHandle cameraActor;                // CameraActor of the camera move in progress
     CTimer timerMorvaneSkill13End;          // the turret's life, real time

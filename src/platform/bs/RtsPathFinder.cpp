@@ -95,7 +95,8 @@ void RtsPathFinder::Smooth(const RtsGrid& grid, Vec2 from, Vec2 to, float radius
     // Only the turns of the cell path matter: the cells between two turns lie on one straight,
     // clear run. m_cells runs goal first; the start cell stands for the true start, the goal
     // cell for the goal when the mover fits there.
-    std::vector<Vec2> pts;
+    std::vector<Vec2>& pts = m_points;  // kept: paths are found all through a battle
+    pts.clear();
     pts.push_back(from);
     int nPrevDx = 0, nPrevDy = 0;
     for (size_t i = m_cells.size(); i-- > 1;) {

@@ -33,6 +33,7 @@ private:
     std::vector<Node> m_nodes;
     std::vector<Open> m_open;   // binary heap on f
     std::vector<int> m_cells;   // the raw cell path, goal first
+    std::vector<Vec2> m_points; // Smooth's turns of the cell path
     uint32_t m_nStamp = 0;
     int m_nExpanded = 0;
 };

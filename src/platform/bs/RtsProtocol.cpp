@@ -108,23 +108,24 @@ const char* HeaderCheckText(HeaderCheck c) {
     return "?";
 }
 
-std::optional<Packet> Decode(const uint8_t* p, size_t n, std::string* pWhy) {
+bool DecodeInto(const uint8_t* p, size_t n, Packet& out, std::string* pWhy) {
     uint16_t nId = 0;
     const HeaderCheck check = CheckHeader(p, n, &nId);
     if (check != HeaderCheck::Ok) {
         Fail(pWhy, HeaderCheckText(check));
-        return std::nullopt;
+        return false;
     }
     Reader r(p + kHeadSize, n - kHeadSize);
-    Packet out;
     switch (nId) {
         case SIM_FRAME: {
-            FramePacket f;
+            // A frame packet decoded over the last one keeps its mover list's storage.
+            FramePacket* pFrame = std::get_if<FramePacket>(&out);
+            FramePacket& f = pFrame ? *pFrame : out.emplace<FramePacket>();
             f.frame = r.U32();
             const uint16_t nCount = r.U16();
             if (!r.Ok() || r.Left() != static_cast<size_t>(nCount) * kMoverStateSize) {
                 Fail(pWhy, "frame: mover count does not match the body");
-                return std::nullopt;
+                return false;
             }
             f.movers.resize(nCount);
             for (MoverState& m : f.movers) {
@@ -136,17 +137,16 @@ std::optional<Packet> Decode(const uint8_t* p, size_t n, std::string* pWhy) {
                 m.flags = r.U8();
                 if (!AllFinite({m.x, m.y, m.face, m.dir})) {
                     Fail(pWhy, "frame: a mover value is not finite");
-                    return std::nullopt;
+                    return false;
                 }
             }
-            out = std::move(f);
             break;
         }
         case SIM_SPAWN: {
             SpawnPacket s{r.U32(), r.F32(), r.F32(), r.F32()};
             if (r.Ok() && !AllFinite({s.x, s.y, s.face})) {
                 Fail(pWhy, "spawn: a value is not finite");
-                return std::nullopt;
+                return false;
             }
             out = s;
             break;
@@ -163,7 +163,7 @@ std::optional<Packet> Decode(const uint8_t* p, size_t n, std::string* pWhy) {
             SafeAreaPacket s{r.F32(), r.F32(), r.F32(), r.F32()};
             if (r.Ok() && !AllFinite({s.left, s.right, s.top, s.bottom})) {
                 Fail(pWhy, "safe area: a bound is not finite");
-                return std::nullopt;
+                return false;
             }
             out = s;
             break;
@@ -172,7 +172,7 @@ std::optional<Packet> Decode(const uint8_t* p, size_t n, std::string* pWhy) {
             MoveToPacket m{r.U32(), r.F32(), r.F32()};
             if (r.Ok() && !AllFinite({m.x, m.y})) {
                 Fail(pWhy, "move to: the goal is not finite");
-                return std::nullopt;
+                return false;
             }
             out = m;
             break;
@@ -191,23 +191,29 @@ std::optional<Packet> Decode(const uint8_t* p, size_t n, std::string* pWhy) {
             g.go = r.U8();
             if (r.Ok() && !std::isfinite(g.dir)) {
                 Fail(pWhy, "go forward: the direction is not finite");
-                return std::nullopt;
+                return false;
             }
             out = g;
             break;
         }
         default:
             Fail(pWhy, "unknown simulation packet id");
-            return std::nullopt;
+            return false;
     }
     if (!r.Ok()) {
         Fail(pWhy, "body shorter than its layout");
-        return std::nullopt;
+        return false;
     }
     if (r.Left() != 0) {
         Fail(pWhy, "body longer than its layout");
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+std::optional<Packet> Decode(const uint8_t* p, size_t n, std::string* pWhy) {
+    Packet out;
+    if (!DecodeInto(p, n, out, pWhy)) return std::nullopt;
     return out;
 }
 

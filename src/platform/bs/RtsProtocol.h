@@ -75,6 +75,9 @@ const char* HeaderCheckText(HeaderCheck c);
 // A whole packet, header included. nullopt: bad header, unknown id, short or malformed body
 // (*pWhy says which). A body longer than its layout is refused too: it is not ours.
 std::optional<Packet> Decode(const uint8_t* p, size_t n, std::string* pWhy = nullptr);
+// The same into out, for a receiver that decodes every frame: a frame packet reuses the mover
+// list out already holds. False as Decode's nullopt; out's content is then unspecified.
+bool DecodeInto(const uint8_t* p, size_t n, Packet& out, std::string* pWhy = nullptr);
 // The whole packet with its header. A frame with more than kMaxMoversPerFrame movers is not
 // encodable: use EncodeFrames.
 std::vector<uint8_t> Encode(const Packet& packet);

@@ -136,13 +136,20 @@ void RtsSimulation::OnSync(const uint8_t* data, size_t size) {
         return;
     }
     if (!m_bAccepting.load()) return;  // no battle loaded (before Init, after Release): nothing to apply it to
-    std::vector<uint8_t> copy(data, data + size);
     std::lock_guard<std::mutex> lock(m_inboxMutex);
     if (m_inbox.size() >= kMaxQueued) {
         Drop("queue full");
         return;
     }
-    m_inbox.push_back(std::move(copy));
+    // Into a buffer the main thread gave back: packets arrive every frame, and a buffer that
+    // has held one holds the next without allocating.
+    if (m_spare.empty()) {
+        m_inbox.emplace_back(data, data + size);
+    } else {
+        m_inbox.push_back(std::move(m_spare.back()));
+        m_spare.pop_back();
+        m_inbox.back().assign(data, data + size);
+    }
 }
 
 // -- main thread --
@@ -440,12 +447,16 @@ void RtsSimulation::Update(float fElapseMs) {
     m_bSynced = !m_draining.empty();
     for (const std::vector<uint8_t>& bytes : m_draining) {
         std::string strWhy;
-        std::optional<RtsProto::Packet> packet = RtsProto::Decode(bytes.data(), bytes.size(), &strWhy);
-        if (!packet) {
+        if (!RtsProto::DecodeInto(bytes.data(), bytes.size(), m_decoded, &strWhy)) {
             Drop(strWhy.c_str());
             continue;
         }
-        Apply(*packet);
+        Apply(m_decoded);
+    }
+    if (!m_draining.empty()) {
+        std::lock_guard<std::mutex> lock(m_inboxMutex);
+        for (std::vector<uint8_t>& bytes : m_draining)
+            if (m_spare.size() < kMaxQueued) m_spare.push_back(std::move(bytes));
     }
     m_draining.clear();
 
@@ -459,10 +470,23 @@ void RtsSimulation::Update(float fElapseMs) {
     // Reports go out after every change of this update, from copies: a callback may call back
     // into the simulation, even release it.
     const RtsCallbacks cb = m_cb;
-    std::vector<Event> events;
+    // The scratch lists are this call's unless an outer Update is reporting from them.
+    const bool bOuter = !m_bReporting;
+    std::vector<Event> nestedEvents;
+    std::vector<Report> nestedReports;
+    std::vector<Event>& events = bOuter ? m_reportEvents : nestedEvents;
+    std::vector<Report>& reports = bOuter ? m_reports : nestedReports;
+    events.clear();
+    reports.clear();
     events.swap(m_events);
-    struct Report { uint32_t id; Vec2 pos; float face; bool bMoved; };
-    std::vector<Report> reports;
+    struct ReportingScope {
+        RtsSimulation& sim;
+        bool bOuter;
+        ~ReportingScope() {
+            if (bOuter) sim.m_bReporting = false;
+        }
+    } reporting{*this, bOuter};
+    m_bReporting = true;
     for (const auto& [id, m] : m_movers) {
         const bool bMoved = m.bNew || Dist(m.pos, m.startPos) > kEpsilon;
         if (bMoved || AngleDiff(m.face, m.startFace) > kEpsilon) reports.push_back({id, m.pos, m.face, bMoved});

@@ -123,6 +123,13 @@ private:
     RtsCallbacks m_cb;
     std::map<uint32_t, Mover> m_movers;               // ordered: reports go out by id
     std::vector<Event> m_events;                      // this Update's, in order
+    // The reports' scratch lists: kept between updates so that a steady update allocates nothing;
+    // a nested Update (from a callback) uses lists of its own.
+    struct Report { uint32_t id; Vec2 pos; float face; bool bMoved; };
+    std::vector<Event> m_reportEvents;
+    std::vector<Report> m_reports;
+    bool m_bReporting = false;
+    RtsProto::Packet m_decoded;                       // the packet being applied; its lists are reused
     std::vector<std::vector<uint8_t>> m_outgoing;     // authority only
     float m_fAccumMs = 0;                             // time not yet stepped, < one step after Update
     float m_fClockMs = 0;                             // simulation time since Reset, for rate limits
@@ -143,6 +150,7 @@ private:
     std::mutex m_inboxMutex;
     std::vector<std::vector<uint8_t>> m_inbox;        // checked packets in arrival order
     std::vector<std::vector<uint8_t>> m_draining;     // main thread's swap partner (keeps capacity)
+    std::vector<std::vector<uint8_t>> m_spare;        // drained buffers, for the next packets to fill
     std::atomic<bool> m_bAccepting{false};            // a map is loaded: packets are queued
     std::atomic<uint64_t> m_nDropped{0};
 };

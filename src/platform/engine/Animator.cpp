@@ -1,5 +1,7 @@
 #include "platform/engine/Animator.h"
 
+#include <algorithm>
+#include <charconv>
 #include <vector>
 
 namespace Platform {
@@ -16,17 +18,17 @@ int Animator::StringToHash(std::string_view strName) {
 
 void Animator::SetTrigger(std::string_view strName) {
     if (!IsTriggerPending(strName)) m_lstPending.emplace_back(strName);
-    m_lstEvents.push_back(Event{"SetTrigger", std::string(strName), 1});
+    Record("SetTrigger", strName, 1);
 }
 
 void Animator::ResetTrigger(std::string_view strName) {
-    std::erase(m_lstPending, std::string(strName));
-    m_lstEvents.push_back(Event{"ResetTrigger", std::string(strName), 0});
+    std::erase_if(m_lstPending, [strName](const std::string& s) { return s == strName; });
+    Record("ResetTrigger", strName, 0);
 }
 
 void Animator::SetBool(std::string_view strName, bool bValue) {
     m_mapBools[StringToHash(strName)] = bValue;
-    m_lstEvents.push_back(Event{"SetBool", std::string(strName), bValue ? 1.f : 0.f});
+    Record("SetBool", strName, bValue ? 1.f : 0.f);
 }
 
 bool Animator::GetBool(std::string_view strName) const {
@@ -43,14 +45,15 @@ bool Animator::IsTriggerPending(std::string_view strName) const {
 
 void Animator::SetFloat(std::string_view strName, float fValue) {
     m_mapFloats[StringToHash(strName)] = fValue;
-    m_lstEvents.push_back(Event{"SetFloat", std::string(strName), fValue});
+    Record("SetFloat", strName, fValue);
 }
 
 void Animator::SetFloat(int nHash, float fValue) {
     m_mapFloats[nHash] = fValue;
-    std::string strName = "#";  // by hash: the name is not known here
-    strName += std::to_string(nHash);
-    m_lstEvents.push_back(Event{"SetFloat", std::move(strName), fValue});
+    // By hash: the name is not known here. Written on the stack: this runs for every pawn each frame.
+    char szName[16] = "#";
+    const auto result = std::to_chars(szName + 1, szName + sizeof(szName), nHash);
+    Record("SetFloat", std::string_view(szName, static_cast<size_t>(result.ptr - szName)), fValue);
 }
 
 float Animator::GetFloat(int nHash) const {
@@ -60,9 +63,28 @@ float Animator::GetFloat(int nHash) const {
 
 void Animator::Update(float fDeltaTime) {
     m_eLastUpdateCulling = m_eCulling;
-    m_lstEvents.push_back(Event{"Update", "", fDeltaTime});
+    Record("Update", {}, fDeltaTime);
+    if (m_lstPlayed.size() + m_lstPending.size() > kMaxEvents) m_lstPlayed.clear();
     for (const std::string& s : m_lstPending) m_lstPlayed.push_back(s);
     m_lstPending.clear();
+}
+
+void Animator::Record(const char* szKind, std::string_view strName, float fValue) {
+    if (m_lstEvents.size() < kMaxEvents && m_nNextEvent == m_lstEvents.size()) m_lstEvents.emplace_back();
+    Event& e = m_lstEvents[m_nNextEvent];
+    e.strKind.assign(szKind);
+    e.strName.assign(strName);
+    e.fValue = fValue;
+    m_nNextEvent = (m_nNextEvent + 1) % kMaxEvents;
+    m_nEvents = std::min(m_nEvents + 1, kMaxEvents);
+}
+
+std::vector<Animator::Event> Animator::Events() const {
+    std::vector<Event> out;
+    out.reserve(m_nEvents);
+    // The oldest held write sits m_nEvents slots behind the next one.
+    for (size_t i = 0; i < m_nEvents; ++i) out.push_back(m_lstEvents[(m_nNextEvent + kMaxEvents - m_nEvents + i) % kMaxEvents]);
+    return out;
 }
 
 }  // namespace Platform

@@ -15,9 +15,10 @@ enum class AnimatorCullingMode { AlwaysAnimate = 0, CullUpdateTransforms = 1, Cu
 // The engine animator of a model: trigger, bool and float parameters by name hash, and the
 // evaluations it was asked for. There is no state machine here: a trigger stays pending from
 // SetTrigger until ResetTrigger or the next Update, which consumes every pending trigger the way
-// a transition would. Every parameter write is recorded in order so tests can read what the
-// game asked of the animator. Main thread only.
-class Animator : public ComponentT<Animator> {
+// a transition would. The latest parameter writes (kMaxEvents of them) are recorded in order so
+// tests can read what the game asked of the animator; the record reuses its slots, so a steady
+// stream of writes neither grows memory nor allocates. Main thread only.
+class Animator final : public ComponentT<Animator> {
 public:
     struct Event {
         std::string strKind;  // "SetTrigger", "ResetTrigger", "SetBool", "SetFloat", "Update"
@@ -43,21 +44,29 @@ public:
     void Update(float fDeltaTime);
 
     // -- recording, for tests --
-    const std::vector<Event>& Events() const { return m_lstEvents; }
+    static constexpr size_t kMaxEvents = 256;  // older writes are forgotten
+    std::vector<Event> Events() const;         // oldest first
     const std::vector<std::string>& PlayedTriggers() const { return m_lstPlayed; }
     AnimatorCullingMode LastUpdateCulling() const { return m_eLastUpdateCulling; }
-    void ClearEvents() { m_lstEvents.clear(); m_lstPlayed.clear(); }
+    void ClearEvents() {
+        m_nEvents = 0;
+        m_lstPlayed.clear();
+    }
 
     const char* TypeName() const override { return "Animator"; }
 
 private:
+    void Record(const char* szKind, std::string_view strName, float fValue);
+
     std::map<int, bool> m_mapBools;
     std::map<int, float> m_mapFloats;
     std::vector<std::string> m_lstPending;  // fired and not yet consumed, in firing order
     AnimatorCullingMode m_eCulling = AnimatorCullingMode::CullUpdateTransforms;
     AnimatorCullingMode m_eLastUpdateCulling = AnimatorCullingMode::AlwaysAnimate;
-    std::vector<Event> m_lstEvents;
-    std::vector<std::string> m_lstPlayed;  // triggers consumed by Update, in order
+    std::vector<Event> m_lstEvents;  // a ring of up to kMaxEvents slots; their strings keep their storage
+    size_t m_nNextEvent = 0;         // the slot the next write goes to
+    size_t m_nEvents = 0;            // writes held, at most kMaxEvents
+    std::vector<std::string> m_lstPlayed;  // triggers consumed by Update, in order (the last kMaxEvents)
 };
 
 }  // namespace Platform

@@ -29,7 +29,9 @@ void Guarded(const char* szWhat, Fn&& fn) {
 }
 
 // The components a frame walks, kept between frames while the scene's structure stays the same:
-// a steady frame collects nothing and allocates nothing.
+// a steady frame collects nothing and allocates nothing. The list holds inactive components too,
+// so that showing and hiding objects (pools do it all the time) keeps it; each entry is checked
+// as the frame reaches it, which the objects answer from their cached activity.
 struct FrameComponents {
     std::vector<std::shared_ptr<Component>> lst;
     uint64_t nVersion = 0;  // SceneObject::StructureVersion the list was made at; 0: none
@@ -50,7 +52,7 @@ void FrameDriver::Frame(float fUnscaledDelta) {
     FrameComponents& cache = Cached();
     if (cache.nVersion != SceneObject::StructureVersion()) {
         cache.lst.clear();
-        SceneObject::CollectActiveComponents(cache.lst);
+        SceneObject::CollectSceneComponents(cache.lst);
         cache.nVersion = SceneObject::StructureVersion();
     }
     // The frame walks its own handle of the list: a callback that reaches the driver again

@@ -87,8 +87,23 @@ void RoutineSet::Resume(const std::shared_ptr<Slot>& pSlot) {
 }
 
 void RoutineSet::Step() {
-    // Snapshot: a routine started by another during this pass begins its waits from now.
-    const auto lstSlots = m_lstSlots;
+    if (m_lstSlots.empty()) return;
+    // Snapshot: a routine started by another during this pass begins its waits from now, and one
+    // stopped meanwhile (which sweeps the list) stays safe to look at. The snapshots live in lists
+    // kept per nesting level (a routine may step another set), so a frame allocates none.
+    static std::vector<std::unique_ptr<std::vector<std::shared_ptr<Slot>>>> s_lstSnapshots;
+    static size_t s_nDepth = 0;
+    if (s_lstSnapshots.size() <= s_nDepth) s_lstSnapshots.push_back(std::make_unique<std::vector<std::shared_ptr<Slot>>>());
+    std::vector<std::shared_ptr<Slot>>& lstSlots = *s_lstSnapshots[s_nDepth];
+    struct Level {
+        std::vector<std::shared_ptr<Slot>>& lst;
+        Level(std::vector<std::shared_ptr<Slot>>& l) : lst(l) { ++s_nDepth; }
+        ~Level() {
+            lst.clear();
+            --s_nDepth;
+        }
+    } level(lstSlots);
+    lstSlots.assign(m_lstSlots.begin(), m_lstSlots.end());
     for (const auto& pSlot : lstSlots) {
         if (!pSlot->handle || pSlot->bStopped || pSlot->bRunning) continue;
         const bool bDue = IsDue(pSlot->handle.promise());

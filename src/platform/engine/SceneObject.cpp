@@ -14,6 +14,7 @@ struct SceneState {
 };
 
 uint64_t g_nStructureVersion = 1;
+uint64_t g_nHierarchyVersion = 1;  // objects start at stamp 0: stale until first asked
 
 SceneState& Scene() {
     static SceneState s_scene;
@@ -40,6 +41,21 @@ size_t CountSubtree(const SceneObject& o) {
 
 uint64_t SceneObject::StructureVersion() { return g_nStructureVersion; }
 void SceneObject::NoteStructureChange() { ++g_nStructureVersion; }
+void SceneObject::NoteHierarchyChange() { ++g_nHierarchyVersion; }
+
+void SceneObject::RefreshHierarchy() const {
+    if (m_nHierarchyStamp == g_nHierarchyVersion) return;
+    const SceneObject* pParent = m_transform.m_pParent ? m_transform.m_pParent->m_pObject : nullptr;
+    if (pParent != nullptr) {
+        pParent->RefreshHierarchy();
+        m_bActiveInHierarchy = m_bActiveSelf && pParent->m_bActiveInHierarchy;
+        m_bInScene = pParent->m_bInScene;
+    } else {
+        m_bActiveInHierarchy = m_bActiveSelf;
+        m_bInScene = m_bSceneRoot && !m_bDestroyed;
+    }
+    m_nHierarchyStamp = g_nHierarchyVersion;
+}
 
 SceneObject::SceneObject(Token, const std::string& strName) : m_strName(strName) {}
 
@@ -76,9 +92,8 @@ std::shared_ptr<SceneObject> SceneObject::CreateTemplate(const std::string& strN
 }
 
 bool SceneObject::IsInScene() const {
-    const SceneObject* p = this;
-    while (p->m_transform.m_pParent) p = p->m_transform.m_pParent->m_pObject;
-    return p->m_bSceneRoot && !p->m_bDestroyed;
+    RefreshHierarchy();
+    return m_bInScene;
 }
 
 bool SceneObject::IsPersistent() const {
@@ -88,11 +103,8 @@ bool SceneObject::IsPersistent() const {
 }
 
 bool SceneObject::activeInHierarchy() const {
-    for (const SceneObject* p = this;;) {
-        if (!p->m_bActiveSelf) return false;
-        if (!p->m_transform.m_pParent) return true;
-        p = p->m_transform.m_pParent->m_pObject;
-    }
+    RefreshHierarchy();
+    return m_bActiveInHierarchy;
 }
 
 namespace {
@@ -158,7 +170,7 @@ void SceneObject::SetActive(bool bActive) {
     std::vector<std::pair<SceneObject*, bool>>& lstBefore = scope.Lists().before;
     CollectActivity(lstBefore);
     m_bActiveSelf = bActive;
-    NoteStructureChange();
+    NoteHierarchyChange();
     NotifyActivity(lstBefore);
 }
 
@@ -192,7 +204,10 @@ bool SceneObject::VisitSubtree(bool bIncludeInactive, const std::function<bool(c
 
 // -- hierarchy (Transform members that need the scene) --
 
-void Transform::ApplyParent(Transform* pParent) { m_pParent = pParent; }
+void Transform::ApplyParent(Transform* pParent) {
+    m_pParent = pParent;
+    SceneObject::NoteHierarchyChange();
+}
 
 bool Transform::SetParent(Transform* pParent, bool bWorldPositionStays) {
     SceneObject::NoteStructureChange();
@@ -227,6 +242,7 @@ bool Transform::SetParent(Transform* pParent, bool bWorldPositionStays) {
         m_localScale = Vector3(div(worldScale.x, parentScale.x), div(worldScale.y, parentScale.y),
                                div(worldScale.z, parentScale.z));
     }
+    SceneObject::NoteHierarchyChange();
     SceneObject::NotifyActivity(lstBefore);
     return true;
 }
@@ -287,6 +303,7 @@ SceneObject* SceneObject::Instantiate(const SceneObject& original, Transform* pP
         pCopy->m_bSceneRoot = true;
         Scene().lstRoots.push_back(std::move(pCopy));
     }
+    NoteHierarchyChange();  // the copy was asked about before it had a place
     NotifyActivity(lstBefore);
     return pRaw;
 }
@@ -323,6 +340,7 @@ void SceneObject::DestroyNow() {
     m_lstComponents.clear();
     if (m_transform.m_pParent) m_transform.m_pParent->TakeChild(&m_transform);
     else TakeRoot(this);
+    NoteHierarchyChange();
 }
 
 void SceneObject::DontDestroyOnLoad(SceneObject* pObject) {
@@ -379,9 +397,23 @@ void SceneObject::LoadScene() {
 }
 
 void SceneObject::ProcessDestroyQueue() {
-    // Components first, then objects; destroying may queue more for the next frame.
-    auto lstComps = std::move(Scene().lstDestroyComponents);
-    Scene().lstDestroyComponents.clear();
+    // Components first, then objects; destroying may queue more for the next frame. The queues
+    // swap with scratch lists that keep their storage: a steady frame with a few destroys
+    // allocates nothing.
+    static std::vector<std::weak_ptr<Component>> s_lstComps;
+    static std::vector<std::weak_ptr<SceneObject>> s_lstObjects;
+    static bool s_bDraining = false;
+    if (s_bDraining) return;  // a destroy callback reaching here again: the outer call drains
+    struct Draining {
+        Draining() { s_bDraining = true; }
+        ~Draining() {  // also when a callback throws: the next frame drains again
+            s_lstComps.clear();
+            s_lstObjects.clear();
+            s_bDraining = false;
+        }
+    } draining;
+    auto& lstComps = s_lstComps;
+    lstComps.swap(Scene().lstDestroyComponents);
     for (auto& wp : lstComps) {
         auto p = wp.lock();
         if (!p || p->m_bDestroyed) continue;
@@ -392,10 +424,22 @@ void SceneObject::ProcessDestroyQueue() {
         if (pOwner) pOwner->RemoveComponent(p.get());
         p->m_pObject = nullptr;
     }
-    auto lstObjects = std::move(Scene().lstDestroyObjects);
-    Scene().lstDestroyObjects.clear();
+    lstComps.clear();
+    auto& lstObjects = s_lstObjects;
+    lstObjects.swap(Scene().lstDestroyObjects);
     for (auto& wp : lstObjects)
         if (auto p = wp.lock()) p->DestroyNow();
+}
+
+void SceneObject::CollectSubtree(const SceneObject& o, std::vector<std::shared_ptr<Component>>& lstOut) {
+    if (o.m_bDestroyed) return;
+    for (const auto& p : o.m_lstComponents)
+        if (!p->m_bDestroyed) lstOut.push_back(p);
+    for (const auto& pChild : o.m_transform.m_lstChildren) CollectSubtree(*pChild, lstOut);
+}
+
+void SceneObject::CollectSceneComponents(std::vector<std::shared_ptr<Component>>& lstOut) {
+    for (const auto& pRoot : Scene().lstRoots) CollectSubtree(*pRoot, lstOut);
 }
 
 void SceneObject::CollectActiveComponents(std::vector<std::shared_ptr<Component>>& lstOut) {

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/engine/Component.h"
@@ -46,9 +48,12 @@ public:
     // -- frame driver and tests --
     static void ProcessDestroyQueue();
     static void CollectActiveComponents(std::vector<std::shared_ptr<Component>>& lstOut);
-    // Grows whenever the set or order of components CollectActiveComponents would give may have
-    // changed (objects and components made, destroyed, moved, (de)activated), so a caller may
-    // keep the list between frames.
+    // Every live component of the scene, active or not, in the same order: the frame keeps this
+    // list while only activity changes (pooled objects shown and hidden) and checks each entry.
+    static void CollectSceneComponents(std::vector<std::shared_ptr<Component>>& lstOut);
+    // Grows whenever the set or order of components CollectSceneComponents would give may have
+    // changed (objects and components made, destroyed, moved), so a caller may keep the list
+    // between frames. (De)activation does not count: it changes no membership.
     static uint64_t StructureVersion();
     static void NoteStructureChange();
     static void DestroyAll();  // every root, persistent ones too
@@ -69,7 +74,7 @@ public:
     bool IsPersistent() const;   // the root survives LoadScene
     bool IsHidden() const { return m_bHidden; }
     void SetHidden(bool bHidden) { m_bHidden = bHidden; }
-    bool IsInScene() const;
+    bool IsInScene() const;  // under a scene root that is not destroyed
     bool IsDestroyed() const { return m_bDestroyed || m_bDestroyPending; }
     std::weak_ptr<SceneObject> Weak() { return weak_from_this(); }
 
@@ -82,10 +87,18 @@ public:
         return pRaw;
     }
     Component* AttachComponent(std::shared_ptr<Component> pComponent);
+    // The exact type is matched by typeid first: game code asks for its components every frame,
+    // and a dynamic_cast that fails walks the whole class graph. A final T needs nothing more.
     template <class T>
     T* GetComponent() const {
-        for (const auto& p : m_lstComponents)
-            if (auto* pT = dynamic_cast<T*>(p.get()); pT && !p->IsDestroyed()) return pT;
+        for (const auto& p : m_lstComponents) {
+            const Component& c = *p;
+            if (c.IsDestroyed()) continue;
+            if (typeid(c) == typeid(T)) return static_cast<T*>(p.get());
+            if constexpr (!std::is_final_v<T>) {
+                if (auto* pT = dynamic_cast<T*>(p.get())) return pT;
+            }
+        }
         return nullptr;
     }
     template <class T>
@@ -126,6 +139,12 @@ private:
     bool VisitSubtree(bool bIncludeInactive, const std::function<bool(const SceneObject&)>& fnVisit) const;
     void DestroyNow();
     void RemoveComponent(Component* pComponent);
+    // activeInHierarchy and IsInScene are asked for every component several times a frame: they
+    // are kept per object and worked out again, from the parent's, after any change of activity,
+    // parent or scene root anywhere (NoteHierarchyChange), when next asked.
+    void RefreshHierarchy() const;
+    static void NoteHierarchyChange();
+    static void CollectSubtree(const SceneObject& o, std::vector<std::shared_ptr<Component>>& lstOut);
     static std::shared_ptr<SceneObject> CloneTree(const SceneObject& original);
     // Runs OnEnable/OnDisable (and a first Awake) where activity changed in this subtree.
     void CollectActivity(std::vector<std::pair<SceneObject*, bool>>& lstOut);
@@ -141,6 +160,9 @@ private:
     bool m_bDestroyed = false;
     bool m_bDestroyPending = false;
     int m_nLayer = 0;
+    mutable uint64_t m_nHierarchyStamp = 0;     // the hierarchy version the two below are of; 0: never
+    mutable bool m_bActiveInHierarchy = false;
+    mutable bool m_bInScene = false;
 };
 
 }  // namespace Platform

@@ -12,7 +12,7 @@ const char* TypeAt(lua_State* L, int nIndex) { return lua_typename(L, lua_type(L
 
 void LuaArgs::Fail(int nIndex, const char* szExpected) const {
     const char* szGot = nIndex > m_nCount ? "no value" : TypeAt(m_L, StackIndex(nIndex));
-    throw LuaArgError("bad argument #" + std::to_string(nIndex) + " to '" + m_strFunction + "' (" + szExpected +
+    throw LuaArgError("bad argument #" + std::to_string(nIndex) + " to '" + m_szFunction + "' (" + szExpected +
                       " expected, got " + szGot + ")");
 }
 

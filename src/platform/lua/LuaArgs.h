@@ -26,12 +26,13 @@ template <class T> const void* TypeTag() {
 // argument (after the object for a method). Valid only during that call.
 class LuaArgs {
 public:
-    LuaArgs(lua_State* L, int nBase, int nCount, std::string strFunction)
-        : m_L(L), m_nBase(nBase), m_nCount(nCount), m_strFunction(std::move(strFunction)) {}
+    // szFunction stays the caller's (the trampoline's upvalue): it lives as long as the call.
+    LuaArgs(lua_State* L, int nBase, int nCount, const char* szFunction)
+        : m_L(L), m_nBase(nBase), m_nCount(nCount), m_szFunction(szFunction ? szFunction : "?") {}
 
     int Count() const { return m_nCount; }
     LuaValue Get(int nIndex) const;         // Nil past the end
-    const std::string& Function() const { return m_strFunction; }
+    std::string Function() const { return m_szFunction; }  // a copy: only error texts need it
 
     // Checked reads: throw LuaArgError ("bad argument #2 to 'F' (number expected, got string)").
     bool Bool(int nIndex) const;            // nil and false are false, like Lua itself
@@ -60,7 +61,7 @@ private:
     lua_State* m_L;
     int m_nBase;    // stack index of argument 1
     int m_nCount;
-    std::string m_strFunction;  // for error texts
+    const char* m_szFunction;  // for error texts; not copied, since every call from Lua makes one of these
 };
 
 }  // namespace Platform::Lua

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "platform/engine/Debug.h"
@@ -703,8 +704,16 @@ LuaRef LuaState::NewObjectOf(std::string_view strClass, const void* pTag, std::s
     lua_State* L = m_core->L;
     void* pMem = lua_newuserdata(L, sizeof(ObjectBox));
     new (pMem) ObjectBox{pTag, std::move(object)};
-    const std::string strKey = kClassPrefix + std::string(strClass);
-    luaL_getmetatable(L, strKey.c_str());
+    // The metatable's registry key, written on the stack: scripts ask for objects every frame.
+    char szKey[160];
+    if (sizeof(kClassPrefix) + strClass.size() <= sizeof(szKey)) {
+        std::memcpy(szKey, kClassPrefix, sizeof(kClassPrefix) - 1);
+        std::memcpy(szKey + sizeof(kClassPrefix) - 1, strClass.data(), strClass.size());
+        szKey[sizeof(kClassPrefix) - 1 + strClass.size()] = '\0';
+        luaL_getmetatable(L, szKey);
+    } else {
+        luaL_getmetatable(L, (kClassPrefix + std::string(strClass)).c_str());
+    }
     lua_setmetatable(L, -2);
     return StateAccess::Make(m_core, luaL_ref(L, LUA_REGISTRYINDEX));
 }

@@ -1,16 +1,87 @@
 #include "platform/lua/LuaValue.h"
 
+#include <array>
+#include <bit>
+#include <new>
+
 #include "platform/lua/LuaStateCore.h"
 
 namespace Platform::Lua {
 
 namespace {
+
+// Blocks of 2^k bytes for k in [kMinShift, kMaxShift]; larger lists (a big array read from a
+// script) go to the heap as they are.
+constexpr int kMinShift = 6;
+constexpr int kMaxShift = 14;
+constexpr size_t kKeptPerClass = 64;  // blocks kept per size; more are given back
+
+// One thread's free blocks. Trivially destructible on purpose: a list freed by a thread-exit or
+// static destructor after the guard below ran still finds it readable, sees bClosed and frees
+// its block straight away.
+struct ValueBlockPool {
+    std::array<void*, kMaxShift + 1> heads{};  // singly linked through each block's first word
+    std::array<size_t, kMaxShift + 1> counts{};
+    bool bClosed = false;
+};
+thread_local ValueBlockPool t_pool;
+
+struct ValueBlockPoolGuard {
+    ~ValueBlockPoolGuard() {
+        t_pool.bClosed = true;
+        for (void*& pHead : t_pool.heads) {
+            while (pHead != nullptr) {
+                void* pNext = *static_cast<void**>(pHead);
+                ::operator delete(pHead);
+                pHead = pNext;
+            }
+        }
+    }
+};
+thread_local ValueBlockPoolGuard t_poolGuard;
+
+int ShiftOf(size_t nBytes) {
+    const int n = static_cast<int>(std::bit_width(nBytes - 1));
+    return n < kMinShift ? kMinShift : n;
+}
+
+
 // The live core of a handle, or null when the handle is empty or its state has closed.
 std::shared_ptr<StateCore> LiveCore(const std::weak_ptr<StateCore>& weak) {
     auto core = weak.lock();
     return core && core->L ? core : nullptr;
 }
 }  // namespace
+
+namespace Detail {
+
+void* AllocateValueBlock(size_t nBytes) {
+    const int nShift = nBytes == 0 ? kMinShift : ShiftOf(nBytes);
+    if (nShift > kMaxShift) return ::operator new(nBytes);
+    (void)&t_poolGuard;  // odr-use: the guard is made on this thread's first block
+    void*& pHead = t_pool.heads[nShift];
+    if (pHead != nullptr) {
+        void* p = pHead;
+        pHead = *static_cast<void**>(p);
+        --t_pool.counts[nShift];
+        return p;
+    }
+    return ::operator new(size_t{1} << nShift);
+}
+
+void FreeValueBlock(void* p, size_t nBytes) noexcept {
+    if (p == nullptr) return;
+    const int nShift = nBytes == 0 ? kMinShift : ShiftOf(nBytes);
+    if (nShift > kMaxShift || t_pool.bClosed || t_pool.counts[nShift] >= kKeptPerClass) {
+        ::operator delete(p);
+        return;
+    }
+    *static_cast<void**>(p) = t_pool.heads[nShift];
+    t_pool.heads[nShift] = p;
+    ++t_pool.counts[nShift];
+}
+
+}  // namespace Detail
 
 LuaRef::~LuaRef() { Release(); }
 
@@ -96,8 +167,8 @@ const void* LuaRef::RawAddress() const {
     return p;
 }
 
-std::vector<LuaValue> LuaRef::ArrayValues() const {
-    std::vector<LuaValue> out;
+LuaValues LuaRef::ArrayValues() const {
+    LuaValues out;
     auto core = LiveCore(m_core);
     if (!core || m_nRef == LUA_NOREF) return out;
     lua_State* L = core->L;

@@ -12,7 +12,24 @@ namespace Platform::Lua {
 
 struct StateCore;
 class LuaValue;
-using LuaValues = std::vector<LuaValue>;
+
+namespace Detail {
+// Storage for the value lists of calls between C++ and Lua. Every call in either direction fills
+// one (arguments, results), many times a frame; the lists are short and live for one call, so
+// their blocks are kept per thread by size and handed out again instead of going back to malloc.
+void* AllocateValueBlock(size_t nBytes);
+void FreeValueBlock(void* p, size_t nBytes) noexcept;
+template <class T> struct ValueBlockAllocator {
+    using value_type = T;
+    ValueBlockAllocator() = default;
+    template <class U> ValueBlockAllocator(const ValueBlockAllocator<U>&) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(AllocateValueBlock(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { FreeValueBlock(p, n * sizeof(T)); }
+    friend bool operator==(const ValueBlockAllocator&, const ValueBlockAllocator&) { return true; }
+};
+}  // namespace Detail
+
+using LuaValues = std::vector<LuaValue, Detail::ValueBlockAllocator<LuaValue>>;
 
 // What a call through a handle or by name produced. A failure has already been logged once.
 struct CallResult {
@@ -49,7 +66,7 @@ public:
     // state is open, because the handle keeps the object from being collected; nullptr otherwise.
     const void* RawAddress() const;
     // The values of a table's array part t[1..#t], read raw; empty for anything but a table.
-    std::vector<LuaValue> ArrayValues() const;
+    LuaValues ArrayValues() const;
     // Pushes the value onto the stack of its own state, for code that works on the raw state
     // (the shared arrays' slow path); returns that state, or nullptr (nothing pushed) when dead.
     ::lua_State* PushRaw() const;
