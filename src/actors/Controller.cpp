@@ -39,9 +39,16 @@ void Controller::Initialize() {
 }
 
 void Controller::Destroyed() {
+    // The states end with this life without their pawn reactions (the pawn goes too): kept, they
+    // would expire on the next participant that takes this controller from the pool, and a held
+    // pose would never expire at all.
+    if (m_pStateHandle) m_pStateHandle->Clear();
     UnPossess();
     Actor::Destroyed();
     if (World* pWorld = GetWorld()) pWorld->RemoveController(this);
+    // The slow tick was only for the states, which are gone: the next life ticks when it gets
+    // its own (a player controller's every-frame tick is its kind and stays).
+    if (tickFunction.TickType == TickType::Tick_Interval) tickFunction.TickType = TickType::Tick_None;
     // The channel disposes us on its way out and may be deleted right after; a pooled
     // controller gets its next channel from SetPlayer when it is reused.
     m_pPlayer = nullptr;

@@ -82,11 +82,14 @@ void FxActor::Destroyed() {
     if (Pawn* pPawn = AttachedPawn()) pPawn->UnRecordAttachFxActor(this);
     attachToPawn = ActorHandle();
     ClearEndTimer();
-    // A pooled effect starts its next life plain: no delay, lock or waiting colour of this one,
+    // A pooled effect starts its next life plain: no delay, lock, scale or waiting colour of this one,
     // and the tick kind its next set-up chooses.
     delayTime = 0;
     bLockRot = false;
     bInitColor = false;
+    // Init sets a scale only for sizes away from 1: the next life of a row of size 100 must not
+    // keep this one's.
+    SetScale(Platform::Vector3::one);
     GameActor::Destroyed();
     tickFunction.TickType = TickType::Tick_None;
 }

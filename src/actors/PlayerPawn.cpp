@@ -286,7 +286,11 @@ void PlayerPawn::Destroyed() {
         }
     }
     Pawn::Destroyed();
+    // Every visibility flag goes with this life: a reused pawn kept hidden as a ghost could not
+    // be searched as an enemy.
     m_bCloakState = false;
+    m_bExposeState = false;
+    m_bGhostState = false;
     ClearIndicator();
     ClearRangeTip();
     ClearSkillFootIndicator();
@@ -386,10 +390,9 @@ void PlayerPawn::Tick(float fDeltaSeconds) {
         SetVelocity(m_velocity.magnitude() >= VELOCITY_RUN_LIMIT_PLACE ? VELOCITY_RUN_VALUE : VELOCITY_IDLE_VALUE,
                     m_fVelocityX, m_fVelocityY);
         if (m_pPosPath) m_pPosPath->Tick(fDeltaSeconds);
-        if (FxActor* pLink = GetLinkParentFx()) {
-            if (Platform::SceneObject* pLinkObject = pLink->gameObj())
-                SetLocation(Platform::Vector3(ctrlPos.x, pLinkObject->transform()->position().y, ctrlPos.z));
-        }
+        // A linked monster stays on its controller's ground height. The link effect hangs from
+        // this pawn's own bone, so taking the pawn's height from the effect would lift it by the
+        // bone's height every frame.
     }
     if (FxActor* pRing = GetSkillFootIndicator()) {
         m_skillFootIndicatorRotate.y +=

@@ -188,6 +188,13 @@ void StateHandler::Reset() {
     for (StateInfo& info : lstStates) RemoveState(info);
 }
 
+void StateHandler::Clear() {
+    if (!m_pStates) return;
+    std::vector<StateInfo> lstStates = std::move(*m_pStates);
+    m_pStates->clear();
+    for (StateInfo& info : lstStates) EndState(info);
+}
+
 void StateHandler::Dispose() {
     if (m_pStates) {
         for (StateInfo& info : *m_pStates) EndState(info);

@@ -43,6 +43,9 @@ public:
     size_t Count() const { return m_pStates ? m_pStates->size() : 0; }
     void Reset();                    // ends every state with its pawn reactions, then empties
     void Dispose();                  // ends effects and looping sounds only, then drops the list
+    // Ends effects and looping sounds only and empties the list, which stays: a pooled
+    // controller's states belong to the life that made them, not to the next participant.
+    void Clear();
     static float GetTimeNow();       // the unscaled clock of every expiry time
     const StateInfo* Find(uint32_t nId) const;
 

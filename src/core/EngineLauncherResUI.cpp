@@ -205,6 +205,8 @@ void EngineLauncherResUI::ShowMaintainWindows(const std::string& strContent, con
         m_timerMaintain->Startup(1.0f, true);
     } else {
         m_goMaintainWindowsTimeEnd = SDKInterface::Instance().GetSDKServerTime();
+        // No end to count down to: a countdown of an earlier showing must not run on.
+        if (m_timerMaintain) m_timerMaintain->Clear();
     }
     UpdateMaintainWindowsTime();
 }

@@ -92,6 +92,7 @@ public:
     std::shared_ptr<Platform::UI::GComponent> View() const { return m_goUIRes; }
     bool IsTipWindowShown() const;
     bool IsMaintainWindowShown() const;
+    bool IsMaintainCountdownRunning() const { return m_timerMaintain && m_timerMaintain->IsActive(); }
 
     const char* TypeName() const override { return "EngineLauncherResUI"; }
 

@@ -6,6 +6,7 @@
 #include "core/LocalDataManager.h"
 #include "core/TimerManager.h"
 #include "platform/engine/Asset.h"
+#include "platform/lua/LuaState.h"
 #include "resources/ModelManager.h"
 #include "resources/SoundManager.h"
 #include "resources/UIGLoaderManager.h"
@@ -97,14 +98,46 @@ void GameInstance::Init() {
     Terrain::SetSoundPlayer([](int nSoundID, bool bForceNotLoop) {
         if (SoundManager* pSound = SoundManager::Instance()) pSound->PlayEffect(nSoundID, bForceNotLoop);
     });
+    // A script's call into the game is a running call: a world it leaves is cleaned up after it.
+    Platform::Lua::LuaState::SetNativeCallHooks(&GameInstance::EnterCall, &GameInstance::LeaveCall);
     BS_SET_LOG(&RTS::RTSModulePInvoke::_OnLog);
     Zolt_LoadModule();
     Rtsmap_LoadModule();
     Raknet_LoadModule();
 }
 
+void GameInstance::LeaveCall() noexcept {
+    if (--s_nRunningCalls == 0 && HasInstance()) Instance().FinishLeftWorlds();
+}
+
+void GameInstance::LeaveWorld() {
+    if (!m_pWorld) return;
+    m_pWorld->Leave();
+    m_lstRetiredWorlds.push_back(std::move(m_pWorld));
+    if (s_nRunningCalls == 0) FinishLeftWorlds();
+}
+
+void GameInstance::FinishLeftWorlds() {
+    if (m_bFinishingLeftWorlds) return;
+    m_bFinishingLeftWorlds = true;
+    // A world's clean-up may notify the scripts, which may switch again: take one at a time.
+    while (!m_lstRetiredWorlds.empty()) {
+        std::unique_ptr<World> pWorld = std::move(m_lstRetiredWorlds.front());
+        m_lstRetiredWorlds.erase(m_lstRetiredWorlds.begin());
+        try {
+            pWorld->Cleanup();
+        } catch (const std::exception& e) {
+            MLOG_ERROR_FMT("GameInstance: world clean-up failed {0}", e.what());
+        } catch (...) {
+            MLOG_ERROR("GameInstance: world clean-up failed");
+        }
+        pWorld.reset();
+    }
+    m_bFinishingLeftWorlds = false;
+}
+
 void GameInstance::Tick() {
-    m_lstRetiredWorlds.clear();
+    RunningCall call;
     CalcFPS();
     const float fStep = Platform::Time::deltaTime();
     if (m_pTimerManager) m_pTimerManager->Tick(fStep);
@@ -140,8 +173,9 @@ void GameInstance::SwitchWorld(const WorldContext& context) {
     auto pNewWorld = std::make_unique<World>(context);
     if (m_pWorld) {
         m_pWorld->CopyWorldData(pNewWorld.get());
-        m_pWorld->Cleanup();
-        m_lstRetiredWorlds.push_back(std::move(m_pWorld));
+        // The old world's clean-up waits for the running call when there is one (a script
+        // leaving from a notice returns into code that still holds its actors).
+        LeaveWorld();
     }
     m_pWorld = std::move(pNewWorld);
     m_pWorld->bConnectOnPlay = context.worldType == WorldType::Battle;
@@ -240,10 +274,7 @@ void GameInstance::SetLanguage(const std::string& strLanguage) {
 
 void GameInstance::Cleanup() {
     // A restart is asked for from inside a Lua call, which may run inside the world's tick.
-    if (m_pWorld) {
-        m_pWorld->Cleanup();
-        m_lstRetiredWorlds.push_back(std::move(m_pWorld));
-    }
+    LeaveWorld();
     GetModelManager().Cleanup(true);
     GetUIGLoaderManager().Dispose();
     GetSoundManager().Dispose();
@@ -251,10 +282,10 @@ void GameInstance::Cleanup() {
 
 void GameInstance::Dispose() {
     if (m_pWorld) {
-        m_pWorld->Cleanup();
-        m_pWorld.reset();
+        m_pWorld->Leave();
+        m_lstRetiredWorlds.push_back(std::move(m_pWorld));
     }
-    m_lstRetiredWorlds.clear();
+    FinishLeftWorlds();
     GetModelManager().Cleanup(true);
     GetLocalDataManager().SaveSetting();
     GetUIGLoaderManager().Dispose();

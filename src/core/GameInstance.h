@@ -69,6 +69,23 @@ public:
     const std::string& GetLanguage();
     void SetLanguage(const std::string& strLanguage);
 
+    // -- running calls --
+    // Held for the length of a tick, a received message's handling, a notice to the scripts or a
+    // script's call into the game. A world left while one runs stops at once (it is no longer
+    // current, its timers and links are dropped) but keeps its actors and channels until the
+    // outermost call has returned: the code that call returns into still holds them.
+    class RunningCall {
+    public:
+        RunningCall() { EnterCall(); }
+        ~RunningCall() { LeaveCall(); }
+        RunningCall(const RunningCall&) = delete;
+        RunningCall& operator=(const RunningCall&) = delete;
+    };
+    static int RunningCalls() { return s_nRunningCalls; }
+    static void EnterCall() { ++s_nRunningCalls; }
+    static void LeaveCall() noexcept;  // the outermost one cleans up the worlds left meanwhile
+    size_t LeftWorldCount() const { return m_lstRetiredWorlds.size(); }  // left, not yet cleaned up
+
     // -- tests --
     // Ends the current instance with Dispose when one lives (a fixture's tear-down).
     static void ResetForTest();
@@ -78,13 +95,18 @@ private:
     GameInstance();
 
     void CalcFPS();
+    // Takes the current world away: Leave at once; Cleanup now when no call runs, else once the
+    // outermost running call returns.
+    void LeaveWorld();
+    void FinishLeftWorlds();  // cleans up and frees the left worlds
 
     std::unique_ptr<World> m_pWorld;                    // the current world, null before the first switch
-    // The worlds switched out or cleaned up, kept until the next tick: a switch or a restart
-    // asked from inside a world's own tick (a lobby message telling the scripts to enter a
-    // battle) returns into that world's Tick. More than one when the scripts switch twice in a
-    // frame.
+    // The worlds left while a call ran, waiting for their Cleanup: a switch or a restart asked
+    // from inside a world's own tick or a notice returns into that world's code. More than one
+    // when the scripts switch twice within one call.
     std::vector<std::unique_ptr<World>> m_lstRetiredWorlds;
+    bool m_bFinishingLeftWorlds = false;                // a clean-up's own calls must not start another
+    static inline int s_nRunningCalls = 0;              // depth of the running calls (main thread)
     std::unique_ptr<TimerManager> m_pTimerManager;      // game-time timers, made by Init
     std::unique_ptr<LocalDataManager> m_pLocalDataManager;  // the settings store
     std::shared_ptr<ModelManager> m_pModelManager;      // shared: its completions hold it weakly

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/EngineLogger.h"
+#include "core/GameInstance.h"
 #include "messages/BattleMsg.h"
 #include "messages/MsgSimClientApplyIns.h"
 #include "messages/MsgUserToken.h"
@@ -154,8 +155,11 @@ void BattleSocketEventHandler::OnConnectedBattle() {
 
 void BattleSocketEventHandler::ProcessMsg(IReceiverPtr msg) {
     if (!msg) return;
+    Engine::GameInstance::RunningCall call;  // a script may leave the world from this message's notices
     const int64_t nFrame = msg->GetFrame();
-    if (nFrame != 0 && nFrame >= m_fram) {
+    if (m_bLeft) {
+        // The battle was left: nothing more reaches its world.
+    } else if (nFrame != 0 && nFrame >= m_fram) {
         if (m_listReceriver.Count() >= kMaxWaiting) {
             // A stamp far ahead of the simulation would otherwise hold memory without bound.
             MLOG_ERROR_FMT("[Battle] frame gate full ({0} waiting): message {1} for frame {2} dropped", kMaxWaiting, msg->MsgID(),
@@ -181,7 +185,8 @@ void BattleSocketEventHandler::ProcessMsg(IReceiverPtr msg) {
 void BattleSocketEventHandler::OnFrame(uint32_t frameNum) {
     m_fram = frameNum;
     IReceiverPtr msg;
-    while (m_listReceriver.TryPeek(msg)) {
+    Engine::GameInstance::RunningCall call;
+    while (!m_bLeft && m_listReceriver.TryPeek(msg)) {
         if (msg->GetFrame() >= m_fram) break;
         m_listReceriver.TryDequeue(msg);
         try {

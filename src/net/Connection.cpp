@@ -236,6 +236,10 @@ void Connection::OnConnected() {
     m_reconnectCount.store(0);
 }
 
+void Connection::Leave() {
+    if (m_eventHandler) m_eventHandler->MarkLeft();
+}
+
 void Connection::Dispose() {
     DropSocket();
     if (m_eventHandler) {

@@ -66,6 +66,9 @@ public:
     void ActiveClose();
     void RetryConnect();
     bool IsConnected() const;
+    // Its world was left: what the handler still holds or is draining is dropped from here on;
+    // the net system no longer ticks it, and the world disposes it at its Cleanup.
+    void Leave();
 
     void ResetBytesStatistics();
     int64_t GetTotalBytesTransfered() const;

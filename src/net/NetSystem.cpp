@@ -98,6 +98,17 @@ void NetSystem::CleanUp(Engine::World* world) {
     }
 }
 
+std::vector<std::unique_ptr<Connection>> NetSystem::Leave(Engine::World* world) {
+    std::vector<std::unique_ptr<Connection>> lst;
+    for (std::unique_ptr<Connection>* pConn : {&m_lobbyConn, &m_battleConn}) {
+        if (*pConn && (*pConn)->GetOwner() == world) {
+            (*pConn)->Leave();
+            lst.push_back(std::move(*pConn));
+        }
+    }
+    return lst;
+}
+
 void NetSystem::SetWorld(Engine::World* world) {
     if (m_lobbyConn) {
         m_lobbyConn->SetOwner(world);

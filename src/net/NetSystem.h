@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <vector>
 
 namespace Engine {
 class World;
@@ -32,6 +33,9 @@ public:
     void Tick(float deltaSeconds);
     // Disposes and forgets each connection owned by `world`.
     void CleanUp(Engine::World* world);
+    // Hands over each connection owned by `world`, left (it drops its messages); the caller
+    // disposes them once nothing runs on the world any more.
+    std::vector<std::unique_ptr<Connection>> Leave(Engine::World* world);
     void SetWorld(Engine::World* world);  // the new owner of the lobby connection
 
     LobbyConnection* GetLobbyConnection() const;

@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "core/EngineLogger.h"
+#include "core/GameInstance.h"
 #include "net/BaseStructRecv.h"
 #include "net/Connection.h"
 #include "net/NetErrors.h"
@@ -74,7 +75,7 @@ void SocketEventHandler::OnUpdate(float) {
     // Read the count once: entries queued while we drain belong to the next frame, so a fast
     // producer cannot keep the main thread here.
     const int nCount = mSafeQueue.Count();
-    for (int i = 0; i < nCount; ++i) {
+    for (int i = 0; i < nCount && !m_bLeft; ++i) {
         IReceiverPtr msg;
         if (!mSafeQueue.TryDequeue(msg)) {
             break;
@@ -88,8 +89,9 @@ void SocketEventHandler::ProcessMsg(IReceiverPtr msg) {
         return;
     }
     const int nMsgID = msg->MsgID();
+    Engine::GameInstance::RunningCall call;  // a script may leave the world from this message's notices
     try {
-        msg->Process();
+        if (!m_bLeft) msg->Process();
     } catch (const std::exception& e) {
         MLOG_ERROR_FMT("ProcessMsg {0} error: {1}", nMsgID, e.what());
     } catch (...) {

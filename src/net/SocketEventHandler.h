@@ -61,11 +61,16 @@ public:
     void EndClosing() { m_bClosing.store(false, std::memory_order_release); }  // a new socket feeds the handler
     bool IsClosing() const { return m_bClosing.load(std::memory_order_acquire); }
     int QueuedCount() const { return mSafeQueue.Count(); }
+    // The connection's world was left: a drain in progress stops after the message it is on,
+    // and nothing is processed any more.
+    void MarkLeft() { m_bLeft = true; }
+    bool HasLeft() const { return m_bLeft; }
 
 protected:
     Util::ThreadSafeQueue_SPSC<IReceiverPtr> mSafeQueue{kQueueCapacity};  // socket thread -> main thread
     std::atomic<Connection*> m_context{nullptr};                          // the owning connection
     bool m_enable = false;
+    bool m_bLeft = false;  // main thread
     std::atomic<bool> m_bClosing{false};
 };
 

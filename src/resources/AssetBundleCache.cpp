@@ -39,21 +39,20 @@ bool AssetBundleCache::UnloadAssetBundleInternal(const std::string& strName) {
 }
 
 void AssetBundleCache::UnloadDependencies(const std::string& strName) {
-    auto it = Depends().find(strName);
-    if (it == Depends().end()) return;
-    const auto lst = std::move(it->second);
-    Depends().erase(it);
+    auto pInfo = GetBundleCache(strName);
+    if (!pInfo) return;
+    const std::vector<std::string> lst = std::move(pInfo->lstHeldDependencies);
+    pInfo->lstHeldDependencies.clear();
     for (const auto& d : lst) UnloadAssetBundle(d);
 }
 
 void AssetBundleCache::UnloadAssetBundle(const std::string& strName) {
-    auto pInfo = GetBundleCache(strName);
+    auto pInfo = GetBundleCache(strName);  // held: Release drops the entry
     if (!pInfo || !pInfo->Release()) return;
-    if (pInfo->bDependenciesHeld) {
-        UnloadDependencies(strName);
-    } else {
-        Depends().erase(strName);  // listed, but its life never counted them
-    }
+    // Only what this life holds: a bundle opened just as another's dependency holds nothing.
+    const std::vector<std::string> lst = std::move(pInfo->lstHeldDependencies);
+    pInfo->lstHeldDependencies.clear();
+    for (const auto& d : lst) UnloadAssetBundle(d);
 }
 
 const std::vector<std::string>* AssetBundleCache::GetDependCache(const std::string& strName) {

@@ -23,7 +23,7 @@ public:
     static void FreeBundle(const std::string& strName);       // drops the entry: no unload, no count
     static void FreeAssetBundle(const std::string& strName);  // FreeBundle of each cached dependency, then of the name
     static bool UnloadAssetBundleInternal(const std::string& strName);  // one release; true when it closed
-    static void UnloadDependencies(const std::string& strName);  // one release of each listed dependency; list forgotten
+    static void UnloadDependencies(const std::string& strName);  // one release of each dependency the open life holds
     // One release of the bundle; when that closes it, its dependencies get theirs.
     static void UnloadAssetBundle(const std::string& strName);
     static const std::vector<std::string>* GetDependCache(const std::string& strName);

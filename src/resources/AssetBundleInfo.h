@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Platform { class AssetBundle; }
 
@@ -31,6 +32,10 @@ public:
     // closes. False for a bundle opened only as another's dependency: that one's own
     // dependencies are counted by the bundle that needed it, until a direct open claims them.
     bool bDependenciesHeld = true;
+    // The dependencies whose counts this life holds, given back when it closes. Kept with the
+    // bundle rather than in the shared dependency table: another open's close must not be able
+    // to forget them while this life still holds the counts.
+    std::vector<std::string> lstHeldDependencies;
 
 private:
     int32_t m_referencedCount = 1;

@@ -80,6 +80,9 @@ void AssetAsynLoader::OnOpened(const std::shared_ptr<Platform::AssetBundle>& pBu
         if (bFirst && t->strBundle == m_assertName) {
             t->bFreshBundle = true;
             pInfo->bDependenciesHeld = true;
+            // The dependency counts this open took so far become the bundle's own.
+            for (const auto& strHeld : t->lstHeld)
+                if (strHeld != m_assertName) pInfo->lstHeldDependencies.push_back(strHeld);
         }
         bFirst = false;
     }
@@ -168,17 +171,20 @@ void AssetManager::ClaimDependencies(const std::string& strName, AssetBundleInfo
     // Open so far only as another bundle's dependency: nothing counts its own dependencies yet,
     // and the bundle that needed it may close them while this direct open still uses them.
     info.bDependenciesHeld = true;
-    LoadDependencies(strName);
+    info.lstHeldDependencies = LoadDependencies(strName);
 }
 
-void AssetManager::LoadDependencies(const std::string& strName) {
+std::vector<std::string> AssetManager::LoadDependencies(const std::string& strName) {
+    std::vector<std::string> lstOpened;
     if (!Manifest) {
         MLOG_ERROR("Manifest is null!");
-        return;
+        return lstOpened;
     }
     const auto lst = GetDependencies(strName);
-    if (!lst) return;
-    for (const auto& strDep : *lst) doLoadAssetBundle(strDep, false);
+    if (!lst) return lstOpened;
+    for (const auto& strDep : *lst)
+        if (doLoadAssetBundle(strDep, false)) lstOpened.push_back(strDep);
+    return lstOpened;
 }
 
 std::shared_ptr<AssetBundleInfo> AssetManager::LoadAssetBundle(const std::string& strName, bool bUnloadAllLoadedObjects) {
@@ -187,9 +193,12 @@ std::shared_ptr<AssetBundleInfo> AssetManager::LoadAssetBundle(const std::string
         ClaimDependencies(strName, *pInfo);
         return pInfo;
     }
-    LoadDependencies(strName);
+    std::vector<std::string> lstDeps = LoadDependencies(strName);
     auto pInfo = doLoadAssetBundle(strName, bUnloadAllLoadedObjects);
-    if (pInfo) pInfo->bDependenciesHeld = true;
+    if (pInfo) {
+        pInfo->bDependenciesHeld = true;
+        pInfo->lstHeldDependencies = std::move(lstDeps);
+    }
     return pInfo;
 }
 
@@ -266,10 +275,9 @@ Platform::Routine AssetManager::OpenSequence(std::weak_ptr<AssetManager> wpSelf,
     if (pInfo && !pTicket->bFreshBundle && !pInfo->bDependenciesHeld) {
         // Open so far only as another bundle's dependency: the counts this sequence took on the
         // dependencies become the bundle's own, given back when it closes.
-        std::vector<std::string> lstHeldDeps;
+        pInfo->lstHeldDependencies.clear();
         for (const auto& strHeld : pTicket->lstHeld)
-            if (strHeld != strName) lstHeldDeps.push_back(strHeld);
-        AssetBundleCache::SetDependCache(strName, std::move(lstHeldDeps));
+            if (strHeld != strName) pInfo->lstHeldDependencies.push_back(strHeld);
         pInfo->bDependenciesHeld = true;
         pTicket->bFreshBundle = true;
     } else if (pInfo && !pTicket->bFreshBundle) {

@@ -99,7 +99,7 @@ private:
     friend class AssetAsynLoader;
     std::shared_ptr<AssetBundleInfo> doLoadAssetBundle(const std::string& strName, bool bUnloadAllLoadedObjects);
     void ClaimDependencies(const std::string& strName, AssetBundleInfo& info);  // a direct open of a bundle so far open only as a dependency
-    void LoadDependencies(const std::string& strName);
+    std::vector<std::string> LoadDependencies(const std::string& strName);  // the ones that opened
     void SetBundleInfo(AssetBundleInfo& info) const;
     std::shared_ptr<AssetAsynLoader> JoinOrStart(const std::string& strName, const std::shared_ptr<LoadTicket>& pTicket);
     void RemoveLoader(const std::shared_ptr<AssetAsynLoader>& pLoader);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/EngineLogger.h"
+#include "core/GameInstance.h"
 #include "net/LobbyWireCodec.h"
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/SceneObject.h"
@@ -150,6 +151,7 @@ void UIClient::SendCommand(const std::string& strCmd, const std::vector<LuaArg>&
 
 void UIClient::SendCommandArgs(const std::string& strCmd, std::span<const LuaArg> args, const ResultStep& funcResult) {
     if (!m_Initialized || !m_LuaCommand.IsAlive()) return;
+    Engine::GameInstance::RunningCall call;  // the scripts may leave the world from this notice
     // Commands come during play (state tips, kills): their texts are refilled into the buffers of
     // the last command's. A command sent from inside this one's call refills the list too, which
     // is harmless: the call has pushed its arguments before the function runs.
@@ -414,8 +416,11 @@ void UIClient::OnPackageBundle(const std::string& strPackage, uint64_t nGenerati
     if (!pending.bDescDone || !pending.bResDone) return;
     PendingPackage done = std::move(pending);
     m_mapPendingPackages.erase(it);
-    if (Platform::UI::UIPackage::GetByName(strPackage) == nullptr &&
-        Platform::UI::UIPackage::AddPackage(done.pDesc, done.pRes) == nullptr) {
+    if (Platform::UI::UIPackage::GetByName(strPackage) != nullptr) {
+        // Added at once meanwhile: that add serves the callers, and this pair is nobody's.
+        GiveBack(strPackage + "_fui");
+        GiveBack(strPackage + "_atlas0");
+    } else if (Platform::UI::UIPackage::AddPackage(done.pDesc, done.pRes) == nullptr) {
         Engine::EngineLogger::LogErrorFormat("AddPackageAsyncIfNot package refused: {0}", strPackage);
         GiveBack(strPackage + "_fui");
         GiveBack(strPackage + "_atlas0");

@@ -145,15 +145,19 @@ void World::BeginPlay() {
 void World::Tick(float fDeltaSeconds) {
     // The tutorial simulation ticks first once it exists (it is idle outside the tutorial).
     if (VirtualServer::HasInstance()) VirtualServer::Instance().Tick(fDeltaSeconds);
-    if (m_pNetSystem) m_pNetSystem->Tick(fDeltaSeconds);
+    // Held for the call: a restart asked from a message lets go of the net system at Leave.
+    if (std::shared_ptr<NetDriver::NetSystem> pNetSystem = m_pNetSystem) pNetSystem->Tick(fDeltaSeconds);
     // A message may have switched the world away (the scripts entering a battle): the rest of
     // this tick belongs to the new world, which runs its own next frame.
-    if (m_bCleanedUp) return;
+    if (m_bLeft) return;
     if (m_pCurrGame) m_pCurrGame->Tick(fDeltaSeconds);
-    if (m_bCleanedUp) return;
+    if (m_bLeft) return;
     TickActors(fDeltaSeconds);
+    if (m_bLeft) return;
     if (m_pTerrain) m_pTerrain->Tick(fDeltaSeconds);
+    if (m_bLeft) return;
     UpdateCameraManager(fDeltaSeconds);
+    if (m_bLeft) return;
     LateTickActors(fDeltaSeconds);
 }
 
@@ -170,27 +174,37 @@ void World::PauseWorld() {
     }
 }
 
-void World::Cleanup() {
-    // First, while its actors are still alive: the battle's summary is taken, and the tutorial's
-    // per-battle state goes with the world.
+void World::Leave() {
+    if (m_bLeft) return;
+    // First, while it is still current and its actors are alive: the battle's summary is taken,
+    // and the tutorial's per-battle state goes with the world.
     if (m_context.worldType == WorldType::Battle && BattleSummary::HasInstance()) BattleSummary::Instance().OnBattleEnd(*this);
     VirtualServer::OnWorldCleanup(*this);
+    m_bLeft = true;
+    m_pAlive.reset();  // nothing armed on this world or its actors may run from here on
+    if (m_pNetSystem) {
+        m_lstLeftConnections = m_pNetSystem->Leave(this);
+        m_pNetSystem.reset();
+    }
+    if (g_pWorldInstance == this) g_pWorldInstance = nullptr;
+}
+
+void World::Cleanup() {
+    Leave();
     m_bCleanedUp = true;
-    m_pAlive.reset();  // first: nothing armed on this world or its actors may run from here on
     if (m_pTerrain) {
         m_pTerrain->Dispose();
         m_pTerrain.reset();
     }
     if (m_pCurrGame) {
         m_pCurrGame->Dispose();
-        // Kept until the world itself goes: the switch may come from inside one of the mode's own
-        // calls (the interface leaving the battle on the match-end notice).
+        // Kept until the world itself goes: a clean-up asked from outside the running calls may
+        // still come from inside one of the mode's own calls.
         m_pDisposedGame = std::move(m_pCurrGame);
     }
-    if (m_pNetSystem) {
-        m_pNetSystem->CleanUp(this);
-        m_pNetSystem.reset();
-    }
+    // The battle link's disposal frees its channels, and with them the participants' states.
+    for (auto& pConn : m_lstLeftConnections) pConn->Dispose();
+    m_lstLeftConnections.clear();
     m_pModelCache.reset();
     m_pControllerList.reset();
     m_pPlayerControllerList.reset();
@@ -210,7 +224,6 @@ void World::Cleanup() {
     DestroyRoot(m_pTerrainRoot, m_wpTerrainRoot);
     DestroyRoot(m_pPlayerRoot, m_wpPlayerRoot);
     DestroyRoot(m_pEffectRoot, m_wpEffectRoot);
-    if (g_pWorldInstance == this) g_pWorldInstance = nullptr;
 }
 
 void World::ResetConnectionBytes() {
@@ -336,7 +349,8 @@ uint32_t World::WalkTickList(Fn&& fnVisit) {
     m_nWalkSerial = ++m_nLastWalk;
     if (m_nWalkSerial == 0) m_nWalkSerial = ++m_nLastWalk;  // 0 means "no walk"
     Actor* pActor = m_everTickList.Head;
-    while (pActor != nullptr) {
+    // An actor's tick may leave the world (a notice the scripts answer): the walk ends there.
+    while (pActor != nullptr && !m_bLeft) {
         m_pWalkNext = pActor->tickFunction.Next;
         if (pActor->tickFunction.nAddedInWalk != m_nWalkSerial) fnVisit(pActor);
         pActor = m_pWalkNext;

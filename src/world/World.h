@@ -19,7 +19,7 @@
 #include "resources/SoundEffect.h"
 
 namespace Config { class ConfigSkillsUnit; }
-namespace NetDriver { class BattleConnection; class NetSystem; }
+namespace NetDriver { class BattleConnection; class Connection; class NetSystem; }
 namespace Platform { class SceneObject; class Transform; }
 class BattleGameMode;
 
@@ -75,6 +75,12 @@ public:
     void BeginPlay();
     void Tick(float fDeltaSeconds);
     void PauseWorld();
+    // The world stops being the game's: no longer current, its timers and handles dropped, its
+    // links out of the net system (they drop what they still hold), its tick ended. Its actors,
+    // channels, mode and terrain stay until Cleanup, since the call that left it may still hold
+    // them. Cleanup leaves first when that has not happened.
+    void Leave();
+    bool HasLeft() const { return m_bLeft; }
     void Cleanup();
     // Arm timers that belong to the world with this token: they are dropped once it is cleaned up.
     OwnerToken TimerToken() const { return OwnerToken(m_pAlive); }
@@ -276,7 +282,9 @@ private:
     PlayerController* m_pLocalPlayerController = nullptr;  // cache; cleared when it leaves
     std::unique_ptr<std::unordered_map<std::type_index, NamePool>> m_pActorPool;  // null after Cleanup
     std::map<std::string, std::type_index, std::less<>> m_mapSpawnTypes;  // registered name -> runtime class
+    bool m_bLeft = false;                               // Leave ran: nothing of the game reaches it any more
     bool m_bCleanedUp = false;
+    std::vector<std::unique_ptr<NetDriver::Connection>> m_lstLeftConnections;  // taken from the net system at Leave
     Platform::SceneObject* m_pTerrainRoot = nullptr;    // "terrain", "player", "effect": battle worlds
     Platform::SceneObject* m_pPlayerRoot = nullptr;
     Platform::SceneObject* m_pEffectRoot = nullptr;

@@ -87,7 +87,7 @@ FxActor* World::SpawnFxActor(int effectId, const Platform::Vector3& position, co
 FxActor* World::SpawnFxActor(int effectId, const Platform::Vector3& positionIn, const Platform::Quaternion& rotation, Pawn* pOwner,
                              int castSkillID, int castStateID, const Platform::Vector3& targetVec,
                              const std::vector<Actor*>* pTargets, bool bUseOwnerCtrlPos, FxActorClass customType) {
-    if (effectId == 0 || m_bCleanedUp) return nullptr;
+    if (effectId == 0 || m_bLeft) return nullptr;
     int nId = effectId;
     const PlayerState* pStat = pOwner ? pOwner->Stat() : nullptr;
     if (pStat != nullptr) {

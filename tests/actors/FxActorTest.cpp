@@ -93,6 +93,26 @@ TEST_F(FxActorTest, SizeScalesUnlessItIsOne) {
     }
 }
 
+// Two rows on one asset: the pooled effect of the row of size 150 serves the row of size 100
+// next, which shows at its own size, not at the last life's.
+TEST_F(FxActorTest, APooledEffectStartsItsNextLifeAtItsOwnSize) {
+    auto big = Fx(21, 0, "effect/shared");
+    big.Size = 150;
+    auto plain = Fx(22, 0, "effect/shared");
+    plain.Size = 100;
+    PutEffects({big, plain});
+    FxActor* pFirst = Spawn(21);
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_TRUE(models.Answer("effect/shared", EffectModel("effect/shared")));
+    ASSERT_FLOAT_EQ(pFirst->gameObj()->transform()->localScale().x, 1.5f);
+    pFirst->EndFX();
+    FxActor* pSecond = Spawn(22);
+    ASSERT_EQ(pSecond, pFirst) << "the pool hands the same actor out again";
+    ASSERT_NE(pSecond->gameObj(), nullptr) << "with its scene object";
+    EXPECT_FLOAT_EQ(pSecond->gameObj()->transform()->localScale().x, 1.f);
+    EXPECT_FLOAT_EQ(pSecond->Scale().y, 1.f);
+}
+
 TEST_F(FxActorTest, LifetimeTimerNeverEndsTheNextLifeOfAPooledEffect) {
     PutEffects({Fx(3, 0, "effect/pooled", 0, 1000), Fx(4, 0, "effect/pooled", 0, 0)});
     FxActor* pFirst = Spawn(3);

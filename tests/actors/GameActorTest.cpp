@@ -138,6 +138,20 @@ TEST_F(GameActorFixture, HiddenActorIsVisibleAgainAfterReuse) {
     EXPECT_TRUE(pActor->gameObj()->activeSelf());
 }
 
+// A wish to hide stored while the object was still loading belongs to that life only: the next
+// life of the pooled actor is shown when its object arrives.
+TEST_F(GameActorFixture, AHideWishWithoutAnObjectDoesNotReachTheNextLife) {
+    EffectActor* pActor = Spawn();
+    pActor->SetActive(false);
+    ASSERT_FALSE(pActor->WantedActive());
+    pWorld->DestroyActor(pActor);
+    ASSERT_EQ(Spawn(), pActor);
+    EXPECT_TRUE(pActor->WantedActive());
+    loader.Answer(loader.requests.size() - 1, pTemplate);
+    ASSERT_NE(pActor->gameObj(), nullptr);
+    EXPECT_TRUE(pActor->gameObj()->activeSelf());
+}
+
 TEST_F(GameActorFixture, WishWithoutAnObjectIsAppliedWhenItComes) {
     EffectActor* pActor = Spawn();
     pActor->SetActive(false);

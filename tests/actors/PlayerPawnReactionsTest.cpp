@@ -158,6 +158,26 @@ TEST_F(PawnReactions, StateFlagsClearOnRemoveAndAttachedEffectsFollowHiding) {
     p->TakeAddState(1, 5, nullptr);  // no row: nothing
 }
 
+// A pawn taken from the pool starts plain: no cloak, expose or ghost flag of its last life, so it
+// is not hidden as a ghost nor shown through grass as an exposed one.
+TEST_F(PawnReactions, APooledPawnStartsItsNextLifeWithoutVisibilityFlags) {
+    MakeTerrain({"......"});
+    PlayerPawn* p = WithLocal(2);
+    ASSERT_NE(p, nullptr);
+    const std::string strName = p->GetName();
+    const Config::ConfigStatesUnit cloak = State(9, 3), expose = State(10, 4), ghost = State(11, 5);
+    p->TakeAddState(1, 5, &cloak);
+    p->TakeAddState(2, 5, &expose);
+    p->TakeAddState(3, 5, &ghost);
+    ASSERT_TRUE(p->CloakState() && p->ExposeState() && p->GhostState());
+    pWorld->DestroyActor(p);
+    auto* pNext = pWorld->SpawnActor<PlayerPawn>(strName, Vector3(3, 0, 3), Platform::Quaternion::identity);
+    ASSERT_EQ(pNext, p) << "the pooled pawn is reused";
+    EXPECT_FALSE(pNext->CloakState());
+    EXPECT_FALSE(pNext->ExposeState());
+    EXPECT_FALSE(pNext->GhostState());
+}
+
 // Hits reach this client only when the local player is the target or the attacker.
 TEST_F(PawnReactions, DamageBetweenTwoRemoteParticipantsProducesNothing) {
     PlayerPawn* pA = WithLocal(2, 8);
@@ -199,6 +219,35 @@ TEST_F(PawnReactions, HitReactionTable) {
         ASSERT_EQ(lst.size(), 1u);
         EXPECT_EQ(std::get<int64_t>(lst[0].args[2]), k.nDamage) << "healing reaches the interface too";
     }
+}
+
+// The hit reactions on the body run on the pawn's own ticks: the flash moves on and ends, the
+// wave shrinks and ends, the red tint ends after its time.
+TEST_F(PawnReactions, HitReactionsOnTheBodyRunOnThePawnsTicks) {
+    PutSkills({Skill(11, 2), Skill(12, 1, 300, 50), Skill(14, 0)});
+    WithLocal(2);
+    uint32_t nId = 30;
+    PlayerPawn* pFlash = MakePawn(nId++, 2, 1002);
+    PlayerPawn* pWave = MakePawn(nId++, 2, 1002);
+    PlayerPawn* pRed = MakePawn(nId++, 2, 1002);
+    ASSERT_TRUE(pFlash && pWave && pRed);
+    pFlash->TakeDamage(100, 14, PC(pLocal));
+    pWave->TakeDamage(100, 11, PC(pLocal));
+    pRed->TakeDamage(100, 12, PC(pLocal));
+    ASSERT_EQ(pFlash->GetRenderComp()->HitTime(), 0.f);
+    ASSERT_TRUE(pWave->GetRenderComp()->IsShaking());
+    ASSERT_FLOAT_EQ(pRed->GetRenderComp()->RedTotal(), 0.3f);
+    auto Tick = [&](float dt) {
+        Platform::Time::AdvanceFrame(dt);
+        for (PlayerPawn* p : {pFlash, pWave, pRed}) p->Tick(dt);
+    };
+    Tick(0.05f);
+    EXPECT_GT(pFlash->GetRenderComp()->HitTime(), 0.f) << "the flash moves on";
+    EXPECT_LT(pWave->GetRenderComp()->ShakeScale(), 0.15f) << "the wave shrinks";
+    for (int i = 0; i < 60; ++i) Tick(0.05f);  // 3 s: past every reaction's end
+    EXPECT_LT(pFlash->GetRenderComp()->HitTime(), 0.f) << "the flash ended";
+    EXPECT_FALSE(pWave->GetRenderComp()->IsShaking()) << "the wave ended";
+    EXPECT_EQ(pRed->GetRenderComp()->RedTotal(), 0.f) << "the red tint ended";
 }
 
 // A wobble while another path runs is dropped, with its red tint.

@@ -267,6 +267,30 @@ TEST_F(PawnFollow, LinkToParentIsReplacedNotLeaked) {
     EXPECT_EQ(nLive, 1u) << "one link on screen";
 }
 
+// A linked monster's link effect hangs from the monster's own middle bone: the monster stays on
+// its controller's ground height however long it runs.
+TEST_F(PawnFollow, ALinkedMonsterStaysOnItsControllersGround) {
+    Config::ConfigActorsUnit linkRow = PawnRow(2001, 5);
+    linkRow.LinkEffect = 600;
+    PutActors({PawnRow(1001, 2), linkRow});
+    ASSERT_NE(MakePawn(7, 1, 1001), nullptr);
+    auto* pAI = pBattle->CreateActorChannel<Engine::GameAI>(30);
+    pAI->Init<Engine::GameAIState>(2001, 2001, 0, 1, "")->parentId = 7;
+    auto* pMonster = pAI->InitPawn<PlayerPawn>(Vector3(5, 0, 5), Quaternion::identity);
+    ASSERT_NE(pMonster, nullptr);
+    AnswerModel(pMonster->GetName(), {"dummy_middle_0"});
+    FxActor* pLink = pMonster->GetLinkParentFx();
+    ASSERT_NE(pLink, nullptr);
+    AnswerModel(pLink->GetName(), {});
+    ASSERT_NE(pLink->gameObj(), nullptr);
+    pMonster->AttachToDummy(Util::FName("dummy_middle_0"), pLink);
+    ASSERT_GT(pLink->gameObj()->transform()->position().y, 1.f) << "the link hangs 1.5 above the feet";
+    for (int i = 0; i < 25; ++i) Frame(pMonster, 1 / 60.f);
+    EXPECT_FLOAT_EQ(pMonster->Position().y, 0.f);
+    EXPECT_FLOAT_EQ(pMonster->Position().x, 5.f);
+    EXPECT_FLOAT_EQ(pMonster->Position().z, 5.f);
+}
+
 // The head is reported in design pixels from the top-left corner while alive.
 TEST_F(PawnFollow, HeadReportedToTheInterfaceWhileAlive) {
     PlayerPawn* p = Local();

@@ -115,3 +115,42 @@ TEST_F(StateWorld, RemovalWithoutAPawnIsLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+// A controller taken from the pool starts without the states of its last participant: none
+// expires on the next pawn (no stray "stop" trigger, no removal hook), and a held pose of the
+// last life does not keep it ticking for ever.
+TEST_F(StateWorld, APooledControllerStartsItsNextLifeWithoutStates) {
+    Add(10, 1, 0.5f);  // stun, expires
+    Add(20, 2, 0.f);   // the held "die" pose, which never expires
+    ASSERT_EQ(pController->GetStateHandle()->Count(), 2u);
+    pWorld->DestroyActor(pController);
+    auto* pNextPawn = pWorld->SpawnActor<ProbePawn>("q", Vector3::zero, Quaternion::identity);
+    ASSERT_TRUE(models.Answer("q", ActorTest::MakeModel("q", {})));
+    auto* pNext = pWorld->SpawnActor<AIController>("AIController", Vector3::zero, Quaternion::identity);
+    ASSERT_EQ(pNext, pController) << "the pool hands the same controller out again";
+    pNext->Possess(pNextPawn);
+    EXPECT_TRUE(pNext->GetStateHandle()->IsEmpty());
+    EXPECT_EQ(pNext->tickFunction.TickType, Engine::TickType::Tick_None) << "nothing left to tick for";
+    Platform::Animator* pNextAnimator = pNextPawn->gameObj()->GetComponent<Platform::Animator>();
+    AdvanceAndTick(1.f);
+    EXPECT_TRUE(pNextPawn->lst.empty()) << "no state of the last life ends on the new pawn";
+    EXPECT_FALSE(pNextAnimator->IsTriggerPending("stopstun"));
+}
+
+// A state lasts its whole time: at its end time it is still on, just after it is gone.
+TEST_F(StateWorld, AStateEndsOnlyOnceItsTimeIsPast) {
+    Add(10, 1, 0.5f);
+    const float fEnd = pController->GetStateHandle()->Find(10)->timeEnd;
+    // The unscaled clock set exactly to the end time, then a little past it.
+    Platform::Time::AdvanceFrame(fEnd - Platform::Time::unscaledTime());
+    ASSERT_EQ(Platform::Time::unscaledTime(), fEnd);
+    pController->TickSlow(0.f);
+    EXPECT_NE(pController->GetStateHandle()->Find(10), nullptr) << "on at its end time";
+    Platform::Time::AdvanceFrame(0.001f);
+    pController->TickSlow(0.001f);
+    EXPECT_EQ(pController->GetStateHandle()->Find(10), nullptr);
+}
+
+}  // namespace

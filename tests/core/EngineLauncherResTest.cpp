@@ -341,6 +341,22 @@ TEST(LaunchUIRemain, CountdownText) {
     EXPECT_EQ(Engine::EngineLauncherResUI::FormatRemain(nNow - s, nNow), "00:00:00");
 }
 
+// Shown again with an end that does not parse: the countdown of the earlier showing stops, so
+// it neither refreshes the time nor asks for the configuration again.
+TEST_F(LaunchUI, AnUnparsedEndStopsTheEarlierCountdown) {
+    auto pTime = std::dynamic_pointer_cast<Platform::UI::GTextField>(pUI->View()->GetChildByPath("maintainWindow.time"));
+    ASSERT_NE(pTime, nullptr);
+    pUI->ShowMaintainWindows("m", "", "2099-01-01 00:00:00");
+    ASSERT_TRUE(pUI->IsMaintainCountdownRunning());
+    pUI->ShowMaintainWindows("m", "", "not a time");
+    EXPECT_FALSE(pUI->IsMaintainCountdownRunning());
+    EXPECT_EQ(pTime->text(), "K109 00:00:00");
+    const int nLoads = Calls("SDKLoadConfig");
+    env.Frames(120);
+    EXPECT_EQ(Calls("SDKLoadConfig"), nLoads);
+    EXPECT_EQ(pTime->text(), "K109 00:00:00");
+}
+
 TEST_F(LaunchUI, MaintenanceOverRefreshesOnTheNextCheck) {
     auto pTime = std::dynamic_pointer_cast<Platform::UI::GTextField>(pUI->View()->GetChildByPath("maintainWindow.time"));
     ASSERT_NE(pTime, nullptr);

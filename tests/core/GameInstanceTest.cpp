@@ -183,9 +183,11 @@ TEST_F(GameInstanceFixture, ASwitchFromInsideTheWorldsOwnTickLeavesTheRestOfTheF
         bool bByMessage;                     // the lobby's push, else the lobby mode's Tick
         std::vector<std::string> lstFrame;   // what the frame of the switch runs
     };
+    // The old mode is disposed with its world's clean-up, once the frame that left it returns:
+    // after the new world began.
     const Case kCases[] = {
-        {"a lobby message read during the tick", true, {"lobbyMode.Dispose", "battleMode.InitGame", "battleMode.StartPlay"}},
-        {"the mode's own tick", false, {"lobbyMode.Tick", "lobbyMode.Dispose", "battleMode.InitGame", "battleMode.StartPlay"}},
+        {"a lobby message read during the tick", true, {"battleMode.InitGame", "battleMode.StartPlay", "lobbyMode.Dispose"}},
+        {"the mode's own tick", false, {"lobbyMode.Tick", "battleMode.InitGame", "battleMode.StartPlay", "lobbyMode.Dispose"}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.szName);

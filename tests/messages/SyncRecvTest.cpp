@@ -269,6 +269,34 @@ TEST_F(SyncRecv, AScriptLeavingTheBattleMidwayDropsTheRestOfTheAttributes) {
     EXPECT_EQ(Mode(), nullptr) << "the script did leave";
 }
 
+// The same leave from inside the battle link's drain of one frame: the link and its channels
+// stay until the drain has returned, and what the link still held for the battle is dropped.
+TEST_F(SyncRecv, AScriptLeavingTheBattleInTheLinksDrainDropsTheRestOfTheFrame) {
+    Online();
+    Platform::Lua::LuaState& lua = Morvane::Test::LuaUI::Instance().State();
+    lua.RegisterFunction("__leave", [](Platform::Lua::LuaArgs&) {
+        Engine::GameInstance::Instance().SwitchLobbyWorld("127.0.0.1", 1, false, 0);
+        return Platform::Lua::LuaValues{};
+    });
+    ASSERT_TRUE(lua.DoString("local record = __record\n"
+                             "__record = function(fn, cmd, ...)\n"
+                             "  local r = record(fn, cmd, ...)\n"
+                             "  if cmd == 'CmdPlayerAttributeWithHP' then __leave() end\n"
+                             "  return r\n"
+                             "end")
+                    .bOk);
+    for (const MsgUserAttrib& m : {Attrib(8, {{2, 20}}), Attrib(7, {{2, 30}})}) {
+        const std::vector<uint8_t> packet = TestSupport::BattlePeer::Frame(20002, MsgUserAttrib::SerializeToBytes(m));
+        Battle()->BattleEventHandler()->OnRead(packet.data(), static_cast<int>(packet.size()), uint16_t{20002});
+    }
+    Frame();
+    EXPECT_EQ(Commands("CmdPlayerAttributeWithHP").size(), 1u) << "the second message was dropped with the battle";
+    ASSERT_NE(World(), nullptr);
+    EXPECT_EQ(World()->GetContext().worldType, Engine::WorldType::Lobby);
+    EXPECT_EQ(Engine::GameInstance::Instance().LeftWorldCount(), 0u);
+    Frame();
+}
+
 TEST_F(SyncRecv, SkillsAlwaysGoToTheLocalPlayer) {
     Online();
     struct Case { const char* szName; Bytes body; Lines told; };

@@ -3,6 +3,7 @@
 #include <any>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,100 @@ TEST_F(AssetManagerTest, DependencyAlsoOpenedDirectlyKeepsExactCounts) {
         EXPECT_TRUE(AssetBundle::LoadedBundleNames().empty());
         EXPECT_TRUE(AssetBundleCache::CachedNames().empty());
         // Leave nothing behind for the next case.
+        for (const auto& strName : AssetBundleCache::CachedNames()) AssetBundleCache::FreeBundle(strName);
+        AssetBundleCache::ClearDepend();
+    }
+    env.AllowStrictRefusals(AssetBundle::StrictRefusalCount());
+}
+
+// An open over frames of q overlapping an open at once of q, or of p which needs q: the close of
+// the direct open must not take the dependency counts of q's later life with it.
+TEST_F(AssetManagerTest, OverlappingDirectOpenLeavesTheLaterLifeItsDependencies) {
+    for (const char* szMiddle : {"q.bin", "p.bin"}) {
+        SCOPED_TRACE(szMiddle);
+        Answer a;
+        family->LoadAssetBundleAsyn("q.bin", Record(a), {});
+        ASSERT_NE(family->LoadAssetBundle(szMiddle, false), nullptr);
+        family->UnloadAssetBundle(szMiddle);
+        env.Frames(10);
+        ASSERT_NE(a.pInfo, nullptr);
+        EXPECT_TRUE(AssetBundle::IsLoaded("r.bin")) << "q is open and needs r";
+        family->UnloadAssetBundle("q.bin");
+        EXPECT_TRUE(AssetBundle::LoadedBundleNames().empty());
+        EXPECT_TRUE(AssetBundleCache::CachedNames().empty());
+        for (const auto& strName : AssetBundleCache::CachedNames()) AssetBundleCache::FreeBundle(strName);
+        AssetBundleCache::ClearDepend();
+    }
+    env.AllowStrictRefusals(AssetBundle::StrictRefusalCount());
+}
+
+// Random opens (at once and over frames), closes and frames against a model of what the callers
+// hold: no bundle a caller holds, nor any dependency it needs, is ever closed, and nothing stays
+// open once every caller gave its bundles back.
+TEST_F(AssetManagerTest, RandomOpensClosesAndFramesKeepExactCounts) {
+    const std::map<std::string, std::vector<std::string>> kDeps = {
+        {"a.bin", {"d.bin"}}, {"b.bin", {"d.bin"}}, {"c.bin", {}}, {"d.bin", {}}, {"e.bin", {"d.bin", "f.bin"}},
+        {"f.bin", {}}, {"p.bin", {"q.bin", "r.bin"}}, {"q.bin", {"r.bin"}}, {"r.bin", {}}};
+    std::vector<std::string> lstNames;
+    for (const auto& [strName, lst] : kDeps) lstNames.push_back(strName);
+    struct Pending { std::string strName; std::shared_ptr<Answer> pAnswer; };
+    std::vector<std::shared_ptr<Answer>> lstAnswers;  // alive for the whole test: routines call them
+    for (uint32_t nSeed = 1; nSeed <= 400 && !HasFailure(); ++nSeed) {
+        SCOPED_TRACE(testing::Message() << "seed " << nSeed);
+        std::mt19937 rng(nSeed);
+        std::vector<std::string> lstHeld;  // one entry per count a caller holds
+        std::vector<Pending> lstPending;
+        auto Collect = [&] {
+            for (size_t i = lstPending.size(); i-- > 0;) {
+                const Pending& p = lstPending[i];
+                if (p.pAnswer->nCalls == 0) continue;
+                EXPECT_EQ(p.pAnswer->nCalls, 1);
+                EXPECT_NE(p.pAnswer->pInfo, nullptr) << p.strName;
+                if (p.pAnswer->pInfo) lstHeld.push_back(p.strName);
+                lstPending.erase(lstPending.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        };
+        auto CheckHeldOpen = [&](int nStep) {
+            for (const std::string& strHeld : lstHeld) {
+                EXPECT_TRUE(AssetBundle::IsLoaded(strHeld)) << "step " << nStep << ": held " << strHeld;
+                for (const std::string& strDep : kDeps.at(strHeld))
+                    EXPECT_TRUE(AssetBundle::IsLoaded(strDep)) << "step " << nStep << ": " << strHeld << " needs " << strDep;
+            }
+        };
+        for (int nStep = 0; nStep < 30 && !HasFailure(); ++nStep) {
+            const std::string& strName = lstNames[rng() % lstNames.size()];
+            switch (rng() % 4) {
+                case 0:
+                    if (family->LoadAssetBundle(strName, false)) lstHeld.push_back(strName);
+                    break;
+                case 1: {
+                    auto pAnswer = std::make_shared<Answer>();
+                    lstAnswers.push_back(pAnswer);
+                    lstPending.push_back(Pending{strName, pAnswer});
+                    family->LoadAssetBundleAsyn(strName, Record(*pAnswer), {});
+                    break;
+                }
+                case 2:
+                    if (!lstHeld.empty()) {
+                        const size_t i = rng() % lstHeld.size();
+                        family->UnloadAssetBundle(lstHeld[i]);
+                        lstHeld.erase(lstHeld.begin() + static_cast<std::ptrdiff_t>(i));
+                    }
+                    break;
+                default: env.Frames(1 + static_cast<int>(rng() % 3)); break;
+            }
+            Collect();
+            CheckHeldOpen(nStep);
+        }
+        for (int i = 0; i < 100 && !lstPending.empty(); ++i) {
+            env.Frames(1);
+            Collect();
+        }
+        EXPECT_TRUE(lstPending.empty()) << "every open over frames is answered";
+        CheckHeldOpen(-1);
+        for (const std::string& strHeld : lstHeld) family->UnloadAssetBundle(strHeld);
+        EXPECT_TRUE(AssetBundle::LoadedBundleNames().empty());
+        EXPECT_TRUE(AssetBundleCache::CachedNames().empty());
         for (const auto& strName : AssetBundleCache::CachedNames()) AssetBundleCache::FreeBundle(strName);
         AssetBundleCache::ClearDepend();
     }

@@ -315,6 +315,20 @@ TEST_F(UIClientPackageTest, APairArrivingAfterDisposeIsGivenBackAndCallsNothing)
     EXPECT_EQ(m_lstReleased, (std::vector<std::string>{"Bag_fui", "Bag_atlas0"}));
 }
 
+// A sync add of the package while its pair is on the way: the sync add serves, the callers of
+// the async add still complete, and the late pair goes back to the model manager.
+TEST_F(UIClientPackageTest, APairLandingAfterASyncAddOfThePackageIsGivenBack) {
+    int nDone = 0;
+    UIClient::Instance().AddPackageAsyncIfNot("Inv", [&] { ++nDone; });
+    UIClient::Instance().AddPackageIfNot("Inv");
+    ASSERT_NE(Platform::UI::UIPackage::GetByName("Inv"), nullptr);
+    Answer("Inv_fui", Desc("Inv"));
+    Answer("Inv_atlas0", Atlas("Inv"));
+    EXPECT_EQ(nDone, 1);
+    EXPECT_EQ(m_lstReleased, (std::vector<std::string>{"Inv_fui", "Inv_atlas0"}));
+    EXPECT_FALSE(UIClient::Instance().IsPackageLoading("Inv"));
+}
+
 TEST_F(UIClientPackageTest, SyncAddLoadsOnceLogsAMissingBundleAndRemoveDrops) {
     UIClient::Instance().AddPackageIfNot("Common");
     UIClient::Instance().AddPackageIfNot("Common");

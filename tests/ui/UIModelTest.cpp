@@ -406,6 +406,24 @@ TEST_F(UIModelTest, AModelThatFailsToLoadLeavesThePairWithWhatLoaded) {
     EXPECT_TRUE(log.Contains("no world to load the battle model Hero001"));
 }
 
+// While fresh ids are still apart from the returned one, the returned id goes out first.
+TEST_F(UIModelTest, AReturnedStencilIdIsHandedOutBeforeAFreshOne) {
+    Calls calls;
+    auto pFirst = Holder(), pSecond = Holder();
+    Client().LoadUIHeroModel(pFirst, 101, 0, kNormal, false, "", calls.Fn());
+    Client().LoadUIHeroModel(pSecond, 101, 0, kNormal, false, "", calls.Fn());
+    ASSERT_TRUE(PumpUntil([&] { return calls.lst.size() == 2u; }));
+    const int nReturned = UIModel::ModelIn(pFirst.get())->goHero->stencil;
+    const int nFresh = UIModel::StencilCur();
+    ASSERT_NE(nReturned, nFresh);
+    Client().ClearUIModel(pFirst);
+    auto pAgain = Holder();
+    Client().LoadUIHeroModel(pAgain, 201, 0, kNormal, false, "", calls.Fn());
+    ASSERT_TRUE(PumpUntil([&] { return calls.lst.size() == 3u; }));
+    EXPECT_EQ(UIModel::ModelIn(pAgain.get())->goHero->stencil, nReturned);
+    EXPECT_EQ(UIModel::StencilCur(), nFresh) << "no fresh id taken";
+}
+
 TEST_F(UIModelTest, StencilIdsRunFrom16To64ThenStayAt64UntilReset) {
     std::vector<std::shared_ptr<Platform::UI::GGraph>> lstHolders;
     Calls calls;

@@ -183,6 +183,30 @@ TEST_F(UIRenderTextureTest, EachRenderSeesOnlyItsOwnUnit) {
     ExpectLayerBelow(Stage().GetModel(pB.get())->Go(), UIRenderTexture::HIDDEN_LAYER);
 }
 
+// Two model previews (both under the model root): each texture shows its own model only, in
+// every pass, although the other was on the render layer for its own draw just before.
+TEST_F(UIRenderTextureTest, TwoModelPreviewsEachSeeOnlyTheirOwnModel) {
+    Stage().StartUp();
+    auto pA = Holder(100, 100, "a");
+    auto pB = Holder(100, 100, "b");
+    Stage().AddModel(pA, Model("heroA"), true);
+    Stage().AddModel(pB, Model("heroB"), true);
+    for (int nPass = 0; nPass < 2; ++nPass) {
+        SCOPED_TRACE(testing::Message() << "pass " << nPass);
+        Platform::CameraRenderLog::Clear();
+        TickUI();
+        const auto& lstRecords = Platform::CameraRenderLog::Records();
+        ASSERT_EQ(lstRecords.size(), 2u);
+        for (const auto& record : lstRecords) {
+            const bool bA = record.pTarget == Stage().GetModel(pA.get())->renderTexture.get();
+            const std::string strOwn = bA ? "heroA" : "heroB", strOther = bA ? "heroB" : "heroA";
+            EXPECT_TRUE(Saw(record, strOwn));
+            EXPECT_FALSE(Saw(record, strOther)) << strOwn << "'s texture draws " << strOther;
+            EXPECT_FALSE(Saw(record, strOther + "_body"));
+        }
+    }
+}
+
 TEST_F(UIRenderTextureTest, RebindingAHolderLeavesOneUnitAndTheLastUnbindStopsThePass) {
     Stage().StartUp();
     Platform::UI::Timers& timers = Platform::UI::Timers::inst();

@@ -16,6 +16,8 @@
 #include "config/ConfigSkilleffects.h"
 #include "config/ConfigSkills.h"
 #include "core/GameInstance.h"
+#include "platform/lua/LuaState.h"
+#include "support/LuaUI.h"
 #include "support/BattleWorld.h"
 #include "world/GamePlayerState.h"
 #include "world/Terrain.h"
@@ -292,6 +294,59 @@ TEST_F(Tutorial, AWorldSwitchAndBeginStartFresh) {
     ASSERT_NE(EnterTutorial(), nullptr);
     EXPECT_TRUE(VS().IsRunning());
     EXPECT_FALSE(VS().IsMoveLocked());
+}
+
+// The scripts leave the tutorial (SwitchLobbyWorld) on one notice of the damage step, which still
+// holds the victim, its state and the caster when the notice returns; under ASan a freed one is a
+// failure. Within the notice the script already sees the lobby: the battle's participants are gone.
+TEST_F(Tutorial, AScriptLeavingOnADamageNoticeFreesNothingTheStepStillHolds) {
+    struct Case { const char* szNotice; uint32_t nLife; };
+    const Case kCases[] = {
+        {"CmdPlayerTakeDamage", 1000},
+        {"CmdPlayerAttributeWithHP", 1000},
+        {"CmdPlayerAttributeSyncWithBigAngry", 1000},
+        {"CmdPlayerAttributeWithHP", 5},  // the hit kills: the death state follows the notice
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.szNotice << " life " << c.nLife);
+        TearDown();
+        SetUp();
+        ASSERT_NE(EnterTutorial(), nullptr);
+        const uint32_t me = Player(kOurs, Vector3(-8, 0, -7.5f));
+        const uint32_t enemy = Player(kTheirs, Vector3(-7, 0, -7.5f), c.nLife);
+        ASSERT_NE(State(me), nullptr);
+        State(me)->BigSkillAngryMax = 3000;
+        Platform::Lua::LuaState& lua = Morvane::Test::LuaUI::Instance().State();
+        int nLeft = 0;
+        std::vector<std::string> lstSeen;  // what the script saw asking again in the same notice
+        lua.RegisterFunction("__leave", [&, enemy](Platform::Lua::LuaArgs&) {
+            ++nLeft;
+            Engine::GameInstance::Instance().SwitchLobbyWorld("127.0.0.1", 1, false, 0);
+            Engine::World* pNow = Engine::GameInstance::Instance().GetWorld();
+            lstSeen.push_back(pNow == nullptr ? "none"
+                              : pNow->GetContext().worldType == Engine::WorldType::Lobby ? "lobby" : "battle");
+            lstSeen.push_back(Engine::World::Instance() == pNow ? "current" : "not current");
+            lstSeen.push_back(pNow != nullptr && pNow->GetPlayerStateByID(enemy) != nullptr ? "enemy" : "no enemy");
+            return Platform::Lua::LuaValues{};
+        });
+        ASSERT_TRUE(lua.DoString(std::string("local record = __record\n"
+                                             "__record = function(fn, cmd, ...)\n"
+                                             "  local r = record(fn, cmd, ...)\n"
+                                             "  if cmd == '") + c.szNotice + "' and not __gone then __gone = true; __leave() end\n"
+                                             "  return r\n"
+                                             "end")
+                        .bOk);
+        Told();
+        VS().AddVirtualPlayerDamage(enemy, me, 1, 10, GameMsg::MsgDamage::Action_Default, 0);
+        Frame();
+        EXPECT_EQ(nLeft, 1) << "the notice was sent and the script left on it";
+        EXPECT_EQ(lstSeen, (std::vector<std::string>{"lobby", "current", "no enemy"}));
+        ASSERT_NE(World(), nullptr);
+        EXPECT_EQ(World()->GetContext().worldType, Engine::WorldType::Lobby);
+        EXPECT_EQ(Engine::GameInstance::Instance().LeftWorldCount(), 0u) << "cleaned up once the frame returned";
+        EXPECT_FALSE(VS().IsRunning());
+        Frame();  // the lobby runs on
+    }
 }
 
 // A run flag left set must not drive the player of a battle that is not the tutorial.

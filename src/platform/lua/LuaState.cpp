@@ -103,6 +103,9 @@ int Traceback(lua_State* L) {
     return 1;
 }
 
+LuaState::NativeCallHook g_fnNativeEnter = nullptr;
+LuaState::NativeCallHook g_fnNativeLeave = nullptr;
+
 // Shared by functions and methods: runs the C++ body, and turns any exception into a Lua error
 // only after every C++ object of the call is gone, so Lua's error never unwinds a C++ frame.
 template <class Body> int RunNative(lua_State* L, Body&& body) {
@@ -112,6 +115,7 @@ template <class Body> int RunNative(lua_State* L, Body&& body) {
         LuaValues results;
         bool bFailed = false;
         ++pCore->nCallDepth;
+        if (g_fnNativeEnter) g_fnNativeEnter();
         try {
             results = body();
         } catch (const std::exception& e) {
@@ -121,6 +125,8 @@ template <class Body> int RunNative(lua_State* L, Body&& body) {
             lua_pushstring(L, "unknown C++ exception");
             bFailed = true;
         }
+        // Before the results are pushed: what the leave hook runs may call into Lua again.
+        if (g_fnNativeLeave) g_fnNativeLeave();  // must not throw
         --pCore->nCallDepth;
         if (!bFailed) {
             if (lua_checkstack(L, static_cast<int>(results.size()) + 1)) {
@@ -544,6 +550,11 @@ CallResult LuaState::DoString(std::string_view strChunk, std::string_view strChu
 }
 
 CallResult LuaState::Require(std::string_view strModule) { return Call("require", {LuaValue(strModule)}); }
+
+void LuaState::SetNativeCallHooks(NativeCallHook fnEnter, NativeCallHook fnLeave) {
+    g_fnNativeEnter = fnEnter;
+    g_fnNativeLeave = fnLeave;
+}
 
 bool LuaState::RegisterFunction(std::string_view strDotted, NativeFunction function) {
     if (!IsOpen() || !ValidDotted(strDotted) || !function) {

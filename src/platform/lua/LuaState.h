@@ -56,6 +56,10 @@ public:
     // A function under a dotted path ("Morvane.UI.UIInterface.GetFPS"); missing tables are made.
     // False when the state is closed or a segment on the path holds a non-table value.
     bool RegisterFunction(std::string_view strDotted, NativeFunction function);
+    // Called around every C++ function or method a script calls, in every state (null: none).
+    // The game counts its running calls with them.
+    using NativeCallHook = void (*)();
+    static void SetNativeCallHooks(NativeCallHook fnEnter, NativeCallHook fnLeave);
     // An anonymous Lua function that runs `function` (a client callback handed to a script). Lua
     // owns it: the C++ function is destroyed when the Lua value is collected or the state closes.
     // Dead handle when the state is closed.
