@@ -2,8 +2,11 @@
 
 namespace Platform {
 namespace {
+// The running sums are doubles: a float sum stops moving at 2^19 s, where 1/60 s is below
+// half its step, and a clock that stands still stalls every timer and deadline on it.
 struct Clocks {
-    float fDelta = 0, fUnscaledDelta = 0, fTime = 0, fUnscaledTime = 0, fScale = 1;
+    float fDelta = 0, fUnscaledDelta = 0, fScale = 1;
+    double fTime = 0, fUnscaledTime = 0;
     double fReal = 0;
     int64_t nFrame = 0;
 };
@@ -12,8 +15,8 @@ Clocks g_clocks;
 
 float Time::deltaTime() { return g_clocks.fDelta; }
 float Time::unscaledDeltaTime() { return g_clocks.fUnscaledDelta; }
-float Time::time() { return g_clocks.fTime; }
-float Time::unscaledTime() { return g_clocks.fUnscaledTime; }
+float Time::time() { return static_cast<float>(g_clocks.fTime); }
+float Time::unscaledTime() { return static_cast<float>(g_clocks.fUnscaledTime); }
 double Time::realtimeSinceStartup() { return g_clocks.fReal; }
 int64_t Time::frameCount() { return g_clocks.nFrame; }
 float Time::timeScale() { return g_clocks.fScale; }
