@@ -15,6 +15,12 @@ namespace {
 using TestApp::Has;
 using TestApp::ProgramRun;
 
+int CountOf(const ProgramRun& run, const std::string& strPart) {
+    int n = 0;
+    for (size_t at = run.strOutput.find(strPart); at != std::string::npos; at = run.strOutput.find(strPart, at + 1)) ++n;
+    return n;
+}
+
 ProgramRun RunMorvane(const std::string& strArgs) { return TestApp::RunMorvane(strArgs, 60); }
 
 class MorvaneProgram : public ::testing::Test {
@@ -219,8 +225,13 @@ protected:
     void SetUp() override {
         const std::string strPkg = server.Str() + "/pkgs/res_1_2.zip";
         std::filesystem::create_directories(server.Path() / "pkgs");
+        // Bytes that do not compress, so the package is larger than the part a fault lets through.
         std::string strFiller;
-        for (int i = 0; i < 200000; ++i) strFiller += static_cast<char>('a' + (i * 7919) % 26);
+        uint32_t nSeed = 12345;
+        for (int i = 0; i < 200000; ++i) {
+            nSeed = nSeed * 1664525u + 1013904223u;
+            strFiller += static_cast<char>(nSeed >> 24);
+        }
         ASSERT_TRUE(TestSupport::WriteArchive(strPkg, TestSupport::ArchiveFormat::Zip,
                                               {{"Configs/filler.bin", strFiller}, {"Update.ver", "1.0.0,2"}}));
         server.Write("Update/Android/1.0.0/2/ResVersion2.xml",
@@ -268,7 +279,10 @@ TEST_F(UpdateFaults, AFailedUpdateIsTriedThreeTimesThenEndsTheRun) {
         EXPECT_TRUE(Has(run, "morvane: the resource update failed 3 times: OnLoadSuitableResVersion Error URL")) << run.strOutput;
         EXPECT_FALSE(Has(run, "gave up after")) << run.strOutput;
         EXPECT_FALSE(Has(run, "the lobby world was never reached")) << "one line says why\n" << run.strOutput;
-        EXPECT_EQ(peer->CountFor("/Update/Android/1.0.0/MaxResVersion.txt"), 3) << run.strOutput;
+        EXPECT_EQ(CountOf(run, "trying again"), 2) << run.strOutput;
+        // Each try asks once (and once more through the fall-back client): three tries in all.
+        const int nAsked = peer->CountFor("/Update/Android/1.0.0/MaxResVersion.txt");
+        EXPECT_TRUE(nAsked == 3 || nAsked == 6) << nAsked << "\n" << run.strOutput;
         EXPECT_LT(SecondsSince(t0), 30.0);
     }
 }
