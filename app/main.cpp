@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -26,9 +27,12 @@
 #include "platform/engine/Resources.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
+#include "platform/engine/WebRequest.h"
+#include "platform/lua/LuaDeadline.h"
 #include "platform/lua/LuaValue.h"
 #include "platform/sdk/AndroidActivity.h"
 #include "resources/ModelManager.h"
+#include "resources/VersionManager.h"
 #include "ui/UIClient.h"
 #include "util/Formatter.h"
 #include "world/BattleSummary.h"
@@ -43,6 +47,7 @@ namespace {
 
 constexpr int kDefaultFrames = 120;
 constexpr int kDefaultTimeout = 180;  // seconds of wall-clock time the main job may take
+constexpr int kUpdateTries = 3;       // a failed resource update is tried this often in all
 constexpr const char* kVersionAsset = "version.txt";  // the version text asset at the package root
 constexpr const char* kDemoModel = "DemoHero";         // a character of the demo package's model family
 
@@ -218,7 +223,8 @@ std::string LobbyScreen() {
 // The update server reaches the client through the SDK configuration on a device: the profile
 // is changed to answer as a device with a platform SDK whose configuration names that server.
 bool PointAtUpdateServer(const std::string& strURL) {
-    const bool bLoopbackHttp = strURL.rfind("http://", 0) == 0;
+    // Schemes compare case-insensitively: "HTTP://127.0.0.1" is the same loopback address.
+    const bool bLoopbackHttp = Platform::UrlHasScheme(strURL, "http");
     HttpSettings settings = HttpRequest::Settings();
     settings.bAllowLoopbackHttp = bLoopbackHttp;
     HttpRequest::SetSettings(settings);
@@ -347,20 +353,40 @@ int main(int argc, char** argv) {
                                                        : std::string(opt.strLobbyHost.empty() ? "the tutorial" : "the lobby's battle"),
                                       opt.bRealTime ? "real" : "fixed"));
 
+    // The run's deadline holds from here: the launch starts inside the entry object's creation,
+    // and every call into the scripts is bounded by it (a script that never returns is cut off).
+    const bool bMainJob = !opt.bFramesGiven;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(opt.nTimeout);
+    if (bMainJob) Platform::Lua::SetRunDeadline(deadline);
+
     // The first scene: one persistent object holding the entry object, which starts the launch
     // as soon as it is created.
     std::optional<std::string> assetVersion = ReadText(package / kVersionAsset);
-    if (!assetVersion) Platform::Debug::LogWarning(Util::Format("morvane: no {0} in the package", kVersionAsset));
+    if (!assetVersion) {
+        Platform::Debug::LogWarning(Util::Format("morvane: no {0} in the package", kVersionAsset));
+    } else {
+        // A damaged asset parses as no version at all: name the file, or the update check and
+        // the installed resources go wrong without a word.
+        const Engine::AppVersionInfo info = Engine::EngineLauncherRes::ParseVersionText(*assetVersion);
+        if (info.strAppVersion.empty() || info.nAppResVersion <= 0) {
+            Platform::Debug::LogError(Util::Format("morvane: {0} in the package is damaged: it needs an AppVersion line and a "
+                                                   "ResVesion line with a number above 0 (it has {1} and {2})",
+                                                   kVersionAsset, info.strAppVersion.empty() ? "no AppVersion" : "an AppVersion",
+                                                   info.nAppResVersion > 0 ? "a ResVesion" : "no usable ResVesion"));
+        }
+    }
     Platform::SceneObject* pEntry = Platform::SceneObject::Create("EngineLauncher");
     pEntry->AddComponent<Engine::EngineLauncher>(assetVersion);
+    // The installed resources, not the package's: an update installed by an earlier run counts.
     Platform::Debug::Log(Util::Format("morvane: version {0}, resources {1}", Engine::EngineLauncherRes::Instance().AppVersion(),
-                                      Engine::EngineLauncherRes::Instance().AppResVersion()));
+                                      Engine::VersionManager::Instance().GetResVersion()));
 
     int nFrames = 0;
     int nLobbyFrame = -1;
-    const bool bMainJob = !opt.bFramesGiven;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(opt.nTimeout);
     bool bTimedOut = false;
+    int nUpdateTries = 0;
+    std::string strFailure;  // set: the run ends on this line, status 1
+    auto lastFrame = std::chrono::steady_clock::now();
     while ((bMainJob || nFrames < opt.nFrames) && !Platform::Application::IsQuitRequested()) {
         if (bMainJob && std::chrono::steady_clock::now() >= deadline) {
             bTimedOut = true;
@@ -369,6 +395,13 @@ int main(int argc, char** argv) {
         if (opt.bRealTime) {
             Platform::FrameDriver::RunRealtime(1);
         } else {
+            // A fixed frame takes no time of its own, but a server answers on the clock: while a
+            // transfer is in flight each frame waits out its length, so N frames give a reply at
+            // least N frame times, and a wait for the network does not spin a core.
+            if (Platform::WebRequest::InFlightCount() > 0 || Platform::WebStream::OpenCount() > 0) {
+                std::this_thread::sleep_until(lastFrame + std::chrono::duration<float>(opt.fFixedDelta));
+            }
+            lastFrame = std::chrono::steady_clock::now();
             Platform::FrameDriver::Frame(opt.fFixedDelta);
         }
         ++nFrames;
@@ -387,7 +420,21 @@ int main(int argc, char** argv) {
             Platform::Debug::Log("morvane: the update offer is accepted");
             if (Engine::EngineLauncherResUI* pUI = Engine::EngineLauncherRes::Instance().UI()) pUI->OnClickTipOk();
         }
+        // A failed update asks to retry or quit: as a player would, it tries again twice.
+        if (Engine::EngineLauncherRes::Instance().IsShowingUpdateFailure()) {
+            const std::string& strWhy = Engine::EngineLauncherRes::Instance().UpdateFailure();
+            if (++nUpdateTries >= kUpdateTries) {
+                strFailure = Util::Format("the resource update failed {0} times: {1}", nUpdateTries, strWhy);
+                break;
+            }
+            Platform::Debug::LogWarning(Util::Format("morvane: the resource update failed ({0}); trying again, {1} of {2}", strWhy,
+                                                     nUpdateTries + 1, kUpdateTries));
+            if (Engine::EngineLauncherResUI* pUI = Engine::EngineLauncherRes::Instance().UI()) pUI->OnClickTipOk();
+        }
     }
+    // What runs from here (the outcome, the quit) is short and must not be cut off by a deadline
+    // that has just passed.
+    Platform::Lua::SetRunDeadline(std::nullopt);
     const int nFps = Engine::GameInstance::HasInstance() ? Engine::GameInstance::Instance().GetFPS() : 0;
     Platform::Debug::Log(Util::Format("morvane: quitting after {0} frames ({1:F1} s game time, {2} fps)", nFrames,
                                       Platform::Time::time(), nFps));
@@ -399,10 +446,23 @@ int main(int argc, char** argv) {
     const float fNow = Platform::Time::time();
     const bool bHadBattle = Engine::BattleSummary::HasInstance() && Engine::BattleSummary::Instance().HasBattle();
     const std::string strSummary = bHadBattle ? Engine::BattleSummary::Instance().Describe(fNow) : std::string();
+    const std::optional<std::string> strStuckScript = Platform::Lua::DeadlineInterruptedScript();
     Platform::Application::Quit();
     Platform::FrameDriver::Quit();
+    if (!strFailure.empty()) {
+        std::fprintf(stderr, "morvane: %s\n", strFailure.c_str());
+        return 1;
+    }
+    if (strStuckScript) {
+        std::fprintf(stderr, "morvane: gave up after %d s: the script %s did not return\n", opt.nTimeout, strStuckScript->c_str());
+        return 1;
+    }
     if (nLobbyFrame < 0) {
-        Platform::Debug::LogError("morvane: the lobby world was never reached");
+        if (bTimedOut) {
+            std::fprintf(stderr, "morvane: gave up after %d s: the lobby world was never reached\n", opt.nTimeout);
+        } else {
+            Platform::Debug::LogError("morvane: the lobby world was never reached");
+        }
         return 1;
     }
     if (bMainJob) {

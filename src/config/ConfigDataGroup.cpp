@@ -74,8 +74,10 @@ void ConfigDataGroupBase::Load(std::string_view strFullRowName, const std::type_
         MLOG_ERROR_FMT("get configs {0} fail, file is not exist!!", strShort);
         return;
     }
+    // An empty file reads as a table without rows: say so, or every lookup in it fails unexplained.
+    if (bytes.empty()) MLOG_ERROR_FMT("get configs {0} fail!! {1} is empty", strShort, strPath);
     configs = pType->pfnGetNewConfig(bytes);
-    if (!configs) MLOG_ERROR_FMT("get configs {0} fail!!", strShort);
+    if (!configs) MLOG_ERROR_FMT("get configs {0} fail!! {1} is not a table of {0}", strShort, strPath);
     bInit = true;
 }
 

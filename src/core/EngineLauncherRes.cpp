@@ -187,6 +187,7 @@ void EngineLauncherRes::SetStep(LaunchStep eStep) {
     // Step 3 runs again after a confirmed notice or a refresh: one line per step entered. The
     // engine log, not MLOG_INFO: the steps show in every build, whatever its log levels.
     m_bOfferingDownload = false;
+    m_bShowingUpdateFailure = false;
     if (eStep != m_eStep) Platform::Debug::Log(Util::Format("launch step {0}", StepName(eStep)));
     m_eStep = eStep;
 }
@@ -404,15 +405,18 @@ void EngineLauncherRes::OnNewVersionCompressSync() {
     TipStepByKey(TIP_KEY::KEY_COMPRESS_RESOURCE);
 }
 
-void EngineLauncherRes::ShowUpdateFailWindow() {
+void EngineLauncherRes::ShowUpdateFailWindow(std::string strFailure) {
+    m_strUpdateFailure = std::move(strFailure);
     ShowDoubleTipWindows(ConfigUtils::GetCSStringByKey(TIP_KEY::KEY_TIP), ConfigUtils::GetCSStringByKey(TIP_KEY::KEY_UPDATEFAIL_TIP),
                          ConfigUtils::GetCSStringByKey(TIP_KEY::KEY_OK), ConfigUtils::GetCSStringByKey(TIP_KEY::KEY_QUIT), false,
                          [] {
                              if (!HasInstance() || !Instance().InStep(LaunchStep::UpdateRes)) return;
+                             Instance().m_bShowingUpdateFailure = false;
                              auto pHost = Instance().m_wpHost.lock();
                              VersionManager::Instance().RunUpdateRes(pHost.get());
                          },
                          [] { EngineLauncher::ApplicationQuit(); }, nullptr, true);
+    m_bShowingUpdateFailure = UI() != nullptr;
 }
 
 void EngineLauncherRes::OnNewVersionCheckFail() {
@@ -420,7 +424,8 @@ void EngineLauncherRes::OnNewVersionCheckFail() {
     m_bOfferingDownload = false;
     HideUILoading();
     MLOG_ERROR("EngineLauncherRes: Update Resource Fail");
-    ShowUpdateFailWindow();
+    const std::string& strWhy = VersionManager::Instance().LastUpdateFailure();
+    ShowUpdateFailWindow(strWhy.empty() ? std::string("the update check failed") : strWhy);
 }
 
 void EngineLauncherRes::OnNewVersionCompressFail(int nErrorCode) {
@@ -429,7 +434,7 @@ void EngineLauncherRes::OnNewVersionCompressFail(int nErrorCode) {
     HideUILoading();
     MLOG_ERROR_FMT("EngineLauncherRes: Compress Resource Fail By Code {0}", nErrorCode);
     TipStepByFormatKey(TIP_KEY::KEY_COMPRESS_RESOURCE_FAIL, std::to_string(nErrorCode));
-    ShowUpdateFailWindow();
+    ShowUpdateFailWindow(Util::Format("the update package could not be installed (code {0})", nErrorCode));
 }
 
 // -- steps 5 to 7 --------------------------------------------------------------------------------

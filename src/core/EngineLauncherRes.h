@@ -63,6 +63,10 @@ public:
     static const char* StepName(LaunchStep eStep);
     // The download window of an update offer is up and waits for the player's answer.
     bool IsOfferingDownload() const { return InStep(LaunchStep::UpdateRes) && m_bOfferingDownload; }
+    // The update's failure window (after 308 or 312) is up and waits for retry or quit; what
+    // failed, as one line for the player.
+    bool IsShowingUpdateFailure() const { return InStep(LaunchStep::UpdateRes) && m_bShowingUpdateFailure; }
+    const std::string& UpdateFailure() const { return m_strUpdateFailure; }
 
     // -- the steps --
     void StartStepByDecompressFile();   // 1
@@ -131,7 +135,7 @@ private:
     void OnAllStepDone();
     void SetStep(LaunchStep eStep);
     bool InStep(LaunchStep eStep) const { return m_bLaunching && m_eStep == eStep; }
-    void ShowUpdateFailWindow();
+    void ShowUpdateFailWindow(std::string strFailure);
     void OnDecompressFail();
 
     std::weak_ptr<Platform::Component> m_wpHost;  // the entry object; may die before a step runs
@@ -140,6 +144,8 @@ private:
     bool m_bLaunching = false;                    // StartUp ran and AllStepDone has not
     LaunchStep m_eStep = LaunchStep::Idle;        // meaningful only while m_bLaunching
     bool m_bOfferingDownload = false;             // the 306 window is up, unanswered
+    bool m_bShowingUpdateFailure = false;         // the 308/312 window is up, unanswered
+    std::string m_strUpdateFailure;               // what the last 308/312 was about
     std::weak_ptr<Platform::Component> m_wpUI;    // the launch interface (an EngineLauncherResUI)
     Platform::UI::StringSource m_uiStrings;       // the interface texts installed by step 7
     bool m_bConfirmLoginBox = false;              // the login notice was confirmed in this launch

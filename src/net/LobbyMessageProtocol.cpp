@@ -53,9 +53,10 @@ std::optional<std::vector<uint8_t>> LobbyMessageProtocol::Encode(int routeId, co
     std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<uint8_t> body;
     if (m_encodeProtos.contains(strRoute)) {
-        std::optional<std::vector<uint8_t>> encoded = m_protobuf->encode(strRoute, json);
+        std::string strWhy;
+        std::optional<std::vector<uint8_t>> encoded = m_protobuf->encode(strRoute, json, strWhy);
         if (!encoded) {
-            MLOG_ERROR_FMT("Lobby message {0} does not match its schema", routeId);
+            MLOG_ERROR_FMT("Lobby message {0} does not match its schema: {1}; it is not sent", routeId, strWhy);
             return std::nullopt;
         }
         body = std::move(*encoded);

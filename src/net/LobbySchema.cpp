@@ -87,6 +87,7 @@ struct LobbySchema::Compiler {
             const Json* tag = Schema::Member(member, "tag");
             const std::string strType = Schema::TextOf(type);
             field.type = TypeOf(strType);
+            field.strType = strType;
             field.bSimple = util.isSimpleType(strType);
             field.bHasTypeAndTag = type != nullptr && tag != nullptr;
             const uint32_t nTag = tag != nullptr ? static_cast<uint32_t>(JsonToInt64(*tag)) : 0;

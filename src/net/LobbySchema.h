@@ -28,6 +28,7 @@ public:
     struct Message;
     struct Field {
         std::string strName;
+        std::string strType;            // the type name as the schema gives it (for error lines)
         Option option = Option::Other;
         Type type = Type::Other;
         bool bSimple = false;           // one of the seven simple names: a repeated field is count + values

@@ -35,17 +35,30 @@ const Json* MemberOf(const Json& msg, const std::string& name) {
 
 MsgEncoder::MsgEncoder(const Json& protos) : m_schema(std::make_unique<const LobbySchema>(protos)) {}
 
+namespace {
+// Why the encoding on this thread failed last; set only on the failing path.
+thread_local std::string t_strWhy;
+}  // namespace
+
 std::optional<std::vector<uint8_t>> MsgEncoder::encode(const std::string& route, const Json& msg) const {
+    std::string strWhy;
+    return encode(route, msg, strWhy);
+}
+
+std::optional<std::vector<uint8_t>> MsgEncoder::encode(const std::string& route, const Json& msg, std::string& strWhy) const {
+    t_strWhy.clear();
     const Message* proto = m_schema->Find(route);
     if (proto == nullptr || !msg.is_object()) {
         return std::nullopt;
     }
     if (!checkMsg(msg, *proto, 0)) {
+        strWhy = "a required field is missing";
         return std::nullopt;
     }
     std::vector<uint8_t> out;
     out.reserve(256);
     if (!encodeMsg(out, *proto, msg, 0)) {
+        strWhy = t_strWhy.empty() ? std::string("it nests too deep") : t_strWhy;
         return std::nullopt;
     }
     return out;
@@ -135,9 +148,11 @@ bool MsgEncoder::encodeProp(std::vector<uint8_t>& out, const Json& value, const 
         case LobbySchema::Type::Other: break;
     }
     // A nested message is written only when the definition carries "__messages" and the type
-    // is found; otherwise nothing follows the key (a schema relying on that is not supported).
+    // is found. Otherwise nothing could follow the key, and a server reads the key with no value
+    // as a broken message: the whole message is refused instead of going out unreadable.
     if (!proto.bHasMessages || field.pDef == nullptr) {
-        return true;
+        t_strWhy = "field \"" + field.strName + "\" names the type \"" + field.strType + "\", which the schema does not define";
+        return false;
     }
     // Encoded in place behind a one-byte length, moved along in the rare case the length needs more.
     const size_t lengthAt = out.size();

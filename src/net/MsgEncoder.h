@@ -18,8 +18,10 @@ class MsgEncoder {
 public:
     explicit MsgEncoder(const Json& protos);
 
-    // nullopt when the route has no schema or a required field is missing.
+    // nullopt when the route has no schema, a required field is missing, or a present field's
+    // type names a message the schema cannot find (strWhy then names the field and the type).
     std::optional<std::vector<uint8_t>> encode(const std::string& route, const Json& msg) const;
+    std::optional<std::vector<uint8_t>> encode(const std::string& route, const Json& msg, std::string& strWhy) const;
 
     static constexpr int kMaxDepth = 64;  // nesting beyond this is refused rather than risk the stack
 

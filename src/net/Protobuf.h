@@ -15,6 +15,9 @@ public:
     Protobuf(const Json& clientProtos, const Json& serverProtos) : m_encoder(clientProtos), m_decoder(serverProtos) {}
 
     std::optional<std::vector<uint8_t>> encode(const std::string& route, const Json& msg) const { return m_encoder.encode(route, msg); }
+    std::optional<std::vector<uint8_t>> encode(const std::string& route, const Json& msg, std::string& strWhy) const {
+        return m_encoder.encode(route, msg, strWhy);
+    }
     std::optional<Json> decode(const std::string& route, std::span<const uint8_t> buffer) { return m_decoder.decode(route, buffer); }
 
 private:

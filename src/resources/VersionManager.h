@@ -157,6 +157,8 @@ public:
     const std::string& strAppStoreURL() const { return m_strAppStoreURL; }
     void SetstrAppStoreURL(const std::string& s) { m_strAppStoreURL = s; }
     const std::map<std::string, int32_t>& LimitResVersions() const { return m_mapLimitResVersion; }
+    // The log line of the last check or download that ended in 308; empty before any.
+    const std::string& LastUpdateFailure() const { return m_strLastUpdateFailure; }
 
 private:
     struct UpdateSteps;  // the routines and checks, in VersionManagerUpdate.cpp
@@ -174,6 +176,7 @@ private:
     int32_t m_nUpdateTarget = 0;            // the version the running check leads to
     std::shared_ptr<int> m_pUpdateAlive = std::make_shared<int>(0);  // routines hold it weakly
     int m_nUpdateRoutines = 0;              // download and unpack routines alive; one package at a time
+    std::string m_strLastUpdateFailure;     // what the last 308 was about, for the player's message
 };
 
 }  // namespace Engine

@@ -200,6 +200,7 @@ struct VersionManager::UpdateSteps {
 
     static void Fail(const std::string& strLog) {
         if (!strLog.empty()) MLOG_ERROR(strLog);
+        if (HasInstance()) Instance().m_strLastUpdateFailure = strLog.empty() ? "the update check failed" : strLog;
         Dispatch(EventDefine::STR_NEW_VERSION_CHECK_FAIL);
     }
 
@@ -305,10 +306,19 @@ struct VersionManager::UpdateSteps {
         // 1. The length request: only the head is read.
         int64_t nTotal = -1;
         {
+            // Polled, a frame at a time: a server that is slow to answer must not hold the frame.
             Platform::WebStream head;
-            if (!head.Open(strURL, 0, DOWNLOAD_TIMEOUT_MS)) {
+            if (!head.Start(strURL, 0, DOWNLOAD_TIMEOUT_MS)) {
                 Fail("OnDownloadPackage Connect Error One " + head.error());
                 co_return;
+            }
+            for (Platform::WebStream::Progress e = head.PollOpen(); e != Platform::WebStream::Progress::Ready; e = head.PollOpen()) {
+                if (e == Platform::WebStream::Progress::Failed) {
+                    Fail("OnDownloadPackage Connect Error One " + head.error());
+                    co_return;
+                }
+                co_await Platform::WaitFrame{};
+                if (wpAlive.expired()) co_return;
             }
             if (head.statusCode() != 200) {
                 Fail("OnDownloadPackage Connect Error One HTTP status " + std::to_string(head.statusCode()));
@@ -345,9 +355,17 @@ struct VersionManager::UpdateSteps {
             co_return;
         }
         Platform::WebStream stream;
-        if (!stream.Open(strURL, nHave, DOWNLOAD_TIMEOUT_MS)) {
+        if (!stream.Start(strURL, nHave, DOWNLOAD_TIMEOUT_MS)) {
             Fail("OnDownloadPackage Connect Error Two " + stream.error());
             co_return;
+        }
+        for (Platform::WebStream::Progress e = stream.PollOpen(); e != Platform::WebStream::Progress::Ready; e = stream.PollOpen()) {
+            if (e == Platform::WebStream::Progress::Failed) {
+                Fail("OnDownloadPackage Connect Error Two " + stream.error());
+                co_return;
+            }
+            co_await Platform::WaitFrame{};
+            if (wpAlive.expired()) co_return;
         }
         bool bAppend = false;
         if (nHave > 0 && stream.statusCode() == 206) {
@@ -378,15 +396,21 @@ struct VersionManager::UpdateSteps {
         }
         int64_t nWritten = bAppend ? nHave : 0;
 
-        // 3-6. One chunk read and written per frame, with a progress event after each.
+        // 3-6. One chunk read and written per frame, with a progress event after each. Frames
+        // in which nothing arrived only wait: the read time-out counts from the last bytes.
         std::vector<uint8_t> buffer(static_cast<size_t>(DOWNLOAD_CHUNK));
-        int64_t nRead = stream.Read(buffer.data(), DOWNLOAD_CHUNK, DOWNLOAD_READ_TIMEOUT_MS);
         for (;;) {
+            int64_t nRead = stream.ReadAvailable(buffer.data(), DOWNLOAD_CHUNK, DOWNLOAD_READ_TIMEOUT_MS);
+            while (nRead == Platform::WebStream::kNoDataYet) {
+                co_await Platform::WaitFrame{};
+                if (wpAlive.expired()) co_return;
+                nRead = stream.ReadAvailable(buffer.data(), DOWNLOAD_CHUNK, DOWNLOAD_READ_TIMEOUT_MS);
+            }
             if (nRead < 0) {
-                MLOG_ERROR(stream.error());
+                const std::string strError = stream.error();
                 stream.Close();
                 file.close();
-                Fail("");  // the partial file stays for the next attempt
+                Fail(strError);  // the partial file stays for the next attempt
                 co_return;
             }
             if (nRead == 0) {
@@ -416,7 +440,6 @@ struct VersionManager::UpdateSteps {
                 co_return;
             }
             nWritten += nRead;
-            nRead = stream.Read(buffer.data(), DOWNLOAD_CHUNK, DOWNLOAD_READ_TIMEOUT_MS);
             Engine::EventDispatcher::GameWorld().DispatchEvent(EventDefine::STR_NEW_VERSION_POINT_DOWN_SYNC, nWritten, nTotal);
             co_await Platform::WaitFrame{};
             if (wpAlive.expired()) co_return;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -16,6 +17,9 @@
 
 #ifndef MORVANE_BATTLE_PEER_PATH
 #define MORVANE_BATTLE_PEER_PATH ""
+#endif
+#ifndef MORVANE_BUNDLE_BUILDER
+#define MORVANE_BUNDLE_BUILDER ""
 #endif
 
 namespace {
@@ -245,6 +249,48 @@ TEST_F(MainJob, TheTutorialPlaysToItsEndWithBothDoneNotices) {
     EXPECT_GE(std::stoi(m[4]), 600 + 900);
     EXPECT_GE(std::stoi(m[5]), 5);
     EXPECT_GE(std::stoi(m[5]), nCastDone) << "every played cast was counted";
+}
+
+// A script that never returns: the demo package with its tutorial script changed, run as the
+// main job. Every call into the scripts is bounded by the run's deadline, so the run ends on time
+// with one line naming the script.
+TEST_F(MainJob, AScriptThatNeverReturnsIsCutOffAtTheDeadline) {
+    if (std::string(MORVANE_BUNDLE_BUILDER).empty()) GTEST_SKIP() << "no bundle-builder";
+    namespace fs = std::filesystem;
+    struct Case { const char* szName; const char* szPrefix; };
+    const Case kCases[] = {
+        {"an endless loop at load", "while true do end\n"},
+        {"a table grown on each retry", "local t = {} local n = 0 while true do n = n + 1 t[n] = n if n > 4000000 then t = {} n = 0 end end\n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        TestSupport::TempDir work;
+        fs::copy(MORVANE_TEST_PACKAGE, work.Path() / "package", fs::copy_options::recursive);
+        fs::copy(fs::path(MORVANE_SOURCE_DIR) / "content" / "lua", work.Path() / "lua", fs::copy_options::recursive);
+        const fs::path script = work.Path() / "lua" / "ui" / "ui" / "Tutorial.lua";
+        std::string strText;
+        {
+            std::ifstream in(script);
+            strText.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        ASSERT_FALSE(strText.empty());
+        {
+            std::ofstream out(script, std::ios::trunc);
+            out << c.szPrefix << strText;
+        }
+        const std::string strBuild = std::string("'") + MORVANE_BUNDLE_BUILDER + "' '" + (work.Path() / "lua" / "bundles.json").string() +
+                                     "' '" + (work.Path() / "package" / "assets").string() + "' > /dev/null";
+        ASSERT_EQ(std::system(strBuild.c_str()), 0);
+        const auto t0 = std::chrono::steady_clock::now();
+        const ProgramRun run = RunMorvane("--package '" + (work.Path() / "package").string() + "' --persistent '" +
+                                          (work.Path() / "data").string() + "' --timeout 5");
+        const double fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_EQ(run.nStatus, 1) << run.strOutput;
+        EXPECT_TRUE(Has(run, "morvane: gave up after 5 s: the script ui.Tutorial did not return")) << run.strOutput;
+        EXPECT_EQ(CountOf(run, "morvane: gave up"), 1) << run.strOutput;
+        EXPECT_FALSE(Has(run, "lobby world was never reached")) << "one line says why\n" << run.strOutput;
+        EXPECT_LT(fSeconds, 30.0) << "the run ends near its 5 s deadline";
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Runs the built program as a user would and checks what it reports and how it exits.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +14,12 @@ namespace {
 
 using TestApp::Has;
 using TestApp::ProgramRun;
+
+int CountOf(const ProgramRun& run, const std::string& strPart) {
+    int n = 0;
+    for (size_t at = run.strOutput.find(strPart); at != std::string::npos; at = run.strOutput.find(strPart, at + 1)) ++n;
+    return n;
+}
 
 ProgramRun RunMorvane(const std::string& strArgs) { return TestApp::RunMorvane(strArgs, 60); }
 
@@ -118,6 +125,23 @@ TEST_F(MorvaneProgram, MissingVersionAssetStillRuns) {
     EXPECT_TRUE(Has(run, "version , resources 0")) << run.strOutput;
 }
 
+TEST_F(MorvaneProgram, DamagedVersionAssetIsNamed) {
+    struct Case { const char* szName; std::string strText; bool bDamaged; };
+    const Case kCases[] = {{"random bytes", "\x13\x9f garbage with no lines at all \x01", true},
+                           {"no resource version", "AppVersion=1.0.0\n", true},
+                           {"resource version not a number", "AppVersion=1.0.0\nResVesion=x\n", true},
+                           {"whole", "AppVersion=1.0.0\nResVesion=1\n", false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        TestSupport::TempDir package;
+        std::filesystem::copy(std::filesystem::path(MORVANE_TEST_PACKAGE) / "assets", package.Path() / "assets",
+                              std::filesystem::copy_options::recursive);
+        package.Write("version.txt", c.strText);
+        const ProgramRun run = RunMorvane("--frames 2 --package '" + package.Path().string() + "' " + DataArg());
+        EXPECT_EQ(Has(run, "morvane: version.txt in the package is damaged"), c.bDamaged) << run.strOutput;
+    }
+}
+
 TEST_F(MorvaneProgram, PackageWithoutCopyListWaitsAtTheUnpackRetry) {
     TestSupport::TempDir emptyPackage;
     const ProgramRun run = RunMorvane("--frames 60 --package '" + emptyPackage.Path().string() + "' " + DataArg());
@@ -172,10 +196,107 @@ TEST_F(MorvaneProgram, UpdateServerPackageIsInstalledDuringTheLaunch) {
                                         "' " + DataArg());
     EXPECT_EQ(again.nStatus, 0) << again.strOutput;
     EXPECT_FALSE(Has(again, "the update offer is accepted")) << again.strOutput;
+    EXPECT_TRUE(Has(again, "version 1.0.0, resources 2")) << "the launch line names the installed resources\n" << again.strOutput;
     EXPECT_EQ(peer.CountFor("/Update/Android/1.0.0/2/ResVersion2.xml"), 0);
 
     EXPECT_EQ(RunMorvane("--frames 2 --update 'http://update.example/Update/Android' " + DataArg()).nStatus, 2)
         << "plain http off loopback is refused";
+}
+
+// The scheme of --update compares as URLs do, case-insensitively; the loopback rule still holds.
+TEST_F(MorvaneProgram, UpdateAddressSchemesIgnoreCase) {
+    struct Case { const char* szURL; bool bAccepted; };
+    const Case kCases[] = {{"HTTP://127.0.0.1:1/Update/Android", true}, {"Http://[::1]:1/Update/Android", true},
+                           {"HTTPS://update.example/Update/Android", true}, {"HTTP://update.example/Update/Android", false},
+                           {"ftp://127.0.0.1/Update/Android", false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szURL);
+        const ProgramRun run = RunMorvane(std::string("--frames 2 --update '") + c.szURL + "' --package '" MORVANE_TEST_PACKAGE "' " + DataArg());
+        EXPECT_EQ(Has(run, "--update needs an https address"), !c.bAccepted) << run.strOutput;
+        if (c.bAccepted) EXPECT_NE(run.nStatus, 2) << run.strOutput;
+        else EXPECT_EQ(run.nStatus, 2) << run.strOutput;
+    }
+}
+
+// An update server whose answers are missing, slow or stalled, against the launch as a user
+// runs it: every wait ends within the run's bounds, with one line saying what failed.
+class UpdateFaults : public MorvaneProgram {
+protected:
+    void SetUp() override {
+        const std::string strPkg = server.Str() + "/pkgs/res_1_2.zip";
+        std::filesystem::create_directories(server.Path() / "pkgs");
+        // Bytes that do not compress, so the package is larger than the part a fault lets through.
+        std::string strFiller;
+        uint32_t nSeed = 12345;
+        for (int i = 0; i < 200000; ++i) {
+            nSeed = nSeed * 1664525u + 1013904223u;
+            strFiller += static_cast<char>(nSeed >> 24);
+        }
+        ASSERT_TRUE(TestSupport::WriteArchive(strPkg, TestSupport::ArchiveFormat::Zip,
+                                              {{"Configs/filler.bin", strFiller}, {"Update.ver", "1.0.0,2"}}));
+        server.Write("Update/Android/1.0.0/2/ResVersion2.xml",
+                     R"(<ResVersion><AppName><v id="1" downinfo="p1.xml"/></AppName></ResVersion>)");
+        peer = std::make_unique<TestSupport::UpdateServer>(server.Str());
+        ASSERT_TRUE(peer->Ok());
+        server.Write("Update/Android/1.0.0/2/p1.xml", "<Package><mode packet=\"" + peer->Base() +
+                                                          "/pkgs/res_1_2.zip\" packetname=\"res_1_2.zip\" packetsize=\"" +
+                                                          std::to_string(std::filesystem::file_size(strPkg)) + "\"/></Package>");
+    }
+    std::string UpdateArgs() const {
+        return "--update '" + peer->Base() + "/Update/Android' --package '" MORVANE_TEST_PACKAGE "' " + DataArg();
+    }
+    static double SecondsSince(std::chrono::steady_clock::time_point t0) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    TestSupport::TempDir server;
+    std::unique_ptr<TestSupport::UpdateServer> peer;
+};
+
+// The package body stalls after 1,000 bytes for longer than the whole run: the frames go on
+// (the download only polls), so the run's own deadline ends it, on time and with its line.
+TEST_F(UpdateFaults, AStalledDownloadDoesNotHoldTheRunPastItsTimeout) {
+    server.Write("Update/Android/1.0.0/MaxResVersion.txt", "1.0.0,2");
+    ASSERT_TRUE(peer->Fault("stall_body", "/pkgs/res_1_2.zip", "1000", -1, "40"));
+    const auto t0 = std::chrono::steady_clock::now();
+    const ProgramRun run = RunMorvane("--timeout 3 " + UpdateArgs());
+    const double fSeconds = SecondsSince(t0);
+    EXPECT_EQ(run.nStatus, 1) << run.strOutput;
+    EXPECT_TRUE(Has(run, "morvane: gave up after 3 s: the lobby world was never reached")) << run.strOutput;
+    EXPECT_TRUE(Has(run, "the update offer is accepted")) << "the download had begun\n" << run.strOutput;
+    // A frame held by the 10 s read time-out would end the run after 10 s at the earliest.
+    EXPECT_LT(fSeconds, 9.0) << run.strOutput;
+}
+
+// Every try fails (no version file on the server): the player retries twice, then gives up
+// with one line naming the failure, long before the run's deadline.
+TEST_F(UpdateFaults, AFailedUpdateIsTriedThreeTimesThenEndsTheRun) {
+    for (const char* szFrames : {"", "--frames 100000 "}) {
+        SCOPED_TRACE(szFrames);
+        ASSERT_TRUE(peer->Reset());
+        const auto t0 = std::chrono::steady_clock::now();
+        const ProgramRun run = RunMorvane(std::string(szFrames) + "--timeout 40 " + UpdateArgs());
+        EXPECT_EQ(run.nStatus, 1) << run.strOutput;
+        EXPECT_TRUE(Has(run, "morvane: the resource update failed 3 times: OnLoadSuitableResVersion Error URL")) << run.strOutput;
+        EXPECT_FALSE(Has(run, "gave up after")) << run.strOutput;
+        EXPECT_FALSE(Has(run, "the lobby world was never reached")) << "one line says why\n" << run.strOutput;
+        EXPECT_EQ(CountOf(run, "trying again"), 2) << run.strOutput;
+        // Each try asks once (and once more through the fall-back client): three tries in all.
+        const int nAsked = peer->CountFor("/Update/Android/1.0.0/MaxResVersion.txt");
+        EXPECT_TRUE(nAsked == 3 || nAsked == 6) << nAsked << "\n" << run.strOutput;
+        EXPECT_LT(SecondsSince(t0), 30.0);
+    }
+}
+
+// Fixed frames pass as fast as the machine runs them; while a request waits on the server they
+// are paced to the clock, so 600 frames (10 s of frame time) outlast a reply 1 s late.
+TEST_F(UpdateFaults, FixedFramesWaitOutTheirTimeWhileARequestIsPending) {
+    server.Write("Update/Android/1.0.0/MaxResVersion.txt", "1.0.0,1");  // nothing newer: step 4 ends at once
+    ASSERT_TRUE(peer->Fault("stall", "/Update/Android/1.0.0/MaxResVersion.txt", "1", 1));
+    const ProgramRun run = RunMorvane("--frames 600 " + UpdateArgs());
+    EXPECT_EQ(run.nStatus, 0) << run.strOutput;
+    EXPECT_TRUE(Has(run, "launch step 5 model and sound manifests")) << run.strOutput;
+    EXPECT_TRUE(Has(run, "lobby world reached")) << run.strOutput;
+    EXPECT_EQ(peer->CountFor("/Update/Android/1.0.0/MaxResVersion.txt"), 1);
 }
 
 }  // namespace

@@ -233,6 +233,20 @@ TEST(ConfigDataGroup, EveryTableReadsItsOwnFileWhateverTheLanguage) {
     EXPECT_FALSE(ConfigDataGroupBase::IsNeedLanguageConfig("configcsstring"));
 }
 
+// A damaged table file says which file it is and what is wrong with it.
+TEST(ConfigDataGroup, EmptyAndDamagedFilesAreNamed) {
+    TestSupport::ScopedConfigFiles files;
+    TestSupport::LogCapture log;
+    files.Files().Put("Configs/ConfigSkills.bin", {});
+    files.Files().Put("Configs/ConfigStates.bin", {0x0A, 0x7F, 0x01});  // a row that claims 127 bytes and has one
+    using namespace Config;
+    EXPECT_EQ(ConfigDataGroup<ConfigSkillsUnit>::Instance()->Count(), 0);
+    EXPECT_EQ(ConfigDataGroup<ConfigStatesUnit>::Instance()->Count(), 0);
+    EXPECT_TRUE(log.Contains("get configs ConfigSkills fail!! Configs/ConfigSkills.bin is empty")) << "the empty file";
+    EXPECT_TRUE(log.Contains("get configs ConfigStates fail!! Configs/ConfigStates.bin is not a table of ConfigStates"))
+        << "the damaged file";
+}
+
 TEST(ConfigDataGroup, SkinHolderAddressesRowsByPosition) {
     TestSupport::ScopedConfigFiles files;
     Config::ConfigActorSkin t;

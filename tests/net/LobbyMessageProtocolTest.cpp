@@ -183,6 +183,32 @@ TEST(LobbyMessageProtocol, SchemaRoutesAreEncodedAndInitClearsPendingRequests) {
     EXPECT_EQ((*msg->data)["a"], 300);
 }
 
+// A field whose type names a message the schema cannot find would leave its key with nothing
+// after it: a request the server cannot read. It is refused, with a line naming route and field.
+TEST(LobbyMessageProtocol, ARequestWithAnUndefinedMessageTypeIsNotSent) {
+    struct Case { const char* strName; Json schema; };
+    Json undefinedType = Schema(Json::object({{"n", Field("optional", "uInt32", 1)}, {"m", Field("optional", "Nowhere", 2)}}));
+    // The type is defined at the schema's top, but the definition has no "__messages" to reach it.
+    Json noMessages = Schema(Json::object({{"n", Field("optional", "uInt32", 1)}, {"m", Field("optional", "Inner", 2)}}));
+    noMessages["7"].erase("__messages");
+    noMessages["message Inner"] = Json::object({{"x", Field("optional", "uInt32", 1)}, {"__tags", {{"1", "x"}}}});
+    const Case kCases[] = {{"type defined nowhere", undefinedType}, {"definition without __messages", noMessages}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.strName);
+        TestSupport::LogCapture log;
+        LobbyMessageProtocol protocol;
+        protocol.InitProtocol(Json::object(), c.schema);
+        EXPECT_FALSE(protocol.Encode(7, Json::object({{"n", 1}, {"m", Json::object({{"x", 1}})}}), nullptr));
+        EXPECT_TRUE(log.Contains("Lobby message 7 does not match its schema: field \"m\" names the type")) << c.strName;
+        EXPECT_EQ(protocol.ReqID(), 0u) << "no request id is used up";
+        EXPECT_EQ(protocol.PendingRequests(), 0u) << "nothing waits for an answer to a request never sent";
+        // Without the field the message has nothing it cannot write, and goes out.
+        auto bytes = protocol.Encode(7, Json::object({{"n", 1}}), nullptr);
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(*bytes, (std::vector<uint8_t>{0x01, 0x01, 0x00, 0x07, 0x08, 0x01}));
+    }
+}
+
 TEST(LobbySchemaCodec, EncodesTheDocumentedForms) {
     struct Case {
         const char* strName;

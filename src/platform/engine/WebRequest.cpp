@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -286,6 +287,8 @@ struct WebStream::Impl {
     int nResult = CURLE_OK;
     bool bHeadDone = false;
     HttpResponseHead head;         // the server's head lines, as they arrive
+    int64_t nOpenDeadlineMs = 0;   // steady clock: the head must be in by then
+    int64_t nLastByteMs = 0;       // steady clock: the head or the last body bytes came then
 
     static constexpr size_t kPauseAt = 256 * 1024;  // bounds memory when the reader lags
 
@@ -351,17 +354,25 @@ int64_t NowMs() {
 }
 }  // namespace
 
+namespace {
+std::atomic<int> g_nOpenStreams{0};
+}  // namespace
+
 WebStream::WebStream() = default;
 WebStream::~WebStream() { Close(); }
 
-bool WebStream::Open(const std::string& strURL, int64_t nRangeStart, int nConnectTimeoutMs) {
+size_t WebStream::OpenCount() { return static_cast<size_t>(std::max(0, g_nOpenStreams.load())); }
+
+bool WebStream::Start(const std::string& strURL, int64_t nRangeStart, int nConnectTimeoutMs) {
     Close();
     GlobalInit();
     m_strError.clear();
     m_bEnd = false;
+    m_bHead = false;
     m_nStatus = 0;
     m_nContentLength = m_nRangeFirst = m_nRangeTotal = -1;
     m_pImpl = std::make_unique<Impl>();
+    ++g_nOpenStreams;
     Impl& im = *m_pImpl;
     im.pMulti = curl_multi_init();
     im.pEasy = curl_easy_init();
@@ -385,29 +396,100 @@ bool WebStream::Open(const std::string& strURL, int64_t nRangeStart, int nConnec
         Close();
         return false;
     }
-    const int64_t nDeadline = NowMs() + std::max(1, nConnectTimeoutMs);
-    while (!im.bHeadDone && !im.bDone) {
-        const int64_t nLeft = nDeadline - NowMs();
-        if (nLeft <= 0) break;
-        im.Pump(static_cast<int>(std::min<int64_t>(nLeft, 100)));
+    im.nOpenDeadlineMs = NowMs() + std::max(1, nConnectTimeoutMs);
+    im.Pump(0);
+    return true;
+}
+
+WebStream::Progress WebStream::PollOpen() {
+    if (!m_pImpl) {
+        if (m_strError.empty()) m_strError = "The stream is closed";
+        return Progress::Failed;
     }
+    if (m_bHead) return Progress::Ready;
+    Impl& im = *m_pImpl;
+    if (!im.bHeadDone && !im.bDone) im.Pump(0);
     // A head that arrived is a response, even when the body broke off right after it: the
     // reader meets that failure at its Read.
     if (!im.bHeadDone && im.bDone && im.nResult != CURLE_OK) {
         m_strError = ErrorText(im.nResult, im.errorBuffer);
         Close();
-        return false;
+        return Progress::Failed;
     }
     if (!im.bHeadDone && !im.bDone) {
+        if (NowMs() < im.nOpenDeadlineMs) return Progress::Waiting;
         m_strError = "The response did not arrive in time";
         Close();
-        return false;
+        return Progress::Failed;
     }
+    m_bHead = true;
     m_nStatus = im.head.nStatus;
     m_nContentLength = im.head.nContentLength;
     m_nRangeFirst = im.head.nRangeFirst;
     m_nRangeTotal = im.head.nRangeTotal;
-    return true;
+    im.nLastByteMs = NowMs();
+    return Progress::Ready;
+}
+
+bool WebStream::Open(const std::string& strURL, int64_t nRangeStart, int nConnectTimeoutMs) {
+    if (!Start(strURL, nRangeStart, nConnectTimeoutMs)) return false;
+    for (;;) {
+        const Progress e = PollOpen();
+        if (e != Progress::Waiting) return e == Progress::Ready;
+        const int64_t nLeft = m_pImpl->nOpenDeadlineMs - NowMs();
+        m_pImpl->Pump(static_cast<int>(std::clamp<int64_t>(nLeft, 1, 100)));
+    }
+}
+
+int64_t WebStream::TakePending(uint8_t* pBuffer, int64_t nMax) {
+    Impl& im = *m_pImpl;
+    // Take what is here, then whatever more arrives without waiting, up to nMax.
+    int64_t nCopied = 0;
+    for (;;) {
+        const size_t nHave = im.pending.size() - im.nPendingOffset;
+        const size_t n = static_cast<size_t>(std::min<int64_t>(nMax - nCopied, static_cast<int64_t>(nHave)));
+        std::memcpy(pBuffer + nCopied, im.pending.data() + im.nPendingOffset, n);
+        nCopied += static_cast<int64_t>(n);
+        im.nPendingOffset += n;
+        if (im.nPendingOffset == im.pending.size()) {
+            im.pending.clear();
+            im.nPendingOffset = 0;
+        }
+        if (im.bPaused && im.pending.size() - im.nPendingOffset < Impl::kPauseAt) {
+            im.bPaused = false;
+            curl_easy_pause(im.pEasy, CURLPAUSE_CONT);  // may deliver the held piece at once
+        }
+        if (nCopied >= nMax || im.bDone) break;
+        if (im.pending.size() == im.nPendingOffset) {
+            im.Pump(0);
+            if (im.pending.size() == im.nPendingOffset) break;
+        }
+    }
+    im.nLastByteMs = NowMs();
+    return nCopied;
+}
+
+int64_t WebStream::ReadAvailable(uint8_t* pBuffer, int64_t nMax, int nStallTimeoutMs) {
+    if (!m_pImpl) {
+        if (m_strError.empty()) m_strError = "The stream is closed";
+        return -1;
+    }
+    Impl& im = *m_pImpl;
+    if (im.pending.size() == im.nPendingOffset && !im.bDone) im.Pump(0);
+    if (im.pending.size() > im.nPendingOffset && nMax > 0) return TakePending(pBuffer, nMax);
+    if (im.bDone) {
+        if (im.nResult == CURLE_OK) {
+            m_bEnd = true;
+            return 0;
+        }
+        m_strError = ErrorText(im.nResult, im.errorBuffer);
+        return -1;
+    }
+    if (NowMs() - im.nLastByteMs >= std::max(0, nStallTimeoutMs)) {
+        m_strError = "The read timed out";
+        return -1;
+    }
+    return kNoDataYet;
 }
 
 int64_t WebStream::Read(uint8_t* pBuffer, int64_t nMax, int nTimeoutMs) {
@@ -418,31 +500,7 @@ int64_t WebStream::Read(uint8_t* pBuffer, int64_t nMax, int nTimeoutMs) {
     Impl& im = *m_pImpl;
     const int64_t nDeadline = NowMs() + std::max(0, nTimeoutMs);
     for (;;) {
-        if (im.pending.size() > im.nPendingOffset && nMax > 0) {
-            // Take what is here, then whatever more arrives without waiting, up to nMax.
-            int64_t nCopied = 0;
-            for (;;) {
-                const size_t nHave = im.pending.size() - im.nPendingOffset;
-                const size_t n = static_cast<size_t>(std::min<int64_t>(nMax - nCopied, static_cast<int64_t>(nHave)));
-                std::memcpy(pBuffer + nCopied, im.pending.data() + im.nPendingOffset, n);
-                nCopied += static_cast<int64_t>(n);
-                im.nPendingOffset += n;
-                if (im.nPendingOffset == im.pending.size()) {
-                    im.pending.clear();
-                    im.nPendingOffset = 0;
-                }
-                if (im.bPaused && im.pending.size() - im.nPendingOffset < Impl::kPauseAt) {
-                    im.bPaused = false;
-                    curl_easy_pause(im.pEasy, CURLPAUSE_CONT);  // may deliver the held piece at once
-                }
-                if (nCopied >= nMax || im.bDone) break;
-                if (im.pending.size() == im.nPendingOffset) {
-                    im.Pump(0);
-                    if (im.pending.size() == im.nPendingOffset) break;
-                }
-            }
-            return nCopied;
-        }
+        if (im.pending.size() > im.nPendingOffset && nMax > 0) return TakePending(pBuffer, nMax);
         if (im.bDone) {
             if (im.nResult == CURLE_OK) {
                 m_bEnd = true;
@@ -460,6 +518,10 @@ int64_t WebStream::Read(uint8_t* pBuffer, int64_t nMax, int nTimeoutMs) {
     }
 }
 
-void WebStream::Close() { m_pImpl.reset(); }
+void WebStream::Close() {
+    if (!m_pImpl) return;
+    m_pImpl.reset();
+    --g_nOpenStreams;
+}
 
 }  // namespace Platform

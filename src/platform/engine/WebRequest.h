@@ -98,11 +98,16 @@ private:
     bool m_bRequestSent = false;
 };
 
-// A blocking HTTP GET read piece by piece, for downloads that must bound every wait: opening
-// waits for the response head at most the connect time-out, each Read waits at most its own
-// time-out. Sizes and offsets are 64-bit. One thread at a time (not necessarily the main one).
+// An HTTP GET read piece by piece, for downloads that must bound every wait. Two forms:
+// blocking (Open, Read: opening waits for the response head at most the connect time-out, each
+// Read at most its own time-out) and polled, for a caller on the main thread that must never
+// hold a frame (Start, then PollOpen and ReadAvailable once per frame, none of which waits).
+// Sizes and offsets are 64-bit. One thread at a time (not necessarily the main one).
 class WebStream {
 public:
+    enum class Progress { Waiting, Ready, Failed };
+    static constexpr int64_t kNoDataYet = -2;  // ReadAvailable: nothing new, and not stalled yet
+
     WebStream();
     ~WebStream();  // aborts an unfinished transfer
     WebStream(const WebStream&) = delete;
@@ -112,6 +117,11 @@ public:
     // response head. False on a transport failure or time-out (see error()); an HTTP status of
     // any value is a response and returns true.
     bool Open(const std::string& strURL, int64_t nRangeStart, int nConnectTimeoutMs);
+    // The same request, without waiting: false only when it cannot even start (see error()).
+    bool Start(const std::string& strURL, int64_t nRangeStart, int nConnectTimeoutMs);
+    // Moves a started request on: Ready once the head is in (the fields below are set), Failed
+    // on a transport failure or when the connect time-out passed without a head (see error()).
+    Progress PollOpen();
     long statusCode() const { return m_nStatus; }
     // The Content-Length of the response; -1 when it carries none.
     int64_t contentLength() const { return m_nContentLength; }
@@ -121,14 +131,23 @@ public:
     // Reads up to nMax body bytes into pBuffer: > 0 bytes read, 0 at the end of the body, -1 on a
     // transport failure or when no byte came within nTimeoutMs.
     int64_t Read(uint8_t* pBuffer, int64_t nMax, int nTimeoutMs);
+    // Read without waiting: what has arrived (> 0), 0 at the end, kNoDataYet when nothing came
+    // since the last call, or -1 on a transport failure or when no byte has come for
+    // nStallTimeoutMs since the head or the last bytes.
+    int64_t ReadAvailable(uint8_t* pBuffer, int64_t nMax, int nStallTimeoutMs);
     // True after Read returned 0 because the transfer completed cleanly.
     bool atEnd() const { return m_bEnd; }
     void Close();
     const std::string& error() const { return m_strError; }
+    // Streams started and not yet closed, in the whole process: a frame driver paces its frames
+    // to the clock while a transfer waits on a server.
+    static size_t OpenCount();
 
 private:
     struct Impl;
+    int64_t TakePending(uint8_t* pBuffer, int64_t nMax);
     std::unique_ptr<Impl> m_pImpl;
+    bool m_bHead = false;  // PollOpen saw the head
     long m_nStatus = 0;
     int64_t m_nContentLength = -1;
     int64_t m_nRangeFirst = -1;

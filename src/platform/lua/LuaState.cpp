@@ -8,6 +8,7 @@
 
 #include "platform/engine/Debug.h"
 #include "platform/lua/LuaStateCore.h"
+#include "platform/lua/LuaDeadline.h"
 
 extern "C" {
 #include <lualib.h>
@@ -305,6 +306,7 @@ CallResult ProtectedCall(StateCore& core, lua_State* L, int nArgs, std::string_v
     const int nFunc = lua_gettop(L) - nArgs;
     lua_pushcfunction(L, Traceback);
     lua_insert(L, nFunc);  // the handler sits below the function
+    ArmDeadline(L, core.nDeadlineArmed);
     ++core.nCallDepth;
     const int rc = lua_pcall(L, nArgs, LUA_MULTRET, nFunc);
     --core.nCallDepth;

@@ -22,6 +22,7 @@ struct StateCore {
     std::map<std::string, const void*, std::less<>> classes;  // class path -> C++ type tag
     ScriptLoader* pLoader = nullptr;      // owned by the LuaState
     int nCallDepth = 0;                   // protected calls and native calls now running
+    unsigned nDeadlineArmed = 0;          // the run deadline's setting this state's hook follows
 };
 
 struct StateAccess {

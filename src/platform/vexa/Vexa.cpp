@@ -89,7 +89,11 @@ int Validate(const char* pSrc, std::vector<Entry>& lstEntries) {
         const int rc = archive_read_next_header(r.a, &e);
         if (rc == ARCHIVE_EOF) break;
         if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) {
-            LogError(std::string("bad archive header: ") + (archive_error_string(r.a) ? archive_error_string(r.a) : "?"));
+            // libarchive gives no text for a file cut between two entries: say what was read.
+            const char* szWhy = archive_error_string(r.a);
+            LogError(std::string("bad archive header in ") + pSrc + " after " +
+                     (lstEntries.empty() ? std::string("its start") : std::to_string(lstEntries.size()) + " entries (last " + lstEntries.back().strPath + ")") +
+                     ": " + (szWhy ? szWhy : "the file ends where the next entry should begin (cut short?)"));
             return lstEntries.empty() ? VEXA_ERR_OPEN : VEXA_ERR_CORRUPT;
         }
         const char* pName = archive_entry_pathname(e);
@@ -171,7 +175,8 @@ int Extract(const char* pSrc, const fs::path& staging, const std::vector<Entry>&
             const la_ssize_t n = archive_read_data(r.a, buffer.data(), buffer.size());
             if (n == 0) break;
             if (n < 0) {
-                LogError(std::string("damaged entry ") + entry.strPath + ": " + (archive_error_string(r.a) ? archive_error_string(r.a) : "?"));
+                LogError(std::string("damaged entry ") + entry.strPath + " in " + pSrc + ": " +
+                         (archive_error_string(r.a) ? archive_error_string(r.a) : "its data ends early"));
                 return VEXA_ERR_CORRUPT;
             }
             if (n > nMaxBytes - nTotal) {

@@ -214,6 +214,86 @@ TEST_F(WebFixture, StreamFailuresAreBounded) {
     }
 }
 
+// The polled form never holds its caller: a head or body that stalls gives "not yet" at once,
+// each call short, until the data comes or the stall outlasts its time-out.
+TEST_F(WebFixture, PolledStreamNeverWaits) {
+    using Clock = std::chrono::steady_clock;
+    // Polls as a frame would (a short sleep between calls); the longest single call and the result.
+    auto PollOpen = [](WebStream& s, Clock::duration& longest) {
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        WebStream::Progress e = WebStream::Progress::Waiting;
+        while (e == WebStream::Progress::Waiting && Clock::now() < deadline) {
+            const auto t0 = Clock::now();
+            e = s.PollOpen();
+            longest = std::max(longest, Clock::now() - t0);
+            if (e == WebStream::Progress::Waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return e;
+    };
+    auto ReadAll = [](WebStream& s, int nStallMs, Clock::duration& longest, std::string& strGot) {
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        uint8_t buf[4096];
+        int64_t n = WebStream::kNoDataYet;
+        while (Clock::now() < deadline) {
+            const auto t0 = Clock::now();
+            n = s.ReadAvailable(buf, sizeof buf, nStallMs);
+            longest = std::max(longest, Clock::now() - t0);
+            if (n > 0) strGot.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+            else if (n != WebStream::kNoDataYet) break;
+            else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return n;
+    };
+    const auto kShort = std::chrono::milliseconds(250);  // far below every stall here
+    {
+        // The body stalls for 2 s after 100 bytes, then comes whole.
+        ASSERT_TRUE(pServer->Fault("stall_body", "/big.bin", "100", 1, "2"));
+        WebStream s;
+        ASSERT_TRUE(s.Start(pServer->Base() + "/big.bin", 0, 10000));
+        Clock::duration longest{};
+        ASSERT_EQ(PollOpen(s, longest), WebStream::Progress::Ready) << s.error();
+        EXPECT_EQ(s.statusCode(), 200);
+        EXPECT_EQ(WebStream::OpenCount(), 1u);
+        std::string strGot;
+        const auto t0 = Clock::now();
+        EXPECT_EQ(ReadAll(s, 10000, longest, strGot), 0) << s.error();
+        EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(1500)) << "the stall happened";
+        EXPECT_LT(longest, kShort) << "no call waited for the stalled body";
+        EXPECT_EQ(strGot, strBig);
+        EXPECT_TRUE(s.atEnd());
+        s.Close();
+        EXPECT_EQ(WebStream::OpenCount(), 0u);
+    }
+    {
+        // A stall longer than the stall time-out ends the read with a failure, without a long call.
+        ASSERT_TRUE(pServer->Reset());
+        ASSERT_TRUE(pServer->Fault("stall_body", "/big.bin", "100", 1, "4"));
+        WebStream s;
+        ASSERT_TRUE(s.Start(pServer->Base() + "/big.bin", 0, 10000));
+        Clock::duration longest{};
+        ASSERT_EQ(PollOpen(s, longest), WebStream::Progress::Ready) << s.error();
+        std::string strGot;
+        EXPECT_EQ(ReadAll(s, 500, longest, strGot), -1);
+        EXPECT_EQ(strGot.size(), 100u);
+        EXPECT_EQ(s.error(), "The read timed out");
+        EXPECT_LT(longest, kShort);
+    }
+    {
+        // A stalled head: waiting polls until the connect time-out, then a failure.
+        ASSERT_TRUE(pServer->Reset());
+        ASSERT_TRUE(pServer->Fault("stall", "/big.bin", "3", 1));
+        WebStream s;
+        ASSERT_TRUE(s.Start(pServer->Base() + "/big.bin", 0, 500));
+        Clock::duration longest{};
+        const auto t0 = Clock::now();
+        EXPECT_EQ(PollOpen(s, longest), WebStream::Progress::Failed);
+        EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(450));
+        EXPECT_LT(longest, kShort);
+        EXPECT_EQ(s.error(), "The response did not arrive in time");
+        EXPECT_EQ(WebStream::OpenCount(), 0u) << "a failed open closes the stream";
+    }
+}
+
 TEST(UrlScheme, ComparesCaseInsensitivelyAndNeedsTheSeparator) {
     struct Case { const char* strURL; const char* strScheme; bool bHas; };
     const Case kCases[] = {

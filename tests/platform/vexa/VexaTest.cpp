@@ -140,6 +140,23 @@ TEST(Vexa, BadArgumentsAndUnreadablePackages) {
     EXPECT_FALSE(fs::exists(tmp.Path() / "Version/a"));
 }
 
+// A package cut where its next entry should begin: the line names the file and how far it read.
+TEST(Vexa, APackageCutBetweenEntriesNamesTheFileAndTheLastEntry) {
+    TestSupport::TempDir tmp;
+    TestSupport::LogCapture log;
+    const std::string strPkg = tmp.Str() + "/cut.zip";
+    ASSERT_TRUE(TestSupport::WriteArchive(strPkg, ArchiveFormat::Zip,
+                                          {{"first.bin", std::string(3000, 'a')}, {"second.bin", std::string(3000, 'b')}}));
+    std::string strBytes = tmp.Read("cut.zip");
+    const size_t nSecond = strBytes.find("PK\x03\x04", 4);
+    ASSERT_NE(nSecond, std::string::npos);
+    fs::resize_file(strPkg, nSecond);
+    EXPECT_LT(TOOLUnCompress(strPkg.c_str(), (tmp.Str() + "/Version").c_str()), 0);
+    EXPECT_FALSE(fs::exists(tmp.Path() / "Version" / "first.bin")) << "nothing of a damaged package is installed";
+    EXPECT_TRUE(log.Contains("bad archive header in " + strPkg + " after 1 entries (last first.bin): ")) << "the file and the place";
+    for (const auto& line : log.Lines()) EXPECT_EQ(line.strText.find(": ?"), std::string::npos) << line.strText;
+}
+
 TEST(Vexa, AcceptsTarMadeFromTheFolderItself) {
     TestSupport::TempDir tmp;
     const std::string strPkg = tmp.Str() + "/dot.tar.gz";
