@@ -4,6 +4,7 @@
 #include "actors/PlayerCameraManager.h"
 #include "actors/PlayerController.h"
 #include "core/ConstDefine.h"
+#include "core/RunReport.h"
 #include "world/World.h"
 
 namespace Engine {
@@ -58,6 +59,7 @@ void SpectatorCamera::Tick(World* pWorld, float fDeltaSeconds) {
         // home rather than to nothing, from where no later death could move it again.
         PlayerController* pTarget = pCamera->ViewTarget();
         pMgr->SetViewTarget(pTarget != nullptr ? static_cast<Actor*>(pTarget) : pLocal);
+        if (pTarget != nullptr) RunReport::Instance().Count("spectator view");
     }
     Drop();
 }
