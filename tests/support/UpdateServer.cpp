@@ -45,9 +45,7 @@ size_t Append(char* p, size_t n, size_t m, void* user) {
 }  // namespace
 
 std::string SourceTreePath(const std::string& strRelative) {
-    // This file is tests/support/UpdateServer.cpp.
-    const std::filesystem::path here(__FILE__);
-    return (here.parent_path().parent_path().parent_path() / strRelative).string();
+    return (std::filesystem::path(MORVANE_SOURCE_DIR) / strRelative).string();
 }
 
 UpdateServer::UpdateServer(const Options& options) : m_options(options) {
