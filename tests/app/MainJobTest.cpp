@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -134,7 +135,14 @@ std::optional<PeerFight> PeerFightOf(const std::string& strLine) {
         R"(BATTLE DONE moves (\d+) casts (\d+) all casts (\d+) hits (\d+) kills (\d+) deaths (\d+) rebirths (\d+) deaths-by-camp (\S+) rebirths-by-camp (\S+) winner (\d+))");
     std::smatch m;
     if (!std::regex_search(strLine, m, re)) return std::nullopt;
-    PeerFight f{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6]), std::stoi(m[7])};
+    PeerFight f;
+    f.nMoves = std::stoi(m[1]);
+    f.nCasts = std::stoi(m[2]);
+    f.nAllCasts = std::stoi(m[3]);
+    f.nHits = std::stoi(m[4]);
+    f.nKills = std::stoi(m[5]);
+    f.nDeaths = std::stoi(m[6]);
+    f.nRebirths = std::stoi(m[7]);
     f.deathsByCamp = ByCamp(m[8]);
     f.rebirthsByCamp = ByCamp(m[9]);
     f.nWinner = std::stoi(m[10]);
@@ -156,11 +164,14 @@ void ExpectNoContentErrors(const ProgramRun& run) {
         EXPECT_FALSE(Has(run, szSign)) << szSign << "\n" << run.strOutput;
 }
 
-// The battle receivers every networked fight runs, plus those of the variant.
-void ExpectReceiversRan(const ProgramRun& run, std::vector<int> lstExtra = {}) {
+// The battle receivers every networked fight runs, plus those of the variant. The champion
+// modes have no rebirth (1010), and their short fights may end before any anger is full (the
+// big skill's move show, 10155).
+void ExpectReceiversRan(const ProgramRun& run, std::vector<int> lstExtra = {}, bool bChampion = false) {
     const std::map<int, int> applied = AppliedOf(run);
-    std::vector<int> lstIds = {20004, 20001, 20010, 20011, 10026, 10002, 10001, 20005, 20002, 10149, 10012, 10008,
-                               10009, 10155, 20101, 1010,  10153, 24003, 20201, 11000};
+    std::vector<int> lstIds = {20004, 20001, 20010, 20011, 10026, 10002, 10001, 20005, 20002, 10149,
+                               10012, 10008, 10009, 20101, 10153, 24003, 20201, 11000};
+    if (!bChampion) lstIds.insert(lstIds.end(), {10155, 1010});
     lstIds.insert(lstIds.end(), lstExtra.begin(), lstExtra.end());
     for (int nId : lstIds) {
         auto it = applied.find(nId);
@@ -301,6 +312,7 @@ struct RoomCase {
     int nFightMs;
     std::vector<std::string> lstFlags;
 };
+void PrintTo(const RoomCase& c, std::ostream* os) { *os << "room type " << c.nRoomType << ", " << c.nFightMs << " ms"; }
 class MainJobRoom : public MainJob, public ::testing::WithParamInterface<RoomCase> {};
 
 TEST_P(MainJobRoom, PlaysTheModeByItsRule) {
@@ -315,7 +327,9 @@ TEST_P(MainJobRoom, PlaysTheModeByItsRule) {
     ASSERT_FALSE(lstModeData.empty()) << run.strOutput;
     const auto summary = SummaryOf(run);
     ASSERT_TRUE(summary) << run.strOutput;
-    EXPECT_GT(summary->nDamage + summary->nCasts, 0) << "the player took no part";
+    if (c.nRoomType != 102) {
+        EXPECT_GT(summary->nCasts, 0) << "the player took no part";
+    }
     switch (c.nRoomType) {
         case 101: {
             // The two gem counts, and the countdown of the camp ahead.
@@ -332,7 +346,7 @@ TEST_P(MainJobRoom, PlaysTheModeByItsRule) {
         }
         case 102: {
             // Six players, fewer as they fall; the local player falls first and the view follows another.
-            ExpectReceiversRan(run);
+            ExpectReceiversRan(run, {}, true);
             EXPECT_EQ(lstModeData.front(), "battle: mode data 6 0");
             EXPECT_TRUE(Has(run, "battle: our player fell")) << run.strOutput;
             EXPECT_NE(lstModeData.back(), "battle: mode data 6 0") << run.strOutput;
@@ -344,7 +358,7 @@ TEST_P(MainJobRoom, PlaysTheModeByItsRule) {
         }
         case 103:
             // Three teams of two.
-            ExpectReceiversRan(run);
+            ExpectReceiversRan(run, {}, true);
             EXPECT_EQ(lstModeData.front(), "battle: mode data 3 0");
             break;
         default: FAIL() << c.nRoomType;

@@ -128,8 +128,9 @@ protected:
         ASSERT_NE(Battle(), nullptr);
         EXPECT_EQ(Battle()->GetLocalPlayerID(), 7u);
         EXPECT_EQ(Mode()->heroCamp, 2);
-        for (uint32_t nId : {7u, 8u, 9u, 10u, 11u, 12u, 31u}) EXPECT_NE(ControllerOf(nId), nullptr) << "player " << nId;
+        for (uint32_t nId : {7u, 8u, 9u, 10u, 11u, 12u}) EXPECT_NE(ControllerOf(nId), nullptr) << "player " << nId;
         EXPECT_NE(World()->GetActorChannel(30), nullptr) << "the monster";
+        EXPECT_NE(World()->GetActorChannel(31), nullptr) << "the clone";
         EXPECT_GE(nKillLines, 1) << "the fight killed nobody";
     }
 

@@ -34,7 +34,7 @@ std::vector<uint8_t> Body(const T& msg) { return T::SerializeToBytes(msg); }
 // The peer's own balance (the tables carry no damage or cooldown): what each slot's skill takes
 // off a target, the hero skill's cooldown, and the lives.
 constexpr int kPower[3] = {300, 200, 450};  // hero, little, big skill
-constexpr float kHeroCdMs = 2000;
+constexpr float kHeroCdMs = 1000;
 constexpr int kPlayerLife = 1000, kCloneLife = 500, kMonsterLife = 600;
 constexpr int kAngerPerDamage = 2;          // anger the caster gains per point of damage it deals
 constexpr float kThinkMs = 300;             // how often a driven participant decides

@@ -23,7 +23,8 @@ local seen = {}          -- participant id -> relative camp, from CmdPlayerCreat
 local untilPress = 0
 local untilThink = 0
 local walking = false
-local heroReadyAt = 0    -- game time at which the hero skill's cooldown ends (CmdSyncSkillCD)
+local heroSkill = -1     -- the skill in slot 0 (CmdSkillInfo)
+local heroReadyAt = 0    -- game time at which its cooldown ends (CmdSyncSkillCD)
 local clock = 0
 
 local function Alive(nId)
@@ -72,7 +73,10 @@ function Battle.IsRunning() return running end
 local commands = {
     CmdPlayerCreate = function(nId, nCamp) seen[nId] = nCamp end,
     CmdPlayerRemove = function(nId) seen[nId] = nil end,
-    CmdSyncSkillCD = function(nSkill, nMs) heroReadyAt = clock + (nMs or 0) / 1000 end,
+    CmdSkillInfo = function(nSlot0) heroSkill = nSlot0 end,
+    CmdSyncSkillCD = function(nSkill, nMs)
+        if nSkill == heroSkill then heroReadyAt = clock + (nMs or 0) / 1000 end
+    end,
     CmdSyncKillEvent = function(nKiller, nVictim) Log("battle: kill " .. tostring(nKiller) .. " took " .. tostring(nVictim)) end,
     CmdSyncBattleModData = function(a, b) Log("battle: mode data " .. tostring(a) .. " " .. tostring(b)) end,
     CmdStartBattleGemWinTimer = function(nCamp, nTime)
