@@ -8,7 +8,8 @@ namespace Engine {
 
 // The figures of one run of the program, which `morvane --stats` prints at its end: how many of
 // each battle message the client applied (processed, not merely received), and how often named
-// events happened that no message counts (a spectator view reaching its player). It outlives
+// events happened that no message counts (a spectator view reaching its player, a sound effect
+// that started playing). It outlives
 // every world, so it is a process-wide single instance. Main thread only.
 class RunReport {
 public:

@@ -192,6 +192,11 @@ void ExpectAFight(const ProgramRun& run, const PeerFight& peer, int nFightMs) {
     EXPECT_GE(summary->nKills, 1);
     // Game time may fall behind the clock on a loaded machine; half the fight is a battle that ran.
     EXPECT_GE(summary->fDuration, nFightMs / 1000.0 * 0.5) << "the battle ended long before the fight's time";
+    // Casts, hits and states play their sounds only in the camera's view: the battle has its camera.
+    const std::regex sounds(R"(stats: event sound effect played (\d+))");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.strOutput, m, sounds)) << "no sound played\n" << run.strOutput;
+    EXPECT_GT(std::stoi(m[1]), 0);
 }
 
 std::vector<std::string> Lines(const ProgramRun& run, const std::string& strPrefix) {
