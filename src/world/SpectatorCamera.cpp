@@ -46,6 +46,8 @@ void SpectatorCamera::MoveToNearestAlive(World* pWorld, PlayerCameraManager* pMg
     pCamera->BeginMoveToActor(from, rot, fTime, static_cast<uint32_t>(pWorld->GetHeroCamp()), pTarget);
     m_camera = ActorHandle(pCamera);
     pMgr->SetViewTarget(pCamera);
+    // Counted as the view sets off: a match that ends during the move still showed it.
+    RunReport::Instance().Count("spectator view");
 }
 
 void SpectatorCamera::Tick(World* pWorld, float fDeltaSeconds) {
@@ -59,7 +61,6 @@ void SpectatorCamera::Tick(World* pWorld, float fDeltaSeconds) {
         // home rather than to nothing, from where no later death could move it again.
         PlayerController* pTarget = pCamera->ViewTarget();
         pMgr->SetViewTarget(pTarget != nullptr ? static_cast<Actor*>(pTarget) : pLocal);
-        if (pTarget != nullptr) RunReport::Instance().Count("spectator view");
     }
     Drop();
 }
