@@ -21,6 +21,8 @@
 #include "core/EngineLauncherRes.h"
 #include "core/EngineLauncherResUI.h"
 #include "core/GameInstance.h"
+#include "core/RunReport.h"
+#include "messages/TestBattleSettings.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/FrameDriver.h"
@@ -59,6 +61,9 @@ struct Options {
     int nTimeout = kDefaultTimeout;
     std::string strLobbyHost;   // empty: no lobby, the tutorial battle
     int nLobbyPort = 0;
+    std::string strInsideHost;  // the in-house test battle's server; empty: none
+    int nInsidePort = 0;
+    bool bStats = false;        // print the run's report at the end
     float fFixedDelta = 1.0f / 60.0f;
     std::string strPackage = MORVANE_DEFAULT_PACKAGE;
     std::string strPersistent;
@@ -77,6 +82,10 @@ void PrintHelp() {
         "  --version           print the application and resource version of the package\n"
         "  --lobby HOST:PORT   sign in to the lobby server there, be matched and play the battle\n"
         "                      (real frame time unless --fixed is given)\n"
+        "  --inside-test HOST:PORT\n"
+        "                      play the in-house test battle on the battle server there (no lobby;\n"
+        "                      real frame time unless --fixed is given)\n"
+        "  --stats             print at the end how many of each battle message were applied\n"
         "  --timeout SECONDS   give the main job up after this much wall-clock time (default %d)\n"
         "  --frames N          run N frames, then quit (no main job); %d when only the launch is wanted\n"
         "  --fixed SECONDS     fixed frame time (default 1/60 s)\n"
@@ -173,6 +182,13 @@ int ParseArgs(int argc, char** argv, Options& opt) {
                 std::fprintf(stderr, "morvane: --lobby needs HOST:PORT with a port from 1 to 65535\n");
                 return 2;
             }
+        } else if (strArg == "--inside-test") {
+            if (!(pValue = NextValue()) || !ParseHostPort(pValue, opt.strInsideHost, opt.nInsidePort)) {
+                std::fprintf(stderr, "morvane: --inside-test needs HOST:PORT with a port from 1 to 65535\n");
+                return 2;
+            }
+        } else if (strArg == "--stats") {
+            opt.bStats = true;
         } else if (strArg == "--timeout") {
             if (!(pValue = NextValue()) || !ParseInt(pValue, 1, opt.nTimeout) || opt.nTimeout > 86400) {
                 std::fprintf(stderr, "morvane: --timeout needs whole seconds from 1 to 86400\n");
@@ -208,8 +224,12 @@ int ParseArgs(int argc, char** argv, Options& opt) {
             return 2;
         }
     }
-    // Servers answer on wall-clock time: against a lobby the frames follow the clock unless told.
-    if (!opt.strLobbyHost.empty() && !opt.bFrameTimeGiven) opt.bRealTime = true;
+    if (!opt.strLobbyHost.empty() && !opt.strInsideHost.empty()) {
+        std::fprintf(stderr, "morvane: --lobby and --inside-test cannot be used together\n");
+        return 2;
+    }
+    // Servers answer on wall-clock time: against one the frames follow the clock unless told.
+    if ((!opt.strLobbyHost.empty() || !opt.strInsideHost.empty()) && !opt.bFrameTimeGiven) opt.bRealTime = true;
     return 0;
 }
 
@@ -258,8 +278,12 @@ bool PointAtUpdateServer(const std::string& strURL) {
 
 // The main job: once the lobby world is up the scripts are told what to play.
 void StartMainJob(const Options& opt) {
+    using Morvane::UI::LuaArg;
     const Platform::Lua::CallResult r =
-        opt.strLobbyHost.empty()
+        !opt.strInsideHost.empty()
+            ? Morvane::UI::UIClient::Instance().Call("UIManager.Play", {LuaArg(std::string("inside-test")), LuaArg(opt.strInsideHost),
+                                                                        LuaArg(static_cast<int64_t>(opt.nInsidePort))})
+        : opt.strLobbyHost.empty()
             ? Morvane::UI::UIClient::Instance().Call("UIManager.Play", {Morvane::UI::LuaArg(std::string("tutorial"))})
             : Morvane::UI::UIClient::Instance().Call("UIManager.Play", {Morvane::UI::LuaArg(std::string("lobby")),
                                                                         Morvane::UI::LuaArg(opt.strLobbyHost),
@@ -343,14 +367,21 @@ int main(int argc, char** argv) {
         HttpRequest::SetSettings(settings);
     }
     if (!opt.strUpdateURL.empty() && !PointAtUpdateServer(opt.strUpdateURL)) return 2;
+    if (!opt.strInsideHost.empty()) {
+        // The only way the test battle opens: the option, never the scripts alone.
+        GameMsg::TestBattleSettings settings = GameMsg::TestBattleSettings::Get();
+        settings.bAllowInsideTest = true;
+        GameMsg::TestBattleSettings::Set(settings);
+    }
     const std::string strLaunchUI = kLaunchInterfacePackage;
     Platform::Resources::Register(Engine::EngineLauncherResUI::C_RESPACKAGE,
                                   std::make_shared<Platform::UIPackageAsset>(Engine::EngineLauncherResUI::C_RESOBJECT,
                                                                              std::vector<uint8_t>(strLaunchUI.begin(), strLaunchUI.end())));
     Platform::Debug::Log(Util::Format("morvane: package {0}, data {1}, {2} on {3} frame time", package.string(),
                                       persistent.string(),
-                                      opt.bFramesGiven ? Util::Format("{0} frames", opt.nFrames)
-                                                       : std::string(opt.strLobbyHost.empty() ? "the tutorial" : "the lobby's battle"),
+                                      opt.bFramesGiven               ? Util::Format("{0} frames", opt.nFrames)
+                                      : !opt.strInsideHost.empty() ? std::string("the in-house test battle")
+                                                                   : std::string(opt.strLobbyHost.empty() ? "the tutorial" : "the lobby's battle"),
                                       opt.bRealTime ? "real" : "fixed"));
 
     // The run's deadline holds from here: the launch starts inside the entry object's creation,
@@ -467,6 +498,7 @@ int main(int argc, char** argv) {
     }
     if (bMainJob) {
         if (bHadBattle) std::printf("morvane: battle summary: %s\n", strSummary.c_str());
+        if (opt.bStats) std::printf("%s", Engine::RunReport::Instance().Describe().c_str());
         std::fflush(stdout);
         if (!outcome) {
             std::fprintf(stderr, "morvane: gave up after %d s: the main job did not end\n", bTimedOut ? opt.nTimeout : 0);

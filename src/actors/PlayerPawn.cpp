@@ -23,6 +23,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
+#include "platform/engine/Vector2.h"
 #include "platform/uikit/GRoot.h"
 #include "ui/UIClient.h"
 #include "ui/UIHelper.h"
@@ -420,7 +421,7 @@ void PlayerPawn::LateTick(float /*fDeltaSeconds*/) {
     const float fScale = root.contentScaleFactor() > 0 ? root.contentScaleFactor() : 1.f;
     const float x = screen.x / fScale;
     const float y = (static_cast<float>(root.screenHeight()) - screen.y) / fScale;
-    Morvane::UI::UIClient::Instance().PlayerPosSync(pController->GetPlayer()->UniqueNetID(), x, y,
+    Morvane::UI::UIClient::Instance().PlayerPosSync(pController->GetPlayer()->UniqueNetID(), Platform::Vector2(x, y),
                                                     static_cast<int>(m_renderType));
 }
 

@@ -4,7 +4,6 @@
 #include "messages/MsgUserReconnectBaseInfo.h"
 #include "ui/UIHelper.h"
 #include "world/BattleGameMode.h"
-#include "world/BattleSummary.h"
 #include "world/World.h"
 
 namespace GameMsg {
@@ -32,7 +31,6 @@ void MsgKillEventRecv::Process() {
         default:  // an unknown kind has no feed line but counts as a kill
             break;
     }
-    if (bPersonal && pWorld != nullptr) Engine::BattleSummary::Instance().OnKillEvent(*pWorld, msg.IdKiller, msg.IdBeKill);
     // No local player (id 0) never matches a killer: a message naming killer 0 is nobody's kill.
     if (bPersonal && nLocal != 0 && msg.IdKiller == nLocal && msg.IdBeKill != nLocal)
         Morvane::UI::UIHelper::SyncHeroKillEvent(msg.EventSubType);

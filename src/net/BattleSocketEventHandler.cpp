@@ -4,6 +4,7 @@
 
 #include "core/EngineLogger.h"
 #include "core/GameInstance.h"
+#include "core/RunReport.h"
 #include "messages/BattleMsg.h"
 #include "messages/MsgSimClientApplyIns.h"
 #include "messages/MsgUserToken.h"
@@ -171,6 +172,7 @@ void BattleSocketEventHandler::ProcessMsg(IReceiverPtr msg) {
     } else {
         try {
             msg->Process();
+            Engine::RunReport::Instance().OnApplied(msg->MsgID());
         } catch (const std::exception& e) {
             MLOG_ERROR_FMT("[Battle] ProcessMsg {0}", e.what());
         }
@@ -191,6 +193,7 @@ void BattleSocketEventHandler::OnFrame(uint32_t frameNum) {
         m_listReceriver.TryDequeue(msg);
         try {
             msg->Process();
+            Engine::RunReport::Instance().OnApplied(msg->MsgID());
         } catch (const std::exception& e) {
             MLOG_ERROR_FMT("[Battle] OnFrame {0}", e.what());
         }

@@ -9,6 +9,7 @@
 #include "config/ConfigUtils.h"
 #include "core/ConstDefine.h"
 #include "core/EngineLogger.h"
+#include "core/RunReport.h"
 #include "platform/engine/Asset.h"
 #include "platform/engine/AudioSource.h"
 #include "platform/engine/SceneObject.h"
@@ -240,6 +241,7 @@ void SoundManager::OnPlayEffect(const std::shared_ptr<SoundEffect>& pEffect) {
         pSource->Play();
     }
     m_lstSoundEffectRuning.push_back(pEffect);
+    RunReport::Instance().Count("sound effect played");
     if (row.KillSingleLimit != 0) ApplyKillLimit(pEffect, false);
     if (row.KillGroup != 0) ApplyKillLimit(pEffect, true);
 }

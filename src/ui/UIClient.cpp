@@ -8,6 +8,7 @@
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
+#include "platform/engine/Vector2.h"
 #include "platform/lua/LuaState.h"
 #include "platform/uikit/UIPackage.h"
 #include "resources/AssetBundleInfo.h"
@@ -103,6 +104,7 @@ void UIClient::Dispose() {
     m_lNetService.reset();
     m_luaState = nullptr;
     m_lstCommandValues.clear();
+    m_lstPosSyncValues.clear();
     for (Lua::LuaRef* p : {&m_LuaCommand, &m_LuaCommandMsg, &m_LuaCommandOnApplicationPause, &m_LuaCommandGetLobbyVersion,
                            &m_LuaCommandInitLanguage, &m_LuaCommandGetRoleID, &m_LuaCommandGetRoomID,
                            &m_LuaCommandGetStringByKey, &m_LuaCommandGetConfigByKey, &m_LuaCommandGetConfigData1ByKey,
@@ -262,11 +264,27 @@ void UIClient::MessageBoxDouble(const std::string& strTitle, const std::string& 
     CallCached(m_LuaCommandMessageBoxDouble, args);
 }
 
-void UIClient::PlayerPosSync(uint32_t id, float x, float y, int renderType) {
-    if (!m_Initialized || !m_LuaCommandPlayerPosSync.IsAlive()) return;
-    // The position goes as two numbers: the 2D vector of the engine has no Lua class here.
-    CallCached(m_LuaCommandPlayerPosSync, {LuaArg(static_cast<uint64_t>(id)), LuaArg(static_cast<double>(x)),
-                                           LuaArg(static_cast<double>(y)), LuaArg(static_cast<int64_t>(renderType))});
+void UIClient::PlayerPosSync(uint32_t id, const Platform::Vector2& pos, int renderType) {
+    if (!m_Initialized || !m_LuaCommandPlayerPosSync.IsAlive() || m_luaState == nullptr) return;
+    if (m_lstPosSyncValues.size() != 3) {
+        Lua::LuaRef vector = m_luaState->MakeArray({});
+        if (!vector.IsTable()) return;
+        m_lstPosSyncValues = {Lua::LuaValue(0u), Lua::LuaValue(std::move(vector)), Lua::LuaValue(0)};
+    }
+    const Lua::LuaRef* pVector = m_lstPosSyncValues[1].AsRef();
+    lua_State* L = pVector != nullptr ? pVector->PushRaw() : nullptr;
+    if (L == nullptr) return;
+    // Raw sets: a metatable a script gave the vector must not run outside a protected call.
+    lua_pushstring(L, "x");
+    lua_pushnumber(L, static_cast<lua_Number>(pos.x));
+    lua_rawset(L, -3);
+    lua_pushstring(L, "y");
+    lua_pushnumber(L, static_cast<lua_Number>(pos.y));
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    m_lstPosSyncValues[0] = Lua::LuaValue(static_cast<unsigned>(id));
+    m_lstPosSyncValues[2] = Lua::LuaValue(renderType);
+    m_LuaCommandPlayerPosSync.Call(m_lstPosSyncValues);
 }
 
 void UIClient::GetRoomerInfo(const std::string& strId, std::string& strName, int& nPetSkin, int& nHeroSkin) {

@@ -16,6 +16,7 @@
 namespace Platform {
 class AssetBundle;
 class SceneObject;
+struct Vector2;
 class Transform;
 namespace Lua { class LuaState; class LuaArgs; }
 namespace UI { class GGraph; class GObject; }
@@ -87,7 +88,9 @@ public:
     void MessageBoxDouble(const std::string& strTitle, const std::string& strMessage, const std::string& strBtnTitle1,
                           const std::string& strBtnTitle2, bool bHasClose, std::function<void()> callbackBtn1,
                           std::function<void()> callbackBtn2, std::function<void()> callbackClose);
-    void PlayerPosSync(uint32_t id, float x, float y, int renderType);
+    // The script gets (id, {x =, y =}, renderType). The vector is one table refilled for every
+    // call, so that each pawn's position each frame makes no garbage: a script that keeps it copies it.
+    void PlayerPosSync(uint32_t id, const Platform::Vector2& pos, int renderType);
     // Element 1 the name, 2 the hero skin, 3 the pet skin; outputs with no element stay as given.
     void GetRoomerInfo(const std::string& strId, std::string& strName, int& nPetSkin, int& nHeroSkin);
 
@@ -225,6 +228,7 @@ private:
     Platform::Lua::LuaRef m_LuaCommandMessageBoxSingle;      // "UIManager.MessageBoxSingle"
     Platform::Lua::LuaRef m_LuaCommandMessageBoxDouble;      // "UIManager.MessageBoxDouble"
     Platform::Lua::LuaRef m_LuaCommandPlayerPosSync;         // "UIManager.PlayerPosSync"
+    Platform::Lua::LuaValues m_lstPosSyncValues;             // its arguments; [1] the reused vector table
     Platform::Lua::LuaRef m_LuaCommandGetRoomerInfo;         // "RoomManager.GetCurrRoomerInfoByID"
 };
 

@@ -11,13 +11,12 @@ namespace {
 constexpr int kAttrHealth = 2;
 }
 
-void BattleSummary::OnBattleBegin(const World& world) {
+void BattleSummary::OnBattleBegin(const World& /*world*/) {
     m_bBegun = true;
     m_bEnded = false;
     m_nKills = m_nDeaths = m_nSkillsCast = 0;
     m_nDamageDealt = 0;
     m_fEnd = 0;
-    m_bServerKills = world.GetContext().netMode == NetMode::NM_SERVER;
     m_fBegin = Platform::Time::time();
 }
 
@@ -29,8 +28,9 @@ void BattleSummary::OnDamage(const World& world, uint32_t nVictimID, uint32_t nC
     const uint32_t nLocal = world.GetLocalPlayerID();
     if (!m_bBegun || m_bEnded || nLocal == 0 || nCauserID != nLocal || nVictimID == nLocal || nDamage <= 0) return;
     m_nDamageDealt += nDamage;
-    if (m_bServerKills) return;
-    // The tutorial has no kill feed: the hit that takes the last of a living victim's health is the kill.
+    // The hit that takes the last of a living victim's health is the kill, in the tutorial as
+    // against a server: the kill feed names kills the figures did not see (and a feed line the
+    // server sends twice would count twice).
     const PlayerState* pVictim = world.GetPlayerStateByID(nVictimID);
     const float fHealth = pVictim ? pVictim->GetAttribute(kAttrHealth) : 0.0f;
     if (fHealth >= 1.0f && nDamage >= static_cast<int64_t>(fHealth)) ++m_nKills;
@@ -38,11 +38,6 @@ void BattleSummary::OnDamage(const World& world, uint32_t nVictimID, uint32_t nC
 
 void BattleSummary::OnDeath(const World& world, uint32_t nVictimID) {
     if (m_bBegun && !m_bEnded && nVictimID != 0 && nVictimID == world.GetLocalPlayerID()) ++m_nDeaths;
-}
-
-void BattleSummary::OnKillEvent(const World& world, uint32_t nKillerID, uint32_t nVictimID) {
-    const uint32_t nLocal = world.GetLocalPlayerID();
-    if (m_bBegun && !m_bEnded && nLocal != 0 && nKillerID == nLocal && nVictimID != nLocal) ++m_nKills;
 }
 
 void BattleSummary::OnBattleEnd(const World& /*world*/) {

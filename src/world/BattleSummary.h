@@ -22,7 +22,6 @@ public:
     // apply the hit reaction first, then the health).
     void OnDamage(const World& world, uint32_t nVictimID, uint32_t nCauserID, int nDamage);
     void OnDeath(const World& world, uint32_t nVictimID);                        // a participant's pawn dies
-    void OnKillEvent(const World& world, uint32_t nKillerID, uint32_t nVictimID);  // the server's kill feed
     void OnBattleEnd(const World& world);    // the battle world is cleaned up
 
     // -- readers --
@@ -42,7 +41,6 @@ private:
 
     bool m_bBegun = false;
     bool m_bEnded = false;
-    bool m_bServerKills = false;  // a server battle names its kills; the tutorial's are lethal hits
     float m_fBegin = 0;           // game time, seconds
     float m_fEnd = 0;
     int m_nKills = 0;

@@ -4,6 +4,7 @@
 #include "actors/PlayerCameraManager.h"
 #include "actors/PlayerController.h"
 #include "core/ConstDefine.h"
+#include "core/RunReport.h"
 #include "world/World.h"
 
 namespace Engine {
@@ -45,6 +46,8 @@ void SpectatorCamera::MoveToNearestAlive(World* pWorld, PlayerCameraManager* pMg
     pCamera->BeginMoveToActor(from, rot, fTime, static_cast<uint32_t>(pWorld->GetHeroCamp()), pTarget);
     m_camera = ActorHandle(pCamera);
     pMgr->SetViewTarget(pCamera);
+    // Counted as the view sets off: a match that ends during the move still showed it.
+    RunReport::Instance().Count("spectator view");
 }
 
 void SpectatorCamera::Tick(World* pWorld, float fDeltaSeconds) {

@@ -19,6 +19,7 @@
 #include "config/ConfigActors.h"
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigMapOverview.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/SceneObject.h"
 #include "resources/SoundManager.h"
 #include "world/GameModeBase.h"
@@ -92,9 +93,28 @@ void World::InitWorld() {
             m_pTerrain = std::make_unique<Terrain>(this);
             m_pTerrain->Load(pRow->Terrain);
         }
-        // The main camera is set up here once the camera lands.
+        if (GetCamera() == nullptr) {
+            // Another battle world may have left its camera in the scene: that one is taken.
+            if (Platform::Camera::main() == nullptr) {
+                Platform::SceneObject* pObject = Platform::SceneObject::Create("Main Camera");
+                pObject->AddComponent<Platform::Camera>()->SetMainCameraTag(true);
+            }
+            if (Platform::Camera* pCamera = Platform::Camera::main()) {
+                pCamera->allowMSAA = false;
+                pCamera->allowHDR = false;
+                pCamera->clearFlags = Platform::CameraClearFlags::SolidColor;
+                pCamera->fieldOfView = 20.f;
+                m_wpCamera = pCamera->Weak();
+            }
+        }
     }
     InitNetSystem();
+}
+
+Platform::Camera* World::GetCamera() const {
+    auto p = m_wpCamera.lock();
+    auto* pCamera = static_cast<Platform::Camera*>(p.get());
+    return pCamera != nullptr && pCamera->gameObject() != nullptr ? pCamera : nullptr;
 }
 
 void World::SetTerrain(std::unique_ptr<Terrain> pTerrain) {

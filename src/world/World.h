@@ -20,7 +20,7 @@
 
 namespace Config { class ConfigSkillsUnit; }
 namespace NetDriver { class BattleConnection; class Connection; class NetSystem; }
-namespace Platform { class SceneObject; class Transform; }
+namespace Platform { class Camera; class Component; class SceneObject; class Transform; }
 class BattleGameMode;
 
 namespace Engine {
@@ -182,6 +182,9 @@ public:
     Platform::Transform* transTerrainRoot() const;
     Platform::Transform* transPlayerRoot() const;
     Platform::Transform* transEffectRoot() const;
+    // The battle world's view (InitWorld): the scene's main camera; null in the lobby, or once
+    // its object is gone.
+    Platform::Camera* GetCamera() const;
 
     // -- model cache --
     // Gives the actor its scene object from the cache, or asks for the template by its name.
@@ -289,6 +292,7 @@ private:
     Platform::SceneObject* m_pPlayerRoot = nullptr;
     Platform::SceneObject* m_pEffectRoot = nullptr;
     std::weak_ptr<Platform::SceneObject> m_wpTerrainRoot, m_wpPlayerRoot, m_wpEffectRoot;
+    std::weak_ptr<Platform::Component> m_wpCamera;  // the scene's main camera, which the scene owns
     // Loaded templates by model name; null after Cleanup.
     std::unique_ptr<std::unordered_map<std::string, std::shared_ptr<Platform::SceneObject>>> m_pModelCache;
     int m_nAsyncLoadIndex = 0;                           // next load index; only grows

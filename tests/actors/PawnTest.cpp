@@ -259,6 +259,8 @@ TEST_F(PawnWorld, SetParentAttachesWhenTheModelIsBound) {
 
 TEST_F(PawnWorld, InCameraViewIncludesTheViewportBorder) {
     Pawn* pPawn = Spawn<PlayerPawn>("p", Vector3(0, 0, 10));
+    // The battle world's own camera goes: this one is set up by hand.
+    if (Platform::Camera* pWorldCamera = Platform::Camera::main()) SceneObject::DestroyImmediate(pWorldCamera->gameObject());
     EXPECT_FALSE(pPawn->IsInCameraView()) << "no main camera";
     SceneObject* pCamObj = SceneObject::Create("Main Camera");
     auto* pCamera = pCamObj->AddComponent<Platform::Camera>();

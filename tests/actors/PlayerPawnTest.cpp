@@ -305,10 +305,14 @@ TEST_F(PawnFollow, HeadReportedToTheInterfaceWhileAlive) {
     for (const auto& call : Morvane::Test::LuaUI::Instance().Calls())
         if (call.strFunction == "UIManager.PlayerPosSync") lst.push_back(call);
     ASSERT_EQ(lst.size(), 1u);
-    ASSERT_EQ(lst[0].args.size(), 4u);
+    // Three values: the net id, the position as a vector, the render type.
+    ASSERT_EQ(lst[0].args.size(), 3u);
+    EXPECT_EQ(std::get<int64_t>(lst[0].args[0]), static_cast<int64_t>(p->GetController()->GetPlayer()->UniqueNetID()));
+    ASSERT_EQ(lst[0].vectors.count(1), 1u) << "the position is one vector";
     // The head bone sits 1.5 above the feet, on the camera's axis: the screen centre.
-    EXPECT_NEAR(Num(lst[0].args[1]), 640.0, 1e-2);
-    EXPECT_NEAR(Num(lst[0].args[2]), 360.0, 1e-2);
+    EXPECT_NEAR(lst[0].vectors.at(1).first, 640.0, 1e-2);
+    EXPECT_NEAR(lst[0].vectors.at(1).second, 360.0, 1e-2);
+    EXPECT_EQ(std::get<int64_t>(lst[0].args[2]), 0) << "drawn normally";
     p->TakeDead(3);
     Morvane::Test::LuaUI::Instance().ClearCalls();
     p->LateTick(1 / 60.f);

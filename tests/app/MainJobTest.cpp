@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "ProgramRun.h"
 #include "support/ChildProcess.h"
@@ -20,6 +23,9 @@
 #endif
 #ifndef MORVANE_BUNDLE_BUILDER
 #define MORVANE_BUNDLE_BUILDER ""
+#endif
+#ifndef MORVANE_TEST_BATTLE_TOKEN
+#define MORVANE_TEST_BATTLE_TOKEN ""
 #endif
 
 namespace {
@@ -100,12 +106,131 @@ std::optional<std::string> LineFrom(TestSupport::ChildProcess& child, const std:
     return std::nullopt;
 }
 
+
+// The program's battle summary line.
+struct Summary {
+    double fDuration = 0;
+    int nKills = 0, nDeaths = 0;
+    long long nDamage = 0;
+    int nCasts = 0;
+};
+std::optional<Summary> SummaryOf(const ProgramRun& run) {
+    const std::regex re(R"(battle summary: duration ([0-9.]+) s, kills (\d+), deaths (\d+), damage dealt (\d+), skills cast (\d+))");
+    std::smatch m;
+    if (!std::regex_search(run.strOutput, m, re)) return std::nullopt;
+    return Summary{std::stod(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoll(m[4]), std::stoi(m[5])};
+}
+
+// The battle peer's last line: what the client did and what the fight did.
+struct PeerFight {
+    int nMoves = 0, nCasts = 0, nAllCasts = 0, nHits = 0, nKills = 0, nDeaths = 0, nRebirths = 0;
+    std::map<int, int> deathsByCamp, rebirthsByCamp;
+    int nWinner = 0;
+};
+std::map<int, int> ByCamp(const std::string& str) {
+    std::map<int, int> out;
+    const std::regex re(R"((\d+):(\d+))");
+    for (auto it = std::sregex_iterator(str.begin(), str.end(), re); it != std::sregex_iterator(); ++it)
+        out[std::stoi((*it)[1])] = std::stoi((*it)[2]);
+    return out;
+}
+std::optional<PeerFight> PeerFightOf(const std::string& strLine) {
+    const std::regex re(
+        R"(BATTLE DONE moves (\d+) casts (\d+) all casts (\d+) hits (\d+) kills (\d+) deaths (\d+) rebirths (\d+) deaths-by-camp (\S+) rebirths-by-camp (\S+) winner (\d+))");
+    std::smatch m;
+    if (!std::regex_search(strLine, m, re)) return std::nullopt;
+    PeerFight f;
+    f.nMoves = std::stoi(m[1]);
+    f.nCasts = std::stoi(m[2]);
+    f.nAllCasts = std::stoi(m[3]);
+    f.nHits = std::stoi(m[4]);
+    f.nKills = std::stoi(m[5]);
+    f.nDeaths = std::stoi(m[6]);
+    f.nRebirths = std::stoi(m[7]);
+    f.deathsByCamp = ByCamp(m[8]);
+    f.rebirthsByCamp = ByCamp(m[9]);
+    f.nWinner = std::stoi(m[10]);
+    return f;
+}
+
+// "stats: applied ID N" lines of --stats.
+std::map<int, int> AppliedOf(const ProgramRun& run) {
+    std::map<int, int> out;
+    const std::regex re(R"(stats: applied (\d+) (\d+))");
+    for (auto it = std::sregex_iterator(run.strOutput.begin(), run.strOutput.end(), re); it != std::sregex_iterator(); ++it)
+        out[std::stoi((*it)[1])] = std::stoi((*it)[2]);
+    return out;
+}
+
+// What the content misses shows in these log lines; a battle played by the content has none.
+void ExpectNoContentErrors(const ProgramRun& run) {
+    for (const char* szSign : {"fail!", "no Config", "file not exist"})
+        EXPECT_FALSE(Has(run, szSign)) << szSign << "\n" << run.strOutput;
+}
+
+// The battle receivers every networked fight runs, plus those of the variant. The champion
+// modes have no rebirth (1010), and their short fights may end before any anger is full (the
+// big skill's move show, 10155).
+void ExpectReceiversRan(const ProgramRun& run, std::vector<int> lstExtra = {}, bool bChampion = false) {
+    const std::map<int, int> applied = AppliedOf(run);
+    std::vector<int> lstIds = {20004, 20001, 20010, 20011, 10026, 10002, 10001, 20005, 20002, 10149,
+                               10012, 10008, 10009, 20101, 10153, 24003, 20201, 11000};
+    if (!bChampion) lstIds.insert(lstIds.end(), {10155, 1010});
+    lstIds.insert(lstIds.end(), lstExtra.begin(), lstExtra.end());
+    for (int nId : lstIds) {
+        auto it = applied.find(nId);
+        EXPECT_TRUE(it != applied.end() && it->second > 0) << "message " << nId << " was never applied\n" << run.strOutput;
+    }
+}
+
+// The figures of a fight the player took part in: casts heard by the peer at one per 2 s of
+// fight at least, damage, and a kill that came from the damage (the summary counts a kill only
+// when its hit took the last of the victim's life).
+void ExpectAFight(const ProgramRun& run, const PeerFight& peer, int nFightMs) {
+    const auto summary = SummaryOf(run);
+    ASSERT_TRUE(summary) << run.strOutput;
+    EXPECT_GE(peer.nCasts, nFightMs / 2000) << "the peer heard too few casts";
+    EXPECT_GT(summary->nCasts, 0);
+    EXPECT_GE(summary->nCasts, peer.nCasts) << "the peer answered casts the client did not make";
+    EXPECT_GT(summary->nDamage, 0);
+    EXPECT_GE(summary->nKills, 1);
+    // Game time may fall behind the clock on a loaded machine; half the fight is a battle that ran.
+    EXPECT_GE(summary->fDuration, nFightMs / 1000.0 * 0.5) << "the battle ended long before the fight's time";
+    // Casts, hits and states play their sounds only in the camera's view: the battle has its camera.
+    const std::regex sounds(R"(stats: event sound effect played (\d+))");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.strOutput, m, sounds)) << "no sound played\n" << run.strOutput;
+    EXPECT_GT(std::stoi(m[1]), 0);
+}
+
+std::vector<std::string> Lines(const ProgramRun& run, const std::string& strPrefix) {
+    std::vector<std::string> out;
+    size_t nAt = 0;
+    while ((nAt = run.strOutput.find(strPrefix, nAt)) != std::string::npos) {
+        const size_t nEnd = run.strOutput.find('\n', nAt);
+        out.push_back(run.strOutput.substr(nAt, nEnd == std::string::npos ? std::string::npos : nEnd - nAt));
+        nAt += strPrefix.size();
+    }
+    return out;
+}
+
 class MainJob : public ::testing::Test {
 protected:
-    std::string Args() const { return "--package '" MORVANE_TEST_PACKAGE "' --persistent '" + data.Path().string() + "' --timeout 90"; }
+    std::string Args() const { return "--package '" MORVANE_TEST_PACKAGE "' --persistent '" + data.Path().string() + "' --timeout 110"; }
+    // The networked battle through the lobby with --stats; the peer's fight line, checked to be there.
+    ProgramRun PlayLobbyBattle(PeerFight& peer) {
+        const ProgramRun run = RunMorvane("--lobby 127.0.0.1:" + std::to_string(m_nLobbyPort) + " --stats " + Args());
+        auto done = m_battle ? LineFrom(*m_battle, "BATTLE DONE", std::chrono::seconds(10)) : std::nullopt;
+        auto fight = done ? PeerFightOf(*done) : std::nullopt;
+        EXPECT_TRUE(fight) << "the battle peer did not see the battle through: " << done.value_or("") << "\n"
+                           << (m_battle ? ::testing::PrintToString(m_battle->History()) : "");
+        if (fight) peer = *fight;
+        return run;
+    }
     // Starts the battle peer and a lobby peer whose match push names it; false with a skip or failure.
     // With a battle address given, no battle peer: the push names that address instead.
-    bool StartPeers(const std::string& strBattleAddr = "", int nFightMs = 3000) {
+    bool StartPeers(const std::string& strBattleAddr = "", int nFightMs = 3000, int nRoomType = 100,
+                    const std::vector<std::string>& lstBattleFlags = {}) {
         const std::filesystem::path lobby = std::filesystem::path(MORVANE_SOURCE_DIR) / "tools" / "lobby-peer";
         if (std::string(MORVANE_BATTLE_PEER_PATH).empty() || !TestSupport::ChildProcess::OnPath("node") ||
             !std::filesystem::exists(lobby / "node_modules" / "pomelo-protocol")) {
@@ -113,9 +238,11 @@ protected:
         }
         std::string strBattle = strBattleAddr;
         if (strBattle.empty()) {
-            m_battle = std::make_unique<TestSupport::ChildProcess>(std::vector<std::string>{
-                MORVANE_BATTLE_PEER_PATH, "--battle", std::string(MORVANE_TEST_PACKAGE) + "/assets/mapmask/map_01.mask",
-                "--fight-ms", std::to_string(nFightMs), "--timeout-ms", "100000"});
+            std::vector<std::string> args{MORVANE_BATTLE_PEER_PATH, "--battle", std::string(MORVANE_TEST_PACKAGE) + "/assets/mapmask/map_01.mask",
+                                          "--fight-ms", std::to_string(nFightMs), "--room-type", std::to_string(nRoomType),
+                                          "--timeout-ms", "150000"};
+            args.insert(args.end(), lstBattleFlags.begin(), lstBattleFlags.end());
+            m_battle = std::make_unique<TestSupport::ChildProcess>(args);
             auto battlePort = LineFrom(*m_battle, "PORT ", std::chrono::seconds(10));
             if (!battlePort) return false;
             strBattle = "127.0.0.1:" + battlePort->substr(5);
@@ -123,7 +250,7 @@ protected:
         m_strBattleAddr = strBattle;
         m_lobby = std::make_unique<TestSupport::ChildProcess>(std::vector<std::string>{
             "node", (lobby / "lobby-peer.js").string(), "--port", "0", "--scenario", "match", "--battle", strBattle,
-            "--timeout", "100000"});
+            "--room-type", std::to_string(nRoomType), "--timeout", "150000"});
         auto lobbyPort = LineFrom(*m_lobby, "PORT ", std::chrono::seconds(10));
         if (!lobbyPort) return false;
         m_nLobbyPort = std::atoi(lobbyPort->c_str() + 5);
@@ -138,30 +265,155 @@ protected:
 };
 
 TEST_F(MainJob, LobbyMatchPlaysTheNetworkedBattleToItsEndAndComesBack) {
-    if (!StartPeers()) GTEST_SKIP() << "a test peer is missing (node with tools/lobby-peer/node_modules, or battle-peer)";
-    const ProgramRun run = RunMorvane("--lobby 127.0.0.1:" + std::to_string(m_nLobbyPort) + " " + Args());
+    constexpr int kFightMs = 16000;
+    if (!StartPeers("", kFightMs)) GTEST_SKIP() << "a test peer is missing (node with tools/lobby-peer/node_modules, or battle-peer)";
+    PeerFight peer;
+    const ProgramRun run = PlayLobbyBattle(peer);
     EXPECT_EQ(run.nStatus, 0) << run.strOutput;
     ExpectInOrder(run, {"launch step 1 unpack shipped resources", "launch step done", "lobby world reached", "play: sign in",
                         "play: lobby handshake", "play: matchmaking", "play: matched into room room-3", "play: battle entry",
                         "play: battle", "play: back to the lobby",
                         "morvane: battle summary: duration", "morvane: the networked battle is over and the lobby has its result"});
-    // The summary: the peer's kill feed names our player as the killer once.
-    const std::regex summary(R"(battle summary: duration ([0-9.]+) s, kills 1, deaths 0, damage dealt \d+, skills cast \d+)");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(run.strOutput, m, summary)) << run.strOutput;
-    EXPECT_GE(std::stod(m[1]), 2.0) << "the peer fights for 3 s before the kills";
-
-    // The battle peer saw the scripts' stick as move requests and closed the battle cleanly.
-    auto done = LineFrom(*m_battle, "BATTLE DONE", std::chrono::seconds(10));
-    ASSERT_TRUE(done) << "the battle peer did not see the battle through";
-    const std::regex moves(R"(BATTLE DONE moves (\d+) casts (\d+))");
-    ASSERT_TRUE(std::regex_search(*done, m, moves)) << *done;
-    EXPECT_GT(std::stoi(m[1]), 0) << "the joystick never reached the battle server";
-    // The lobby heard the match request and, after the battle, its result.
+    ExpectAFight(run, peer, kFightMs);
+    EXPECT_GT(peer.nMoves, 0) << "the joystick never reached the battle server";
+    ExpectNoContentErrors(run);
+    ExpectReceiversRan(run);
+    // The lobby heard the match request and, after the battle, its result: the side the peer named.
     auto result = LineFrom(*m_lobby, "EVENT result", std::chrono::seconds(10));
     ASSERT_TRUE(result) << "the lobby got no battle result";
     EXPECT_NE(result->find("\"room\":\"room-3\""), std::string::npos) << *result;
-    EXPECT_NE(result->find("\"win\":true"), std::string::npos) << *result;
+    EXPECT_NE(result->find(peer.nWinner == 2 ? "\"win\":true" : "\"win\":false"), std::string::npos) << *result << " winner " << peer.nWinner;
+}
+
+TEST_F(MainJob, AFortySecondFightHasDeathsAndRebirthsOnBothSides) {
+    constexpr int kFightMs = 40000;
+    if (!StartPeers("", kFightMs)) GTEST_SKIP() << "a test peer is missing (node with tools/lobby-peer/node_modules, or battle-peer)";
+    PeerFight peer;
+    const ProgramRun run = PlayLobbyBattle(peer);
+    EXPECT_EQ(run.nStatus, 0) << run.strOutput;
+    ExpectAFight(run, peer, kFightMs);
+    ExpectNoContentErrors(run);
+    ExpectReceiversRan(run);
+    for (int nCamp : {1, 2}) {
+        EXPECT_GE(peer.deathsByCamp[nCamp], 1) << "camp " << nCamp;
+        EXPECT_GE(peer.rebirthsByCamp[nCamp], 1) << "camp " << nCamp;
+    }
+    EXPECT_FALSE(Lines(run, "battle: ").empty());
+    EXPECT_GE(Lines(run, "is reborn in 3000 ms").size(), 2u) << "the rebirth countdowns reached the scripts";
+}
+
+TEST_F(MainJob, AReconnectMidBattleLetsTheFightGoOn) {
+    constexpr int kFightMs = 16000;
+    if (!StartPeers("", kFightMs, 100, {"--reconnect"}))
+        GTEST_SKIP() << "a test peer is missing (node with tools/lobby-peer/node_modules, or battle-peer)";
+    PeerFight peer;
+    const ProgramRun run = PlayLobbyBattle(peer);
+    EXPECT_EQ(run.nStatus, 0) << run.strOutput;
+    ExpectInOrder(run, {"play: battle", "battle: the battle goes on after a reconnect", "play: back to the lobby"});
+    ExpectAFight(run, peer, kFightMs);
+    ExpectNoContentErrors(run);
+    ExpectReceiversRan(run, {20006});
+}
+
+// Each room type's mode, with its own rule shown in the run.
+struct RoomCase {
+    int nRoomType;
+    int nFightMs;
+    std::vector<std::string> lstFlags;
+};
+void PrintTo(const RoomCase& c, std::ostream* os) { *os << "room type " << c.nRoomType << ", " << c.nFightMs << " ms"; }
+class MainJobRoom : public MainJob, public ::testing::WithParamInterface<RoomCase> {};
+
+TEST_P(MainJobRoom, PlaysTheModeByItsRule) {
+    const RoomCase& c = GetParam();
+    if (!StartPeers("", c.nFightMs, c.nRoomType, c.lstFlags))
+        GTEST_SKIP() << "a test peer is missing (node with tools/lobby-peer/node_modules, or battle-peer)";
+    PeerFight peer;
+    const ProgramRun run = PlayLobbyBattle(peer);
+    EXPECT_EQ(run.nStatus, 0) << run.strOutput;
+    ExpectNoContentErrors(run);
+    const std::vector<std::string> lstModeData = Lines(run, "battle: mode data ");
+    ASSERT_FALSE(lstModeData.empty()) << run.strOutput;
+    const auto summary = SummaryOf(run);
+    ASSERT_TRUE(summary) << run.strOutput;
+    if (c.nRoomType != 102) {
+        EXPECT_GT(summary->nCasts, 0) << "the player took no part";
+    }
+    switch (c.nRoomType) {
+        case 101: {
+            // The two gem counts, and the countdown of the camp ahead.
+            ExpectReceiversRan(run, {10154});
+            const std::regex re(R"(battle: mode data (\d+) (\d+))");
+            int nMost = 0;
+            for (const std::string& str : lstModeData) {
+                std::smatch m;
+                if (std::regex_search(str, m, re)) nMost = std::max(nMost, std::stoi(m[1]) + std::stoi(m[2]));
+            }
+            EXPECT_GE(nMost, 2) << run.strOutput;
+            EXPECT_TRUE(Has(run, "battle: gem win countdown of camp ")) << run.strOutput;
+            break;
+        }
+        case 102: {
+            // Six players, fewer as they fall; the local player falls first and the view follows another.
+            ExpectReceiversRan(run, {}, true);
+            EXPECT_EQ(lstModeData.front(), "battle: mode data 6 0");
+            EXPECT_TRUE(Has(run, "battle: our player fell")) << run.strOutput;
+            EXPECT_NE(lstModeData.back(), "battle: mode data 6 0") << run.strOutput;
+            const std::regex re(R"(stats: event spectator view (\d+))");
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(run.strOutput, m, re)) << "no spectator view\n" << run.strOutput;
+            EXPECT_GE(std::stoi(m[1]), 1);
+            break;
+        }
+        case 103:
+            // Three teams of two.
+            ExpectReceiversRan(run, {}, true);
+            EXPECT_EQ(lstModeData.front(), "battle: mode data 3 0");
+            break;
+        default: FAIL() << c.nRoomType;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RoomTypes, MainJobRoom,
+                         ::testing::Values(RoomCase{101, 30000, {}}, RoomCase{102, 20000, {"--local-life", "200"}},
+                                           RoomCase{103, 16000, {}}),
+                         [](const ::testing::TestParamInfo<RoomCase>& info) { return "Room" + std::to_string(info.param.nRoomType); });
+
+// The in-house test battle straight on the battle server, from the program's option.
+TEST_F(MainJob, TheInHouseTestBattlePlaysFromItsOption) {
+    constexpr int kFightMs = 12000;
+    if (std::string(MORVANE_BATTLE_PEER_PATH).empty() || std::string(MORVANE_TEST_BATTLE_TOKEN).empty())
+        GTEST_SKIP() << "the battle peer was not built";
+    // The test battle's user is the last role id the peer names; its token is the build's.
+    m_battle = std::make_unique<TestSupport::ChildProcess>(std::vector<std::string>{
+        MORVANE_BATTLE_PEER_PATH, "--battle", std::string(MORVANE_TEST_PACKAGE) + "/assets/mapmask/map_01.mask", "--inside-test",
+        "--token", MORVANE_TEST_BATTLE_TOKEN, "--fight-ms", std::to_string(kFightMs), "--timeout-ms", "150000"});
+    auto port = LineFrom(*m_battle, "PORT ", std::chrono::seconds(10));
+    ASSERT_TRUE(port) << "the battle peer did not start";
+    const ProgramRun run = RunMorvane("--inside-test 127.0.0.1:" + port->substr(5) + " --stats " + Args());
+    auto done = LineFrom(*m_battle, "BATTLE DONE", std::chrono::seconds(10));
+    ASSERT_TRUE(done) << ::testing::PrintToString(m_battle->History()) << "\n" << run.strOutput;
+    const auto peer = PeerFightOf(*done);
+    ASSERT_TRUE(peer) << *done;
+    EXPECT_EQ(run.nStatus, 0) << run.strOutput;
+    ExpectInOrder(run, {"lobby world reached", "play: plan inside-test at 127.0.0.1:", "play: battle entry", "play: battle",
+                        "play: leave the battle", "morvane: battle summary: duration", "morvane: the in-house test battle is over"});
+    ExpectAFight(run, *peer, kFightMs);
+    ExpectNoContentErrors(run);
+    ExpectReceiversRan(run, {24001});
+    EXPECT_FALSE(Has(run, "the in-house test battle is off")) << run.strOutput;
+}
+
+TEST_F(MainJob, TheInHouseTestBattleNeedsAnAddress) {
+    for (const char* szAddr : {"", "127.0.0.1", "127.0.0.1:0", "127.0.0.1:70000"}) {
+        SCOPED_TRACE(szAddr);
+        const ProgramRun run = RunMorvane(std::string("--inside-test '") + szAddr + "' " + Args());
+        EXPECT_EQ(run.nStatus, 2) << run.strOutput;
+        EXPECT_EQ(run.strOutput, "morvane: --inside-test needs HOST:PORT with a port from 1 to 65535\n");
+    }
+    const ProgramRun both = RunMorvane("--inside-test 127.0.0.1:5 --lobby 127.0.0.1:6 " + Args());
+    EXPECT_EQ(both.nStatus, 2);
+    EXPECT_EQ(both.strOutput, "morvane: --lobby and --inside-test cannot be used together\n");
 }
 
 TEST_F(MainJob, UnreachableServersEndWithOneLineAndAFailure) {
@@ -212,6 +464,8 @@ TEST_F(MainJob, BadLobbyAddressesAreRefusedWithOneLine) {
     EXPECT_EQ(help.nStatus, 0);
     EXPECT_TRUE(Has(help, "--lobby HOST:PORT")) << help.strOutput;
     EXPECT_TRUE(Has(help, "--timeout SECONDS")) << help.strOutput;
+    EXPECT_TRUE(Has(help, "--inside-test HOST:PORT")) << help.strOutput;
+    EXPECT_TRUE(Has(help, "--stats")) << help.strOutput;
 }
 
 TEST_F(MainJob, TheTutorialPlaysToItsEndWithBothDoneNotices) {

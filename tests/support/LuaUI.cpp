@@ -1,5 +1,9 @@
 #include "support/LuaUI.h"
 
+extern "C" {
+#include <lua.h>
+}
+
 #include <map>
 #include <sstream>
 #include <type_traits>
@@ -95,7 +99,20 @@ void LuaUI::ResetForTest() {
     m_state->RegisterFunction("__record", [this](Lua::LuaArgs& a) {
         LuaCall call;
         call.strFunction = a.String(1);
-        for (int i = 2; i <= a.Count(); ++i) call.args.push_back(FromLua(a.Get(i)));
+        for (int i = 2; i <= a.Count(); ++i) {
+            call.args.push_back(FromLua(a.Get(i)));
+            if (!a.IsTable(i)) continue;
+            lua_State* L = a.RawState();
+            const int idx = a.StackIndex(i);
+            double xy[2] = {0, 0};
+            for (int k = 0; k < 2; ++k) {
+                lua_pushstring(L, k == 0 ? "x" : "y");
+                lua_rawget(L, idx);
+                if (lua_type(L, -1) == LUA_TNUMBER) xy[k] = lua_tonumber(L, -1);
+                lua_pop(L, 1);
+            }
+            call.vectors[call.args.size() - 1] = {xy[0], xy[1]};
+        }
         m_calls.push_back(std::move(call));
         auto it = Results().find(a.String(1));
         if (it == Results().end()) return Lua::LuaValues{};

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace Morvane::Test {
 struct LuaCall {
     std::string strFunction;  // "UIManager.Command", "UIManager.OnNetMsg", ...
     std::vector<Morvane::UI::LuaArg> args;
+    std::map<size_t, std::pair<double, double>> vectors;  // index in args -> x and y of a table argument
     std::string CommandName() const;  // the first argument when it is a text
     // "Name(arg, arg, ...)": the command name and the arguments after it, flags as true/false,
     // anything that is not a plain value as "?".

@@ -18,20 +18,21 @@
 #ifndef MORVANE_BATTLE_PEER_PATH
 #define MORVANE_BATTLE_PEER_PATH ""
 #endif
+#ifndef MORVANE_PACKAGE_ASSETS
+#define MORVANE_PACKAGE_ASSETS ""
+#endif
 
 namespace {
 
 using BattleTest::BattleWorld;
 
-// What the interface must be told, in this order, of a battle the peer's script plays: the
-// entry, the start, our first blood on the other player, the other player's double kill on the
-// monster, our camp's win and the end.
+// What the interface must be told, in this order, of a battle the peer plays: the entry, the
+// start, and after the fight (whose kills depend on who reached whom first) the result and the end.
 const std::vector<std::string> kEntry = {
     "CmdUpdateMatchLoadingProgress(ActionLoginBegin, 0)", "CmdUpdateMatchLoadingProgress(ActionStepBegin, 0)",
     "CmdMatchLoadingBegin()", "CmdUpdateMatchLoadingProgress(ActionAllUserDone, 0)"};
 const std::vector<std::string> kStart = {"CmdUpdateMatchLoadingProgress(ActionBattleStart, 0)", "CmdMatchLoaded()"};
-const std::vector<std::string> kEnd = {"CmdSyncKillEvent(7, 9, 1, 1, 1)", "CmdSyncHeroKillEvent(1)",
-                                       "CmdSyncKillEvent(9, 30, 1, 0, 2)", "CmdBattleResult(true, 0)", "CmdMatchEnd()"};
+const std::vector<std::string> kEnd = {"CmdBattleResult", "CmdMatchEnd()"};
 
 bool IsStep(const std::string& str) {
     for (const char* szPrefix : {"CmdUpdateMatchLoadingProgress", "CmdMatchLoadingBegin", "CmdMatchLoaded", "CmdMatchStart",
@@ -66,7 +67,8 @@ protected:
     // Starts the peer with the variant's flags, optionally behind the relay, and enters the
     // battle world; false when something could not start.
     bool Start(const std::vector<std::string>& flags, double fLoss, Engine::DirectBattleType eKind = Engine::DirectBattleType::Normal) {
-        std::vector<std::string> args = {"--battle", env.UpdatePath() + "/mapmask/m1.mask", "--timeout-ms", "90000"};
+        std::vector<std::string> args = {"--battle", env.UpdatePath() + "/mapmask/m1.mask", "--assets", MORVANE_PACKAGE_ASSETS,
+                                         "--fight-ms", "6000", "--timeout-ms", "90000"};
         args.insert(args.end(), flags.begin(), flags.end());
         if (!m_peer.Start(MORVANE_BATTLE_PEER_PATH, args)) {
             ADD_FAILURE() << m_peer.Error();
@@ -107,7 +109,13 @@ protected:
             AnswerModels();
             for (std::string& str : Told()) {
                 if (!IsStep(str)) continue;
+                if (str.rfind("CmdSyncKillEvent(", 0) == 0) {
+                    ++nKillLines;
+                    continue;
+                }
+                if (str.rfind("CmdSyncHeroKillEvent", 0) == 0) continue;
                 if (str.rfind("CmdMatchStart", 0) == 0) str = "CmdMatchStart";  // seconds left depend on the clock
+                if (str.rfind("CmdBattleResult", 0) == 0) str = "CmdBattleResult";  // the winner is the fight's
                 if (str == "CmdMatchEnd()") bEnded = true;
                 steps.push_back(str);
             }
@@ -119,14 +127,17 @@ protected:
     void ExpectTheParticipants() {
         ASSERT_NE(Battle(), nullptr);
         EXPECT_EQ(Battle()->GetLocalPlayerID(), 7u);
-        EXPECT_EQ(Mode()->heroCamp, 1);
-        for (uint32_t nId : {7u, 9u, 31u}) EXPECT_NE(ControllerOf(nId), nullptr) << "player " << nId;
+        EXPECT_EQ(Mode()->heroCamp, 2);
+        for (uint32_t nId : {7u, 8u, 9u, 10u, 11u, 12u}) EXPECT_NE(ControllerOf(nId), nullptr) << "player " << nId;
         EXPECT_NE(World()->GetActorChannel(30), nullptr) << "the monster";
+        EXPECT_NE(World()->GetActorChannel(31), nullptr) << "the clone";
+        EXPECT_GE(nKillLines, 1) << "the fight killed nobody";
     }
 
     TestSupport::BattlePeerProgram m_peer;
     TestSupport::UdpRelay m_relay;
-    std::vector<std::string> steps;  // the interface steps told, in order
+    std::vector<std::string> steps;  // the interface steps told, in order, kill lines apart
+    int nKillLines = 0;              // kill feed lines told
 };
 
 TEST_F(BattleHeadless, FromConnectToMatchEndOnLoopbackAndThroughTenPercentLoss) {
@@ -137,6 +148,7 @@ TEST_F(BattleHeadless, FromConnectToMatchEndOnLoopbackAndThroughTenPercentLoss) 
             m_relay.Stop();
             m_peer = TestSupport::BattlePeerProgram();
             steps.clear();
+            nKillLines = 0;
         }
         ASSERT_TRUE(Start({}, fLoss));
         ASSERT_TRUE(PlayToTheEnd()) << "steps so far: " << ::testing::PrintToString(steps);
@@ -157,6 +169,7 @@ TEST_F(BattleHeadless, TheInHouseTestBattleLogsInWithTheTestToken) {
     ASSERT_TRUE(PlayToTheEnd()) << ::testing::PrintToString(steps);
     EXPECT_EQ(steps, Join({kEntry, kStart, {"CmdMatchStart"}, kEnd}));
     EXPECT_EQ(World()->GetPlayerStateByID(9)->Name(), "role-9") << "in the test battle the role id is the name";
+    ExpectTheParticipants();
 }
 
 TEST_F(BattleHeadless, AReconnectMidBattleResumesIt) {

@@ -9,6 +9,8 @@
 
 #include "support/LogCapture.h"
 #include "world/ClassRegistry.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/SceneObject.h"
 #include "world/GameModeBase.h"
 
 namespace {
@@ -359,3 +361,40 @@ TEST_F(WorldFixture, SpawnByRegisteredName) {
 }
 
 }  // namespace
+
+// A battle world looks through the scene's main camera, set up as the game draws: no MSAA, no
+// HDR, a solid clear and a 20 degree field of view. A camera already in the scene (another
+// battle world's) is taken rather than a second one made; the lobby gets none.
+TEST_F(WorldFixture, ABattleWorldSetsUpTheScenesMainCamera) {
+    while (Platform::Camera* pOld = Platform::Camera::main()) Platform::SceneObject::DestroyImmediate(pOld->gameObject());
+    pWorld->InitWorld();
+    Platform::Camera* pCamera = Platform::Camera::main();
+    ASSERT_NE(pCamera, nullptr);
+    EXPECT_EQ(pWorld->GetCamera(), pCamera);
+    EXPECT_EQ(pCamera->gameObject()->name(), "Main Camera");
+    EXPECT_FALSE(pCamera->allowMSAA);
+    EXPECT_FALSE(pCamera->allowHDR);
+    EXPECT_EQ(pCamera->clearFlags, Platform::CameraClearFlags::SolidColor);
+    EXPECT_FLOAT_EQ(pCamera->fieldOfView, 20.f);
+
+    Engine::WorldContext battle;
+    battle.worldType = Engine::WorldType::Battle;
+    World second(battle);
+    pCamera->fieldOfView = 60.f;
+    second.InitWorld();
+    EXPECT_EQ(second.GetCamera(), pCamera) << "the scene's camera is taken again";
+    EXPECT_FLOAT_EQ(pCamera->fieldOfView, 20.f);
+
+    Engine::WorldContext lobby;
+    lobby.worldType = Engine::WorldType::Lobby;
+    World third(lobby);
+    third.InitWorld();
+    EXPECT_EQ(third.GetCamera(), nullptr);
+
+    Platform::SceneObject::DestroyImmediate(pCamera->gameObject());
+    EXPECT_EQ(pWorld->GetCamera(), nullptr) << "a camera that is gone reads as none";
+    EXPECT_EQ(second.GetCamera(), nullptr);
+    third.Cleanup();
+    second.Cleanup();
+    pWorld->Cleanup();
+}

@@ -1,5 +1,7 @@
 #include "BattleAuthority.h"
 
+#include "BattleFight.h"
+
 #include <chrono>
 #include <span>
 
@@ -57,6 +59,12 @@ void BattleAuthority::Loop() {
         if (!bSpawned) {
             // A client (re)joined: it reset its simulation, so everything is sent afresh.
             m_sim.Reset();
+            bSpawned = true;
+            if (m_options.pFight != nullptr) {
+                m_options.pFight->OnReset(m_sim);
+                last = Clock::now();
+                continue;
+            }
             m_sim.Spawn(m_options.nLocalId, m_options.localX, m_options.localY, 0);
             m_sim.Spawn(m_options.nRemoteId, m_options.remoteFromX, m_options.remoteFromY, 0);
             m_sim.MoveTo(m_options.nRemoteId, m_options.remoteToX, m_options.remoteToY);
@@ -83,8 +91,15 @@ void BattleAuthority::Loop() {
             }
         }
         const Clock::time_point now = Clock::now();
-        m_sim.Update(std::chrono::duration<float, std::milli>(now - last).count());
+        const float fDtMs = std::chrono::duration<float, std::milli>(now - last).count();
+        m_sim.Update(fDtMs);
         last = now;
+        if (m_options.pFight != nullptr) {
+            m_nFrame = m_sim.CurrentFrame();
+            m_options.pFight->OnStep(m_sim, fDtMs);
+            Broadcast();
+            continue;
+        }
         // The remote mover walks back and forth for as long as the battle runs.
         const auto remote = m_sim.GetMover(m_options.nRemoteId);
         if (remote && !remote->onPath) {

@@ -12,11 +12,14 @@ namespace TestSupport { class BattlePeer; }
 
 namespace BattlePeerTool {
 
+class BattleFight;
+
 // The battle server's side of the simulation: runs the same simulation as the client in the
 // authority role, applies the client's move and hold requests (10028, 10029), and broadcasts
-// its frame packets and orders on the peer's link. For the loopback battle it also walks a
-// remote mover between two points and sends a frame-stamped damage message (10008) every few
-// frames, stamped with the frame it was sent at, so the client's frame gate can be watched.
+// its frame packets and orders on the peer's link. With a fight, the fight places the movers
+// and takes a turn after every update. Without one (the loopback battle) it walks a remote
+// mover between two points and sends a frame-stamped damage message (10008) every few frames,
+// stamped with the frame it was sent at, so the client's frame gate can be watched.
 // Its own thread; Stop (or the destructor) ends it.
 class BattleAuthority {
 public:
@@ -28,6 +31,7 @@ public:
         float remoteFromX = 4.5f, remoteFromY = 6.5f, remoteToX = 14.5f, remoteToY = 6.5f;
         uint32_t nStampEvery = 10;        // frames between stamped damage messages (0: none)
         bool bOwnHook = true;             // false: the caller takes the peer's packets and forwards the requests
+        BattleFight* pFight = nullptr;    // the fight that places and drives the movers (then no walker, no stamps); not owned
     };
 
     BattleAuthority(TestSupport::BattlePeer& peer, Options options);

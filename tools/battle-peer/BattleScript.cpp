@@ -2,24 +2,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <span>
 #include <thread>
 
 #include "BattleAuthority.h"
-#include "messages/MsgHero.h"
-#include "messages/MsgKillEvent.h"
-#include "messages/MsgDamage.h"
+#include "BattleFight.h"
 #include "messages/MsgLoginBSRate.h"
 #include "messages/MsgLoginGS.h"
-#include "messages/MsgMasterAction.h"
-#include "messages/MsgMonster.h"
 #include "messages/MsgNotifyInsBaseInfo.h"
-#include "messages/MsgPlayer.h"
-#include "messages/MsgPvpInsEnd.h"
 #include "messages/MsgSkillActive.h"
 #include "messages/MsgSimClientApplyInsRet.h"
 #include "messages/MsgUserReconnectBaseInfo.h"
-#include "messages/MsgUserSkill.h"
 #include "messages/MsgUserToken.h"
 
 namespace BattlePeerTool {
@@ -44,8 +38,8 @@ std::optional<T> Decode(const TestSupport::BattlePeer::Packet& p) {
 void Sleep(int nMs) { std::this_thread::sleep_for(std::chrono::milliseconds(nMs)); }
 }  // namespace
 
-BattleScript::BattleScript(TestSupport::BattlePeer& peer, BattleAuthority& authority, Options options)
-    : m_peer(peer), m_authority(authority), m_options(std::move(options)) {
+BattleScript::BattleScript(TestSupport::BattlePeer& peer, BattleAuthority& authority, BattleFight& fight, Options options)
+    : m_peer(peer), m_authority(authority), m_fight(fight), m_options(std::move(options)) {
     m_peer.SetPacketHook([this](const TestSupport::BattlePeer::Packet& p) { OnPacket(p); });
 }
 
@@ -58,7 +52,8 @@ void BattleScript::OnPacket(const TestSupport::BattlePeer::Packet& p) {
         return;
     }
     if (p.nMsgID == 10021) {
-        AnswerCast(p);
+        if (const auto cast = Decode<GameMsg::MsgSkillActive>(p))
+            m_fight.OnCast(static_cast<uint32_t>(cast->IdUser), cast->Idskill, cast->Dx, cast->Dy);
         return;
     }
     if (p.nMsgID == 11000) {  // the heart beat comes back as it went
@@ -68,39 +63,6 @@ void BattleScript::OnPacket(const TestSupport::BattlePeer::Packet& p) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_received.push_back(p);
     m_cv.notify_all();
-}
-
-void BattleScript::AnswerCast(const TestSupport::BattlePeer::Packet& p) {
-    const auto cast = Decode<GameMsg::MsgSkillActive>(p);
-    if (!cast || cast->IdUser != m_options.nLocalId) return;  // only our player casts on this link
-    ++m_nCasts;
-    const uint32_t nFrame = m_authority.Frame();
-    GameMsg::MsgMasterAction action;
-    action.FrameNum = nFrame;
-    action.PlayerID = m_options.nLocalId;
-    action.Skill = cast->Idskill;
-    action.Mousrx = cast->Dx;
-    action.Mousry = cast->Dy;
-    action.Mousrz = cast->Dz;
-    action.Action = 100;  // the cast phase
-    GameMsg::MsgMasterAction::Target aimed;
-    aimed.Idtarget = m_options.nRemoteId;
-    action.TargetInfo.push_back(aimed);
-    m_peer.SendMessage(10012, Body(action));
-    // Every cast hits: the other player loses health down to 1, never to 0, since the kill
-    // itself is the script's to announce.
-    const uint32_t nPower = static_cast<uint32_t>(std::max(0, m_options.nHitPower));
-    m_nRemoteLife = m_nRemoteLife > nPower + 1 ? m_nRemoteLife - nPower : 1;
-    GameMsg::MsgDamage damage;
-    damage.FrameNum = nFrame;
-    damage.PlayerID = m_options.nLocalId;
-    damage.Skill = cast->Idskill;
-    GameMsg::MsgDamage::Target hit;
-    hit.Idtarget = m_options.nRemoteId;
-    hit.Power = static_cast<int32_t>(nPower);
-    hit.Curlife = m_nRemoteLife;
-    damage.TargetInfo.push_back(hit);
-    m_peer.SendMessage(10008, Body(damage));
 }
 
 bool BattleScript::Fail(const std::string& strWhy) {
@@ -152,16 +114,23 @@ bool BattleScript::Entry(bool bReturning, uint32_t nBattleTime) {
     if (!doneMsg || doneMsg->Action != GameMsg::MsgLoginGS::ACTION_DONE || doneMsg->Iduser != o.nLocalId)
         return Fail("no login done for our user");
 
-    // The other player first: the client must not take the roster's order for whose it is.
+    // The others first: the client must not take the roster's order for whose it is.
     MsgLoginBSRate roster;
     roster.Action = MsgLoginBSRate::ACTION_ALL_USER;
-    for (auto [nId, nCamp] : {std::pair{o.nRemoteId, o.nRemoteCamp}, std::pair{o.nLocalId, o.nLocalCamp}}) {
+    std::vector<BattleFight::Member> members;
+    for (const BattleFight::Member& m : m_fight.Roster()) {
+        if (m.eKind == BattleFight::Member::Player && m.nId != o.nLocalId) members.push_back(m);
+    }
+    for (const BattleFight::Member& m : m_fight.Roster()) {
+        if (m.nId == o.nLocalId) members.push_back(m);
+    }
+    for (const BattleFight::Member& m : members) {
         MsgLoginBSRate::USERINFO u;
-        u.Iduser = nId;
-        u.CampType = nCamp;
-        u.Heroid = 200101;
-        u.Petid = 100101;
-        u.UserName = "user-" + std::to_string(nId);
+        u.Iduser = m.nId;
+        u.CampType = m.nCamp;
+        u.Heroid = 100101;
+        u.Petid = 200101;
+        u.UserName = "user-" + std::to_string(m.nId);
         roster.Camp.push_back(u);
     }
     m_peer.SendMessage(20010, Body(roster));
@@ -177,67 +146,13 @@ bool BattleScript::Entry(bool bReturning, uint32_t nBattleTime) {
         m_peer.SendMessage(20006, Body(info));
     }
     GameMsg::MsgNotifyInsBaseInfo base;
-    base.GameTime = o.nGameTime;
+    base.GameTime = m_fight.GameTimeMs();
     m_peer.SendMessage(20011, Body(base));
     MsgLoginBSRate start;
     start.Action = MsgLoginBSRate::ACTION_INS_START_BAT;
     start.BattleTime = nBattleTime;
     m_peer.SendMessage(20010, Body(start));
     return true;
-}
-
-void BattleScript::Spawns() {
-    const Options& o = m_options;
-    auto Player = [&](uint32_t nId, uint32_t nCamp, float x) {
-        GameMsg::MsgPlayer m;
-        m.Iduser = nId;
-        m.IduserPs = "role-" + std::to_string(nId);
-        m.Life = 800;
-        m.MaxLife = 1000;
-        m.PosX = x;
-        m.PosY = 2.5f;
-        m.UsCamp = nCamp;
-        m.Heroid = 200101;
-        m.Petid = 100101;
-        m.BattleModeNum = 1;
-        return m;
-    };
-    GameMsg::MsgPlayer mine = Player(o.nLocalId, o.nLocalCamp, 2.5f);
-    GameMsg::MsgHero hero;
-    hero.Iduser = mine.Iduser;
-    hero.IduserPs = mine.IduserPs;
-    hero.Life = mine.Life;
-    hero.MaxLife = mine.MaxLife;
-    hero.PosX = mine.PosX;
-    hero.PosY = mine.PosY;
-    hero.UsCamp = mine.UsCamp;
-    hero.Heroid = mine.Heroid;
-    hero.Petid = mine.Petid;
-    hero.BattleModeNum = mine.BattleModeNum;
-    m_peer.SendMessage(10026, Body(hero));
-    m_peer.SendMessage(10002, Body(Player(o.nRemoteId, o.nRemoteCamp, 4.5f)));
-    GameMsg::MsgMonster monster;
-    monster.Idmonster = o.nMonsterId;
-    monster.X = 8.5f;
-    monster.Y = 8.5f;
-    monster.Health = monster.Maxhealth = 100;
-    monster.Monstertype = 3001;
-    monster.Camp = o.nRemoteCamp;
-    monster.CanBeAttack = 1;
-    m_peer.SendMessage(10001, Body(monster));
-    GameMsg::MsgMonster clone = monster;
-    clone.Idmonster = o.nCloneId;
-    clone.Idparent = o.nRemoteId;
-    clone.Colone = 1;
-    m_peer.SendMessage(10001, Body(clone));
-    // The local player's skills: a receiver the client hands to whoever registered for it.
-    GameMsg::MsgUserSkill skills;
-    skills.Action = GameMsg::MsgUserSkill::Add_Skill;
-    skills.IdUser = o.nLocalId;
-    skills.Skill.resize(2);
-    skills.Skill[0].IdSkill = 100000101;
-    skills.Skill[1].IdSkill = 100000102;
-    m_peer.SendMessage(20005, Body(skills));
 }
 
 void BattleScript::Hostile() {
@@ -252,57 +167,41 @@ void BattleScript::Hostile() {
     m_peer.SendMessage(10001, {0x10, 0x09, 0x50, 0x63, 0x68, 0x01});  // a clone of a parent nobody knows
 }
 
+bool BattleScript::WaitFight(uint32_t nUntilMs) {
+    // The fight's own time runs only while the client is there; the wall-clock bound is the
+    // fight's length plus a client step.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(m_fight.GameTimeMs() + static_cast<uint32_t>(m_options.nTimeoutMs));
+    while (!m_fight.IsOver() && m_fight.PlayedMs() < nUntilMs) {
+        if (Clock::now() > deadline) return Fail("the fight did not end in time");
+        if (!m_peer.HasClient()) return Fail("the client left during the fight");
+        Sleep(5);
+    }
+    return true;
+}
+
 bool BattleScript::Run() {
     const Options& o = m_options;
     if (!m_peer.WaitForClient(o.nTimeoutMs)) return Fail("no client");
-    const auto started = Clock::now();
     if (!Entry(false, 0)) return false;
     if (o.bHostile) Hostile();
-    Spawns();
-    Sleep(o.nFightMs);
+    m_fight.Begin();
     if (o.bReconnect) {
-        m_peer.DropLink();
-        const auto deadline = Clock::now() + std::chrono::milliseconds(o.nTimeoutMs);
-        while (m_peer.HasClient() && Clock::now() < deadline) Sleep(5);
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_received.clear();
+        if (!WaitFight(m_fight.GameTimeMs() / 2)) return false;
+        if (!m_fight.IsOver()) {
+            m_fight.Pause();
+            m_peer.DropLink();
+            const auto deadline = Clock::now() + std::chrono::milliseconds(o.nTimeoutMs);
+            while (m_peer.HasClient() && Clock::now() < deadline) Sleep(5);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_received.clear();
+            }
+            if (!m_peer.WaitForClient(o.nTimeoutMs)) return Fail("the client did not come back");
+            if (!Entry(true, m_fight.PlayedMs())) return false;
+            m_fight.Begin();
         }
-        if (!m_peer.WaitForClient(o.nTimeoutMs)) return Fail("the client did not come back");
-        const auto nPlayed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
-        if (!Entry(true, static_cast<uint32_t>(nPlayed))) return false;
-        Spawns();
-        Sleep(o.nFightMs / 2);
     }
-    // The other player falls to us, comes back, and the match is ours.
-    GameMsg::MsgKillEvent kill;
-    kill.EventType = GameMsg::MsgKillEvent::eventKillHeroSpecial;
-    kill.EventSubType = 1;  // first blood
-    kill.IdKiller = o.nLocalId;
-    kill.IdBeKill = o.nRemoteId;
-    kill.IdAssistUser = {o.nCloneId};
-    m_peer.SendMessage(20101, Body(kill));
-    GameMsg::MsgPlayer respawn;
-    respawn.Iduser = o.nRemoteId;
-    respawn.IduserPs = "role-" + std::to_string(o.nRemoteId);
-    respawn.Life = respawn.MaxLife = 1000;
-    respawn.PosX = 14.5f;
-    respawn.PosY = 6.5f;
-    respawn.UsCamp = o.nRemoteCamp;
-    respawn.Heroid = 200101;
-    respawn.Petid = 100101;
-    m_peer.SendMessage(10002, Body(respawn));
-    kill.EventType = GameMsg::MsgKillEvent::eventSerialKill;
-    kill.EventSubType = 2;
-    kill.IdKiller = o.nRemoteId;
-    kill.IdBeKill = o.nMonsterId;
-    kill.IdAssistUser.clear();
-    m_peer.SendMessage(20101, Body(kill));
-    Sleep(100);
-    GameMsg::MsgPvpInsEnd end;
-    end.WinCamp = o.nLocalCamp;
-    end.InsEndCode = GameMsg::MsgPvpInsEnd::CODE_NORMAL;
-    m_peer.SendMessage(20201, Body(end));
+    if (!WaitFight(UINT32_MAX)) return false;
     // The client shows the result and closes the link half a second later.
     const auto deadline = Clock::now() + std::chrono::milliseconds(o.nTimeoutMs);
     while (m_peer.HasClient() && Clock::now() < deadline) Sleep(5);

@@ -2,12 +2,16 @@
 //   battle-peer SCRIPT.json [--port N] [--timeout-ms N]
 //   battle-peer --authority MASKFILE [--port N] [--timeout-ms N]
 //   battle-peer --battle MASKFILE [--inside-test] [--reconnect] [--hostile] [--role R] [--token T]
-//               [--fight-ms N] [--port N] [--timeout-ms N]
+//               [--room-type N] [--fight-ms N] [--rebirth-ms N] [--local-life N] [--assets DIR] [--port N]
+//               [--timeout-ms N]
 // The second form runs the battle simulation as the authority (BattleAuthority.h) until the
-// client leaves or the time-out passes, and exits 0. The third plays a whole battle on top of
-// the authority (BattleScript.h) and exits 0 once the client has closed the link at the match
-// end (after printing "BATTLE DONE moves M casts C": the client's move or hold requests and the
-// skill casts it answered), 1 (with one line on stderr) at the first step the client missed.
+// client leaves or the time-out passes, and exits 0. The third plays a whole battle by the
+// content of the package (the tables under --assets, by default the folder above the mask's
+// folder) on top of the authority (BattleFight.h, BattleScript.h) and exits 0 once the client
+// has closed the link at the match end, after printing
+// "BATTLE DONE moves M casts C all casts A hits H kills K deaths D rebirths R winner W": the client's move
+// or hold requests, the client's casts it answered, and the fight's figures; 1 (with one line on
+// stderr) at the first step the client missed.
 // Prints "PORT <n>" once it listens, then plays the script's steps in order:
 //   {"wait_client": 5000}                        wait for the client to connect (ms)
 //   {"expect": 20004, "timeout_ms": 5000}        wait for a message with that id
@@ -22,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <iostream>
@@ -32,6 +37,8 @@
 
 #include "../msgcat/MessageJson.h"
 #include "BattleAuthority.h"
+#include "BattleContent.h"
+#include "BattleFight.h"
 #include "BattleScript.h"
 #include "support/BattlePeer.h"
 
@@ -111,6 +118,8 @@ int RunAuthority(int argc, char** argv) {
 int RunBattle(int argc, char** argv) {
     if (argc < 3) return Fail("usage: battle-peer --battle MASKFILE [--inside-test] [--reconnect] [--hostile] [options]");
     BattlePeerTool::BattleScript::Options script;
+    BattlePeerTool::BattleFight::Options fight;
+    std::string strAssets = std::filesystem::path(argv[2]).parent_path().parent_path().string();
     uint16_t nPort = 0;
     int nTimeoutMs = 60000;
     for (int i = 3; i < argc; ++i) {
@@ -121,24 +130,35 @@ int RunBattle(int argc, char** argv) {
         else if (strFlag == "--hostile") script.bHostile = true;
         else if (strFlag == "--role" && bValue) script.strRole = argv[++i];
         else if (strFlag == "--token" && bValue) script.strToken = argv[++i];
-        else if (strFlag == "--fight-ms" && bValue) script.nFightMs = std::max(0, std::atoi(argv[++i]));
+        else if (strFlag == "--assets" && bValue) strAssets = argv[++i];
+        else if (strFlag == "--fight-ms" && bValue) fight.nFightMs = std::max(1, std::atoi(argv[++i]));
+        else if (strFlag == "--rebirth-ms" && bValue) fight.nRebirthMs = std::max(0, std::atoi(argv[++i]));
+        else if (strFlag == "--local-life" && bValue) fight.nLocalLife = std::max(0, std::atoi(argv[++i]));
+        else if (strFlag == "--room-type" && bValue) fight.nRoomType = static_cast<uint32_t>(std::atoi(argv[++i]));
         else if (strFlag == "--port" && bValue) nPort = static_cast<uint16_t>(std::atoi(argv[++i]));
         else if (strFlag == "--timeout-ms" && bValue) nTimeoutMs = std::max(1, std::atoi(argv[++i]));
         else return Fail("bad option " + strFlag);
     }
+    if (fight.nRoomType < 100 || fight.nRoomType > 103) return Fail("--room-type takes 100 to 103");
+    BattlePeerTool::BattleContent content;
+    std::string strWhy;
+    if (!content.Load(strAssets, &strWhy)) return Fail(strWhy);
+    fight.nLocalId = script.nLocalId;
     BattlePeerTool::BattleAuthority::Options options;
     {
         std::ifstream in(argv[2], std::ios::binary);
         if (!in) return Fail(std::string("cannot read ") + argv[2]);
         options.mask.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    options.nLocalId = script.nLocalId;
-    options.nRemoteId = script.nRemoteId;
-    options.bOwnHook = false;
     TestSupport::BattlePeer peer;
     if (!peer.Start(nPort)) return Fail("cannot listen: " + peer.Error());
+    BattlePeerTool::BattleFight battleFight(peer, content, fight);
+    if (!battleFight.Check(&strWhy)) return Fail(strWhy);
+    options.nLocalId = script.nLocalId;
+    options.bOwnHook = false;
+    options.nStampEvery = 0;
+    options.pFight = &battleFight;
     BattlePeerTool::BattleAuthority authority(peer, options);
-    std::string strWhy;
     if (!authority.Start(&strWhy)) return Fail(strWhy);
     std::atomic<bool> bDone{false};
     std::thread watchdog([&] {
@@ -151,17 +171,19 @@ int RunBattle(int argc, char** argv) {
     });
     std::cout << "PORT " << peer.Port() << std::endl;
     int nResult = 0;
-    int nMoves = 0, nCasts = 0;
+    int nMoves = 0;
     {
-        BattlePeerTool::BattleScript battle(peer, authority, script);
+        BattlePeerTool::BattleScript battle(peer, authority, battleFight, script);
         if (!battle.Run()) nResult = Fail(battle.Error());
         nMoves = battle.Moves();
-        nCasts = battle.Casts();
     }
-    if (nResult == 0) std::cout << "BATTLE DONE moves " << nMoves << " casts " << nCasts << std::endl;
+    authority.Stop();
+    if (nResult == 0) {
+        std::cout << "BATTLE DONE moves " << nMoves << " casts " << battleFight.ClientCasts() << " " << battleFight.Describe()
+                  << " winner " << battleFight.WinCamp() << std::endl;
+    }
     bDone = true;
     watchdog.join();
-    authority.Stop();
     peer.Stop();
     return nResult;
 }

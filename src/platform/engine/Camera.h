@@ -8,6 +8,8 @@ namespace Platform {
 
 class RenderTexture;
 
+enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
+
 // A perspective camera: the projection the game asks of it, nothing drawn. The main camera is
 // the enabled camera on an active object that carries the main-camera tag (the last one tagged
 // wins while several are). Main thread only.
@@ -20,6 +22,10 @@ public:
     float farClipPlane = 1000.f;
     int pixelWidth = 1280;     // viewport size in pixels; the device's screen by default
     int pixelHeight = 720;
+    // How a real renderer would draw; headless they are kept for whoever asks.
+    bool allowMSAA = true;
+    bool allowHDR = true;
+    CameraClearFlags clearFlags = CameraClearFlags::Skybox;
 
     static Camera* main();  // null when no tagged camera is live
     void SetMainCameraTag(bool bMain);

@@ -1,42 +1,143 @@
--- The player's hands in a battle: the stick walks the mount around in a slow circle and a skill
--- goes off every two seconds, the slots taken in turn; the cast is a smart cast (no aiming drag).
+-- The player's hands in a networked battle: walk the stick toward the nearest opponent (by the
+-- positions the client shows) and, once within reach, press what is ready: the big skill when
+-- the anger is full, the little one while it has charges, else the hero skill. The casts are
+-- smart casts (no aiming drag): the client aims them at the nearest enemy. The battle server
+-- decides what each cast hits; the script deals nothing itself. It also tells the log what the
+-- battle shows: kills, the mode's score and the gem countdown, the local player's fall and return.
 local UI = Morvane.UI.UIInterface
+local Log = Morvane.UI.LuaManager.Log
 
 local Battle = {}
 
-local CAST_EVERY = 2.0   -- seconds of game time between casts
-local TURN_SPEED = 0.8   -- radians of stick angle per second
+local REACH = 4.5        -- world units: inside the shortest reach of the three skills (5), with a margin
+local CLOSE = 3.0        -- the stick lets go this near, so the player does not run into the foe
+local PRESS_EVERY = 0.4  -- seconds between two presses of a skill button
+local THINK_EVERY = 0.2  -- seconds between two looks at the field
+local SLOT_HERO, SLOT_LITTLE, SLOT_BIG = 0, 1, 2
+local CAMP_ENEMY = 2     -- the relative camp CmdPlayerCreate gives an opponent (0 us, 1 a teammate)
+local ACTION_WILL_REBORN = 34
 
 local running = false
-local angle = 0
-local untilCast = 0
-local nextSlot = 0
-local slots = 2          -- how many slots the script uses in turn: the hero skill and the little one
+local roomType = 0       -- the battle's room type: the turned-round view of camp 1 is only in the medal modes
+local seen = {}          -- participant id -> relative camp, from CmdPlayerCreate
+local untilPress = 0
+local untilThink = 0
+local walking = false
+local heroSkill = -1     -- the skill in slot 0 (CmdSkillInfo)
+local heroReadyAt = 0    -- game time at which its cooldown ends (CmdSyncSkillCD)
+local clock = 0
 
-function Battle.Start(nSlots)
+local function Alive(nId)
+    local state = UI.GetPlayerStateByID(nId)
+    if state == nil or not state:IsValid() then return false end
+    return state:GetAttribute(2) > 0
+end
+
+local function Nearest(me)
+    local best, bestDist = nil, nil
+    for nId, nCamp in pairs(seen) do
+        if nCamp == CAMP_ENEMY and Alive(nId) then
+            local p = UI.GetPlayerPosByID(nId)
+            if p then
+                local dx, dz = p.x - me.x, p.z - me.z
+                local d = math.sqrt(dx * dx + dz * dz)
+                if bestDist == nil or d < bestDist then best, bestDist = { dx = dx, dz = dz }, d end
+            end
+        end
+    end
+    return best, bestDist
+end
+
+local function Release()
+    if walking then UI.JoystickOnMoveEnd() end
+    walking = false
+end
+
+function Battle.Start(nRoomType)
     running = true
-    angle = 0
-    untilCast = CAST_EVERY
-    nextSlot = 0
-    slots = nSlots or 2
+    roomType = nRoomType or 0
+    untilPress = PRESS_EVERY
+    untilThink = 0
+    heroReadyAt = 0
+    clock = 0
 end
 
 function Battle.Stop()
-    if running then UI.JoystickOnMoveEnd() end
+    if running then Release() end
     running = false
+    seen = {}
 end
 
 function Battle.IsRunning() return running end
 
+local commands = {
+    CmdPlayerCreate = function(nId, nCamp) seen[nId] = nCamp end,
+    CmdPlayerRemove = function(nId) seen[nId] = nil end,
+    CmdSkillInfo = function(nSlot0) heroSkill = nSlot0 end,
+    CmdSyncSkillCD = function(nSkill, nMs)
+        if nSkill == heroSkill then heroReadyAt = clock + (nMs or 0) / 1000 end
+    end,
+    CmdSyncKillEvent = function(nKiller, nVictim) Log("battle: kill " .. tostring(nKiller) .. " took " .. tostring(nVictim)) end,
+    CmdSyncBattleModData = function(a, b) Log("battle: mode data " .. tostring(a) .. " " .. tostring(b)) end,
+    CmdStartBattleGemWinTimer = function(nCamp, nTime)
+        Log("battle: gem win countdown of camp " .. tostring(nCamp) .. " starts, " .. tostring(nTime) .. " ms")
+    end,
+    CmdCancelBattleGemWinTimer = function(nCamp) Log("battle: gem win countdown of camp " .. tostring(nCamp) .. " cancelled") end,
+    CmdServerAction = function(nAction, nId, nData)
+        if nAction == ACTION_WILL_REBORN then Log("battle: " .. tostring(nId) .. " is reborn in " .. tostring(nData) .. " ms") end
+    end,
+    CmdMatchReconnect = function() Log("battle: the battle goes on after a reconnect") end,
+    CmdPlayerTakeDead = function(nId)
+        if nId == UI.GetLocalPlayerID() then Log("battle: our player fell") end
+    end,
+    CmdPlayerTakeAlive = function(nId)
+        if running and nId == UI.GetLocalPlayerID() then Log("battle: our player is back") end
+    end,
+}
+
+function Battle.OnCommand(strCmd, ...)
+    local fn = commands[strCmd]
+    if fn then fn(...) end
+end
+
 function Battle.Update(dt)
     if not running then return end
-    angle = angle + TURN_SPEED * dt
-    UI.JoystickOnMove(math.cos(angle), math.sin(angle))
-    untilCast = untilCast - dt
-    if untilCast <= 0 then
-        untilCast = untilCast + CAST_EVERY
-        UI.JoystickOnCastSkill(nextSlot, true)
-        nextSlot = (nextSlot + 1) % slots
+    clock = clock + dt
+    untilPress = untilPress - dt
+    untilThink = untilThink - dt
+    if untilThink > 0 then return end
+    untilThink = THINK_EVERY
+    local nLocal = UI.GetLocalPlayerID()
+    if nLocal == 0 or not Alive(nLocal) then
+        Release()
+        return
+    end
+    local me = UI.GetPlayerPosByID(nLocal)
+    local foe, dist = Nearest(me)
+    if foe == nil then
+        Release()
+        return
+    end
+    if dist > CLOSE then
+        -- The stick's y runs against the world's z (screen up is far); camp 1 sees the map turned round.
+        local x, y = foe.dx / dist, -foe.dz / dist
+        local state = UI.GetPlayerStateByID(nLocal)
+        if state and state.Camp == 1 and roomType ~= 102 and roomType ~= 103 then x, y = -x, -y end
+        UI.JoystickOnMove(x, y)
+        walking = true
+    else
+        Release()
+    end
+    if dist <= REACH and untilPress <= 0 then
+        untilPress = PRESS_EVERY
+        local game = UI.GetGamePlayerStateByID(nLocal)
+        if game and game:IsBigSkillCanCast() then
+            UI.JoystickOnCastSkill(SLOT_BIG, true)
+        elseif clock >= heroReadyAt then
+            UI.JoystickOnCastSkill(SLOT_HERO, true)
+        elseif game and game:IsLittleSkillCanCast() then
+            UI.JoystickOnCastSkill(SLOT_LITTLE, true)
+        end
     end
 end
 

@@ -1,6 +1,7 @@
 -- The demo's player: what a person would do at the screens, played by the scripts so that the
 -- program runs its main job headless. The program names the plan once the lobby world is up
--- (UIManager.Play): the tutorial battle, or a lobby with its matchmaking and a networked battle.
+-- (UIManager.Play): the tutorial battle, a lobby with its matchmaking and a networked battle, or
+-- the in-house test battle straight on a battle server.
 -- Every step has a deadline; a step that runs out ends the session with one line saying why.
 local cjson = require "cjson.safe"
 local Battle = require "ui.Battle"
@@ -15,14 +16,15 @@ local Session = {}
 -- The demo lobby's matchmaking: ask (request), be matched (push), report the battle (request).
 local ROUTE_MATCH_REQUEST, ROUTE_MATCH_PUSH, ROUTE_MATCH_RESULT = 2401, 2402, 2403
 local TUTORIAL_MAP, TUTORIAL_ROOM = 9001, 0
+local INSIDE_ROOM, INSIDE_MAP, INSIDE_ROBOTS = 100, 1, 5
 local HERO, MOUNT = 100101, 200101
 
 -- Seconds of game time each step may take.
 local WAIT = { ["sign in"] = 10, ["lobby handshake"] = 8, ["matchmaking"] = 10, ["battle entry"] = 15,
                ["battle"] = 240, ["back to the lobby"] = 10, ["tutorial entry"] = 10, ["tutorial"] = 200,
-               ["leave the tutorial"] = 10 }
+               ["leave the tutorial"] = 10, ["leave the battle"] = 10 }
 
-local plan = nil        -- {mode = "tutorial" | "lobby", host, port}
+local plan = nil        -- {mode = "tutorial" | "lobby" | "inside-test", host, port}
 local step = nil
 local stepTime = 0
 local outcome = nil     -- {bOk, strText} once over
@@ -51,6 +53,7 @@ local function WhyLate()
     if step == "lobby handshake" then return "the lobby server " .. Addr(plan.host, plan.port) .. " cannot be reached" end
     if step == "matchmaking" then return "the lobby server " .. Addr(plan.host, plan.port) .. " sent no match" end
     if step == "battle entry" then
+        if plan.mode == "inside-test" then return "the battle server " .. Addr(plan.host, plan.port) .. " cannot be reached" end
         return "the battle server " .. Addr(match.battle.host, match.battle.port) .. " cannot be reached"
     end
     if step == "back to the lobby" then return "the lobby did not take the battle's result" end
@@ -60,7 +63,7 @@ end
 function Session.Play(strMode, strHost, nPort)
     if plan then return end
     plan = { mode = strMode, host = strHost, port = nPort }
-    Log("play: plan " .. strMode .. (strMode == "lobby" and (" at " .. Addr(strHost, nPort)) or ""))
+    Log("play: plan " .. strMode .. (strMode ~= "tutorial" and (" at " .. Addr(strHost, nPort)) or ""))
     Enter("sign in")
     SDK.Login()
 end
@@ -91,6 +94,9 @@ local commands = {
         elseif plan.mode == "lobby" then
             Enter("lobby handshake")
             UI.StartLoginLobbyWorld(plan.host, plan.port)
+        elseif plan.mode == "inside-test" then
+            Enter("battle entry")
+            UI.SwitchBattleWorldWithInsideTest(plan.host, plan.port, INSIDE_ROOM, INSIDE_MAP, HERO, MOUNT, INSIDE_ROBOTS)
         else
             Enter("tutorial entry")
             UI.SwitchBattleWorldWithNewbieGuide(TUTORIAL_ROOM, TUTORIAL_MAP, HERO, MOUNT, 0)
@@ -106,6 +112,7 @@ local commands = {
     end,
     CmdReconnectBattleFail = function()
         if match then Finish(false, "the battle server " .. Addr(match.battle.host, match.battle.port) .. " cannot be reached") end
+        if plan.mode == "inside-test" then Finish(false, "the battle server " .. Addr(plan.host, plan.port) .. " cannot be reached") end
     end,
     CmdBeKicked = function() Finish(false, "the lobby server kicked the player") end,
     CmdMatchUserTokenFail = function() Finish(false, "the battle server refused the room token") end,
@@ -118,7 +125,7 @@ local commands = {
     CmdMatchStart = function()
         if step ~= "battle entry" then return end
         Enter("battle")
-        Battle.Start(2)
+        Battle.Start(plan.mode == "inside-test" and INSIDE_ROOM or (match.room.roomType or 100))
     end,
     CmdBattleResult = function(bWin, nCode)
         battleResult = { win = bWin and true or false, code = nCode }
@@ -126,6 +133,11 @@ local commands = {
     CmdMatchEnd = function()
         if step ~= "battle" then return end
         Battle.Stop()
+        if plan.mode == "inside-test" then
+            Enter("leave the battle")
+            UI.SwitchLobbyWorld("", 0)
+            return
+        end
         Enter("back to the lobby")
         UI.SwitchLobbyWorld(plan.host, plan.port)
     end,
@@ -137,6 +149,10 @@ local commands = {
     end,
     CmdStartLogin = function()
         if step == "leave the tutorial" then Finish(true, "the tutorial battle is over") end
+        if step == "leave the battle" then
+            local r = battleResult or { win = false }
+            Finish(true, "the in-house test battle is over (" .. (r.win and "won" or "lost") .. ")")
+        end
     end,
     CmdNewbieGuideMoveToTargetPosDone = function() Tutorial.OnMoveDone() end,
     CmdVirtualLocalPlayerCastSkillDone = function(nSkillID) Tutorial.OnCastDone(nSkillID) end,
@@ -144,6 +160,7 @@ local commands = {
 
 function Session.OnCommand(strCmd, ...)
     if not plan or outcome then return end
+    Battle.OnCommand(strCmd, ...)
     local fn = commands[strCmd]
     if fn then fn(...) end
 end

@@ -88,7 +88,9 @@ function UIManager.GetConfigData2ByKey(nKey) return 0 end
 function UIManager.GetConfigData3ByKey(nKey) return 0 end
 function UIManager.MessageBoxSingle(strTitle, strMessage, strButton, bHasClose, fnButton, fnClose) end
 function UIManager.MessageBoxDouble(strTitle, strMessage, strButton1, strButton2, bHasClose, fnButton1, fnButton2, fnClose) end
-function UIManager.PlayerPosSync(nId, x, y, nRenderType) end
+-- Every live pawn, every frame: its net id, where it shows ({x, y} in interface-root pixels; one
+-- table refilled for each call, copy it to keep it) and how it is drawn.
+function UIManager.PlayerPosSync(nId, pos, nRenderType) end
 
 RoomManager = RoomManager or {}
 function RoomManager.GetCurrRoomerInfoByID(strId) return {} end

@@ -1,0 +1,41 @@
+#include "core/RunReport.h"
+
+namespace Engine {
+
+RunReport& RunReport::Instance() {
+    static RunReport s_report;
+    return s_report;
+}
+
+// Only the first message of an id inserts: a battle's steady stream of hits allocates nothing.
+void RunReport::OnApplied(int nMsgID) { ++m_applied[nMsgID]; }
+
+void RunReport::Count(std::string_view strEvent, int n) {
+    auto it = m_events.find(strEvent);
+    if (it == m_events.end()) it = m_events.emplace(std::string(strEvent), 0).first;
+    it->second += n;
+}
+
+int RunReport::Applied(int nMsgID) const {
+    auto it = m_applied.find(nMsgID);
+    return it == m_applied.end() ? 0 : it->second;
+}
+
+int RunReport::Counted(std::string_view strEvent) const {
+    auto it = m_events.find(strEvent);
+    return it == m_events.end() ? 0 : it->second;
+}
+
+std::string RunReport::Describe() const {
+    std::string str;
+    for (const auto& [nId, n] : m_applied) str += "stats: applied " + std::to_string(nId) + " " + std::to_string(n) + "\n";
+    for (const auto& [strName, n] : m_events) str += "stats: event " + strName + " " + std::to_string(n) + "\n";
+    return str;
+}
+
+void RunReport::Reset() {
+    m_applied.clear();
+    m_events.clear();
+}
+
+}  // namespace Engine

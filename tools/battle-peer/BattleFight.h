@@ -1,0 +1,137 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BattleContent.h"
+
+namespace RtsSim { class RtsSimulation; }
+namespace TestSupport { class BattlePeer; }
+
+namespace BattlePeerTool {
+
+// The battle as the server plays it, by the content's rows and the peer's own rules (README):
+// the roster (the client's player, its teammates and opponents, a monster and a clone of an
+// opponent), the spawns, the skills, cooldowns, charges and anger, the answer to every cast
+// (phases, damage to those in reach, the skill's states, the move of an area skill), deaths with
+// the kill feed, rebirths, the room type's mode data, and the end of the battle with the side
+// that won. The participants other than the client's player are driven here: each walks to the
+// nearest enemy and casts what is ready once in reach.
+// Threads: Begin, Pause and the readers on the script's thread; OnCast on the peer's service
+// thread (queued); OnReset and OnStep on the authority's thread, which does all the sending.
+class BattleFight {
+public:
+    struct Options {
+        uint32_t nRoomType = 100;  // 100 bounty hunter, 101 gem collect, 102 single and 103 double champion
+        uint32_t nLocalId = 7;
+        int nFightMs = 8000;       // the battle's length: at its end the side ahead wins
+        int nRebirthMs = 3000;     // dead time before a rebirth (the two medal modes only)
+        int nLocalLife = 0;        // the client's player's life; 0: a player's, as every other
+    };
+    struct Member {
+        uint32_t nId = 0;
+        uint32_t nCamp = 0;
+        enum Kind { Player, Monster, Clone } eKind = Player;
+        uint32_t nParent = 0;       // a clone's original
+    };
+
+    BattleFight(TestSupport::BattlePeer& peer, const BattleContent& content, Options options);
+    // False with the reason when the content lacks a row the roster needs.
+    bool Check(std::string* pWhy) const;
+
+    // -- the script's thread --
+    const std::vector<Member>& Roster() const { return m_roster; }
+    uint32_t LocalCamp() const;
+    uint32_t GameTimeMs() const { return static_cast<uint32_t>(m_options.nFightMs); }
+    void Begin();  // the client is in (again): everything it must know goes out at the next step
+    void Pause();  // the client left: the fight waits for it
+    bool IsOver() const { return m_bOver.load(); }
+    uint32_t WinCamp() const { return m_nWinCamp.load(); }
+    int ClientCasts() const { return m_nClientCasts.load(); }
+    uint32_t PlayedMs() const { return m_nPlayedMs.load(); }
+    // One line of what happened: "all casts C hits H kills K deaths D rebirths R deaths-by-camp
+    // 1:n,2:m rebirths-by-camp 1:n,2:m" (a "-" for none).
+    std::string Describe() const;
+
+    // -- the peer's service thread --
+    void OnCast(uint32_t nCaster, uint32_t nSkill, float fx, float fy);
+
+    // -- the authority's thread --
+    void OnReset(RtsSim::RtsSimulation& sim);  // a fresh simulation: every participant where it stands
+    void OnStep(RtsSim::RtsSimulation& sim, float fDtMs);
+
+private:
+    struct Fighter {
+        Member member;
+        float x = 0, y = 0;            // server axes, from the simulation
+        float homeX = 0, homeY = 0;    // spawn and rebirth point
+        int nLife = 0, nMaxLife = 0;
+        bool bDead = false;
+        float fRebirthIn = 0;          // ms; counts down while dead
+        float fHeroCd = 0;             // ms until the hero skill is ready
+        int nCharges = 0;              // little-skill charges
+        float fChargeFill = 0;         // percent of the next charge
+        int nAnger = 0;
+        float fThinkIn = 0;            // ms until an AI participant decides again
+        float fCastGap = 0;            // ms until it may cast again
+        uint32_t nDeathState = 0;      // instance id of its death state while dead
+    };
+    struct CastRequest { uint32_t nCaster; uint32_t nSkill; float fx, fy; };
+
+    Fighter* Find(uint32_t nId);
+    bool IsEnemy(const Fighter& a, const Fighter& b) const { return a.member.nCamp != b.member.nCamp; }
+    bool Fights(const Fighter& f) const { return f.member.eKind != Member::Monster; }
+    bool CanRebirth() const { return m_options.nRoomType == 100 || m_options.nRoomType == 101; }
+    int SlotOf(uint32_t nSkill) const;
+    bool Ready(const Fighter& f, int nSlot) const;
+    Fighter* Nearest(const Fighter& f, float* pDist);
+    void Cast(RtsSim::RtsSimulation& sim, Fighter& caster, uint32_t nSkill, float fx, float fy);
+    void Die(RtsSim::RtsSimulation& sim, Fighter& victim, const Fighter& killer);
+    void Rebirth(RtsSim::RtsSimulation& sim, Fighter& f);
+    void Think(RtsSim::RtsSimulation& sim, Fighter& f);
+    void SendAll();
+    void SendSpawn(const Fighter& f);
+    void SendAttributes(const Fighter& f, bool bLife);  // with the life only when nothing is in flight: spawns, rebirths
+    void SendCooldowns(const Fighter& f);
+    void SendModeData();
+    void UpdateGemTimer(float fDtMs);
+    void CheckEnd();
+    void End(uint32_t nWinCamp);
+    uint32_t LeadingCamp() const;
+
+    TestSupport::BattlePeer& m_peer;
+    const BattleContent& m_content;
+    Options m_options;
+    std::vector<Member> m_roster;
+    std::vector<uint32_t> m_skills;    // hero, little and big skill of every participant
+    uint32_t m_nHeroId = 0, m_nPetId = 0;
+
+    // -- authority thread --
+    std::vector<Fighter> m_fighters;
+    uint32_t m_nFrame = 0;
+    float m_fPlayedMs = 0;
+    uint32_t m_nNextStateId = 1;
+    bool m_bFirstBlood = false;
+    std::map<uint32_t, int> m_kills;  // camp -> kills (medals, gems)
+    std::map<uint32_t, int> m_deathsByCamp, m_rebirthsByCamp;
+    uint32_t m_nGemCamp = 0;          // the camp whose win countdown runs; 0 none
+    float m_fGemLeftMs = 0;
+    int m_nHits = 0, m_nCasts = 0, m_nKills = 0, m_nDeaths = 0, m_nRebirths = 0;
+
+    std::mutex m_mutex;                  // guards the two below
+    std::vector<CastRequest> m_casts;    // from the service thread
+    bool m_bSendAll = false;             // Begin asked for the full picture
+    std::atomic<bool> m_bLive{false};
+    std::atomic<bool> m_bOver{false};
+    std::atomic<uint32_t> m_nWinCamp{0};
+    std::atomic<int> m_nClientCasts{0};
+    std::atomic<uint32_t> m_nPlayedMs{0};
+    mutable std::mutex m_statsMutex;
+    std::string m_strStats;
+};
+
+}  // namespace BattlePeerTool
