@@ -332,9 +332,8 @@ void SDKInterface::HttpPost(const std::string& strUrl, const std::string& strFor
 
 std::vector<std::string> SDKInterface::UnPackageParam(std::string_view strParam) { return Platform::PackedParam::Unpack(strParam); }
 
-bool SDKInterface::OnReply(const std::string& strOperation, const std::string& strParam) {
-    using Receiver = void (SDKInterface::*)(const std::string&);
-    static const std::map<std::string, Receiver, std::less<>> kReceivers = {
+std::span<const SDKInterface::NamedReply> SDKInterface::SharedReplies() {
+    static const NamedReply kReplies[] = {
         {"DownloadOBBResult", &SDKInterface::DownloadOBBResult},
         {"InitSDKResult", &SDKInterface::InitSDKResult},
         {"LoadConfigResult", &SDKInterface::LoadConfigResult},
@@ -349,8 +348,17 @@ bool SDKInterface::OnReply(const std::string& strOperation, const std::string& s
         {"SyncUserBindInfo", &SDKInterface::SyncUserBindInfo},
         {"SyncComplianceState", &SDKInterface::SyncComplianceState},
         {"LogoutSuccess", &SDKInterface::LogoutSuccess},
-        {"LogSDK", &SDKInterface::LogSDK},
     };
+    return kReplies;
+}
+
+bool SDKInterface::OnReply(const std::string& strOperation, const std::string& strParam) {
+    static const std::map<std::string, Reply, std::less<>> kReceivers = [] {
+        std::map<std::string, Reply, std::less<>> m;
+        for (const NamedReply& r : SharedReplies()) m.emplace(r.szName, r.fnReply);
+        m.emplace("LogSDK", &SDKInterface::LogSDK);
+        return m;
+    }();
     const auto it = kReceivers.find(strOperation);
     if (it == kReceivers.end()) {
         MLOG_ERROR_FMT("SendMessage {0} has no receiver!", strOperation);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -171,6 +172,10 @@ public:
     static std::vector<std::string> UnPackageParam(std::string_view strParam);
     // The reply operation of that name; false (logged) when there is none.
     bool OnReply(const std::string& strOperation, const std::string& strParam);
+    using Reply = void (SDKInterface::*)(const std::string&);
+    struct NamedReply { const char* szName; Reply fnReply; };
+    // Every reply but LogSDK, which only the activity sends: the ones scripts may send too.
+    static std::span<const NamedReply> SharedReplies();
     void DownloadOBBResult(const std::string& strParam);
     void InitSDKResult(const std::string& strParam);
     void LoadConfigResult(const std::string& strParam);

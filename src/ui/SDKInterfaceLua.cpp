@@ -217,25 +217,8 @@ void SDKInterface::Export(Lua::LuaState& state) {
     ActText("AttributionTrackIfNot", [=](const std::string& s) { S()->AttributionTrackIfNot(s); });
 
     // -- the activity's replies (one packed text each); LogSDK stays closed --
-    using Reply = void (SDKInterface::*)(const std::string&);
-    const std::pair<const char*, Reply> kReplies[] = {
-        {"DownloadOBBResult", &SDKInterface::DownloadOBBResult},
-        {"InitSDKResult", &SDKInterface::InitSDKResult},
-        {"LoadConfigResult", &SDKInterface::LoadConfigResult},
-        {"InitNotchFitModeResult", &SDKInterface::InitNotchFitModeResult},
-        {"LoginResult", &SDKInterface::LoginResult},
-        {"LoginWithTypeResult", &SDKInterface::LoginWithTypeResult},
-        {"BindWithTypeResult", &SDKInterface::BindWithTypeResult},
-        {"PayResult", &SDKInterface::PayResult},
-        {"AgreementSignResult", &SDKInterface::AgreementSignResult},
-        {"ServiceURLResult", &SDKInterface::ServiceURLResult},
-        {"TranslateTextResult", &SDKInterface::TranslateTextResult},
-        {"SyncUserBindInfo", &SDKInterface::SyncUserBindInfo},
-        {"SyncComplianceState", &SDKInterface::SyncComplianceState},
-        {"LogoutSuccess", &SDKInterface::LogoutSuccess},
-    };
-    for (const auto& [szName, fnReply] : kReplies)
-        ActText(szName, [=, fnReply = fnReply](const std::string& s) { (S()->*fnReply)(s); });
+    for (const SDKInterface::NamedReply& r : SDKInterface::SharedReplies())
+        ActText(r.szName, [=, fnReply = r.fnReply](const std::string& s) { (S()->*fnReply)(s); });
 
     // Instance(): the bridge as the scripts reach it, this same table.
     Fn("Instance", [pState = &state, k](Lua::LuaArgs&) { return Lua::LuaValues{pState->GetGlobal(k.substr(0, k.size() - 1))}; });

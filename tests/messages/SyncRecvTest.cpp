@@ -244,23 +244,28 @@ TEST_F(SyncRecv, AttributesForNoUsableParticipantAreDroppedWithALogLine) {
     EXPECT_TRUE(Battle()->IsConnected());
 }
 
-// A script may leave the battle from a notice (the world, the link, the channel and its state go
-// at once); the entries after that one must not reach the freed state.
-TEST_F(SyncRecv, AScriptLeavingTheBattleMidwayDropsTheRestOfTheAttributes) {
-    Online();
+// A script that leaves the battle for the lobby on the first life notice it gets.
+// The facade holds on to UIManager.Command; the recorder behind it is what can be wrapped.
+bool LeaveOnTheFirstLifeNotice() {
     Platform::Lua::LuaState& lua = Morvane::Test::LuaUI::Instance().State();
     lua.RegisterFunction("__leave", [](Platform::Lua::LuaArgs&) {
         Engine::GameInstance::Instance().SwitchLobbyWorld("127.0.0.1", 1, false, 0);
         return Platform::Lua::LuaValues{};
     });
-    // The facade holds on to UIManager.Command; the recorder behind it is what can be wrapped.
-    ASSERT_TRUE(lua.DoString("local record = __record\n"
-                             "__record = function(fn, cmd, ...)\n"
-                             "  local r = record(fn, cmd, ...)\n"
-                             "  if cmd == 'CmdPlayerAttributeWithHP' then __leave() end\n"
-                             "  return r\n"
-                             "end")
-                    .bOk);
+    return lua.DoString("local record = __record\n"
+                        "__record = function(fn, cmd, ...)\n"
+                        "  local r = record(fn, cmd, ...)\n"
+                        "  if cmd == 'CmdPlayerAttributeWithHP' then __leave() end\n"
+                        "  return r\n"
+                        "end")
+        .bOk;
+}
+
+// A script may leave the battle from a notice (the world, the link, the channel and its state go
+// at once); the entries after that one must not reach the freed state.
+TEST_F(SyncRecv, AScriptLeavingTheBattleMidwayDropsTheRestOfTheAttributes) {
+    Online();
+    ASSERT_TRUE(LeaveOnTheFirstLifeNotice());
     GameMsg::MsgUserAttribRecv recv;  // held as the receive queue holds it while it is processed
     recv.msg = Attrib(8, {{2, 10}, {3, 5}, {1, 20}});
     recv.Process();
@@ -273,18 +278,7 @@ TEST_F(SyncRecv, AScriptLeavingTheBattleMidwayDropsTheRestOfTheAttributes) {
 // stay until the drain has returned, and what the link still held for the battle is dropped.
 TEST_F(SyncRecv, AScriptLeavingTheBattleInTheLinksDrainDropsTheRestOfTheFrame) {
     Online();
-    Platform::Lua::LuaState& lua = Morvane::Test::LuaUI::Instance().State();
-    lua.RegisterFunction("__leave", [](Platform::Lua::LuaArgs&) {
-        Engine::GameInstance::Instance().SwitchLobbyWorld("127.0.0.1", 1, false, 0);
-        return Platform::Lua::LuaValues{};
-    });
-    ASSERT_TRUE(lua.DoString("local record = __record\n"
-                             "__record = function(fn, cmd, ...)\n"
-                             "  local r = record(fn, cmd, ...)\n"
-                             "  if cmd == 'CmdPlayerAttributeWithHP' then __leave() end\n"
-                             "  return r\n"
-                             "end")
-                    .bOk);
+    ASSERT_TRUE(LeaveOnTheFirstLifeNotice());
     for (const MsgUserAttrib& m : {Attrib(8, {{2, 20}}), Attrib(7, {{2, 30}})}) {
         const std::vector<uint8_t> packet = TestSupport::BattlePeer::Frame(20002, MsgUserAttrib::SerializeToBytes(m));
         Battle()->BattleEventHandler()->OnRead(packet.data(), static_cast<int>(packet.size()), uint16_t{20002});

@@ -469,6 +469,16 @@ int64_t WebStream::TakePending(uint8_t* pBuffer, int64_t nMax) {
     return nCopied;
 }
 
+// A read's answer once the transfer is over and nothing is left to hand out.
+int64_t WebStream::Ended() {
+    if (m_pImpl->nResult == CURLE_OK) {
+        m_bEnd = true;
+        return 0;
+    }
+    m_strError = ErrorText(m_pImpl->nResult, m_pImpl->errorBuffer);
+    return -1;
+}
+
 int64_t WebStream::ReadAvailable(uint8_t* pBuffer, int64_t nMax, int nStallTimeoutMs) {
     if (!m_pImpl) {
         if (m_strError.empty()) m_strError = "The stream is closed";
@@ -477,14 +487,7 @@ int64_t WebStream::ReadAvailable(uint8_t* pBuffer, int64_t nMax, int nStallTimeo
     Impl& im = *m_pImpl;
     if (im.pending.size() == im.nPendingOffset && !im.bDone) im.Pump(0);
     if (im.pending.size() > im.nPendingOffset && nMax > 0) return TakePending(pBuffer, nMax);
-    if (im.bDone) {
-        if (im.nResult == CURLE_OK) {
-            m_bEnd = true;
-            return 0;
-        }
-        m_strError = ErrorText(im.nResult, im.errorBuffer);
-        return -1;
-    }
+    if (im.bDone) return Ended();
     if (NowMs() - im.nLastByteMs >= std::max(0, nStallTimeoutMs)) {
         m_strError = "The read timed out";
         return -1;
@@ -501,14 +504,7 @@ int64_t WebStream::Read(uint8_t* pBuffer, int64_t nMax, int nTimeoutMs) {
     const int64_t nDeadline = NowMs() + std::max(0, nTimeoutMs);
     for (;;) {
         if (im.pending.size() > im.nPendingOffset && nMax > 0) return TakePending(pBuffer, nMax);
-        if (im.bDone) {
-            if (im.nResult == CURLE_OK) {
-                m_bEnd = true;
-                return 0;
-            }
-            m_strError = ErrorText(im.nResult, im.errorBuffer);
-            return -1;
-        }
+        if (im.bDone) return Ended();
         const int64_t nLeft = nDeadline - NowMs();
         if (nLeft <= 0) {
             m_strError = "The read timed out";

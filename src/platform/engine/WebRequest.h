@@ -146,6 +146,7 @@ public:
 private:
     struct Impl;
     int64_t TakePending(uint8_t* pBuffer, int64_t nMax);
+    int64_t Ended();
     std::unique_ptr<Impl> m_pImpl;
     bool m_bHead = false;  // PollOpen saw the head
     long m_nStatus = 0;
