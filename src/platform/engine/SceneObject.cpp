@@ -41,7 +41,15 @@ size_t CountSubtree(const SceneObject& o) {
 
 uint64_t SceneObject::StructureVersion() { return g_nStructureVersion; }
 void SceneObject::NoteStructureChange() { ++g_nStructureVersion; }
-void SceneObject::NoteHierarchyChange() { ++g_nHierarchyVersion; }
+void SceneObject::NoteHierarchyChange(const SceneObject* pSubtree) {
+    if (pSubtree == nullptr) {
+        ++g_nHierarchyVersion;
+        return;
+    }
+    // Stamp 0 is never the current version: the subtree is worked out again when next asked.
+    pSubtree->m_nHierarchyStamp = 0;
+    for (const auto& pChild : pSubtree->m_transform.m_lstChildren) NoteHierarchyChange(pChild.get());
+}
 
 void SceneObject::RefreshHierarchy() const {
     if (m_nHierarchyStamp == g_nHierarchyVersion) return;
@@ -170,7 +178,7 @@ void SceneObject::SetActive(bool bActive) {
     std::vector<std::pair<SceneObject*, bool>>& lstBefore = scope.Lists().before;
     CollectActivity(lstBefore);
     m_bActiveSelf = bActive;
-    NoteHierarchyChange();
+    NoteHierarchyChange(this);
     NotifyActivity(lstBefore);
 }
 
@@ -206,7 +214,7 @@ bool SceneObject::VisitSubtree(bool bIncludeInactive, const std::function<bool(c
 
 void Transform::ApplyParent(Transform* pParent) {
     m_pParent = pParent;
-    SceneObject::NoteHierarchyChange();
+    SceneObject::NoteHierarchyChange(m_pObject);
 }
 
 bool Transform::SetParent(Transform* pParent, bool bWorldPositionStays) {
@@ -242,7 +250,7 @@ bool Transform::SetParent(Transform* pParent, bool bWorldPositionStays) {
         m_localScale = Vector3(div(worldScale.x, parentScale.x), div(worldScale.y, parentScale.y),
                                div(worldScale.z, parentScale.z));
     }
-    SceneObject::NoteHierarchyChange();
+    SceneObject::NoteHierarchyChange(m_pObject);
     SceneObject::NotifyActivity(lstBefore);
     return true;
 }
@@ -303,7 +311,7 @@ SceneObject* SceneObject::Instantiate(const SceneObject& original, Transform* pP
         pCopy->m_bSceneRoot = true;
         Scene().lstRoots.push_back(std::move(pCopy));
     }
-    NoteHierarchyChange();  // the copy was asked about before it had a place
+    NoteHierarchyChange(pRaw);  // the copy was asked about before it had a place
     NotifyActivity(lstBefore);
     return pRaw;
 }
@@ -340,7 +348,7 @@ void SceneObject::DestroyNow() {
     m_lstComponents.clear();
     if (m_transform.m_pParent) m_transform.m_pParent->TakeChild(&m_transform);
     else TakeRoot(this);
-    NoteHierarchyChange();
+    NoteHierarchyChange(this);
 }
 
 void SceneObject::DontDestroyOnLoad(SceneObject* pObject) {

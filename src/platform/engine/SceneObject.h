@@ -141,9 +141,12 @@ private:
     void RemoveComponent(Component* pComponent);
     // activeInHierarchy and IsInScene are asked for every component several times a frame: they
     // are kept per object and worked out again, from the parent's, after any change of activity,
-    // parent or scene root anywhere (NoteHierarchyChange), when next asked.
+    // parent or scene root of the object or one above it (NoteHierarchyChange), when next asked.
     void RefreshHierarchy() const;
-    static void NoteHierarchyChange();
+    // pSubtree: the top of what changed; only it and what lies under it are worked out again,
+    // so one effect shown or hidden leaves the cached answers of every other object standing.
+    // Null: anything may have changed.
+    static void NoteHierarchyChange(const SceneObject* pSubtree);
     static void CollectSubtree(const SceneObject& o, std::vector<std::shared_ptr<Component>>& lstOut);
     static std::shared_ptr<SceneObject> CloneTree(const SceneObject& original);
     // Runs OnEnable/OnDisable (and a first Awake) where activity changed in this subtree.

@@ -126,7 +126,7 @@ std::shared_ptr<SceneObject> Transform::TakeChild(Transform* pChild) {
     auto p = std::move(*it);
     m_lstChildren.erase(it);
     pChild->m_pParent = nullptr;
-    SceneObject::NoteHierarchyChange();
+    SceneObject::NoteHierarchyChange(pChild->m_pObject);
     return p;
 }
 

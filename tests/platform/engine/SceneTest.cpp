@@ -86,6 +86,39 @@ TEST_F(SceneTest, ParentDeactivationReachesChildren) {
     EXPECT_EQ(m_journal.back(), "C:OnEnable");
 }
 
+// Cached activity answers: every change must reach each object below the changed one (however
+// deep, asked before or not), and leave the answers of other subtrees right.
+TEST_F(SceneTest, ActivityAnswersFollowEveryChangeAboveThem) {
+    SceneObject* pA = SceneObject::Create("A");
+    SceneObject* pB = SceneObject::Create("B", pA->transform());
+    SceneObject* pC = SceneObject::Create("C", pB->transform());
+    SceneObject* pD = SceneObject::Create("D");
+    SceneObject* pE = SceneObject::Create("E", pD->transform());
+    const auto expect = [&](int nLine, bool a, bool b, bool c, bool d, bool e) {
+        SCOPED_TRACE(nLine);
+        EXPECT_EQ(pA->activeInHierarchy(), a);
+        EXPECT_EQ(pB->activeInHierarchy(), b);
+        EXPECT_EQ(pC->activeInHierarchy(), c);
+        EXPECT_EQ(pD->activeInHierarchy(), d);
+        EXPECT_EQ(pE->activeInHierarchy(), e);
+    };
+    expect(__LINE__, true, true, true, true, true);  // all asked once: every answer is cached
+    pA->SetActive(false);
+    expect(__LINE__, false, false, false, true, true);
+    pD->SetActive(false);
+    expect(__LINE__, false, false, false, false, false);
+    ASSERT_TRUE(pB->transform()->SetParent(pE->transform(), false));  // under another inactive root
+    pA->SetActive(true);
+    expect(__LINE__, true, false, false, false, false);
+    pD->SetActive(true);
+    expect(__LINE__, true, true, true, true, true);
+    pE->SetActive(false);
+    expect(__LINE__, true, false, false, true, false);
+    ASSERT_TRUE(pB->transform()->SetParent(nullptr, false));  // a root of its own
+    expect(__LINE__, true, true, true, true, false);
+    EXPECT_TRUE(pC->IsInScene());
+}
+
 TEST_F(SceneTest, TransformComposesThroughParents) {
     SceneObject* pParent = SceneObject::Create("P");
     pParent->transform()->SetLocalPosition({10, 0, 0});
