@@ -116,6 +116,65 @@ TYPED_TEST(EveryTable, TruncatedFileNeverParses) {
     }
 }
 
+// ---- parsing again into a table's own storage ----
+
+template <class T>
+class MapTable : public ::testing::Test {};
+using MapTables = ::testing::Types<ConfigActors, ConfigSkills, ConfigStates, ConfigCSString>;
+TYPED_TEST_SUITE(MapTable, MapTables);
+
+// Each parse into the same table must leave exactly what a fresh parse of that file gives: no
+// row, key, position or unknown field of an earlier file may survive, also after a file that
+// fails half-way.
+TYPED_TEST(MapTable, ParseAgainHoldsExactlyTheRowsOfAFreshParse) {
+    using Row = typename TypeParam::RowType;
+    Bytes big;
+    for (int i = 0; i < 15; ++i) Entry(big, 1000 - i * 7, DistinctRow<Row>(i + 1).ToBytes());
+    Entry(big, 986, DistinctRow<Row>(16).ToBytes());  // a key seen again: first position, later row
+    Int(big, 9, 77);                                  // a top-level field this table does not know
+    Bytes small;
+    Entry(small, 993, DistinctRow<Row>(17).ToBytes());  // a key of the first file, another row
+    Entry(small, -5, Row().ToBytes());
+    Bytes broken = big;
+    broken.resize(broken.size() / 2);
+
+    struct Step {
+        const char* szName;
+        const Bytes* pBytes;
+        bool bParses;
+    };
+    const Step steps[] = {{"first file", &big, true},   {"shorter file", &small, true}, {"longer again", &big, true},
+                          {"cut in half", &broken, false}, {"shorter after a failure", &small, true}, {"empty file", nullptr, true}};
+    TypeParam table;
+    const Bytes empty;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.szName);
+        const Bytes& bytes = step.pBytes != nullptr ? *step.pBytes : empty;
+        EXPECT_EQ(table.ParseAgain(bytes), step.bParses);
+        if (!step.bParses) continue;
+        const auto pFresh = TypeParam::GetNewConfig(bytes);
+        ASSERT_TRUE(pFresh);
+        EXPECT_EQ(table, *pFresh);
+        EXPECT_EQ(table.Count(), pFresh->Count());
+        EXPECT_EQ(table.Keys(), pFresh->Keys());  // the same keys in the same order
+        EXPECT_EQ(table.UnknownFields(), pFresh->UnknownFields());
+        EXPECT_EQ(table.ToBytes(), pFresh->ToBytes());
+    }
+    // The last step was the empty file: nothing of the earlier ones is reachable by key.
+    EXPECT_EQ(table.Count(), 0);
+    EXPECT_EQ(table.GetRow(993), nullptr);
+    EXPECT_EQ(table.GetRow(-5), nullptr);
+
+    // After the shorter file a key only the longer one had is gone, and the shared key holds the
+    // shorter file's row.
+    ASSERT_TRUE(table.ParseAgain(small));
+    EXPECT_EQ(table.Count(), 2);
+    EXPECT_EQ(table.GetRow(1000), nullptr);
+    ASSERT_NE(table.GetRow(993), nullptr);
+    EXPECT_EQ(*table.GetRow(993), DistinctRow<Row>(17));
+    EXPECT_TRUE(table.UnknownFields().empty());
+}
+
 // ---- wire rules, on hand-made files ----
 
 TEST(ConfigWire, RowFieldsTable) {
