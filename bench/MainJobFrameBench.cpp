@@ -114,13 +114,17 @@ struct StepFigures {
     std::vector<double> steadyMicros;
 };
 
-// The q-quantile (0.5: the median).
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+// The element at fraction q of the sorted values (1: the largest).
 double Quantile(std::vector<double> v, double q) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
 }
-double Median(std::vector<double> v) { return Quantile(std::move(v), 0.5); }
 
 // True while a steady frame runs: under a debugger, `break malloc if g_bSteadyFrame` shows what
 // one allocates.
