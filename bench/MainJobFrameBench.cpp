@@ -59,7 +59,8 @@ struct Play {
 };
 constexpr Play kTutorial{"tutorial", "tutorial", "lua: play: tutorial", {"lua: tutorial: ", nullptr}, "lua: tutorial: done",
                          kSettleFrames, false};
-// The fight the battle peer plays: room 100 (five a side), long enough for deaths and rebirths.
+// The fight the battle peer plays: room 100 (three a side, a monster and a clone: 8 participants),
+// long enough for deaths and rebirths.
 constexpr int kBattleFightMs = 30000;
 constexpr Play kNetworkedBattle{"networked battle", "lobby", "lua: play: battle", {"lua: play: ", "lua: battle: our player "},
                                 "lua: play: back to the lobby", 60, true};
