@@ -37,6 +37,7 @@
 #include "resources/VersionManager.h"
 #include "ui/UIClient.h"
 #include "util/Formatter.h"
+#include "util/alloc/AllocationCount.h"
 #include "world/BattleSummary.h"
 #include "world/World.h"
 #include "resources/HttpRequest.h"
@@ -85,7 +86,8 @@ void PrintHelp() {
         "  --inside-test HOST:PORT\n"
         "                      play the in-house test battle on the battle server there (no lobby;\n"
         "                      real frame time unless --fixed is given)\n"
-        "  --stats             print at the end how many of each battle message were applied\n"
+        "  --stats             print at the end how many of each battle message were applied, and\n"
+        "                      the heap allocations per battle frame\n"
         "  --timeout SECONDS   give the main job up after this much wall-clock time (default %d)\n"
         "  --frames N          run N frames, then quit (no main job); %d when only the launch is wanted\n"
         "  --fixed SECONDS     fixed frame time (default 1/60 s)\n"
@@ -305,6 +307,47 @@ bool InLobbyWorld() {
     return pWorld != nullptr && pWorld == Engine::World::Instance() && pWorld->GetContext().worldType == Engine::WorldType::Lobby;
 }
 
+// The heap allocations of the battle's frames for --stats, counted at malloc level on every thread
+// (the scripts, the simulation, the receive path) and on the main thread alone. A battle world's
+// first frames build it (fighters, models, the view) and are left out.
+class BattleFrameAllocations {
+public:
+    static constexpr int kSettleFrames = 60;
+    void Before() {
+        m_nAll = Util::AllocationCount::AllThreads();
+        m_nMain = Util::AllocationCount::ThisThread();
+    }
+    void After() {
+        const uint64_t nAll = Util::AllocationCount::AllThreads() - m_nAll;
+        const uint64_t nMain = Util::AllocationCount::ThisThread() - m_nMain;
+        Engine::World* pWorld = Engine::GameInstance::HasInstance() ? Engine::GameInstance::Instance().GetWorld() : nullptr;
+        const bool bBattle = pWorld != nullptr && pWorld == Engine::World::Instance() && pWorld->GetContext().worldType == Engine::WorldType::Battle;
+        if (!bBattle || pWorld != m_pWorld) {
+            m_pWorld = bBattle ? pWorld : nullptr;
+            m_nInWorld = 0;
+            return;
+        }
+        if (++m_nInWorld <= kSettleFrames) return;
+        ++m_nFrames;
+        m_nAllTotal += nAll;
+        m_nMainTotal += nMain;
+    }
+    std::string Describe() const {
+        const double fFrames = m_nFrames > 0 ? static_cast<double>(m_nFrames) : 1.0;
+        return Util::Format(
+            "stats: battle frame allocations: {0} frames, {1:F3} per frame on all threads, {2:F3} on the main thread ({3} in the whole run)\n",
+            m_nFrames, static_cast<double>(m_nAllTotal) / fFrames, static_cast<double>(m_nMainTotal) / fFrames,
+            Util::AllocationCount::AllThreads());
+    }
+
+private:
+    uint64_t m_nAll = 0, m_nMain = 0;
+    const Engine::World* m_pWorld = nullptr;
+    int m_nInWorld = 0;
+    int m_nFrames = 0;
+    uint64_t m_nAllTotal = 0, m_nMainTotal = 0;
+};
+
 // The demo model: once the common resources are in, one character goes through the model
 // manager as the game's requesters take it (and is given back), and the outcome is reported.
 struct DemoModel {
@@ -418,11 +461,13 @@ int main(int argc, char** argv) {
     int nUpdateTries = 0;
     std::string strFailure;  // set: the run ends on this line, status 1
     auto lastFrame = std::chrono::steady_clock::now();
+    BattleFrameAllocations battleAllocs;
     while ((bMainJob || nFrames < opt.nFrames) && !Platform::Application::IsQuitRequested()) {
         if (bMainJob && std::chrono::steady_clock::now() >= deadline) {
             bTimedOut = true;
             break;
         }
+        if (opt.bStats) battleAllocs.Before();
         if (opt.bRealTime) {
             Platform::FrameDriver::RunRealtime(1);
         } else {
@@ -435,6 +480,7 @@ int main(int argc, char** argv) {
             lastFrame = std::chrono::steady_clock::now();
             Platform::FrameDriver::Frame(opt.fFixedDelta);
         }
+        if (opt.bStats) battleAllocs.After();
         ++nFrames;
         if (Engine::EngineLauncherRes::Instance().LaunchFailed()) {
             Platform::Debug::LogError(Util::Format("morvane: the launch failed at frame {0}", nFrames));
@@ -498,7 +544,10 @@ int main(int argc, char** argv) {
     }
     if (bMainJob) {
         if (bHadBattle) std::printf("morvane: battle summary: %s\n", strSummary.c_str());
-        if (opt.bStats) std::printf("%s", Engine::RunReport::Instance().Describe().c_str());
+        if (opt.bStats) {
+            std::printf("%s", Engine::RunReport::Instance().Describe().c_str());
+            std::printf("%s", battleAllocs.Describe().c_str());
+        }
         std::fflush(stdout);
         if (!outcome) {
             std::fprintf(stderr, "morvane: gave up after %d s: the main job did not end\n", bTimedOut ? opt.nTimeout : 0);

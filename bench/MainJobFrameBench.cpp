@@ -6,9 +6,16 @@
 //     to its end; the frames of each step are booked to that step. A step's first frames load and
 //     place what it brings in (a dummy, a rider, their models): they count as settling, not as
 //     steady. Every other frame is steady.
+//   - the networked battle, played by the scripts through the loopback lobby peer's match against
+//     the battle peer (the server end in its own process: its packets come through the real
+//     receive path, the frame gate and the receivers, and Battle.lua plays). Frames follow the
+//     clock at 60 per second, as the program's do against a server; only the frame itself is
+//     timed. Phases: the battle from the match start, and again from our player's fall and from
+//     its return; each phase's first second settles (the fighters and their models come in, the
+//     view moves). The frame that ends the battle and those after it are not measured.
 // Goal: 0 allocations per steady frame. Left out: LuaJIT's own heap (its allocator maps memory
-// itself, not through malloc), and the networked battle (its peers are added as a further play
-// in kPlays once the battle server stand-in plays by Battle.lua's rules).
+// itself, not through malloc). The scripts play once per process (they quit the program at the
+// end of a play), so each play needs its own run: --benchmark_filter=Tutorial or =Networked.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,7 +23,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/Debug.h"
@@ -24,6 +36,9 @@
 #include "support/DemoLaunch.h"
 #include "ui/UIClient.h"
 #include "util/alloc/AllocationCount.h"
+#ifdef MORVANE_BENCH_PEERS
+#include "support/ChildProcess.h"
+#endif
 
 namespace {
 
@@ -32,15 +47,23 @@ constexpr int kSettleFrames = 30;     // a step's first frames: its newcomers lo
 constexpr int kPlayFrameLimit = 60 * 300;  // the scripts give up on a step long before this
 
 // What one measured play is: how the scripts are told to start it, the log line that opens its
-// measured frames, the prefix of the lines that name its steps, and the line that ends it.
+// measured frames, the prefixes of the lines that open its steps, and the line that ends it.
 struct Play {
     const char* szName;
-    const char* szMode;     // UIManager.Play's mode
-    const char* szBegin;    // frames are measured from this line on
-    const char* szStep;     // "<prefix><step>" opens a step
-    const char* szEnd;      // the last measured frame is the one that logs this
+    const char* szMode;       // UIManager.Play's mode
+    const char* szBegin;      // frames are measured from this line on
+    const char* aszStep[2];   // "<prefix><step>" opens a step (nullptr: no further prefix)
+    const char* szEnd;        // the last measured frame is the one that logs this
+    int nSettleFrames;        // a step's first frames
+    bool bNetworked;          // against the loopback peers, on the clock
 };
-constexpr Play kTutorial{"tutorial", "tutorial", "lua: play: tutorial", "lua: tutorial: ", "lua: tutorial: done"};
+constexpr Play kTutorial{"tutorial", "tutorial", "lua: play: tutorial", {"lua: tutorial: ", nullptr}, "lua: tutorial: done",
+                         kSettleFrames, false};
+// The fight the battle peer plays: room 100 (three a side, a monster and a clone: 8 participants),
+// long enough for deaths and rebirths.
+constexpr int kBattleFightMs = 30000;
+constexpr Play kNetworkedBattle{"networked battle", "lobby", "lua: play: battle", {"lua: play: ", "lua: battle: our player "},
+                                "lua: play: back to the lobby", 60, true};
 
 // Watches the log for the play's lines without allocating: it keeps a copy of the current step's
 // name in a fixed buffer and flags what the frame saw. Lines below the error level are dropped,
@@ -52,15 +75,9 @@ public:
         if (level == Error) std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
         if (message == m_play.szBegin) m_bBegun = true;
         if (message == m_play.szEnd) m_bEnded = true;
-        const std::string_view prefix = m_play.szStep;
-        // "cast done" and "the marked point is reached" report events inside a step.
-        if (m_bBegun && message.substr(0, prefix.size()) == prefix && !m_bEnded) {
-            const std::string_view step = message.substr(prefix.size());
-            if (step.substr(0, 9) == "cast done" || step.find(" is reached") != std::string_view::npos) return;
-            const size_t n = std::min(step.size(), m_step.size() - 1);
-            std::memcpy(m_step.data(), step.data(), n);
-            m_step[n] = '\0';
-            ++m_nStep;
+        if (!m_bBegun || m_bEnded) return;
+        for (const char* szPrefix : m_play.aszStep) {
+            if (szPrefix != nullptr) OpenStep(message, szPrefix);
         }
     }
     bool Begun() const { return m_bBegun; }
@@ -69,6 +86,17 @@ public:
     const char* Step() const { return m_step.data(); }
 
 private:
+    void OpenStep(std::string_view message, std::string_view prefix) {
+        // "cast done" and "the marked point is reached" report events inside a step.
+        if (message.substr(0, prefix.size()) == prefix) {
+            const std::string_view step = message.substr(prefix.size());
+            if (step.substr(0, 9) == "cast done" || step.find(" is reached") != std::string_view::npos) return;
+            const size_t n = std::min(step.size(), m_step.size() - 1);
+            std::memcpy(m_step.data(), step.data(), n);
+            m_step[n] = '\0';
+            ++m_nStep;
+        }
+    }
     const Play& m_play;
     bool m_bBegun = false;
     bool m_bEnded = false;
@@ -91,6 +119,12 @@ double Median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+// The element at fraction q of the sorted values (1: the largest).
+double Quantile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
 }
 
 // True while a steady frame runs: under a debugger, `break malloc if g_bSteadyFrame` shows what
@@ -126,29 +160,111 @@ void BM_MainJobLobbyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MainJobLobbyFrame)->Iterations(5000)->Repetitions(3)->Unit(benchmark::kMicrosecond);
 
+#ifdef MORVANE_BENCH_PEERS
+// The server ends of the networked battle, started on loopback as the main job's tests start
+// them: the battle peer plays the fight by the package's tables, the lobby peer matches us into it.
+struct Peers {
+    std::unique_ptr<TestSupport::ChildProcess> battle;
+    std::unique_ptr<TestSupport::ChildProcess> lobby;
+    int nLobbyPort = 0;
+};
+
+std::optional<std::string> LineFrom(TestSupport::ChildProcess& child, const std::string& strPrefix, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto line = child.ReadLine(std::chrono::milliseconds(100));
+        if (line && line->rfind(strPrefix, 0) == 0) return line;
+    }
+    return std::nullopt;
+}
+
+// nullopt with the reason in strWhy when a peer cannot be run here.
+std::optional<Peers> StartPeers(std::string& strWhy) {
+    const std::filesystem::path lobby = std::filesystem::path(MORVANE_SOURCE_DIR) / "tools" / "lobby-peer";
+    if (!TestSupport::ChildProcess::OnPath("node") || !std::filesystem::exists(lobby / "node_modules" / "pomelo-protocol")) {
+        strWhy = "the lobby peer needs node and tools/lobby-peer/node_modules";
+        return std::nullopt;
+    }
+    Peers peers;
+    peers.battle = std::make_unique<TestSupport::ChildProcess>(std::vector<std::string>{
+        MORVANE_BATTLE_PEER_PATH, "--battle", std::string(MORVANE_BENCH_PACKAGE) + "/assets/mapmask/map_01.mask", "--fight-ms",
+        std::to_string(kBattleFightMs), "--room-type", "100", "--timeout-ms", "300000"});
+    auto battlePort = LineFrom(*peers.battle, "PORT ", std::chrono::seconds(10));
+    if (!battlePort) {
+        strWhy = "the battle peer did not start";
+        return std::nullopt;
+    }
+    peers.lobby = std::make_unique<TestSupport::ChildProcess>(std::vector<std::string>{
+        "node", (lobby / "lobby-peer.js").string(), "--port", "0", "--scenario", "match", "--battle",
+        "127.0.0.1:" + battlePort->substr(5), "--room-type", "100", "--timeout", "300000"});
+    auto lobbyPort = LineFrom(*peers.lobby, "PORT ", std::chrono::seconds(10));
+    peers.nLobbyPort = lobbyPort ? std::atoi(lobbyPort->c_str() + 5) : 0;
+    if (peers.nLobbyPort <= 0) {
+        strWhy = "the lobby peer did not start";
+        return std::nullopt;
+    }
+    return peers;
+}
+#endif
+
+bool s_bPlayed = false;
+
 // One play from the lobby to its end line; one benchmark iteration is the whole play (the scripts
 // play it once per process: they quit the program when it is over).
 void RunPlay(benchmark::State& state, const Play& play) {
+    if (s_bPlayed) {
+        state.SkipWithError("the scripts play once per process: run each play on its own (--benchmark_filter)");
+        return;
+    }
     if (!LaunchOnce()) {
         state.SkipWithError("the lobby world was never reached");
         return;
     }
+    std::vector<Morvane::UI::LuaArg> args{Morvane::UI::LuaArg(std::string(play.szMode))};
+#ifdef MORVANE_BENCH_PEERS
+    std::optional<Peers> peers;
+    if (play.bNetworked) {
+        std::string strWhy;
+        peers = StartPeers(strWhy);
+        if (!peers) {
+            state.SkipWithError(strWhy.c_str());
+            return;
+        }
+        args.emplace_back(std::string("127.0.0.1"));
+        args.emplace_back(static_cast<int64_t>(peers->nLobbyPort));
+    }
+#else
+    if (play.bNetworked) {
+        state.SkipWithError("built without the tests' loopback peers");
+        return;
+    }
+#endif
+    s_bPlayed = true;
     PlayLog log(play);
     std::vector<StepFigures> steps;
     steps.reserve(16);
     bool bFinished = false;
     for (auto _ : state) {
         Platform::Debug::SetSink(&log);
-        const auto r = Morvane::UI::UIClient::Instance().Call("UIManager.Play", {Morvane::UI::LuaArg(std::string(play.szMode))});
+        const auto r = Morvane::UI::UIClient::Instance().Call("UIManager.Play", args);
         if (!r.bOk) break;
         int nSerial = -1;
         int nInStep = 0;
+        auto last = std::chrono::steady_clock::now();
         for (int i = 0; i < kPlayFrameLimit && !log.Ended() && !Platform::Application::IsQuitRequested(); ++i) {
+            // Against a server the frames follow the clock, as the program's real frame time does.
+            float fDelta = kFrame;
+            if (play.bNetworked) {
+                std::this_thread::sleep_until(last + std::chrono::microseconds(1000000 / 60));
+                const auto now = std::chrono::steady_clock::now();
+                fDelta = std::min(std::chrono::duration<float>(now - last).count(), 1.0f / 3.0f);
+                last = now;
+            }
             const uint64_t nAll = Util::AllocationCount::AllThreads();
             const uint64_t nMain = Util::AllocationCount::ThisThread();
-            g_bSteadyFrame = log.Begun() && log.StepSerial() == nSerial && nInStep >= kSettleFrames;
+            g_bSteadyFrame = log.Begun() && log.StepSerial() == nSerial && nInStep >= play.nSettleFrames;
             const auto t0 = std::chrono::steady_clock::now();
-            Platform::FrameDriver::Frame(kFrame);
+            Platform::FrameDriver::Frame(fDelta);
             const auto t1 = std::chrono::steady_clock::now();
             g_bSteadyFrame = false;
             const uint64_t nFrameAll = Util::AllocationCount::AllThreads() - nAll;
@@ -164,7 +280,7 @@ void RunPlay(benchmark::State& state, const Play& play) {
             }
             StepFigures& s = steps.back();
             ++s.nFrames;
-            if (nInStep++ < kSettleFrames || log.Ended()) {
+            if (nInStep++ < play.nSettleFrames || log.Ended()) {
                 s.nSettleAllocs += nFrameAll;
                 continue;
             }
@@ -205,11 +321,16 @@ void RunPlay(benchmark::State& state, const Play& play) {
     state.counters["main_thread_allocs_per_frame"] = nSteady ? static_cast<double>(nMainAllocs) / nSteady : 0.0;
     state.counters["last_step_allocs_per_frame"] = fLast;
     state.counters["median_frame_us"] = Median(micros);
+    state.counters["p90_frame_us"] = Quantile(micros, 0.9);
+    state.counters["max_frame_us"] = Quantile(micros, 1.0);
     std::printf("goal: 0 allocations per steady %s frame: %.3f (%s)\n", play.szName, fPerFrame, fPerFrame == 0 ? "met" : "NOT MET");
 }
 
 void BM_MainJobTutorialFrames(benchmark::State& state) { RunPlay(state, kTutorial); }
 BENCHMARK(BM_MainJobTutorialFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_MainJobNetworkedBattleFrames(benchmark::State& state) { RunPlay(state, kNetworkedBattle); }
+BENCHMARK(BM_MainJobNetworkedBattleFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -203,6 +203,20 @@ void ExpectAFight(const ProgramRun& run, const PeerFight& peer, int nFightMs) {
     EXPECT_GT(std::stoi(m[1]), 0);
 }
 
+// --stats' allocation line: the battle's counted frames, their allocations per frame, and the
+// whole run's count (the launch alone allocates, so a counter that is not wired in shows as 0).
+struct FrameAllocations {
+    int nFrames = 0;
+    double fAll = -1, fMain = -1;
+    long long nRun = 0;
+};
+std::optional<FrameAllocations> FrameAllocationsOf(const ProgramRun& run) {
+    const std::regex re(R"(stats: battle frame allocations: (\d+) frames, ([0-9.]+) per frame on all threads, ([0-9.]+) on the main thread \((\d+) in the whole run\))");
+    std::smatch m;
+    if (!std::regex_search(run.strOutput, m, re)) return std::nullopt;
+    return FrameAllocations{std::stoi(m[1]), std::stod(m[2]), std::stod(m[3]), std::stoll(m[4])};
+}
+
 std::vector<std::string> Lines(const ProgramRun& run, const std::string& strPrefix) {
     std::vector<std::string> out;
     size_t nAt = 0;
@@ -276,6 +290,12 @@ TEST_F(MainJob, LobbyMatchPlaysTheNetworkedBattleToItsEndAndComesBack) {
                         "morvane: battle summary: duration", "morvane: the networked battle is over and the lobby has its result"});
     ExpectAFight(run, peer, kFightMs);
     EXPECT_GT(peer.nMoves, 0) << "the joystick never reached the battle server";
+    // The battle's frames past its settling were counted; the main thread's share is part of all.
+    const auto allocs = FrameAllocationsOf(run);
+    ASSERT_TRUE(allocs) << "no allocation line in --stats\n" << run.strOutput;
+    EXPECT_GT(allocs->nFrames, 0) << "no frame of the battle was counted";
+    EXPECT_GE(allocs->fAll, allocs->fMain);
+    EXPECT_GT(allocs->nRun, 0) << "the program's allocations are not counted";
     ExpectNoContentErrors(run);
     ExpectReceiversRan(run);
     // The lobby heard the match request and, after the battle, its result: the side the peer named.
