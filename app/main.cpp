@@ -37,6 +37,8 @@
 #include "util/Formatter.h"
 #include "world/BattleSummary.h"
 #include "world/World.h"
+#include "net/Connection.h"
+#include "net/NetSystem.h"
 #include "resources/HttpRequest.h"
 #include "ui/SDKInterface.h"
 
@@ -281,6 +283,15 @@ bool InLobbyWorld() {
     return pWorld != nullptr && pWorld == Engine::World::Instance() && pWorld->GetContext().worldType == Engine::WorldType::Lobby;
 }
 
+// The lobby link the server has ended for good (a kick, readable or not) and that is down by now:
+// nothing brings it back, so a main job still waiting on the lobby would only wait for its deadline.
+bool LobbyClosedByServer() {
+    if (!InLobbyWorld()) return false;
+    NetDriver::NetSystem* pNet = Engine::GameInstance::Instance().GetWorld()->GetNetSystem();
+    NetDriver::Connection* pConn = pNet != nullptr ? pNet->GetLobbyConnectionBase() : nullptr;
+    return pConn != nullptr && pConn->IsClosedByServer() && pConn->GetState() == NetDriver::ConnectionState::Idle;
+}
+
 // The demo model: once the common resources are in, one character goes through the model
 // manager as the game's requesters take it (and is given back), and the outcome is reported.
 struct DemoModel {
@@ -414,6 +425,12 @@ int main(int argc, char** argv) {
             nLobbyFrame = nFrames;
             Platform::Debug::Log(Util::Format("morvane: lobby world reached at frame {0}, showing {1}", nFrames, LobbyScreen()));
             if (bMainJob) StartMainJob(opt);
+        }
+        // A kick the scripts were told of ends the job through them; one they could not be told of
+        // (its notice unreadable) ends it here, at once.
+        if (bMainJob && nLobbyFrame >= 0 && LobbyClosedByServer() && !MainJobOutcome()) {
+            strFailure = Util::Format("the lobby server {0}:{1} closed the link", opt.strLobbyHost, opt.nLobbyPort);
+            break;
         }
         // Headless, the program is the player: with an update server named it accepts the offer.
         if (!opt.strUpdateURL.empty() && Engine::EngineLauncherRes::Instance().IsOfferingDownload()) {
