@@ -87,3 +87,27 @@ TEST_F(MainJobFaults, AKickEndsTheMainJobAtOnceWithOneLine) {
 }
 
 }  // namespace
+
+// The link is cut in the middle of a package once the match request is in; the client reconnects
+// and shakes hands again, and the scripts send the request that was pending once more (this time
+// the peer turns it down, which is the line the run ends on).
+TEST_F(MainJobFaults, AReconnectSendsThePendingMatchRequestAgain) {
+    const int nPort = StartLobby({"--scenario", "halfmatch"});
+    if (nPort <= 0) GTEST_SKIP() << "the lobby peer is missing (node with tools/lobby-peer/node_modules)";
+    const ProgramRun run = Run(nPort);
+    // The peer's report of what it saw, read to the last line printed before the run ended.
+    while (m_lobby->ReadLine(std::chrono::milliseconds(500))) {
+    }
+    m_lobby->Kill();
+    EXPECT_EQ(run.nStatus, 1) << run.strOutput;
+    EXPECT_TRUE(Has(run, "morvane: the lobby refused the match request (no battle server)")) << run.strOutput;
+    EXPECT_EQ(CountOf(run, "morvane: the "), 1) << "one line says why\n" << run.strOutput;
+    int nRequests = 0;
+    int nConnects = 0;
+    for (const std::string& str : m_lobby->History()) {
+        if (str.rfind("EVENT request ", 0) == 0 && str.find("\"route\":2401") != std::string::npos) ++nRequests;
+        if (str.rfind("EVENT connect ", 0) == 0) ++nConnects;
+    }
+    EXPECT_EQ(nConnects, 2) << "one reconnect";
+    EXPECT_EQ(nRequests, 2) << "the match request, then the same once more on the new link";
+}

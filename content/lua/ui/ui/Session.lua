@@ -27,6 +27,7 @@ local step = nil
 local stepTime = 0
 local outcome = nil     -- {bOk, strText} once over
 local match = nil       -- the lobby's match push
+local pending = nil     -- {route, text, answer}: the lobby request still waiting for its answer's route
 local battleResult = nil
 
 local function Addr(host, port) return tostring(host) .. ":" .. tostring(port) end
@@ -44,6 +45,13 @@ local function Finish(bOk, strText)
     Log("play: " .. (bOk and "done: " or "failed: ") .. strText)
     step = nil
     SDK.QuitGame()
+end
+
+-- The connection forgets its requests when the link drops, so what was pending goes out again
+-- once a new handshake completes.
+local function LobbyRequest(nRoute, strText, nAnswer)
+    pending = { nRoute, strText, nAnswer }
+    Morvane.UI.UIClient.Instance:LobbyNetSend(nRoute, strText)
 end
 
 local function WhyLate()
@@ -97,9 +105,16 @@ local commands = {
         end
     end,
     CmdLoginHandShakeComplete = function()
-        if step ~= "lobby handshake" then return end
+        if step ~= "lobby handshake" then
+            if pending then
+                Log("play: the lobby link is back: request " .. tostring(pending[1]) .. " goes out again")
+                LobbyRequest(pending[1], pending[2], pending[3])
+            end
+            return
+        end
         Enter("matchmaking")
-        Morvane.UI.UIClient.Instance:LobbyNetSend(ROUTE_MATCH_REQUEST, cjson.encode({ uin = SDK.GetUserUin(), mode = "pvp" }))
+        -- The request is answered at once; it stays pending until the match itself is pushed.
+        LobbyRequest(ROUTE_MATCH_REQUEST, cjson.encode({ uin = SDK.GetUserUin(), mode = "pvp" }), ROUTE_MATCH_PUSH)
     end,
     CmdReconnectLobbyFail = function()
         Finish(false, "the lobby server " .. Addr(plan.host, plan.port) .. " cannot be reached")
@@ -132,8 +147,7 @@ local commands = {
     CmdStartLobby = function()
         if step ~= "back to the lobby" then return end
         local r = battleResult or { win = false, code = 0 }
-        Morvane.UI.UIClient.Instance:LobbyNetSend(ROUTE_MATCH_RESULT,
-            cjson.encode({ room = Session.RoomID(), win = r.win, code = r.code }))
+        LobbyRequest(ROUTE_MATCH_RESULT, cjson.encode({ room = Session.RoomID(), win = r.win, code = r.code }), ROUTE_MATCH_RESULT)
     end,
     CmdStartLogin = function()
         if step == "leave the tutorial" then Finish(true, "the tutorial battle is over") end
@@ -150,6 +164,7 @@ end
 
 function Session.OnNetMsg(nId, msg)
     if not plan or outcome or msg == nil then return end
+    if pending and nId == pending[3] then pending = nil end
     if nId == ROUTE_MATCH_REQUEST and msg.code ~= 200 then
         Finish(false, "the lobby refused the match request (" .. tostring(msg.reason or msg.code) .. ")")
     elseif nId == ROUTE_MATCH_PUSH and step == "matchmaking" then
