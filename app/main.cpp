@@ -461,7 +461,7 @@ int main(int argc, char** argv) {
     // Read before the quit closes the scripts.
     const auto outcome = bMainJob && nLobbyFrame >= 0 ? MainJobOutcome() : std::nullopt;
     const float fNow = Platform::Time::time();
-    const bool bHadBattle = Engine::BattleSummary::HasInstance() && Engine::BattleSummary::Instance().HasBattle();
+    const bool bHadBattle = Engine::BattleSummary::HasInstance() && Engine::BattleSummary::Instance().HasStarted();
     const std::string strSummary = bHadBattle ? Engine::BattleSummary::Instance().Describe(fNow) : std::string();
     const std::optional<std::string> strStuckScript = Platform::Lua::DeadlineInterruptedScript();
     Platform::Application::Quit();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ProgramRun.h"
+#include "support/BattlePeer.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
@@ -110,4 +111,23 @@ TEST_F(MainJobFaults, AReconnectSendsThePendingMatchRequestAgain) {
     }
     EXPECT_EQ(nConnects, 2) << "one reconnect";
     EXPECT_EQ(nRequests, 2) << "the match request, then the same once more on the new link";
+}
+
+// The lobby matches us onto a battle server that takes the link and then says nothing: the run
+// says so (not "cannot be reached"), and prints no summary for a battle that never began.
+TEST_F(MainJobFaults, ASilentBattleServerIsNamedAsSuchAndGivesNoSummary) {
+    TestSupport::BattlePeer battle;
+    ASSERT_TRUE(battle.Start(0)) << battle.Error();
+    const std::string strBattle = "127.0.0.1:" + std::to_string(battle.Port());
+    const int nPort = StartLobby({"--scenario", "match", "--battle", strBattle});
+    if (nPort <= 0) GTEST_SKIP() << "the lobby peer is missing (node with tools/lobby-peer/node_modules)";
+    const ProgramRun run = Run(nPort);
+    m_lobby->Kill();
+    battle.Stop();
+    EXPECT_EQ(run.nStatus, 1) << run.strOutput;
+    EXPECT_TRUE(Has(run, "play: battle entry")) << run.strOutput;
+    EXPECT_TRUE(Has(run, "morvane: the battle server " + strBattle + " took the link but sent no battle entry")) << run.strOutput;
+    EXPECT_EQ(CountOf(run, "morvane: the "), 1) << "one line says why\n" << run.strOutput;
+    EXPECT_FALSE(Has(run, "battle summary")) << "no battle began\n" << run.strOutput;
+    EXPECT_FALSE(Has(run, "gave up after")) << run.strOutput;
 }

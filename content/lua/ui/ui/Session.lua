@@ -59,6 +59,9 @@ local function WhyLate()
     if step == "lobby handshake" then return "the lobby server " .. Addr(plan.host, plan.port) .. " cannot be reached" end
     if step == "matchmaking" then return "the lobby server " .. Addr(plan.host, plan.port) .. " sent no match" end
     if step == "battle entry" then
+        if UI.IsBattleLinkUp() then
+            return "the battle server " .. Addr(match.battle.host, match.battle.port) .. " took the link but sent no battle entry"
+        end
         return "the battle server " .. Addr(match.battle.host, match.battle.port) .. " cannot be reached"
     end
     if step == "back to the lobby" then return "the lobby did not take the battle's result" end
