@@ -23,6 +23,8 @@
 #include "core/GameInstance.h"
 #include "core/RunReport.h"
 #include "messages/TestBattleSettings.h"
+#include "net/Connection.h"
+#include "net/NetSystem.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/FrameDriver.h"
@@ -33,15 +35,15 @@
 #include "platform/lua/LuaDeadline.h"
 #include "platform/lua/LuaValue.h"
 #include "platform/sdk/AndroidActivity.h"
+#include "resources/HttpRequest.h"
 #include "resources/ModelManager.h"
 #include "resources/VersionManager.h"
+#include "ui/SDKInterface.h"
 #include "ui/UIClient.h"
 #include "util/Formatter.h"
 #include "util/alloc/AllocationCount.h"
 #include "world/BattleSummary.h"
 #include "world/World.h"
-#include "resources/HttpRequest.h"
-#include "ui/SDKInterface.h"
 
 // The launch interface package, built into the program from content/builtin/.
 #include "BuiltinResources.inc"
@@ -348,6 +350,15 @@ private:
     uint64_t m_nAllTotal = 0, m_nMainTotal = 0;
 };
 
+// The lobby link the server has ended for good (a kick, readable or not) and that is down by now:
+// nothing brings it back, so a main job still waiting on the lobby would only wait for its deadline.
+bool LobbyClosedByServer() {
+    if (!InLobbyWorld()) return false;
+    NetDriver::NetSystem* pNet = Engine::GameInstance::Instance().GetWorld()->GetNetSystem();
+    NetDriver::Connection* pConn = pNet != nullptr ? pNet->GetLobbyConnectionBase() : nullptr;
+    return pConn != nullptr && pConn->IsClosedByServer() && pConn->GetState() == NetDriver::ConnectionState::Idle;
+}
+
 // The demo model: once the common resources are in, one character goes through the model
 // manager as the game's requesters take it (and is given back), and the outcome is reported.
 struct DemoModel {
@@ -492,6 +503,12 @@ int main(int argc, char** argv) {
             Platform::Debug::Log(Util::Format("morvane: lobby world reached at frame {0}, showing {1}", nFrames, LobbyScreen()));
             if (bMainJob) StartMainJob(opt);
         }
+        // A kick the scripts were told of ends the job through them; one they could not be told of
+        // (its notice unreadable) ends it here, at once.
+        if (bMainJob && nLobbyFrame >= 0 && LobbyClosedByServer() && !MainJobOutcome()) {
+            strFailure = Util::Format("the lobby server {0}:{1} closed the link", opt.strLobbyHost, opt.nLobbyPort);
+            break;
+        }
         // Headless, the program is the player: with an update server named it accepts the offer.
         if (!opt.strUpdateURL.empty() && Engine::EngineLauncherRes::Instance().IsOfferingDownload()) {
             Platform::Debug::Log("morvane: the update offer is accepted");
@@ -521,7 +538,7 @@ int main(int argc, char** argv) {
     // Read before the quit closes the scripts.
     const auto outcome = bMainJob && nLobbyFrame >= 0 ? MainJobOutcome() : std::nullopt;
     const float fNow = Platform::Time::time();
-    const bool bHadBattle = Engine::BattleSummary::HasInstance() && Engine::BattleSummary::Instance().HasBattle();
+    const bool bHadBattle = Engine::BattleSummary::HasInstance() && Engine::BattleSummary::Instance().HasStarted();
     const std::string strSummary = bHadBattle ? Engine::BattleSummary::Instance().Describe(fNow) : std::string();
     const std::optional<std::string> strStuckScript = Platform::Lua::DeadlineInterruptedScript();
     Platform::Application::Quit();

@@ -13,6 +13,7 @@
 #include "net/NetSystem.h"
 #include "ui/UIHelper.h"
 #include "world/BattleGameMode.h"
+#include "world/BattleSummary.h"
 #include "world/GamePlayerState.h"
 #include "world/Terrain.h"
 #include "world/World.h"
@@ -67,6 +68,7 @@ void ApplyRoster(const MsgLoginBSRate& msg) {
 
 void StartBattle(const MsgLoginBSRate& msg) {
     UIHelper::UpdateMatchLoadingProgress("ActionBattleStart", 0);
+    Engine::BattleSummary::Instance().OnBattleStarted();
     UIHelper::MatchLoaded();
     if (BattleGameMode* pMode = CurrentBattleMode()) {
         pMode->SetMathBeginTime(static_cast<int>(msg.BattleTime));

@@ -14,6 +14,7 @@
 #include "platform/bs/RtsPlugins.h"
 #include "ui/UIClient.h"
 #include "ui/UIHelper.h"
+#include "world/BattleSummary.h"
 #include "world/Terrain.h"
 #include "world/World.h"
 
@@ -137,6 +138,7 @@ void BattleSocketEventHandler::OnConnectedBattle() {
             break;
         }
         case Engine::DirectBattleType::NewbieGuide:
+            Engine::BattleSummary::Instance().OnBattleStarted();
             Morvane::UI::UIHelper::MatchLoaded();
             if (pWorld != nullptr && pWorld->GetTerrain() != nullptr) pWorld->GetTerrain()->SetFace(Platform::Quaternion::identity);
             Rts_Reset();

@@ -104,6 +104,7 @@ void Connection::CreateEventHandler() {
 
 bool Connection::Connect() {
     m_bClosedOnPurpose.store(false, std::memory_order_release);
+    m_bClosedByServer.store(false, std::memory_order_release);
     CreateSocket();
     CreateEventHandler();
     if (m_host.empty() || m_port == 0) {
@@ -298,6 +299,7 @@ void Connection::ActiveClose() {
 
 void Connection::RetryConnect() {
     m_bClosedOnPurpose.store(false, std::memory_order_release);
+    m_bClosedByServer.store(false, std::memory_order_release);
     m_reconnectCount.store(0);
     Reconnect();
 }

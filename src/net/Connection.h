@@ -95,6 +95,13 @@ public:
     // True after ActiveClose (or a lobby kick) until the next Connect or RetryConnect.
     bool IsClosedOnPurpose() const { return m_bClosedOnPurpose.load(std::memory_order_acquire); }
     void MarkClosedOnPurpose() { m_bClosedOnPurpose.store(true, std::memory_order_release); }
+    // True once the server has ended the link with a kick, readable or not, until the next
+    // Connect or RetryConnect: nothing brings such a link back by itself.
+    bool IsClosedByServer() const { return m_bClosedByServer.load(std::memory_order_acquire); }
+    void MarkClosedByServer() {
+        m_bClosedByServer.store(true, std::memory_order_release);
+        MarkClosedOnPurpose();
+    }
 
 protected:
     // ActiveClose has dropped the socket: a derived link lets go of what belonged to it.
@@ -133,6 +140,7 @@ protected:
     std::atomic<int64_t> m_bytesSend{0};
     std::atomic<int64_t> m_bytesReceive{0};
     std::atomic<bool> m_bClosedOnPurpose{false};
+    std::atomic<bool> m_bClosedByServer{false};
 };
 
 }  // namespace NetDriver

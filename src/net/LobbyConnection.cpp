@@ -91,6 +91,9 @@ void LobbyConnection::Tick(float deltaSeconds) {
             m_heartbeat->Stop();
         }
         if (!IsConnected()) {
+            // A server that closes straight after its kick leaves the kick queued: it is handed to
+            // the scripts before the reader is cleared, whichever the read thread saw first.
+            Update(deltaSeconds);
             DisconnectInner();
             TransitState(ConnectionState::Connected, ConnectionState::Idle);
             return;

@@ -143,7 +143,7 @@ void LobbySocketEventHandler::ProcessMessage(const std::vector<uint8_t>& bytes) 
             m_state.store(static_cast<int>(ProtocolState::closed), std::memory_order_release);
             // The kick also rules out the reconnect a later failed send would ask for.
             if (Connection* pConn = Context()) {
-                pConn->MarkClosedOnPurpose();
+                pConn->MarkClosedByServer();
             }
             return;
         }

@@ -187,6 +187,12 @@ void UIInterface::ReLoginGame(bool bAutoLogin, int32_t nTipCode) {
     }
 }
 
+bool UIInterface::IsBattleLinkUp() {
+    NetDriver::NetSystem* pNet = CurrentNet();
+    NetDriver::Connection* pBattle = pNet != nullptr ? pNet->GetBattleConnectionBase() : nullptr;
+    return pBattle != nullptr && pBattle->GetState() == NetDriver::ConnectionState::Connected && pBattle->IsConnected();
+}
+
 void UIInterface::ActiveCloseLobbyWorld() {
     NetDriver::NetSystem* pNet = CurrentNet();
     if (pNet == nullptr) return;
@@ -308,6 +314,7 @@ void UIInterface::Export(Lua::LuaState& state) {
         ReLoginGame(a.Bool(1), ArgInt(a, 2));
         return None();
     });
+    Fn("IsBattleLinkUp", [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(IsBattleLinkUp())}; });
     Fn("ActiveCloseLobbyWorld", [=](Lua::LuaArgs&) {
         ActiveCloseLobbyWorld();
         return None();

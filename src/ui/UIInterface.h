@@ -33,6 +33,9 @@ public:
     // -- worlds and connections --
     static void ReLoginGame(bool bAutoLogin, int32_t nTipCode);
     static void ActiveCloseLobbyWorld();
+    // Whether the current world's battle link is up: a battle entry that never comes is then the
+    // server's silence, not a server out of reach.
+    static bool IsBattleLinkUp();
     static void SwitchLobbyWorld(const std::string& host, int32_t port);
     static void SwitchBattleWorld(const std::string& host, int32_t port, int32_t roomType, int32_t gameMapID);
     static void StartLoginLobbyWorld(const std::string& host, int32_t port);

@@ -13,6 +13,7 @@ constexpr int kAttrHealth = 2;
 
 void BattleSummary::OnBattleBegin(const World& /*world*/) {
     m_bBegun = true;
+    m_bStarted = false;
     m_bEnded = false;
     m_nKills = m_nDeaths = m_nSkillsCast = 0;
     m_nDamageDealt = 0;

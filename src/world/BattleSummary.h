@@ -17,6 +17,9 @@ class BattleSummary : public Util::TSingleton<BattleSummary> {
 public:
     // -- hooks, in the order a battle meets them --
     void OnBattleBegin(const World& world);  // a battle world begins play
+    // The battle itself starts: the server's battle entry is through (or the tutorial is loaded).
+    // A world whose server never let it in has no battle to sum up.
+    void OnBattleStarted() { m_bStarted = m_bBegun; }
     void OnLocalCast(uint32_t nSkillID);     // the local player's cast leaves for the server or the tutorial
     // A hit, before the victim's health takes it (both the server's damage and the tutorial's
     // apply the hit reaction first, then the health).
@@ -26,6 +29,7 @@ public:
 
     // -- readers --
     bool HasBattle() const { return m_bBegun; }
+    bool HasStarted() const { return m_bStarted; }
     bool IsOver() const { return m_bEnded; }
     float Duration(float fNow) const;  // seconds of game time; up to fNow while the battle runs
     int Kills() const { return m_nKills; }
@@ -40,6 +44,7 @@ private:
     BattleSummary() = default;
 
     bool m_bBegun = false;
+    bool m_bStarted = false;
     bool m_bEnded = false;
     float m_fBegin = 0;           // game time, seconds
     float m_fEnd = 0;

@@ -170,6 +170,36 @@ TEST_F(LobbyPeerTest, KickNotifiesAndNothingReconnects) {
     EXPECT_FALSE(log.Contains("Lobby NOT connected")) << "no beat is sent into the closed link";
 }
 
+// The peer sends its kick and ends the link at once. The main thread is held until the read
+// thread has seen both, the order that lost the kick: the close must not clear it unread.
+TEST_F(LobbyPeerTest, KickFollowedAtOnceByTheCloseStillReachesTheScripts) {
+    START_PEER("kicknow");
+    // The tick that sends the ack tells the scripts so; the kick answers the ack, so no tick has
+    // seen it yet.
+    ASSERT_TRUE(RunUntil([&] { return !Commands("CmdLoginHandShakeComplete").empty(); }));
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (m_conn->IsConnected() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    ASSERT_FALSE(m_conn->IsConnected()) << "the peer did not end the link";
+    EXPECT_TRUE(Commands("CmdBeKicked").empty()) << "nothing reaches the scripts before a tick";
+    ASSERT_TRUE(RunUntil([&] { return !Commands("CmdBeKicked").empty(); }, 5000ms));
+    EXPECT_EQ(Commands("CmdBeKicked").size(), 1u);
+    EXPECT_TRUE(m_conn->IsClosedByServer());
+    ASSERT_TRUE(RunUntil([&] { return m_conn->GetState() == ConnectionState::Idle; }, 5000ms));
+    RunUntil([] { return false; }, 1500ms);  // > 2 s of game time: a reconnect would have gone out
+    EXPECT_EQ(PeerEvents("connect"), 1);
+}
+
+// A kick the client cannot read is logged and shows nothing, but the link is still over for good.
+TEST_F(LobbyPeerTest, UnreadableKickShowsNothingAndLeavesTheLinkClosedByTheServer) {
+    START_PEER("kickbad");
+    ASSERT_TRUE(RunUntil([&] { return PeerEvents("ack") == 1; }));
+    ASSERT_TRUE(RunUntil([&] { return m_conn->GetState() == ConnectionState::Idle; }, 5000ms));
+    EXPECT_TRUE(m_conn->IsClosedByServer());
+    EXPECT_TRUE(Commands("CmdBeKicked").empty());
+    RunUntil([] { return false; }, 1500ms);
+    EXPECT_EQ(PeerEvents("connect"), 1) << "no reconnect follows";
+}
+
 TEST_F(LobbyPeerTest, PeerThatClosesIsReconnectedAndShakenHandsAgain) {
     START_PEER("close");
     ASSERT_TRUE(RunUntil([&] { return PeerEvents("handshake") >= 2; }));

@@ -7,7 +7,10 @@
 //   node lobby-peer.js --port 0 --scenario normal [--timeout 20000]
 //   node lobby-peer.js --port 0 --scenario match --battle HOST:PORT [--room R] [--role R] [--map N] [--room-type N]
 //
-// Scenarios: normal, code500, nosys, hb0, badsys, kick, close, halfpkg, objprotos, match.
+// Scenarios: normal, code500, nosys, hb0, badsys, kick, kicknow, kickbad, close, halfpkg, halfmatch, objprotos, match.
+// "kicknow" sends a readable kick and ends the link in the same breath, as lobby server frameworks
+// do; "kickbad" does the same with the kick body given by --kick-body (default: empty).
+// "halfmatch" cuts the first link in the middle of a package once the match request arrives.
 // In every scenario a match request (route 2401) is answered; in "match" the answer is followed
 // by the match push (route 2402) naming the battle server and room given on the command line,
 // and the player's report of the finished battle (route 2403) is answered too.
@@ -27,6 +30,7 @@ function arg(name, fallback) {
 const scenario = arg('scenario', 'normal');
 const port = parseInt(arg('port', '0'), 10);
 const lifetimeMs = parseInt(arg('timeout', '20000'), 10);
+const kickBody = arg('kick-body', '');
 
 // Schemas in the source form; the handshake carries their parsed form, which is what the
 // client's codec reads. Route 1300 is schema-coded both ways, push 1301 server to client.
@@ -122,6 +126,12 @@ const handlers = {
     ] });
   },
   [ROUTE_MATCH_REQUEST]: (sock, id, body) => {
+    if (scenario === 'halfmatch' && connections === 1) {
+      // The first link is cut 10 bytes into the answer's package.
+      sock.write(Buffer.concat([Buffer.from([Package.TYPE_DATA, 0, 0, 100]), Buffer.alloc(10, 0x41)]));
+      setTimeout(() => sock.destroy(), 50);
+      return;
+    }
     if (scenario !== 'match' || battleAddr.lastIndexOf(':') <= 0) {
       respond(sock, id, ROUTE_MATCH_REQUEST, { code: 500, reason: 'no battle server' });
       return;
@@ -176,6 +186,12 @@ const server = net.createServer((sock) => {
         if (scenario === 'kick') {
           send(s, Package.TYPE_KICK, jsonBytes({ reason: 'scenario kick' }));
           setTimeout(() => s.end(), 50);
+        } else if (scenario === 'kicknow') {
+          send(s, Package.TYPE_KICK, jsonBytes({ reason: 'scenario kick' }));
+          s.end();
+        } else if (scenario === 'kickbad') {
+          send(s, Package.TYPE_KICK, Buffer.from(kickBody, 'utf8'));
+          s.end();
         } else if (scenario === 'close' && connections === 1) {
           setTimeout(() => s.destroy(), 50);
         } else if (scenario === 'halfpkg' && connections === 1) {

@@ -29,6 +29,7 @@ local step = nil
 local stepTime = 0
 local outcome = nil     -- {bOk, strText} once over
 local match = nil       -- the lobby's match push
+local pending = nil     -- {route, text, answer}: the lobby request still waiting for its answer's route
 local battleResult = nil
 
 local function Addr(host, port) return tostring(host) .. ":" .. tostring(port) end
@@ -48,13 +49,23 @@ local function Finish(bOk, strText)
     SDK.QuitGame()
 end
 
+-- The connection forgets its requests when the link drops, so what was pending goes out again
+-- once a new handshake completes.
+local function LobbyRequest(nRoute, strText, nAnswer)
+    pending = { nRoute, strText, nAnswer }
+    Morvane.UI.UIClient.Instance:LobbyNetSend(nRoute, strText)
+end
+
 local function WhyLate()
     if step == "sign in" then return "the platform SDK did not sign in" end
     if step == "lobby handshake" then return "the lobby server " .. Addr(plan.host, plan.port) .. " cannot be reached" end
     if step == "matchmaking" then return "the lobby server " .. Addr(plan.host, plan.port) .. " sent no match" end
     if step == "battle entry" then
-        if plan.mode == "inside-test" then return "the battle server " .. Addr(plan.host, plan.port) .. " cannot be reached" end
-        return "the battle server " .. Addr(match.battle.host, match.battle.port) .. " cannot be reached"
+        local battle = plan.mode == "inside-test" and {host = plan.host, port = plan.port} or match.battle
+        if UI.IsBattleLinkUp() then
+            return "the battle server " .. Addr(battle.host, battle.port) .. " took the link but sent no battle entry"
+        end
+        return "the battle server " .. Addr(battle.host, battle.port) .. " cannot be reached"
     end
     if step == "back to the lobby" then return "the lobby did not take the battle's result" end
     return "\"" .. tostring(step) .. "\" took too long"
@@ -103,9 +114,16 @@ local commands = {
         end
     end,
     CmdLoginHandShakeComplete = function()
-        if step ~= "lobby handshake" then return end
+        if step ~= "lobby handshake" then
+            if pending then
+                Log("play: the lobby link is back: request " .. tostring(pending[1]) .. " goes out again")
+                LobbyRequest(pending[1], pending[2], pending[3])
+            end
+            return
+        end
         Enter("matchmaking")
-        Morvane.UI.UIClient.Instance:LobbyNetSend(ROUTE_MATCH_REQUEST, cjson.encode({ uin = SDK.GetUserUin(), mode = "pvp" }))
+        -- The request is answered at once; it stays pending until the match itself is pushed.
+        LobbyRequest(ROUTE_MATCH_REQUEST, cjson.encode({ uin = SDK.GetUserUin(), mode = "pvp" }), ROUTE_MATCH_PUSH)
     end,
     CmdReconnectLobbyFail = function()
         Finish(false, "the lobby server " .. Addr(plan.host, plan.port) .. " cannot be reached")
@@ -144,8 +162,7 @@ local commands = {
     CmdStartLobby = function()
         if step ~= "back to the lobby" then return end
         local r = battleResult or { win = false, code = 0 }
-        Morvane.UI.UIClient.Instance:LobbyNetSend(ROUTE_MATCH_RESULT,
-            cjson.encode({ room = Session.RoomID(), win = r.win, code = r.code }))
+        LobbyRequest(ROUTE_MATCH_RESULT, cjson.encode({ room = Session.RoomID(), win = r.win, code = r.code }), ROUTE_MATCH_RESULT)
     end,
     CmdStartLogin = function()
         if step == "leave the tutorial" then Finish(true, "the tutorial battle is over") end
@@ -167,6 +184,7 @@ end
 
 function Session.OnNetMsg(nId, msg)
     if not plan or outcome or msg == nil then return end
+    if pending and nId == pending[3] then pending = nil end
     if nId == ROUTE_MATCH_REQUEST and msg.code ~= 200 then
         Finish(false, "the lobby refused the match request (" .. tostring(msg.reason or msg.code) .. ")")
     elseif nId == ROUTE_MATCH_PUSH and step == "matchmaking" then
