@@ -91,6 +91,7 @@ LossRunResult RunBattleLinkUnderLoss(const LossRunOptions& options) {
     std::mutex upMutex;
     up.sentAt.reserve(static_cast<size_t>(options.nMessages));
     down.sentAt.reserve(static_cast<size_t>(options.nMessages));
+    peer.SetBoundResends(options.bServerBoundsResends);
     if (!peer.Start()) return result;
     bool bTokenSeen = false;
     peer.SetPacketHook([&](const BattlePeer::Packet& p) {
@@ -133,9 +134,17 @@ LossRunResult RunBattleLinkUnderLoss(const LossRunOptions& options) {
         return bTokenSeen;
     };
 
+    const auto connectAt = Clock::now();
     conn->Connect();
-    while (Clock::now() < deadline && !(conn->GetState() == NetDriver::ConnectionState::Connected && tokenSeen())) frame();
+    while (Clock::now() < deadline && !(conn->GetState() == NetDriver::ConnectionState::Connected && tokenSeen())) {
+        frame();
+        // The link given up (before or after the client saw it up) counts as a lost connect,
+        // whatever the connection then retries.
+        const int32_t nLink = Raknet_GetConnectState();
+        if (nLink == RAKNET_STATE_CONNECT_FAIL || nLink == RAKNET_STATE_TIMEOUT || nLink == RAKNET_STATE_DISCONNECT) break;
+    }
     result.bConnected = conn->GetState() == NetDriver::ConnectionState::Connected && tokenSeen();
+    result.fConnectMs = MsSince(connectAt, Clock::now());
     if (result.bConnected) {
         const int nConnects = peer.ConnectCount();
         int nSent = 0;

@@ -17,10 +17,12 @@ struct LossRunOptions {
     int nSendEveryMs = 2;      // pace of the sends, each way
     int nRunTimeoutMs = 30000; // connect plus delivery
     uint32_t nSeed = 1;
+    bool bServerBoundsResends = true;  // false: the server end keeps ENet's own resend timing
 };
 
 struct LossRunResult {
     bool bConnected = false;   // the link came up
+    double fConnectMs = 0;     // from the connect to the link being up (or given up)
     bool bLinkLost = false;    // after it was up, the link dropped (or the peer saw a second connect)
     int nLost = 0;             // messages that never arrived, both ways
     int nDuplicated = 0;       // arrivals beyond the first of a message

@@ -71,7 +71,9 @@ void BattlePeer::Loop() {
             if (enet_peer_send(m_pClient, 0, p) != 0) enet_packet_destroy(p);
         }
         // The server end of the battle link bounds its resends as the client does.
-        for (size_t i = 0; i < m_pHost->peerCount; ++i) Raknet_BoundResendDelay(&m_pHost->peers[i]);
+        if (m_bBoundResends) {
+            for (size_t i = 0; i < m_pHost->peerCount; ++i) Raknet_BoundResendDelay(&m_pHost->peers[i]);
+        }
         ENetEvent ev;
         int n = enet_host_service(m_pHost, &ev, 1);
         while (n > 0) {

@@ -41,6 +41,9 @@ public:
 
     // Binds 127.0.0.1 on nPort (0: a free port) and starts the service thread.
     bool Start(uint16_t nPort = 0);
+    // Before Start. true (the default): this end bounds its resends as ours does; false: it
+    // keeps ENet's own resend timing, as a battle server that does not share our change.
+    void SetBoundResends(bool bBound) { m_bBoundResends = bBound; }
     void Stop();
     uint16_t Port() const { return m_nPort; }
 
@@ -75,6 +78,7 @@ private:
     _ENetHost* m_pHost = nullptr;  // service thread only after Start
     _ENetPeer* m_pClient = nullptr;
     uint16_t m_nPort = 0;
+    bool m_bBoundResends = true;
     std::thread m_thread;
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bClient{false};
