@@ -88,6 +88,7 @@ private:
     bool m_bLongTimeout = false;
     ENetHost* m_pHost = nullptr;  // touched only under m_mutex
     ENetPeer* m_pPeer = nullptr;
+    RaknetConnectWatch m_watch;  // guarded by m_mutex
     bool m_bDisconnectAsked = false;
     bool m_bLocalClose = false;  // we closed the link: its loss is not reported
     std::thread m_thread;
@@ -194,11 +195,11 @@ bool Module::TrySendDirect(ENetPacket* pPacket) {
         Platform::Debug::LogError("Raknet: enet_peer_send failed, packet dropped");
         return true;
     }
-    Raknet_BoundResendDelay(m_pPeer);
+    m_watch.BeforeService(m_pPeer);
     enet_host_flush(m_pHost);
-    Raknet_BoundResendDelay(m_pPeer);
+    m_watch.BeforeService(m_pPeer);
     // The service thread sleeps on; its timer is brought forward when this send's resend is due sooner.
-    ArmTimerLocked(Raknet_NextServiceDelay(m_pPeer), true);
+    ArmTimerLocked(m_watch.NextServiceDelay(m_pPeer), true);
     return true;
 }
 
@@ -288,6 +289,7 @@ bool Module::Connect(const char* szHost, uint32_t nPort) {
         return false;
     }
     ApplyTimeoutLocked();
+    m_watch.Reset();
     DropQueuedSends();
     m_bDisconnectAsked = false;
     m_bLocalClose = false;
@@ -358,7 +360,7 @@ void Module::PumpLocked(std::vector<Event>& events) {
         }
     }
     m_sending.clear();
-    if (m_pPeer != nullptr) Raknet_BoundResendDelay(m_pPeer);
+    if (m_pPeer != nullptr) m_watch.BeforeService(m_pPeer);
     if (m_bDisconnectAsked && m_pPeer != nullptr) {
         enet_peer_disconnect(m_pPeer, 0);
         m_bDisconnectAsked = false;
@@ -370,6 +372,7 @@ void Module::PumpLocked(std::vector<Event>& events) {
         switch (ev.type) {
             case ENET_EVENT_TYPE_CONNECT:
                 if (State() == RAKNET_STATE_CONNECTING) {
+                    m_watch.OnConnected(ev.peer);
                     m_nState.store(RAKNET_STATE_CONNECTED, std::memory_order_release);
                     events.push_back({Event::Connected, 0, nullptr});
                 }
@@ -394,6 +397,7 @@ void Module::PumpLocked(std::vector<Event>& events) {
                 if (m_bLocalClose || State() != RAKNET_STATE_CONNECTED) {
                     enet_packet_destroy(ev.packet);
                 } else {
+                    m_watch.OnReceived();
                     events.push_back({Event::Packet, 0, ev.packet});
                 }
                 break;
@@ -465,7 +469,7 @@ void Module::ServiceLoop() {
             cbs = m_cbs;
             if (m_pHost != nullptr && m_pPeer != nullptr) {
                 nSocket = static_cast<int>(m_pHost->socket);
-                nWaitMs = static_cast<int>(Raknet_NextServiceDelay(m_pPeer));
+                nWaitMs = static_cast<int>(m_watch.NextServiceDelay(m_pPeer));
             } else {
                 nWaitMs = 50;  // link gone: nothing to service, a stop wakes the thread
             }
