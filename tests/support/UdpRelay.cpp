@@ -87,6 +87,10 @@ void UdpRelay::Loop() {
         ++m_nForwarded;
     };
     auto route = [&](bool bToTarget, size_t n) {
+        if (m_options.fnDrop && m_options.fnDrop(bToTarget, buf.data(), n)) {
+            ++m_nDropped;
+            return;
+        }
         if (share(rng) < m_options.fDropShare) {
             ++m_nDropped;
             return;

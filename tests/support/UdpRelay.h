@@ -1,6 +1,8 @@
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <thread>
 
 namespace TestSupport {
@@ -17,6 +19,9 @@ public:
         int nMaxDelayMs = 30;       // a held datagram waits 1..nMaxDelayMs
         double fDuplicateShare = 0.0;  // share of the forwarded datagrams that also arrive a second time
         uint32_t nSeed = 12345;
+        // Called on the relay's thread for every datagram before the shares apply (bToTarget:
+        // client to target); true drops it. Lets a test lose chosen datagrams.
+        std::function<bool(bool bToTarget, const uint8_t* p, size_t n)> fnDrop;
     };
 
     UdpRelay() = default;

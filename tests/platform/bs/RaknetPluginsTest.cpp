@@ -1,3 +1,4 @@
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include "platform/bs/RtsPlugins.h"
 #include "support/BattlePeer.h"
 #include "support/LogCapture.h"
+#include "support/UdpRelay.h"
 
 namespace {
 
@@ -46,6 +48,26 @@ void OnConnectFail(int error) {
 void OnDisconnect(int error) {
     g_pObserved->nLastError = error;
     ++g_pObserved->nDisconnect;
+}
+
+// The first ENet command of a datagram (acknowledgements go first in every datagram), in host
+// order; false for a datagram too short to hold one.
+struct FirstCommand {
+    uint8_t nCommand = 0;
+    uint8_t nChannel = 0;
+    uint16_t nAckedSequence = 0;  // ACKNOWLEDGE only: the reliable sequence number it acknowledges
+};
+bool ReadFirstCommand(const uint8_t* p, size_t n, FirstCommand& out) {
+    if (n < 2) return false;
+    const uint16_t nPeerID = static_cast<uint16_t>((p[0] << 8) | p[1]);
+    size_t nAt = (nPeerID & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? 4 : 2;
+    if ((nPeerID & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) != 0 || n < nAt + 4) return false;
+    out.nCommand = p[nAt] & ENET_PROTOCOL_COMMAND_MASK;
+    out.nChannel = p[nAt + 1];
+    if (out.nCommand == ENET_PROTOCOL_COMMAND_ACKNOWLEDGE && n >= nAt + 6) {
+        out.nAckedSequence = static_cast<uint16_t>((p[nAt + 4] << 8) | p[nAt + 5]);
+    }
+    return true;
 }
 
 template <class Pred>
@@ -100,6 +122,57 @@ TEST_F(RaknetModule, ConnectsSendsAndDeliversWholePacketsOnItsOwnThread) {
     EXPECT_EQ(m_observed.packets[0], TestSupport::BattlePeer::Frame(10040, {1, 2, 3, 4, 5}));
     EXPECT_EQ(m_observed.types[0], 10040);
     EXPECT_NE(m_observed.callbackThread, std::this_thread::get_id());
+}
+
+// A server end with ENet's own resend timing counts the client only once the client's
+// acknowledgement of its VERIFY_CONNECT arrives, and sends VERIFY_CONNECT again ever further
+// apart. Here the first acknowledgement and every repeat of VERIFY_CONNECT are lost: the client
+// itself must bring the server round, before it gives up on the link. (It gave up 5 s after the
+// CONNECT, with the server never having counted it.)
+TEST_F(RaknetModule, ConnectHoldsWhenTheServerNeverHearsTheFirstAcknowledgement) {
+    TestSupport::BattlePeer plain;
+    plain.SetBoundResends(false);
+    ASSERT_TRUE(plain.Start());
+    std::atomic<int> nVerifies{0};
+    std::atomic<int> nAcksDropped{0};
+    TestSupport::UdpRelay::Options options;
+    options.fDropShare = 0;
+    options.fDelayShare = 0;
+    options.fDuplicateShare = 0;
+    options.fnDrop = [&](bool bToTarget, const uint8_t* p, size_t n) {
+        FirstCommand c;
+        if (!ReadFirstCommand(p, n, c)) return false;
+        if (!bToTarget && c.nCommand == ENET_PROTOCOL_COMMAND_VERIFY_CONNECT) return nVerifies++ > 0;
+        // VERIFY_CONNECT is the server's first reliable command on the connection channel.
+        if (bToTarget && c.nCommand == ENET_PROTOCOL_COMMAND_ACKNOWLEDGE && c.nChannel == 0xFF && c.nAckedSequence == 1) {
+            return nAcksDropped++ == 0;
+        }
+        return false;
+    };
+    TestSupport::UdpRelay relay;
+    ASSERT_TRUE(relay.Start(plain.Port(), options));
+    ASSERT_TRUE(Raknet_Connect("127.0.0.1", relay.Port()));
+    // Whichever comes first: the server counts the client, or the client gives up.
+    ASSERT_TRUE(WaitUntil([&] { return plain.HasClient() || m_observed.nDisconnect > 0 || m_observed.nConnectFail > 0; }, 20000));
+    EXPECT_TRUE(plain.HasClient());
+    EXPECT_EQ(m_observed.nDisconnect.load(), 0);
+    EXPECT_EQ(m_observed.nConnectFail.load(), 0);
+    EXPECT_GE(nAcksDropped.load(), 1);  // the case really came about
+    EXPECT_GE(nVerifies.load(), 1);
+    ASSERT_TRUE(plain.HasClient());
+
+    // The link the server counts carries messages both ways.
+    const std::vector<uint8_t> out = TestSupport::BattlePeer::Frame(11000, {0x08, 0xAC, 0x02});
+    Raknet_SendMsg(out.data(), static_cast<uint32_t>(out.size()), 3);
+    auto got = plain.WaitForPacket(11000, 5000);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->bytes, out);
+    plain.SendMessage(10040, {1, 2, 3});
+    ASSERT_TRUE(WaitUntil([&] { std::lock_guard<std::mutex> l(m_observed.mutex); return !m_observed.packets.empty(); }, 5000));
+    EXPECT_EQ(Raknet_GetConnectState(), RAKNET_STATE_CONNECTED);
+    EXPECT_EQ(plain.ConnectCount(), 1);
+    Raknet_Dispose();
+    relay.Stop();
 }
 
 TEST_F(RaknetModule, SecondConnectWhileConnectingOrConnectedIsRefused) {
