@@ -6,7 +6,9 @@
 //  - links: many runs per rate, each a connect then messages both ways: links kept, lost /
 //    duplicated / reordered messages, and the delivery delay.
 // Usage: battle_loss_figures [runs per rate] [rate ...] [--connects N] [--server bound|plain|both]
-// (default: 50 runs at 0.2 and 0.4, 400 connects, both server ends).
+// [--first K] (default: 50 runs at 0.2 and 0.4, 400 connects, both server ends; --first starts
+// at run K, to look at one run again: each run's relay is seeded by its number).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,11 +19,13 @@
 
 namespace {
 
+int g_nFirst = 0;
+
 bool ConnectFigures(int nConnects, bool bServerBounds) {
     const char* szServer = bServerBounds ? "bounded" : "ENet's own";
     int nLost = 0;
     std::vector<double> connectMs, lostAtMs;
-    for (int nRun = 0; nRun < nConnects; ++nRun) {
+    for (int nRun = g_nFirst; nRun < g_nFirst + nConnects; ++nRun) {
         TestSupport::LossRunOptions options;
         options.fLoss = 0.2;
         options.nMessages = 0;
@@ -54,7 +58,7 @@ bool LinkFigures(int nRuns, double fRate, bool bServerBounds) {
     int nLinkLost = 0, nNoConnect = 0, nLost = 0, nDup = 0, nReorder = 0;
     std::vector<double> delays;
     std::vector<double> runP50, runP99;
-    for (int nRun = 0; nRun < nRuns; ++nRun) {
+    for (int nRun = g_nFirst; nRun < g_nFirst + nRuns; ++nRun) {
         TestSupport::LossRunOptions options;
         options.fLoss = fRate;
         options.nSeed = 7000u + static_cast<uint32_t>(nRun);
@@ -107,6 +111,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--connects") == 0 && i + 1 < argc) {
             nConnects = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--first") == 0 && i + 1 < argc) {
+            g_nFirst = std::max(0, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--server") == 0 && i + 1 < argc) {
             const std::string strServer = argv[++i];
             if (strServer == "bound") servers = {true};
