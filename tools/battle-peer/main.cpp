@@ -3,7 +3,9 @@
 //   battle-peer --authority MASKFILE [--port N] [--timeout-ms N]
 //   battle-peer --battle MASKFILE [--inside-test] [--reconnect] [--hostile] [--role R] [--token T]
 //               [--room-type N] [--fight-ms N] [--rebirth-ms N] [--local-life N] [--assets DIR] [--port N]
-//               [--timeout-ms N]
+//               [--timeout-ms N] [--enet-resends]
+// (--enet-resends: the server end keeps ENet's own resend timing instead of bounding it as the
+// client does, as a battle server that does not share our change.)
 // The second form runs the battle simulation as the authority (BattleAuthority.h) until the
 // client leaves or the time-out passes, and exits 0. The third plays a whole battle by the
 // content of the package (the tables under --assets, by default the folder above the mask's
@@ -122,12 +124,14 @@ int RunBattle(int argc, char** argv) {
     std::string strAssets = std::filesystem::path(argv[2]).parent_path().parent_path().string();
     uint16_t nPort = 0;
     int nTimeoutMs = 60000;
+    bool bBoundResends = true;
     for (int i = 3; i < argc; ++i) {
         const std::string strFlag = argv[i];
         const bool bValue = i + 1 < argc;
         if (strFlag == "--inside-test") script.bInsideTest = true;
         else if (strFlag == "--reconnect") script.bReconnect = true;
         else if (strFlag == "--hostile") script.bHostile = true;
+        else if (strFlag == "--enet-resends") bBoundResends = false;
         else if (strFlag == "--role" && bValue) script.strRole = argv[++i];
         else if (strFlag == "--token" && bValue) script.strToken = argv[++i];
         else if (strFlag == "--assets" && bValue) strAssets = argv[++i];
@@ -151,6 +155,7 @@ int RunBattle(int argc, char** argv) {
         options.mask.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     TestSupport::BattlePeer peer;
+    peer.SetBoundResends(bBoundResends);
     if (!peer.Start(nPort)) return Fail("cannot listen: " + peer.Error());
     BattlePeerTool::BattleFight battleFight(peer, content, fight);
     if (!battleFight.Check(&strWhy)) return Fail(strWhy);

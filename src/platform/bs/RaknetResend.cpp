@@ -48,7 +48,6 @@ uint32_t Raknet_NextServiceDelay(const _ENetPeer* peer) {
     return std::min<uint32_t>(TimeDifference(nDue, nNow), kRaknetIdleWaitMs);
 }
 
-
 namespace {
 
 bool IsReliable(const ENetOutgoingCommand* pCommand) {

@@ -44,7 +44,6 @@ public:
     void OnConnected(_ENetPeer* peer);
     // Something arrived from the server: it counts the client.
     void OnReceived() { m_bConfirmed = true; }
-    bool Confirmed() const { return m_bConfirmed; }
     // Before each service pass, in place of Raknet_BoundResendDelay.
     void BeforeService(_ENetPeer* peer);
     // Raknet_NextServiceDelay, with the next repeat of the acknowledgement.
