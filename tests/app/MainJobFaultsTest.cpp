@@ -17,14 +17,9 @@
 
 namespace {
 
+using TestApp::CountOf;
 using TestApp::Has;
 using TestApp::ProgramRun;
-
-int CountOf(const ProgramRun& run, const std::string& strPart) {
-    int n = 0;
-    for (size_t at = run.strOutput.find(strPart); at != std::string::npos; at = run.strOutput.find(strPart, at + 1)) ++n;
-    return n;
-}
 
 class MainJobFaults : public ::testing::Test {
 protected:

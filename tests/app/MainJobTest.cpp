@@ -30,6 +30,7 @@
 
 namespace {
 
+using TestApp::CountOf;
 using TestApp::Has;
 using TestApp::ProgramRun;
 
@@ -76,12 +77,6 @@ private:
     ProgramRun m_run;
     bool m_bOver = false;
 };
-
-int CountOf(const ProgramRun& run, const std::string& strPart) {
-    int n = 0;
-    for (size_t at = run.strOutput.find(strPart); at != std::string::npos; at = run.strOutput.find(strPart, at + 1)) ++n;
-    return n;
-}
 
 // Each part once, in this order.
 void ExpectInOrder(const ProgramRun& run, std::initializer_list<const char*> parts) {

@@ -27,5 +27,10 @@ inline ProgramRun RunMorvane(const std::string& strArgs, int nTimeoutSeconds) {
 }
 
 inline bool Has(const ProgramRun& run, const std::string& strPart) { return run.strOutput.find(strPart) != std::string::npos; }
+inline int CountOf(const ProgramRun& run, const std::string& strPart) {
+    int n = 0;
+    for (size_t at = run.strOutput.find(strPart); at != std::string::npos; at = run.strOutput.find(strPart, at + 1)) ++n;
+    return n;
+}
 
 }  // namespace TestApp
