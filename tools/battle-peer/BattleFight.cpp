@@ -345,9 +345,7 @@ void BattleFight::Cast(RtsSim::RtsSimulation& sim, Fighter& caster, uint32_t nSk
         if (!pSkill->lstStates.empty()) {
             for (Fighter* p : hit) {
                 if (p->nLife <= 0) continue;
-                GameMsg::MsgState state;
-                state.FrameNum = m_nFrame;
-                state.PlayerID = p->member.nId;
+                std::vector<GameMsg::MsgState::State> lstStates;
                 for (uint32_t nState : pSkill->lstStates) {
                     GameMsg::MsgState::State s;
                     s.Action = GameMsg::MsgState::State::acition_add;
@@ -357,9 +355,9 @@ void BattleFight::Cast(RtsSim::RtsSimulation& sim, Fighter& caster, uint32_t nSk
                     s.X = p->x;
                     s.Y = p->y;
                     s.Id = m_nNextStateId++;
-                    state.StateContent.push_back(s);
+                    lstStates.push_back(s);
                 }
-                m_peer.SendMessage(10009, Body(state));
+                SendStates(p->member.nId, std::move(lstStates));
             }
         }
     }
@@ -386,9 +384,6 @@ void BattleFight::Die(RtsSim::RtsSimulation& sim, Fighter& victim, const Fighter
     sim.MoveTo(victim.member.nId, victim.x, victim.y);  // a dead participant walks no further
     const std::optional<uint32_t> nDeath = m_content.DeathState();
     if (nDeath) {
-        GameMsg::MsgState state;
-        state.FrameNum = m_nFrame;
-        state.PlayerID = victim.member.nId;
         GameMsg::MsgState::State s;
         s.Action = GameMsg::MsgState::State::acition_add;
         s.Idstate = *nDeath;
@@ -397,8 +392,7 @@ void BattleFight::Die(RtsSim::RtsSimulation& sim, Fighter& victim, const Fighter
         s.X = victim.x;
         s.Y = victim.y;
         s.Id = victim.nDeathState = m_nNextStateId++;
-        state.StateContent.push_back(s);
-        m_peer.SendMessage(10009, Body(state));
+        SendStates(victim.member.nId, {s});
     }
     GameMsg::MsgKillEvent kill;
     kill.EventType = victim.member.eKind == Member::Monster ? GameMsg::MsgKillEvent::eventKillOtherSpecial
@@ -431,15 +425,11 @@ void BattleFight::Rebirth(RtsSim::RtsSimulation& sim, Fighter& f) {
     m_rebirthsByCamp[f.member.nCamp] += 1;
     sim.Spawn(f.member.nId, f.x, f.y, 0);
     if (f.nDeathState != 0) {
-        GameMsg::MsgState state;
-        state.FrameNum = m_nFrame;
-        state.PlayerID = f.member.nId;
         GameMsg::MsgState::State s;
         s.Action = GameMsg::MsgState::State::acition_del;
         s.Idstate = m_content.DeathState().value_or(0);
         s.Id = f.nDeathState;
-        state.StateContent.push_back(s);
-        m_peer.SendMessage(10009, Body(state));
+        SendStates(f.member.nId, {s});
         f.nDeathState = 0;
     }
     GameMsg::MsgAction reborn;
@@ -452,6 +442,14 @@ void BattleFight::Rebirth(RtsSim::RtsSimulation& sim, Fighter& f) {
     SendAttributes(f, true);
     SendCooldowns(f);
     SendModeData();
+}
+
+void BattleFight::SendStates(uint32_t nPlayerId, std::vector<GameMsg::MsgState::State> lstStates) {
+    GameMsg::MsgState state;
+    state.FrameNum = m_nFrame;
+    state.PlayerID = nPlayerId;
+    state.StateContent = std::move(lstStates);
+    m_peer.SendMessage(10009, Body(state));
 }
 
 void BattleFight::SendSpawn(const Fighter& f) {
@@ -562,16 +560,12 @@ void BattleFight::SendAll() {
         SendAttributes(f, true);
         SendCooldowns(f);
         if (f.bDead && f.nDeathState != 0) {
-            GameMsg::MsgState state;
-            state.FrameNum = m_nFrame;
-            state.PlayerID = f.member.nId;
             GameMsg::MsgState::State s;
             s.Action = GameMsg::MsgState::State::acition_add;
             s.Idstate = m_content.DeathState().value_or(0);
             s.Timeleft = static_cast<uint32_t>(std::max(0.f, f.fRebirthIn));
             s.Id = f.nDeathState;
-            state.StateContent.push_back(s);
-            m_peer.SendMessage(10009, Body(state));
+            SendStates(f.member.nId, {s});
         }
     }
     SendModeData();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BattleContent.h"
+#include "messages/MsgState.h"
 
 namespace RtsSim { class RtsSimulation; }
 namespace TestSupport { class BattlePeer; }
@@ -97,6 +98,7 @@ private:
     void SendSpawn(const Fighter& f);
     void SendAttributes(const Fighter& f, bool bLife);  // with the life only when nothing is in flight: spawns, rebirths
     void SendCooldowns(const Fighter& f);
+    void SendStates(uint32_t nPlayerId, std::vector<GameMsg::MsgState::State> lstStates);  // one 10009 for a participant
     void SendModeData();
     void UpdateGemTimer(float fDtMs);
     void CheckEnd();
