@@ -17,10 +17,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/EngineLauncher.h"
-#include "core/EngineLauncherRes.h"
-#include "core/EngineLauncherResUI.h"
-#include "core/GameInstance.h"
+#include "app/EngineLauncher.h"
+#include "app/EngineLauncherRes.h"
+#include "app/EngineLauncherResUI.h"
+#include "app/GameInstance.h"
 #include "core/RunReport.h"
 #include "messages/TestBattleSettings.h"
 #include "net/Connection.h"

@@ -9,7 +9,8 @@
 //   (us_per_participant, main-thread CPU time). Run one size per process (--benchmark_filter='Size/1000$'): a world
 //   switch keeps the objects of the battles before it, which would weigh on the later sizes. Run
 //   the sizes alternated, several rounds, and compare each size with 10 of the same round.
-//   Goal: at 1000 at most 1.3x the cost per participant at 10.
+//   Goal: at 1000 at most 1.3x the cost per participant at 10. Also reported: the components the
+//   frame's list holds and how many of them are active and enabled (the rest are pooled).
 // Left out: the network and its receive path (the stand-in server's packets are discarded and
 // the pawns are driven directly), Battle.lua; the server stand-in's own work is in the time but
 // its allocations are counted apart.
@@ -31,12 +32,13 @@
 #include "actors/Player.h"
 #include "actors/StateHandler.h"
 #include "actors/Vehicle.h"
-#include "core/GameInstance.h"
+#include "app/GameInstance.h"
 #include "platform/bs/RtsProtocol.h"
 #include "platform/bs/RtsSimulation.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Asset.h"
+#include "platform/engine/ComponentList.h"
 #include "platform/engine/FrameDriver.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/SceneObject.h"
@@ -239,6 +241,11 @@ void BM_BattleFrame(benchmark::State& state) {
     state.counters["server_allocs_per_frame"] = static_cast<double>(nServer) / fFrames;
     state.counters["us_per_participant"] = fPerParticipant;
     state.counters["scene_objects"] = static_cast<double>(Platform::SceneObject::LiveCount());
+    // How much of the frame's walk is live: pooled objects keep their components listed.
+    const std::vector<Platform::Component*> lstListed = Platform::ComponentList::Instance().Listed();
+    state.counters["components"] = static_cast<double>(lstListed.size());
+    state.counters["components_live"] = static_cast<double>(
+        std::count_if(lstListed.begin(), lstListed.end(), [](const Platform::Component* p) { return p->isActiveAndEnabled(); }));
     if (nParticipants == 10) {
         std::printf("goal: 0 allocations per steady battle frame: %.3f (%s)\n", fAllocs, fAllocs == 0 ? "met" : "NOT MET");
         // Read before any larger battle has run: the peak is the process's.

@@ -13,7 +13,9 @@
 //     timed. Phases: the battle from the match start, and again from our player's fall and from
 //     its return; each phase's first second settles (the fighters and their models come in, the
 //     view moves). The frame that ends the battle and those after it are not measured.
-// Goal: 0 allocations per steady frame. Left out: LuaJIT's own heap (its allocator maps memory
+// Goal: 0 allocations per steady frame. The figures also give apart the steady frames that load
+// content for its first use (a skill's effects, sounds and tables the first time it is cast),
+// since those allocations belong to the load, not to the frame's own work. Left out: LuaJIT's own heap (its allocator maps memory
 // itself, not through malloc). The scripts play once per process (they quit the program at the
 // end of a play), so each play needs its own run: --benchmark_filter=Tutorial or =Networked.
 #include <benchmark/benchmark.h>
@@ -31,14 +33,19 @@
 #include <thread>
 #include <vector>
 
+#include "platform/engine/AssetBundle.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/FrameDriver.h"
+#include "resources/ModelManager.h"
+#include "resources/SoundManager.h"
 #include "support/DemoLaunch.h"
 #include "ui/UIClient.h"
 #include "util/alloc/AllocationCount.h"
 #ifdef MORVANE_BENCH_PEERS
 #include "support/ChildProcess.h"
 #endif
+
+extern "C" void MorvaneBenchFrameBooked();
 
 namespace {
 
@@ -112,8 +119,21 @@ struct StepFigures {
     uint64_t nSteadyMainAllocs = 0; // the main thread
     uint64_t nSettleAllocs = 0;
     int nSteadyFramesWithAllocs = 0;
+    int nSteadyLoading = 0;              // steady frames that load content (see LoadInFlight)
+    uint64_t nSteadyLoadingAllocs = 0;   // every thread, in those frames
     std::vector<double> steadyMicros;
 };
+
+// True while content is on its way: a model or bundle request queued or loading, or a sound
+// waiting for its clip. A frame that starts or ends so, or opens a bundle, loads content for its
+// first use (a skill's effects and sounds the first time it is cast, a table read the first
+// time): those allocations are the load's, and the figures give them apart from the rest.
+bool LoadInFlight() {
+    const Engine::ModelManager* pModels = Engine::ModelManager::Instance();
+    const Engine::SoundManager* pSounds = Engine::SoundManager::Instance();
+    return (pModels != nullptr && (pModels->RunListSize() != 0 || pModels->WaitListSize() != 0)) ||
+           (pSounds != nullptr && pSounds->LoadingCount() != 0);
+}
 
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -127,9 +147,10 @@ double Quantile(std::vector<double> v, double q) {
     return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
 }
 
-// True while a steady frame runs: under a debugger, `break malloc if g_bSteadyFrame` shows what
-// one allocates.
+// True while a frame that may be steady runs: under a debugger, `break malloc if g_bSteadyFrame`
+// shows what one allocates.
 volatile bool g_bSteadyFrame = false;
+volatile bool g_bBookedSteady = false;  // how the last frame was booked; see MorvaneBenchFrameBooked
 
 bool s_bLaunched = false;
 bool s_bInLobby = false;
@@ -260,6 +281,8 @@ void RunPlay(benchmark::State& state, const Play& play) {
                 fDelta = std::min(std::chrono::duration<float>(now - last).count(), 1.0f / 3.0f);
                 last = now;
             }
+            const bool bLoadingBefore = LoadInFlight();
+            const int nOpensBefore = Platform::AssetBundle::OpenCount();
             const uint64_t nAll = Util::AllocationCount::AllThreads();
             const uint64_t nMain = Util::AllocationCount::ThisThread();
             g_bSteadyFrame = log.Begun() && log.StepSerial() == nSerial && nInStep >= play.nSettleFrames;
@@ -269,6 +292,7 @@ void RunPlay(benchmark::State& state, const Play& play) {
             g_bSteadyFrame = false;
             const uint64_t nFrameAll = Util::AllocationCount::AllThreads() - nAll;
             const uint64_t nFrameMain = Util::AllocationCount::ThisThread() - nMain;
+            const bool bLoading = bLoadingBefore || LoadInFlight() || Platform::AssetBundle::OpenCount() != nOpensBefore;
             if (!log.Begun() || log.StepSerial() == 0) continue;
             // A frame that opened the next step belongs to it: it is that step's first settling frame.
             if (log.StepSerial() != nSerial) {
@@ -282,12 +306,20 @@ void RunPlay(benchmark::State& state, const Play& play) {
             ++s.nFrames;
             if (nInStep++ < play.nSettleFrames || log.Ended()) {
                 s.nSettleAllocs += nFrameAll;
+                g_bBookedSteady = false;
+                MorvaneBenchFrameBooked();
                 continue;
             }
+            g_bBookedSteady = true;
+            MorvaneBenchFrameBooked();
             ++s.nSteady;
             s.nSteadyAllocs += nFrameAll;
             s.nSteadyMainAllocs += nFrameMain;
             if (nFrameAll != 0) ++s.nSteadyFramesWithAllocs;
+            if (bLoading) {
+                ++s.nSteadyLoading;
+                s.nSteadyLoadingAllocs += nFrameAll;
+            }
             s.steadyMicros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         }
         bFinished = log.Ended();
@@ -297,20 +329,26 @@ void RunPlay(benchmark::State& state, const Play& play) {
         state.SkipWithError("the play did not reach its end line");
         return;
     }
-    int nSteady = 0;
-    uint64_t nAllocs = 0, nMainAllocs = 0;
+    int nSteady = 0, nLoading = 0;
+    uint64_t nAllocs = 0, nMainAllocs = 0, nLoadingAllocs = 0;
     std::vector<double> micros;
     for (const StepFigures& s : steps) {
         nSteady += s.nSteady;
         nAllocs += s.nSteadyAllocs;
         nMainAllocs += s.nSteadyMainAllocs;
+        nLoading += s.nSteadyLoading;
+        nLoadingAllocs += s.nSteadyLoadingAllocs;
         micros.insert(micros.end(), s.steadyMicros.begin(), s.steadyMicros.end());
+        const int nOther = s.nSteady - s.nSteadyLoading;
         std::printf("%s step \"%s\": %d frames, %d steady: %.3f allocations per steady frame (%.3f on the main thread), "
-                    "%d steady frames allocate, %llu allocations while settling; median steady frame %.1f us\n",
+                    "%d steady frames allocate, %llu allocations while settling; median steady frame %.1f us; "
+                    "%d steady frames load content (%llu allocations), the other %d: %.3f allocations per frame\n",
                     play.szName, s.strName.c_str(), s.nFrames, s.nSteady,
                     s.nSteady ? static_cast<double>(s.nSteadyAllocs) / s.nSteady : 0.0,
                     s.nSteady ? static_cast<double>(s.nSteadyMainAllocs) / s.nSteady : 0.0, s.nSteadyFramesWithAllocs,
-                    static_cast<unsigned long long>(s.nSettleAllocs), Median(s.steadyMicros));
+                    static_cast<unsigned long long>(s.nSettleAllocs), Median(s.steadyMicros), s.nSteadyLoading,
+                    static_cast<unsigned long long>(s.nSteadyLoadingAllocs), nOther,
+                    nOther ? static_cast<double>(s.nSteadyAllocs - s.nSteadyLoadingAllocs) / nOther : 0.0);
     }
     const double fPerFrame = nSteady ? static_cast<double>(nAllocs) / nSteady : 0.0;
     const double fLast = steps.empty() || steps.back().nSteady == 0
@@ -320,6 +358,9 @@ void RunPlay(benchmark::State& state, const Play& play) {
     state.counters["allocs_per_frame"] = fPerFrame;
     state.counters["main_thread_allocs_per_frame"] = nSteady ? static_cast<double>(nMainAllocs) / nSteady : 0.0;
     state.counters["last_step_allocs_per_frame"] = fLast;
+    state.counters["steady_loading_frames"] = nLoading;
+    state.counters["allocs_per_frame_not_loading"] =
+        nSteady > nLoading ? static_cast<double>(nAllocs - nLoadingAllocs) / (nSteady - nLoading) : 0.0;
     state.counters["median_frame_us"] = Median(micros);
     state.counters["p90_frame_us"] = Quantile(micros, 0.9);
     state.counters["max_frame_us"] = Quantile(micros, 1.0);
@@ -333,5 +374,12 @@ void BM_MainJobNetworkedBattleFrames(benchmark::State& state) { RunPlay(state, k
 BENCHMARK(BM_MainJobNetworkedBattleFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Called after every measured frame, g_bBookedSteady telling whether it was booked as steady. A
+// frame that opens the next step or ends the play ran with g_bSteadyFrame set but is booked as
+// settling: a debugger script that collects stacks while the flag is set drops them here then.
+// No argument: the compiler would clone a function with a constant one, and the clones carry
+// other names than the one a breakpoint is set on.
+extern "C" __attribute__((noinline)) void MorvaneBenchFrameBooked() { asm volatile("" : : : "memory"); }
 
 int main(int argc, char** argv) { return BenchSupport::RunBenchmarksAndQuit(argc, argv); }

@@ -10,9 +10,9 @@
 #include "core/TimerManager.h"
 #include "net/BaseStructRecv.h"
 #include "net/BattleConnection.h"
-#include "net/BattleNetClasses.h"
-#include "net/BattleSocketEventHandler.h"
-#include "net/GameBattleSocketReceiverFactory.h"
+#include "battle/BattleNetClasses.h"
+#include "battle/BattleSocketEventHandler.h"
+#include "battle/GameBattleSocketReceiverFactory.h"
 #include "platform/bs/RtsPlugins.h"
 #include "platform/engine/Debug.h"
 
@@ -37,7 +37,7 @@ struct Harness {
         conn = std::make_unique<NetDriver::BattleConnection>(nullptr);
         conn->Init("RakNetUDP", "BattleSocketEventHandler", "GameBattleSocketReceiverFactory", "GameBattleSocketSenderFactory", "");
         conn->ConnectClient();
-        pHandler = conn->BattleEventHandler();
+        pHandler = NetDriver::BattleSocketEventHandler::Of(conn.get());
     }
 };
 

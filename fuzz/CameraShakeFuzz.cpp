@@ -7,7 +7,7 @@
 
 #include "actors/CameraShake.h"
 #include "actors/ViewInfo.h"
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     const std::string_view strText(reinterpret_cast<const char*>(pData), nSize);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/EngineLauncherRes.h"
+#include "app/EngineLauncherRes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     const std::string_view strText(reinterpret_cast<const char*>(pData), nSize);

@@ -3,7 +3,10 @@
 // (BattleConnection + RakNetUDP + handler + factories, the module in thread mode as the client
 // runs it). One iteration makes one round trip of each kind, so the three are interleaved and
 // share whatever the machine is doing.
-// Goal: the stack's p50 and p99 at most 1.3 x the plain ENet echo's.
+// The stack's main thread sleeps in Connection::WaitForReceive between Ticks, woken by the
+// service thread's enqueue; in the program the frame does not wait, and a reply waits for the
+// next Tick instead. Run once against an echo process and once against an echo thread.
+// Goal: the stack's p50 at most 1.25 x and its p99 at most 1.3 x the plain ENet echo's.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
@@ -27,7 +30,7 @@
 #include "messages/MsgAction.h"
 #include "messages/ReceiveHandlers.h"
 #include "net/BattleConnection.h"
-#include "net/BattleNetClasses.h"
+#include "battle/BattleNetClasses.h"
 #include "platform/bs/RaknetPlugins.h"
 #include "platform/bs/RaknetResend.h"
 #include "support/BattleLossRun.h"
@@ -43,35 +46,47 @@ struct EchoPorts {
     uint16_t nEnet = 0;
 };
 
-// The echo peer: answers every UDP datagram and every ENet packet with the same bytes, at once.
-[[noreturn]] void EchoChild(int nPortsOut, int nEndIn) {
-    const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
+// The echo peer's two sockets: a UDP socket and an ENet host, both on loopback.
+struct EchoEnds {
+    int nUdp = -1;
+    ENetHost* pHost = nullptr;
+    EchoPorts ports;
+};
+
+EchoEnds OpenEcho() {
+    EchoEnds e;
+    e.nUdp = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(udp, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    ::bind(e.nUdp, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
     socklen_t len = sizeof(addr);
-    ::getsockname(udp, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::getsockname(e.nUdp, reinterpret_cast<sockaddr*>(&addr), &len);
     enet_initialize();
     ENetAddress ea{};
     enet_address_set_host_ip(&ea, "127.0.0.1");
     ea.port = 0;
-    ENetHost* host = enet_host_create(&ea, 4, 1, 0, 0);
+    e.pHost = enet_host_create(&ea, 4, 1, 0, 0);
     ENetAddress bound{};
-    enet_socket_get_address(host->socket, &bound);
-    const EchoPorts ports{ntohs(addr.sin_port), bound.port};
-    if (::write(nPortsOut, &ports, sizeof(ports)) != sizeof(ports)) _exit(1);
-    ::close(nPortsOut);
+    enet_socket_get_address(e.pHost->socket, &bound);
+    e.ports = EchoPorts{ntohs(addr.sin_port), bound.port};
+    return e;
+}
+
+// Answers every UDP datagram and every ENet packet with the same bytes, at once, until nEndIn
+// becomes readable (its write end closed); then closes both sockets.
+void ServeEcho(EchoEnds& e, int nEndIn) {
+    ENetHost* host = e.pHost;
     std::vector<uint8_t> buf(65536);
     for (;;) {
-        pollfd fds[3] = {{udp, POLLIN, 0}, {static_cast<int>(host->socket), POLLIN, 0}, {nEndIn, POLLIN, 0}};
+        pollfd fds[3] = {{e.nUdp, POLLIN, 0}, {static_cast<int>(host->socket), POLLIN, 0}, {nEndIn, POLLIN, 0}};
         ::poll(fds, 3, 5);
         if (fds[2].revents != 0) break;  // the bench ended
         if (fds[0].revents & POLLIN) {
             sockaddr_in from{};
             socklen_t fl = sizeof(from);
-            const ssize_t n = ::recvfrom(udp, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &fl);
-            if (n > 0) ::sendto(udp, buf.data(), static_cast<size_t>(n), 0, reinterpret_cast<sockaddr*>(&from), fl);
+            const ssize_t n = ::recvfrom(e.nUdp, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &fl);
+            if (n > 0) ::sendto(e.nUdp, buf.data(), static_cast<size_t>(n), 0, reinterpret_cast<sockaddr*>(&from), fl);
         }
         for (size_t i = 0; i < host->peerCount; ++i) Raknet_BoundResendDelay(&host->peers[i]);
         ENetEvent ev;
@@ -85,6 +100,15 @@ struct EchoPorts {
         enet_host_flush(host);
     }
     enet_host_destroy(host);
+    ::close(e.nUdp);
+}
+
+// The echo peer as a process of its own (the battle server is one).
+[[noreturn]] void EchoChild(int nPortsOut, int nEndIn) {
+    EchoEnds e = OpenEcho();
+    if (::write(nPortsOut, &e.ports, sizeof(e.ports)) != sizeof(e.ports)) _exit(1);
+    ::close(nPortsOut);
+    ServeEcho(e, nEndIn);
     _exit(0);
 }
 
@@ -99,15 +123,30 @@ struct Samples {
     }
 };
 
-EchoPorts g_ports;
+EchoPorts g_ports;  // the echo process's
 
+// Argument 0: the echo peer is a process of its own. 1: it is a thread of this process, as a
+// test's server end is (tests/support's peers), sharing this process's scheduling.
 void BM_BattleLinkRoundTrip(benchmark::State& state) {
+    const bool bEchoThread = state.range(0) == 1;
+    EchoPorts ports = g_ports;
+    int endPipe[2] = {-1, -1};
+    std::thread echoThread;
+    if (bEchoThread) {
+        if (::pipe(endPipe) != 0) {
+            state.SkipWithError("no pipe for the echo thread");
+            return;
+        }
+        auto pEnds = std::make_shared<EchoEnds>(OpenEcho());
+        ports = pEnds->ports;
+        echoThread = std::thread([pEnds, nEndIn = endPipe[0]] { ServeEcho(*pEnds, nEndIn); });
+    }
     // Raw UDP.
     const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(g_ports.nUdp);
+    to.sin_port = htons(ports.nUdp);
     ::connect(udp, reinterpret_cast<sockaddr*>(&to), sizeof(to));
     const timeval recvLimit{2, 0};  // a lost datagram ends the run instead of blocking it
     ::setsockopt(udp, SOL_SOCKET, SO_RCVTIMEO, &recvLimit, sizeof(recvLimit));
@@ -117,7 +156,7 @@ void BM_BattleLinkRoundTrip(benchmark::State& state) {
     ENetHost* client = enet_host_create(nullptr, 1, 1, 0, 0);
     ENetAddress ea{};
     enet_address_set_host_ip(&ea, "127.0.0.1");
-    ea.port = g_ports.nEnet;
+    ea.port = ports.nEnet;
     ENetPeer* peer = enet_host_connect(client, &ea, 1, 0);
     ENetEvent ev;
     bool bUp = false;
@@ -132,7 +171,7 @@ void BM_BattleLinkRoundTrip(benchmark::State& state) {
     conn->Init("RakNetUDP", "BattleSocketEventHandler", "GameBattleSocketReceiverFactory", "GameBattleSocketSenderFactory",
                "BattleHeartBeat");
     conn->PostInit();
-    conn->ChangeAddr("127.0.0.1", g_ports.nEnet);
+    conn->ChangeAddr("127.0.0.1", ports.nEnet);
     conn->Connect();
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (conn->GetState() != NetDriver::ConnectionState::Connected && Clock::now() < deadline) {
@@ -191,12 +230,12 @@ void BM_BattleLinkRoundTrip(benchmark::State& state) {
         const auto tLimit = Clock::now() + std::chrono::seconds(2);
         t0 = Clock::now();
         conn->SendMessage(GameMsg::BattleMsg::_MSG_ACTION, action);
-        // The main thread waits as the ENet echo above does, leaving its CPU while nothing has
-        // come: spinning on Tick competes with the very thread it waits for, and on a busy
-        // machine the scheduler lets a spinning thread run on for milliseconds before a woken one.
+        // The main thread waits as the ENet echo above does, asleep until the reply is queued:
+        // the service thread's enqueue wakes it at once. Spinning on Tick would compete with the
+        // very thread it waits for.
         while (nGot != nSeq && Clock::now() < tLimit) {
             conn->Tick(0.f);
-            if (nGot != nSeq) std::this_thread::yield();
+            if (nGot != nSeq) conn->WaitForReceive(100);
         }
         if (nGot != nSeq) {
             state.SkipWithError("the battle stack's echo did not come back within 2 s");
@@ -211,6 +250,11 @@ void BM_BattleLinkRoundTrip(benchmark::State& state) {
     enet_peer_disconnect_now(peer, 0);
     enet_host_destroy(client);
     ::close(udp);
+    if (bEchoThread) {
+        ::close(endPipe[1]);
+        echoThread.join();
+        ::close(endPipe[0]);
+    }
 
     state.counters["udp_p50_us"] = raw.P(50);
     state.counters["udp_p99_us"] = raw.P(99);
@@ -229,10 +273,11 @@ void BM_BattleLinkRoundTrip(benchmark::State& state) {
     std::printf("  raw UDP      %8.1f %8.1f %8.1f\n", raw.P(50), raw.P(99), raw.Mean());
     std::printf("  plain ENet   %8.1f %8.1f %8.1f\n", plain.P(50), plain.P(99), plain.Mean());
     std::printf("  battle stack %8.1f %8.1f %8.1f\n", stack.P(50), stack.P(99), stack.Mean());
-    std::printf("goal: stack p50 <= 1.3 x ENet p50: %.2f x (%s); stack p99 <= 1.3 x ENet p99: %.2f x (%s)\n", fP50,
-                fP50 <= 1.3 ? "met" : "NOT MET", fP99, fP99 <= 1.3 ? "met" : "NOT MET");
+    std::printf("echo peer: %s\n", bEchoThread ? "a thread of this process" : "a process of its own");
+    std::printf("goal: stack p50 <= 1.25 x ENet p50: %.2f x (%s); stack p99 <= 1.3 x ENet p99: %.2f x (%s)\n", fP50,
+                fP50 <= 1.25 ? "met" : "NOT MET", fP99, fP99 <= 1.3 ? "met" : "NOT MET");
 }
-BENCHMARK(BM_BattleLinkRoundTrip)->Iterations(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BattleLinkRoundTrip)->Arg(0)->Arg(1)->Iterations(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "core/EngineLauncher.h"
-#include "core/GameInstance.h"
+#include "app/EngineLauncher.h"
+#include "app/GameInstance.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/FrameDriver.h"

@@ -1,6 +1,6 @@
 #include "actors/ActorChannel.h"
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "world/World.h"
 
 namespace Engine {

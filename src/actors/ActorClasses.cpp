@@ -12,7 +12,7 @@
 #include "actors/SkillIndicatorPath.h"
 #include "actors/SkillIndicatorSector.h"
 #include "actors/Vehicle.h"
-#include "world/ClassRegistry.h"
+#include "util/ClassRegistry.h"
 
 namespace Engine {
 

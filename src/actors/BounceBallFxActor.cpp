@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "config/ConfigSkilleffects.h"
-#include "core/ConstDefine.h"
+#include "util/ConstDefine.h"
 #include "resources/SoundManager.h"
 #include "world/World.h"
 

@@ -3,7 +3,7 @@
 #include "actors/Pawn.h"
 #include "actors/PlayerController.h"
 #include "actors/ViewInfo.h"
-#include "core/ConstDefine.h"
+#include "util/ConstDefine.h"
 #include "platform/engine/Time.h"
 #include "world/World.h"
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "actors/ViewInfo.h"
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 
 namespace Engine {
 

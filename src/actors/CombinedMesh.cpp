@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "platform/engine/Mesh.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/SceneObject.h"

@@ -10,7 +10,7 @@
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigSkilleffects.h"
 #include "config/ConfigSkills.h"
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "world/World.h"
 
 namespace Engine {

@@ -2,7 +2,7 @@
 
 #include "actors/Pawn.h"
 #include "config/ConfigSkilleffects.h"
-#include "core/ConstDefine.h"
+#include "util/ConstDefine.h"
 #include "platform/engine/Mathf.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/SceneObject.h"

@@ -4,7 +4,7 @@
 #include "actors/PlayerController.h"
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigSkilleffects.h"
-#include "core/ConstDefine.h"
+#include "util/ConstDefine.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Renderer.h"

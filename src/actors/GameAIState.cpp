@@ -1,7 +1,7 @@
 #include "actors/GameAIState.h"
 
 #include "actors/Player.h"
-#include "ui/UIHelper.h"
+#include "core/Notices.h"
 
 namespace Engine {
 
@@ -9,7 +9,7 @@ void GameAIState::SetAttribute(int nKey, float fValue) {
     PlayerState::SetAttribute(nKey, fValue);
     if (nKey != kAttrMaxHealth && nKey != kAttrHealth) return;
     const uint32_t nId = GetOwner() ? GetOwner()->UniqueNetID() : 0;
-    Morvane::UI::UIHelper::PlayerAttributeSyncWithHP(nId, GetAttribute(kAttrHealth), GetAttribute(kAttrMaxHealth));
+    Engine::Notices().PlayerAttributeSyncWithHP(nId, GetAttribute(kAttrHealth), GetAttribute(kAttrMaxHealth));
 }
 
 }  // namespace Engine

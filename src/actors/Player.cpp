@@ -7,7 +7,7 @@
 #include "actors/Vehicle.h"
 #include "config/ConfigActors.h"
 #include "config/ConfigDataGroup.h"
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "world/GamePlayerState.h"
 
 namespace Engine {

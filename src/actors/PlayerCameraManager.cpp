@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "actors/PlayerController.h"
-#include "core/ConstDefine.h"
-#include "core/EngineLogger.h"
+#include "util/ConstDefine.h"
+#include "util/EngineLogger.h"
 #include "platform/engine/Asset.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Transform.h"
@@ -86,19 +86,39 @@ void PlayerCameraManager::RemoveCameraModifier(CameraModifier* pModifier) {
         MLOG_ERROR("Remove camera modifier in NULL list!!");
         return;
     }
-    if (modifierList->Remove(pModifier)) delete pModifier;
+    if (modifierList->Remove(pModifier)) FreeModifier(pModifier);
 }
 
 void PlayerCameraManager::ClearModifiers() {
     if (!modifierList) return;
-    for (CameraModifier* pModifier : *modifierList) delete pModifier;
+    for (CameraModifier* pModifier : *modifierList) FreeModifier(pModifier);
     modifierList->Clear();
+}
+
+CameraModifier_CameraShake* PlayerCameraManager::NewShake(const CameraShake& config) {
+    if (m_lstIdleShakes.empty()) return new CameraModifier_CameraShake(config);
+    std::unique_ptr<CameraModifier_CameraShake> pShake = std::move(m_lstIdleShakes.back());
+    m_lstIdleShakes.pop_back();
+    // A new life starts as a freshly made shake would: config, phases (drawn from the same
+    // random source, in the same order) and times all come from the constructor.
+    *pShake = CameraModifier_CameraShake(config);
+    return pShake.release();
+}
+
+void PlayerCameraManager::FreeModifier(CameraModifier* pModifier) {
+    auto* pShake = dynamic_cast<CameraModifier_CameraShake*>(pModifier);
+    if (pShake == nullptr || m_lstIdleShakes.size() >= kIdleShakes) {
+        delete pModifier;
+        return;
+    }
+    std::unique_ptr<CameraModifier_CameraShake> pOwned(pShake);  // freed even if the list cannot grow
+    m_lstIdleShakes.push_back(std::move(pOwned));
 }
 
 void PlayerCameraManager::PlayCameraShake(int nId) {
     auto it = camShakes.find(nId);
     if (it != camShakes.end()) {
-        AddCameraModifier(new CameraModifier_CameraShake(it->second));
+        AddCameraModifier(NewShake(it->second));
         return;
     }
     // One load per id: a second request while it is on its way starts no second shake.
@@ -114,7 +134,7 @@ void PlayerCameraManager::OnShakeLoaded(int nId, std::optional<CameraShake> shak
     m_setShakeLoading.erase(nId);
     if (!shake || camShakes.count(nId) != 0) return;  // unreadable: the next request loads again
     auto [it, bNew] = camShakes.emplace(nId, *shake);
-    AddCameraModifier(new CameraModifier_CameraShake(it->second));
+    AddCameraModifier(NewShake(it->second));
 }
 
 void PlayerCameraManager::LoadShakeFromBundle(int nId, ShakeDone fnDone) {
@@ -204,6 +224,7 @@ void PlayerCameraManager::Dispose() {
     }
     camShakes.clear();
     m_setShakeLoading.clear();
+    m_lstIdleShakes.clear();
 }
 
 }  // namespace Engine

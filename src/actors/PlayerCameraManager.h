@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "actors/Actor.h"
 #include "actors/CameraShake.h"
@@ -70,6 +71,9 @@ private:
     void OnShakeLoaded(int nId, std::optional<CameraShake> shake);
     void LoadShakeFromBundle(int nId, ShakeDone fnDone);
     void ClearModifiers();
+    // A shake modifier for this config: an idle one made plain again, or a new one.
+    CameraModifier_CameraShake* NewShake(const CameraShake& config);
+    void FreeModifier(CameraModifier* pModifier);  // a shake goes back to the idle ones, others are deleted
 
     PlayerController* PCOwner;                       // owns us
     std::weak_ptr<Platform::Component> camera;       // the world's main camera, taken at construction
@@ -78,6 +82,10 @@ private:
     std::unique_ptr<Util::TPooledList<CameraModifier*>> modifierList;  // owns the modifiers; made on first add
     std::unordered_map<int, CameraShake> camShakes;  // loaded assets by id, kept for our lifetime
     std::set<int> m_setShakeLoading;                 // ids whose asset is on its way
+    // Ended shakes kept for the next ones: every cast plays one or two, and a new object per play
+    // was an allocation per cast. At most kIdleShakes are kept; more are deleted.
+    static constexpr size_t kIdleShakes = 8;
+    std::vector<std::unique_ptr<CameraModifier_CameraShake>> m_lstIdleShakes;
     std::shared_ptr<const ConfigFieldOfViewList> lstFieldOfView;  // the running curve, or null
     int nFieldOfViewIndex = 0;
     float fFieldOfViewStart = 0;

@@ -16,10 +16,10 @@
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigSkills.h"
 #include "config/ConfigUtils.h"
-#include "core/ConstDefine.h"
+#include "util/ConstDefine.h"
 #include "platform/engine/Mathf.h"
 #include "platform/engine/Time.h"
-#include "ui/UIHelper.h"
+#include "core/Notices.h"
 #include "world/GamePlayerState.h"
 #include "world/World.h"
 
@@ -314,7 +314,7 @@ bool PlayerController::CheckCanCastSkill(uint32_t index, bool bTip) {
         case 2: bCan = pState != nullptr && pState->IsBigSkillCanCast(); break;
         default: return true;
     }
-    if (bTip && !bCan && GetPlayer() != nullptr) Morvane::UI::UIHelper::CastSkillFail(GetPlayer()->UniqueNetID(), index);
+    if (bTip && !bCan && GetPlayer() != nullptr) Engine::Notices().CastSkillFail(GetPlayer()->UniqueNetID(), index);
     return bCan;
 }
 
@@ -327,7 +327,7 @@ void PlayerController::AddSkill(uint32_t skillID) {
 void PlayerController::SyncSkill() {
     SkillHandler* pHandler = GetSkillHandle();
     auto Id = [&](uint32_t nSlot) { return pHandler ? pHandler->GetSkillID(nSlot) : -1; };
-    Morvane::UI::UIHelper::SyncSkillInfo(Id(0), Id(1), Id(2));
+    Engine::Notices().SyncSkillInfo(Id(0), Id(1), Id(2));
 }
 
 void PlayerController::SyncSkillCD(uint32_t id, uint32_t cd) {
@@ -336,13 +336,13 @@ void PlayerController::SyncSkillCD(uint32_t id, uint32_t cd) {
     (*skillCD)[id] = Platform::Time::unscaledTime() + fSeconds;
     if (!ConfigUtils::IsHeroSkill(id)) return;
     if (id >= kDerivedSkillBegin) {
-        if (IsLocalPlayerController()) Morvane::UI::UIHelper::SyncSkillCD(id, static_cast<float>(cd));
+        if (IsLocalPlayerController()) Engine::Notices().SyncSkillCD(id, static_cast<float>(cd));
         return;
     }
     heroSkillID = id;
     if (!timerHeroSkill) timerHeroSkill = std::make_unique<CTimer>();
     timerHeroSkill->Startup(fSeconds);
-    if (IsLocalPlayerController()) Morvane::UI::UIHelper::SyncSkillCD(id, static_cast<float>(cd));
+    if (IsLocalPlayerController()) Engine::Notices().SyncSkillCD(id, static_cast<float>(cd));
     if (PlayerPawn* pPawn = GetPlayerPawn()) pPawn->CheckSkillFootIndicator();
 }
 

@@ -1,6 +1,6 @@
 #include "actors/PlayerIndicator.h"
 
-#include "core/ConstDefine.h"
+#include "util/ConstDefine.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Shader.h"

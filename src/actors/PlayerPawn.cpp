@@ -17,7 +17,7 @@
 #include "config/ConfigStates.h"
 #include "config/ConfigStatesSkillTip.h"
 #include "core/CTimer.h"
-#include "core/ConstDefine.h"
+#include "util/ConstDefine.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Mathf.h"
 #include "platform/engine/SceneObject.h"
@@ -25,8 +25,7 @@
 #include "platform/engine/Transform.h"
 #include "platform/engine/Vector2.h"
 #include "platform/uikit/GRoot.h"
-#include "ui/UIClient.h"
-#include "ui/UIHelper.h"
+#include "core/Notices.h"
 #include "util/Utils.h"
 #include "world/BattleGameMode.h"
 #include "world/GamePlayerState.h"
@@ -36,7 +35,6 @@
 
 namespace Engine {
 
-using Morvane::UI::UIHelper;
 
 namespace {
 
@@ -180,7 +178,7 @@ void PlayerPawn::PossessByCtrl(Controller* pController) {
     Pawn::PossessByCtrl(pController);
     InitAppendantAfterPawn();
     if (pController != nullptr && pController->GetPlayer() != nullptr && IsNeedSyncUI())
-        UIHelper::PlayerCreate(pController->GetPlayer()->UniqueNetID(), static_cast<int32_t>(pController->GetPlayerCamp()),
+        Engine::Notices().PlayerCreate(pController->GetPlayer()->UniqueNetID(), static_cast<int32_t>(pController->GetPlayerCamp()),
                                static_cast<int32_t>(GetActorType()));
     TriggerPosChange();
 }
@@ -188,7 +186,7 @@ void PlayerPawn::PossessByCtrl(Controller* pController) {
 void PlayerPawn::UnPossessByCtrl() {
     if (Controller* pController = GetController()) {
         if (Player* pPlayer = pController->GetPlayer()) {
-            if (IsNeedSyncUI()) UIHelper::PlayerRemove(pPlayer->UniqueNetID());
+            if (IsNeedSyncUI()) Engine::Notices().PlayerRemove(pPlayer->UniqueNetID());
             const PlayerCamp eCamp = pController->GetPlayerCamp();
             World* pWorld = GetWorld();
             if ((eCamp == PlayerCamp::me || eCamp == PlayerCamp::teamate) && pWorld && pWorld->GetTerrain())
@@ -421,7 +419,7 @@ void PlayerPawn::LateTick(float /*fDeltaSeconds*/) {
     const float fScale = root.contentScaleFactor() > 0 ? root.contentScaleFactor() : 1.f;
     const float x = screen.x / fScale;
     const float y = (static_cast<float>(root.screenHeight()) - screen.y) / fScale;
-    Morvane::UI::UIClient::Instance().PlayerPosSync(pController->GetPlayer()->UniqueNetID(), Platform::Vector2(x, y),
+    Engine::Notices().PlayerPosSync(pController->GetPlayer()->UniqueNetID(), Platform::Vector2(x, y),
                                                     static_cast<int>(m_renderType));
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "actors/PlayerPawn.h"
-#include "core/ConstDefine.h"
+#include "util/ConstDefine.h"
 #include "platform/engine/Mathf.h"
 #include "platform/engine/Time.h"
 

@@ -14,18 +14,17 @@
 #include "config/ConfigStates.h"
 #include "config/ConfigStatesSkillTip.h"
 #include "core/CTimer.h"
-#include "core/ConstDefine.h"
+#include "util/ConstDefine.h"
 #include "platform/engine/Mathf.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "world/BattleSummary.h"
-#include "ui/UIHelper.h"
+#include "core/Notices.h"
 #include "world/Terrain.h"
 #include "world/World.h"
 
 namespace Engine {
 
-using Morvane::UI::UIHelper;
 
 namespace {
 enum class GrassVerdict { None, Shown, Hidden };
@@ -117,7 +116,7 @@ void PlayerPawn::TakeDamage(int nDamage, uint32_t nSkillID, PlayerController* pC
         }
     }
     BattleSummary::Instance().OnDamage(*pWorld, NetID(), nCauserID, nDamage);
-    UIHelper::PlayerTakeDamage(NetID(), nDamage, nSkillID, false, pTf, nCauserID,
+    Engine::Notices().PlayerTakeDamage(NetID(), nDamage, nSkillID, false, pTf, nCauserID,
                                nCauserID == pWorld->GetLocalPlayerID(), Platform::Time::time());
 }
 
@@ -129,7 +128,7 @@ void PlayerPawn::TakeAddState(uint32_t /*nId*/, float fTimeLeft, const Config::C
     if (pConfig == nullptr) return;
     if (auto pTip = ConfigDataGroup<Config::ConfigStatesSkillTipUnit>::Instance()->Get(pConfig->Id)) {
         PlayerController* pPC = GetPlayerController();
-        if (pPC != nullptr && pPC->IsLocalPlayerController()) UIHelper::SyncSkillCastTime(pTip->TipSkill, fTimeLeft);
+        if (pPC != nullptr && pPC->IsLocalPlayerController()) Engine::Notices().SyncSkillCastTime(pTip->TipSkill, fTimeLeft);
     }
     switch (pConfig->HandleType) {
         case kHandleCloak: m_bCloakState = true; break;
@@ -143,7 +142,7 @@ void PlayerPawn::TakeRemoveState(uint32_t /*nId*/, const Config::ConfigStatesUni
     if (pConfig == nullptr) return;
     if (auto pTip = ConfigDataGroup<Config::ConfigStatesSkillTipUnit>::Instance()->Get(pConfig->Id)) {
         PlayerController* pPC = GetPlayerController();
-        if (pPC != nullptr && pPC->IsLocalPlayerController()) UIHelper::SyncSkillCastTimeCancel(pTip->TipSkill);
+        if (pPC != nullptr && pPC->IsLocalPlayerController()) Engine::Notices().SyncSkillCastTimeCancel(pTip->TipSkill);
     }
     switch (pConfig->HandleType) {
         case kHandleCloak: m_bCloakState = false; break;
@@ -157,7 +156,7 @@ void PlayerPawn::TakeDead(float fTimeLeft) {
     Pawn::TakeDead(fTimeLeft);
     Controller* pController = GetController();
     if (pController != nullptr && pController->GetPlayer() != nullptr && IsNeedSyncUI())
-        UIHelper::PlayerTakeDead(pController->GetPlayer()->UniqueNetID(), fTimeLeft);
+        Engine::Notices().PlayerTakeDead(pController->GetPlayer()->UniqueNetID(), fTimeLeft);
     if (World* pWorld = GetWorld(); pWorld && pController && pController->GetPlayer())
         BattleSummary::Instance().OnDeath(*pWorld, pController->GetPlayer()->UniqueNetID());
     SetActiveWithFootIndicator(false);
@@ -170,7 +169,7 @@ void PlayerPawn::TakeAlive() {
     Pawn::TakeAlive();
     Controller* pController = GetController();
     if (pController != nullptr && pController->GetPlayer() != nullptr && IsNeedSyncUI())
-        UIHelper::PlayerTakeAlive(pController->GetPlayer()->UniqueNetID());
+        Engine::Notices().PlayerTakeAlive(pController->GetPlayer()->UniqueNetID());
     CheckIndicator();
     CheckSkillFootIndicator();
     if (FxActor* pTip = GetRangeTip()) pTip->SetActive(true);

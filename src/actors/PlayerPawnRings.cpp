@@ -4,7 +4,7 @@
 #include "actors/PlayerController.h"
 #include "actors/PlayerPawn.h"
 #include "config/ConfigActors.h"
-#include "core/ConstDefine.h"
+#include "util/ConstDefine.h"
 #include "util/FName.h"
 #include "util/Utils.h"
 #include "world/World.h"

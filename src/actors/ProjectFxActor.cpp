@@ -1,7 +1,7 @@
 #include "actors/ProjectFxActor.h"
 
 #include "config/ConfigSkilleffects.h"
-#include "core/ConstDefine.h"
+#include "util/ConstDefine.h"
 #include "resources/SoundManager.h"
 #include "world/World.h"
 

@@ -12,7 +12,7 @@
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigSkills.h"
 #include "config/ConfigUtils.h"
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "resources/SoundManager.h"
 #include "world/World.h"
 

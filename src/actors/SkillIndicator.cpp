@@ -2,7 +2,7 @@
 
 #include "actors/Pawn.h"
 #include "actors/PlayerController.h"
-#include "core/ConstDefine.h"
+#include "util/ConstDefine.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Shader.h"

@@ -4,7 +4,7 @@
 
 #include "actors/Pawn.h"
 #include "actors/SkillIndicator.h"
-#include "core/ConstDefine.h"
+#include "util/ConstDefine.h"
 #include "platform/engine/LineRenderer.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"

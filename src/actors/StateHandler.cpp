@@ -8,7 +8,7 @@
 #include "actors/Player.h"
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigStates.h"
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "platform/engine/Time.h"
 #include "resources/SoundManager.h"
 #include "world/World.h"

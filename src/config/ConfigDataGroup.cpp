@@ -2,8 +2,8 @@
 
 #include "config/ConfigFileSource.h"
 #include "config/ConfigTables.h"
-#include "core/EngineLogger.h"
-#include "core/GameInstance.h"
+#include "util/EngineLogger.h"
+#include "core/IGameInstance.h"
 #include "util/Formatter.h"
 
 namespace Engine {
@@ -18,7 +18,7 @@ std::function<std::string()>& LanguageSource() {
 std::string CurrentLanguage() {
     if (const auto& fn = LanguageSource()) return fn();
     // Asking for the language must not be what creates the game instance.
-    return GameInstance::HasInstance() ? GameInstance::Instance().GetLanguage() : std::string();
+    return IGameInstance::Installed() ? IGameInstance::Installed()->GetLanguage() : std::string();
 }
 
 }  // namespace

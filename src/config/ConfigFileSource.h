@@ -16,19 +16,15 @@ public:
     virtual bool ReadFileAllBytes(const std::string& strResPath, std::vector<uint8_t>& bytes) = 0;
 };
 
-// The resource lookup used by the running client (VersionManager): the copy in the update folder
-// when present, otherwise the file in the application package. Every call reads again.
-class ResourceConfigFileSource final : public IConfigFileSource {
-public:
-    bool ReadFileAllBytes(const std::string& strResPath, std::vector<uint8_t>& bytes) override;
-};
-
 // The process-wide source the loader reads through. Main thread only.
 class ConfigFileSource {
 public:
     static IConfigFileSource& Current();
-    // Replaces the source; null restores the resource lookup.
+    // Replaces the source; null restores the default.
     static void Set(std::shared_ptr<IConfigFileSource> pSource);
+    // The default: the resource lookup (ResourceConfigFileSource), which the resources install as
+    // they come up, above this library. Until then a source that finds no file.
+    static void SetDefault(std::shared_ptr<IConfigFileSource> pDefault);
 };
 
 }  // namespace Engine

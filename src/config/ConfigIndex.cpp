@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "config/ConfigTable.h"
+
 namespace Config {
 
 void ConfigIndex::Reserve(size_t nCount) {
@@ -33,6 +35,9 @@ uint32_t ConfigIndex::InsertIfAbsent(int32_t nKey, uint32_t nPos) {
 void ConfigIndex::Grow(size_t nSlots) {
     std::vector<Slot> oldSlots;
     oldSlots.swap(m_slots);
+    // Probed at random, one slot per row: large pages also spare a TLB miss per row.
+    m_slots.reserve(nSlots);
+    Detail::AdviseLargePages(m_slots.data(), nSlots * sizeof(Slot));
     m_slots.assign(nSlots, Slot{});
     m_nMask = static_cast<uint32_t>(nSlots - 1);
     m_nCount = 0;

@@ -26,6 +26,12 @@ public:
     }
     // The position already stored under nKey, or kNone after storing nPos under it.
     uint32_t InsertIfAbsent(int32_t nKey, uint32_t nPos);
+    // Starts loading the slot nKey hashes to. A parser knows the key a whole row before it files
+    // the row; without this the insert waits for a cache miss per row (a quarter of a 10,000-row
+    // decode, most of the index's share at a million rows, where the slots are 16 MB).
+    void Prefetch(int32_t nKey) const {
+        if (!m_slots.empty()) __builtin_prefetch(&m_slots[Hash(nKey) & m_nMask], 1);
+    }
 
 private:
     static uint32_t Hash(int32_t nKey) {

@@ -2,6 +2,10 @@
 
 #include "config/ConfigTable.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace Config {
 
 std::vector<uint8_t> IConfigMessage::ToBytes() const {
@@ -87,13 +91,39 @@ int32_t HashBytes(std::string_view bytes) {
 int32_t HashInt(int32_t n) { return n; }
 
 const uint8_t* ReadInt32Long(const uint8_t* p, const uint8_t* pEnd, int32_t& nOut) {
-    Util::ProtoReader in(p, static_cast<size_t>(pEnd - p));
-    return in.ReadInt32(nOut) ? in.Current() : nullptr;
+    // The reader's own loop on the bare pointers (four-byte ids and ten-byte negatives come here
+    // at every few rows): up to ten bytes, a continuation bit on the tenth is malformed, and the
+    // value is the low 32 bits of the 64-bit varint.
+    uint64_t nResult = 0;
+    for (size_t i = 0; i < Util::ProtoWire::kMaxVarintBytes; ++i) {
+        if (p >= pEnd) return nullptr;
+        const uint8_t b = *p++;
+        nResult |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
+        if (b < 0x80) {
+            nOut = static_cast<int32_t>(static_cast<uint32_t>(nResult));
+            return p;
+        }
+    }
+    return nullptr;
 }
 
 const uint8_t* ReadLengthLong(const uint8_t* p, const uint8_t* pEnd, size_t& nOut) {
     Util::ProtoReader in(p, static_cast<size_t>(pEnd - p));
     return in.ReadLength(nOut) ? in.Current() : nullptr;
+}
+
+void AdviseLargePages(const void* pBlock, size_t nBytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    if (pBlock == nullptr || nBytes < 4 * kLargePage) return;
+    const uintptr_t nBegin = (reinterpret_cast<uintptr_t>(pBlock) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t nEnd = (reinterpret_cast<uintptr_t>(pBlock) + nBytes) & ~(kLargePage - 1);
+    // Advice only: where the kernel has no large pages to give, the block stays as it was.
+    if (nEnd > nBegin) (void)::madvise(reinterpret_cast<void*>(nBegin), nEnd - nBegin, MADV_HUGEPAGE);
+#else
+    (void)pBlock;
+    (void)nBytes;
+#endif
 }
 
 size_t CountDataEntries(std::span<const uint8_t> bytes) {

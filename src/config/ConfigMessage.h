@@ -280,6 +280,9 @@ public:
 
     const std::string& UnknownFields() const { return m_strUnknownFields; }  // raw keys and values
     void AddUnknownFields(std::string_view raw) { m_strUnknownFields.append(raw); }
+    // Back to an empty row that keeps the storage of its texts and lists, so a row parsed into
+    // again allocates nothing for values no longer than the last ones.
+    void ClearKeepingStorage();
 
 private:
     const D& Self() const { return static_cast<const D&>(*this); }
@@ -290,6 +293,13 @@ private:
     [[gnu::always_inline]] bool MergeInOrder(const uint8_t*& p, const uint8_t* pEnd);
     // Any order, unknown fields, unpacked lists and keys in a longer form.
     bool MergeAnyOrder(Util::ProtoReader& input);
+    template <FieldKind eKind>
+    [[gnu::always_inline]] static void ClearField(D& self, const FieldInfo<D>& f) {
+        if constexpr (eKind == FieldKind::Int32) self.*(f.pInt) = 0;
+        else if constexpr (eKind == FieldKind::String) (self.*(f.pStr)).clear();
+        else if constexpr (eKind == FieldKind::RepeatedInt32) (self.*(f.pInts)).clear();
+        else (self.*(f.pStrs)).clear();
+    }
 
     std::string m_strUnknownFields;  // fields this row does not know, as read, written back last
 };
@@ -353,6 +363,27 @@ inline bool RowMessage<D>::MergeInOrder(const uint8_t*& p, const uint8_t* pEnd) 
         }
         return true;
     }
+}
+
+template <class D>
+void RowMessage<D>::ClearKeepingStorage() {
+    D& self = Self();
+    if constexpr (requires { D::FieldList(); }) {
+        // Field by field at compile time: a row of thirty fields is cleared in a few stores.
+        [&]<size_t... I>(std::index_sequence<I...>) {
+            (ClearField<kRowFields<D>[I].eKind>(self, kRowFields<D>[I]), ...);
+        }(std::make_index_sequence<kRowFields<D>.size()>{});
+    } else {
+        for (const FieldInfo<D>& f : D::Fields().All()) {
+            switch (f.eKind) {
+                case FieldKind::Int32: ClearField<FieldKind::Int32>(self, f); break;
+                case FieldKind::String: ClearField<FieldKind::String>(self, f); break;
+                case FieldKind::RepeatedInt32: ClearField<FieldKind::RepeatedInt32>(self, f); break;
+                case FieldKind::RepeatedString: ClearField<FieldKind::RepeatedString>(self, f); break;
+            }
+        }
+    }
+    m_strUnknownFields.clear();
 }
 
 template <class D>

@@ -12,6 +12,15 @@
 
 namespace Config {
 
+namespace Detail {
+// Counts the top-level length-delimited items with field 1 so a parse can reserve once.
+size_t CountDataEntries(std::span<const uint8_t> bytes);
+// Asks for large pages under a fresh, untouched block of many megabytes (a row list of a
+// million rows is 300 MB): filled row by row, it would otherwise take one page fault per 4 KB.
+// Only the whole large pages inside the block are advised; a small block is left alone.
+void AdviseLargePages(const void* pBlock, size_t nBytes);
+}  // namespace Detail
+
 // What the loader needs of every loaded table.
 class ConfigBase {
 public:
@@ -30,8 +39,8 @@ public:
 template <class Row>
 class OrderedRowMap {
 public:
-    int Count() const { return static_cast<int>(m_rows.size()); }
-    bool Empty() const { return m_rows.empty(); }
+    int Count() const { return static_cast<int>(m_nLive); }
+    bool Empty() const { return m_nLive == 0; }
     const std::vector<int32_t>& Keys() const { return m_keys; }
     int32_t KeyAt(size_t i) const { return m_keys[i]; }
     const Row& RowAt(size_t i) const { return m_rows[i]; }
@@ -45,41 +54,62 @@ public:
     }
     void Reserve(size_t nCount) {
         m_keys.reserve(nCount);
+        const bool bFresh = m_rows.capacity() < nCount;
         m_rows.reserve(nCount);
+        if (bFresh) Detail::AdviseLargePages(m_rows.data(), m_rows.capacity() * sizeof(Row));
         m_index.Reserve(nCount);
     }
+    void Prefetch(int32_t nKey) const { m_index.Prefetch(nKey); }  // the key's index slot, before its Commit
+    // Empty. The rows stay constructed as spares, with their texts' and lists' storage, for the
+    // rows parsed in next: a table parsed again neither frees nor allocates per row.
     void Clear() {
         m_keys.clear();
-        m_rows.clear();
+        m_nLive = 0;
         m_index.Clear();
     }
 
     // Parsing in place: Begin gives a fresh row at the end, Commit files it under its key
     // (known only once the whole entry is read), Abort drops it.
-    Row& Begin() { return m_rows.emplace_back(); }
+    Row& Begin() {
+        // The row after next, a few hundred bytes on: parsing one row takes long enough for its
+        // lines to arrive, which the hardware's stride detection does not manage across the
+        // rows' strings and lists.
+        if (m_nLive + 2 < m_rows.capacity()) {
+            const char* pNext = reinterpret_cast<const char*>(m_rows.data() + m_nLive + 2);
+            for (size_t i = 0; i < sizeof(Row); i += 64) __builtin_prefetch(pNext + i, 1);
+        }
+        if (m_nLive < m_rows.size()) {
+            Row& row = m_rows[m_nLive++];
+            if constexpr (requires { row.ClearKeepingStorage(); }) {
+                row.ClearKeepingStorage();
+            } else {
+                row = Row();
+            }
+            return row;
+        }
+        ++m_nLive;
+        return m_rows.emplace_back();
+    }
     Row& Commit(int32_t nKey) {
-        const uint32_t nNew = static_cast<uint32_t>(m_rows.size() - 1);
+        const uint32_t nNew = static_cast<uint32_t>(m_nLive - 1);
         const uint32_t nOld = m_index.InsertIfAbsent(nKey, nNew);
         if (nOld == ConfigIndex::kNone) {
             m_keys.push_back(nKey);
-            return m_rows.back();
+            return m_rows[nNew];
         }
-        m_rows[nOld] = std::move(m_rows.back());
-        m_rows.pop_back();
+        // The replaced row's storage goes to the spare, which the next Begin clears anyway.
+        std::swap(m_rows[nOld], m_rows[nNew]);
+        --m_nLive;
         return m_rows[nOld];
     }
-    void Abort() { m_rows.pop_back(); }
+    void Abort() { --m_nLive; }
 
 private:
-    std::vector<int32_t> m_keys;  // first-appearance order, parallel to m_rows
-    std::vector<Row> m_rows;
+    std::vector<int32_t> m_keys;  // first-appearance order, parallel to the live rows
+    std::vector<Row> m_rows;      // [0, m_nLive) live, the rest spares kept by Clear
+    size_t m_nLive = 0;
     ConfigIndex m_index;          // key -> position in m_rows
 };
-
-namespace Detail {
-// Counts the top-level length-delimited items with field 1 so a parse can reserve once.
-size_t CountDataEntries(std::span<const uint8_t> bytes);
-}  // namespace Detail
 
 // A table whose field 1 is `map<int32, Row> data`. Self is the table class itself.
 // A table handed out by the loader is never changed again; rows are shared from it.
@@ -174,6 +204,7 @@ bool ConfigMapTable<Self, Row>::MergeEntry(Util::ProtoReader& e) {
     // order, repeats, unknown fields) by the general loop after them, merging as it would.
     bool bOk = true;
     if (Detail::ConsumeTag<MakeTag(1, WIRETYPE_VARINT)>(e)) bOk = Detail::ReadRowInt32(e, nKey);
+    m_data.Prefetch(nKey);
     if (bOk && Detail::ConsumeTag<MakeTag(2, WIRETYPE_LENGTH_DELIMITED)>(e)) {
         Util::ProtoReader value;
         bOk = Detail::ReadRowSubReader(e, value) && row.MergeFrom(value);

@@ -1,6 +1,6 @@
 #include "core/EventDispatcher.h"
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 
 namespace Engine {
 

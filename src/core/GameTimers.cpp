@@ -1,6 +1,6 @@
 #include "core/GameTimers.h"
 
-#include "core/GameInstance.h"
+#include "core/IGameInstance.h"
 
 namespace Engine {
 
@@ -10,7 +10,7 @@ TimerManager* g_pTestTimers = nullptr;
 
 TimerManager* GameTimers() {
     if (g_pTestTimers != nullptr) return g_pTestTimers;
-    return GameInstance::HasInstance() ? GameInstance::Instance().GetTimerManager() : nullptr;
+    return IGameInstance::Installed() ? IGameInstance::Installed()->GetTimerManager() : nullptr;
 }
 
 void SetGameTimersForTest(TimerManager* pTimers) { g_pTestTimers = pTimers; }

@@ -4,7 +4,7 @@
 #include <map>
 #include <mutex>
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 
 namespace Engine {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "core/EventDispatcher.h"
 
 namespace Engine {

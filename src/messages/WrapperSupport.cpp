@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 
 namespace GameMsg::WrapperSupport {
 

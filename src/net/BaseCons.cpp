@@ -32,4 +32,23 @@ void BaseCons::Reset(int subCommand) {
     m_bOverflow = false;
 }
 
+void BaseCons::SetEmptyObj() {
+    if (m_mObj.is_object()) {
+        m_mObj.clear();
+    } else if (m_spareObj.is_object()) {
+        m_mObj.swap(m_spareObj);
+        m_spareObj = nullptr;
+    } else {
+        m_mObj = Json::object();
+    }
+}
+
+void BaseCons::ClearObj() {
+    if (m_mObj.is_object()) {
+        m_mObj.clear();
+        m_spareObj.swap(m_mObj);
+    }
+    m_mObj = nullptr;
+}
+
 }  // namespace NetDriver

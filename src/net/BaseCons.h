@@ -33,9 +33,13 @@ public:
 
     const Json& obj() const { return m_mObj; }
     void SetObj(Json value) { m_mObj = std::move(value); }
+    // An empty object, in the storage of the last object the envelope held when there was one.
+    void SetEmptyObj();
+    // Back to null (a taken envelope starts plain); an object's storage is kept for SetEmptyObj.
+    void ClearObj();
 
-    // The framed bytes of the last lobby framing; a fresh vector each time, so a socket that copied it
-    // is never affected by the envelope's reuse.
+    // The framed bytes of the last lobby framing, valid until the envelope frames again: a socket
+    // copies them before the send returns.
     const std::vector<uint8_t>& buffer() const { return m_buffer; }
 
 protected:
@@ -43,6 +47,7 @@ protected:
     std::vector<uint8_t> m_buffer;                  // framed bytes handed to the socket
     std::array<uint8_t, kHeadRoom + kPayloadSize> m_mByte{};  // header room, then the payload
     Json m_mObj;                                    // lobby: the JSON object to encode
+    Json m_spareObj;                                // null, or an emptied object for SetEmptyObj
     int m_mPosition = 0;                            // payload bytes written
     bool m_bOverflow = false;                       // a write was refused
 };

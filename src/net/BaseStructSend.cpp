@@ -25,18 +25,19 @@ int BaseStructSend::LobbyPackageType(int msgID) {
 }
 
 bool BaseStructSend::lobbyPackage(LobbyMessageProtocol& protocol, const Json* pContext) {
-    std::optional<std::vector<uint8_t>> body = protocol.Encode(m_iSubCommand, m_mObj, pContext);
-    if (!body) {
+    // Framed in place, after room for the package header: an envelope that has carried a message
+    // carries the next one of that size without allocating.
+    constexpr size_t kHead = static_cast<size_t>(PackageProtocol::HEADER_LENGTH);
+    m_buffer.assign(kHead, 0);
+    if (!protocol.EncodeInto(m_iSubCommand, m_mObj, pContext, m_buffer) || m_buffer.size() - kHead > PackageProtocol::kMaxBodyLength) {
         m_buffer.clear();
         return false;
     }
-    std::optional<std::vector<uint8_t>> framed =
-        PackageProtocol::encode(static_cast<PackageType>(LobbyPackageType(m_iSubCommand)), *body);
-    if (!framed) {
-        m_buffer.clear();
-        return false;
-    }
-    m_buffer = std::move(*framed);
+    const uint32_t n = static_cast<uint32_t>(m_buffer.size() - kHead);
+    m_buffer[0] = static_cast<uint8_t>(LobbyPackageType(m_iSubCommand));
+    m_buffer[1] = static_cast<uint8_t>((n >> 16) & 0xFF);
+    m_buffer[2] = static_cast<uint8_t>((n >> 8) & 0xFF);
+    m_buffer[3] = static_cast<uint8_t>(n & 0xFF);
     return true;
 }
 

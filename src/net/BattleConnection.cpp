@@ -1,14 +1,16 @@
 #include "net/BattleConnection.h"
 
-#include "core/EngineLogger.h"
-#include "core/GameInstance.h"
+#include "util/EngineLogger.h"
+#include "core/IGameInstance.h"
 #include "net/BaseStructSend.h"
-#include "net/BattleSocketEventHandler.h"
+#include "net/IBattleFrames.h"
+#include "net/SocketEventHandler.h"
 #include "net/HeartBeatBase.h"
 #include "net/ISender.h"
 #include "net/Socket.h"
-#include "ui/UIHelper.h"
-#include "world/World.h"
+#include "core/Notices.h"
+#include "core/WorldContext.h"
+#include "net/INetWorld.h"
 
 namespace NetDriver {
 
@@ -16,7 +18,7 @@ namespace {
 Engine::TimerManager* g_pTestTimers = nullptr;
 }
 
-BattleConnection::BattleConnection(Engine::World* world) : Connection(world) {
+BattleConnection::BattleConnection(INetWorld* world) : Connection(world) {
     m_reconnectMax = kReconnectMax;
     channels.reserve(6);
 }
@@ -25,8 +27,9 @@ BattleConnection::~BattleConnection() { ClearChannels(); }
 
 Engine::TimerManager* BattleConnection::Timers() {
     if (g_pTestTimers != nullptr) return g_pTestTimers;
-    if (!Engine::GameInstance::HasInstance()) return nullptr;
-    return Engine::GameInstance::Instance().GetTimerManager();
+    Engine::IGameInstance* pGame = Engine::IGameInstance::Installed();
+    if (pGame == nullptr) return nullptr;
+    return pGame->GetTimerManager();
 }
 
 void BattleConnection::SetTimerManagerForTest(Engine::TimerManager* pTimers) { g_pTestTimers = pTimers; }
@@ -36,9 +39,7 @@ void BattleConnection::Init(const std::string& socketType, const std::string& ev
     Connection::Init(socketType, eventHandlerType, recvFactoryType, sendFactoryType, heartBeatType);
 }
 
-BattleSocketEventHandler* BattleConnection::BattleEventHandler() const {
-    return dynamic_cast<BattleSocketEventHandler*>(EventHandler());
-}
+IBattleFrames* BattleConnection::BattleFrames() const { return dynamic_cast<IBattleFrames*>(EventHandler()); }
 
 void BattleConnection::ConnectClient() {
     CreateEventHandler();
@@ -57,7 +58,7 @@ void BattleConnection::ConnectClientSuccess() {
 }
 
 bool BattleConnection::IsInsideTest() const {
-    const Engine::World* pWorld = GetOwner() != nullptr ? GetOwner() : Engine::World::Instance();
+    const INetWorld* pWorld = GetOwner() != nullptr ? GetOwner() : INetWorld::Current();
     return pWorld != nullptr && pWorld->GetContext().directBattleModel == Engine::DirectBattleType::InsideTest;
 }
 
@@ -65,12 +66,12 @@ void BattleConnection::ReconnectInner() {
     OnLinkDown();
     Connection::ReconnectInner();
     // Whatever the transport reported as lost must be gone before anything new arrives.
-    if (BattleSocketEventHandler* pHandler = BattleEventHandler()) pHandler->ApplyPosted();
+    if (IBattleFrames* pFrames = BattleFrames()) pFrames->ApplyPosted();
     std::weak_ptr<char> wpAlive = m_pAlive;
     if (IsInsideTest()) {
         Disconnect();
         DisconnectInner();
-        Morvane::UI::UIHelper::ReconnectBattleFail([wpAlive, this] {
+        Engine::Notices().ReconnectBattleFail([wpAlive, this] {
             if (wpAlive.lock()) RetryConnect();
         });
         return;
@@ -79,23 +80,23 @@ void BattleConnection::ReconnectInner() {
     if (nCount >= m_reconnectMax) {
         Disconnect();
         DisconnectInner();
-        Morvane::UI::UIHelper::ReconnectBattleFail([] {
-            if (Engine::World* pWorld = Engine::World::Instance()) pWorld->RetryConnectInBattle();
+        Engine::Notices().ReconnectBattleFail([] {
+            if (INetWorld* pWorld = INetWorld::Current()) pWorld->RetryConnectInBattle();
         });
         return;
     }
     m_reconnectCount.store(nCount + 1);
     m_timeToReconnect.store(kAttemptDelay);
-    if (Engine::World* pWorld = Engine::World::Instance()) pWorld->PauseWorld();
+    if (INetWorld* pWorld = INetWorld::Current()) pWorld->PauseWorld();
     Connect();
-    Morvane::UI::UIHelper::ReconnectBattleTip(true, nCount + 1, m_reconnectMax);
+    Engine::Notices().ReconnectBattleTip(true, nCount + 1, m_reconnectMax);
 }
 
 void BattleConnection::Disconnect() { Connection::Disconnect(); }
 
 void BattleConnection::DisconnectInner() {
     OnLinkDown();
-    Morvane::UI::UIHelper::ReconnectBattleTip(false, m_reconnectCount.load(), m_reconnectMax);
+    Engine::Notices().ReconnectBattleTip(false, m_reconnectCount.load(), m_reconnectMax);
     Connection::DisconnectInner();
 }
 
@@ -134,7 +135,7 @@ bool BattleConnection::_SendMessage(ISender* sender, MsgRef data) {
 
 void BattleConnection::OnConnected() {
     Connection::OnConnected();
-    Morvane::UI::UIHelper::ReconnectBattleTip(false, 0, m_reconnectMax);
+    Engine::Notices().ReconnectBattleTip(false, 0, m_reconnectMax);
 }
 
 void BattleConnection::LogKindMismatch(uint32_t uniqueID) {

@@ -16,7 +16,7 @@ class Player;
 
 namespace NetDriver {
 
-class BattleSocketEventHandler;
+class IBattleFrames;
 
 // The reliable-UDP link to the battle server of a battle world: a Connection with the table of
 // actor channels (one per participant, by net id), a local start for the tutorial battle, and
@@ -27,7 +27,7 @@ public:
     static constexpr float kAttemptDelay = 1.0f;    // seconds before each attempt
     static constexpr float kLocalStartDelay = 0.5f;  // game seconds until the tutorial link counts as up
 
-    explicit BattleConnection(Engine::World* world = nullptr);
+    explicit BattleConnection(INetWorld* world = nullptr);
     ~BattleConnection() override;
 
     void Init(const std::string& socketType, const std::string& eventHandlerType, const std::string& recvFactoryType,
@@ -62,7 +62,9 @@ public:
     // The local channel as a Player; logs "No Local Player!!" when none is set.
     Engine::ActorChannel* GetLocalPlayer() const;
 
-    BattleSocketEventHandler* BattleEventHandler() const;
+    // The battle's event handler (defined with it, above the network core); null when another
+    // kind of handler is set. The link itself only reaches its frame gate.
+    IBattleFrames* BattleFrames() const;
     // The game instance's timers, or the ones a test installed.
     static Engine::TimerManager* Timers();
     static void SetTimerManagerForTest(Engine::TimerManager* pTimers);

@@ -2,19 +2,20 @@
 
 #include <exception>
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "net/BaseStructSend.h"
 #include "net/HeartBeatBase.h"
 #include "net/Socket.h"
 #include "net/SocketEventHandler.h"
 #include "net/SocketReceiverFactory.h"
 #include "net/SocketSenderFactory.h"
-#include "world/ClassRegistry.h"
-#include "world/World.h"
+#include "util/ClassRegistry.h"
+#include "core/WorldContext.h"
+#include "net/INetWorld.h"
 
 namespace NetDriver {
 
-Connection::Connection(Engine::World* world) : m_world(world) {
+Connection::Connection(INetWorld* world) : m_world(world) {
     if (world != nullptr) {
         m_host = world->GetContext().URL.host;
         m_port = world->GetContext().URL.port;
@@ -178,6 +179,8 @@ bool Connection::TransitState(ConnectionState from, ConnectionState to) {
     return m_state.compare_exchange_strong(from, to, std::memory_order_acq_rel);
 }
 
+bool Connection::WaitForReceive(int nLimitMs) { return m_eventHandler && m_eventHandler->WaitForQueued(nLimitMs); }
+
 void Connection::Update(float deltaSeconds) {
     if (m_socket) {
         m_socket->OnUpdate(deltaSeconds);
@@ -326,7 +329,7 @@ std::unique_ptr<BaseStructSend> Connection::TakeEnvelope(int msgID) {
         envelope = std::make_unique<BaseStructSend>();
     }
     envelope->Reset(msgID);
-    envelope->SetObj(nullptr);
+    envelope->ClearObj();
     return envelope;
 }
 

@@ -9,10 +9,7 @@
 #include "net/ConnectionState.h"
 #include "net/ISender.h"
 #include "net/MsgRef.h"
-
-namespace Engine {
-class World;
-}
+#include "net/INetWorld.h"
 
 namespace NetDriver {
 
@@ -34,7 +31,7 @@ class Connection {
 public:
     static constexpr int kSendPoolSize = 8;
 
-    explicit Connection(Engine::World* world = nullptr);
+    explicit Connection(INetWorld* world = nullptr);
     virtual ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -66,6 +63,10 @@ public:
     void ActiveClose();
     void RetryConnect();
     bool IsConnected() const;
+    // Main thread, between two Ticks: sleeps until the link has queued something for the next
+    // Tick, or nLimitMs pass; woken by the receiving thread's enqueue. false: nothing came (or
+    // no event handler).
+    bool WaitForReceive(int nLimitMs);
     // Its world was left: what the handler still holds or is draining is dropped from here on;
     // the net system no longer ticks it, and the world disposes it at its Cleanup.
     void Leave();
@@ -77,8 +78,8 @@ public:
     int64_t BytesSend() const { return m_bytesSend.load(std::memory_order_relaxed); }
     int64_t BytesReceive() const { return m_bytesReceive.load(std::memory_order_relaxed); }
 
-    void SetOwner(Engine::World* world) { m_world = world; }
-    Engine::World* GetOwner() const { return m_world; }
+    void SetOwner(INetWorld* world) { m_world = world; }
+    INetWorld* GetOwner() const { return m_world; }
 
     HeartBeatBase* HeartBeat() const { return m_heartbeat.get(); }
     SocketEventHandler* EventHandler() const { return m_eventHandler.get(); }
@@ -122,7 +123,7 @@ protected:
     // for a reconnect; nothing when there is no handler yet or the link was closed on purpose.
     void ReportSendNotConnected();
 
-    Engine::World* m_world = nullptr;  // owner; the net system disposes the connection with it
+    INetWorld* m_world = nullptr;  // owner; the net system disposes the connection with it
     std::string m_host;                // address of the next connect
     int m_port = 0;
     std::string m_socketType, m_eventHandlerType, m_recvFactoryType, m_sendFactoryType;

@@ -1,6 +1,6 @@
 #include "net/LobbyConnection.h"
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "core/WorldType.h"
 #include "net/BaseStructSend.h"
 #include "net/ConnectionState.h"
@@ -8,21 +8,22 @@
 #include "net/LobbyMessageProtocol.h"
 #include "net/Socket.h"
 #include "net/SocketEventHandler.h"
-#include "ui/UIHelper.h"
-#include "world/World.h"
+#include "core/Notices.h"
+#include "core/WorldContext.h"
+#include "net/INetWorld.h"
 
 namespace NetDriver {
 
 namespace {
 
 bool InLobbyWorld() {
-    Engine::World* pWorld = Engine::World::Instance();
+    INetWorld* pWorld = INetWorld::Current();
     return pWorld != nullptr && pWorld->GetContext().worldType == Engine::WorldType::Lobby;
 }
 
 }  // namespace
 
-LobbyConnection::LobbyConnection(Engine::World* world)
+LobbyConnection::LobbyConnection(INetWorld* world)
     : Connection(world), m_messageProtocol(std::make_unique<LobbyMessageProtocol>()) {
     m_reconnectMax = kReconnectMax;
 }
@@ -58,8 +59,8 @@ void LobbyConnection::ReconnectInner() {
         Disconnect();
         DisconnectInner();
         if (InLobbyWorld()) {
-            Morvane::UI::UIHelper::ReconnectLobbyFail([] {
-                if (Engine::World* pWorld = Engine::World::Instance()) {
+            Engine::Notices().ReconnectLobbyFail([] {
+                if (INetWorld* pWorld = INetWorld::Current()) {
                     pWorld->RetryConnectInLobby();
                 }
             });
@@ -76,13 +77,13 @@ void LobbyConnection::ReconnectInner() {
     }
     Connect();
     if (InLobbyWorld()) {
-        Morvane::UI::UIHelper::ReconnectLobbyTip(true, nCount);
+        Engine::Notices().ReconnectLobbyTip(true, nCount);
     }
 }
 
 void LobbyConnection::DisconnectInner() {
     Connection::DisconnectInner();
-    Morvane::UI::UIHelper::ReconnectLobbyTip(false, 0);
+    Engine::Notices().ReconnectLobbyTip(false, 0);
 }
 
 void LobbyConnection::Tick(float deltaSeconds) {
@@ -104,7 +105,7 @@ void LobbyConnection::Tick(float deltaSeconds) {
 
 void LobbyConnection::OnConnected() {
     Connection::OnConnected();
-    Morvane::UI::UIHelper::ReconnectLobbyTip(false, 0);
+    Engine::Notices().ReconnectLobbyTip(false, 0);
 }
 
 bool LobbyConnection::_SendMessage(ISender* sender, MsgRef data) { return SendMessageEx(sender, data, nullptr); }

@@ -18,7 +18,7 @@ public:
     static constexpr float kFirstAttemptDelay = 1.0f;  // seconds
     static constexpr float kNextAttemptDelay = 5.0f;   // seconds
 
-    explicit LobbyConnection(Engine::World* world = nullptr);
+    explicit LobbyConnection(INetWorld* world = nullptr);
     ~LobbyConnection() override;
 
     LobbyMessageProtocol* MessageProtocol() const { return m_messageProtocol.get(); }

@@ -1,6 +1,6 @@
 #include "net/LobbyMessageProtocol.h"
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "net/GameLobbySocketReceiverFactory.h"
 #include "net/LobbyMsg.h"
 #include "net/LobbyWireCodec.h"
@@ -40,45 +40,64 @@ uint16_t LobbyMessageProtocol::readShort(std::span<const uint8_t> bytes, size_t 
     return static_cast<uint16_t>((bytes[offset] << 8) | bytes[offset + 1]);
 }
 
+namespace {
+// An empty object is what the heart beat and most requests without arguments carry: its text is
+// known, and dumping it through the JSON library would allocate twice.
+void AppendJsonText(const Json& json, std::vector<uint8_t>& out) {
+    if (json.is_object() && json.empty()) {
+        out.push_back('{');
+        out.push_back('}');
+        return;
+    }
+    const std::string text = JsonToText(json);
+    out.insert(out.end(), text.begin(), text.end());
+}
+}  // namespace
+
 std::optional<std::vector<uint8_t>> LobbyMessageProtocol::Encode(int routeId, const Json& json, const Json* pContext) {
+    std::vector<uint8_t> out;
+    if (!EncodeInto(routeId, json, pContext, out)) return std::nullopt;
+    return out;
+}
+
+bool LobbyMessageProtocol::EncodeInto(int routeId, const Json& json, const Json* pContext, std::vector<uint8_t>& out) {
     if (routeId > LobbyMsg::MaxRouteID) {
-        const std::string text = JsonToText(json);
-        return std::vector<uint8_t>(text.begin(), text.end());
+        AppendJsonText(json, out);
+        return true;
     }
     if (routeId < 0) {
         MLOG_ERROR_FMT("Lobby message route {0} cannot be encoded", routeId);
-        return std::nullopt;
+        return false;
     }
     const std::string strRoute = std::to_string(routeId);
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::vector<uint8_t> body;
+    // The header goes in first with the id the request will take; the id is taken only once the
+    // body is encoded.
+    const size_t nStart = out.size();
+    const uint32_t id = (m_reqID >= kMaxReqID) ? 1 : m_reqID + 1;
+    out.push_back(0x01);  // request, compressed route
+    Encoder::encodeUInt32(out, id);
+    writeShort(out, static_cast<uint16_t>(routeId));
     if (m_encodeProtos.contains(strRoute)) {
         std::string strWhy;
         std::optional<std::vector<uint8_t>> encoded = m_protobuf->encode(strRoute, json, strWhy);
         if (!encoded) {
             MLOG_ERROR_FMT("Lobby message {0} does not match its schema: {1}; it is not sent", routeId, strWhy);
-            return std::nullopt;
+            out.resize(nStart);
+            return false;
         }
-        body = std::move(*encoded);
+        out.insert(out.end(), encoded->begin(), encoded->end());
     } else {
-        const std::string text = JsonToText(json);
-        body.assign(text.begin(), text.end());
+        AppendJsonText(json, out);
     }
-    const uint32_t id = (m_reqID >= kMaxReqID) ? 1 : m_reqID + 1;
     m_reqID = id;
-    std::vector<uint8_t> out;
-    out.reserve(8 + body.size());
-    out.push_back(0x01);  // request, compressed route
-    Encoder::encodeUInt32(out, id);
-    writeShort(out, static_cast<uint16_t>(routeId));
-    out.insert(out.end(), body.begin(), body.end());
     m_reqMap[id] = static_cast<uint16_t>(routeId);
     if (pContext != nullptr) {
         m_ctxMap[id] = *pContext;
     } else {
         m_ctxMap.erase(id);
     }
-    return out;
+    return true;
 }
 
 std::optional<Message> LobbyMessageProtocol::Decode(std::span<const uint8_t> buffer) {

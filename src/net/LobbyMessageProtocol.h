@@ -47,6 +47,8 @@ public:
     // The bytes of one message; nullopt when it cannot be encoded (negative route, or a schema
     // check failed) and nothing may be sent.
     std::optional<std::vector<uint8_t>> Encode(int routeId, const Json& json, const Json* pContext);
+    // The same bytes appended to out; false (out as it was) when Encode would give nullopt.
+    bool EncodeInto(int routeId, const Json& json, const Json* pContext, std::vector<uint8_t>& out);
 
     // nullopt for anything that is not a usable response or push.
     std::optional<Message> Decode(std::span<const uint8_t> buffer);

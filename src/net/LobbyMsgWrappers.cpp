@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "net/BaseStructRecv.h"
 #include "net/BaseStructSend.h"
 #include "net/HeartBeatBase.h"
@@ -10,9 +10,9 @@
 #include "net/LobbyMsg.h"
 #include "net/NetErrors.h"
 #include "net/NetSystem.h"
-#include "ui/UIClient.h"
-#include "ui/UIHelper.h"
-#include "world/World.h"
+#include "core/Notices.h"
+#include "core/WorldContext.h"
+#include "net/INetWorld.h"
 
 namespace NetDriver {
 
@@ -69,7 +69,7 @@ bool HeartBeatSend::Send(BaseStructSend& send) {
     if (!m_bBuilt) {
         return false;
     }
-    send.SetObj(Json::object());
+    send.SetEmptyObj();
     return true;
 }
 
@@ -110,7 +110,7 @@ bool HandShakeSynAckRecv::Read(BaseStructRecv& mRev) {
 namespace {
 
 LobbyConnection* CurrentLobbyConnection() {
-    Engine::World* pWorld = Engine::World::Instance();
+    INetWorld* pWorld = INetWorld::Current();
     if (pWorld == nullptr || pWorld->GetNetSystem() == nullptr) {
         return nullptr;
     }
@@ -132,8 +132,8 @@ void HandShakeSynAckRecv::Process() {
         // hanging with nothing on screen: close the link and offer the retry.
         if (pConn != nullptr) {
             pConn->ActiveClose();
-            Morvane::UI::UIHelper::ReconnectLobbyFail([] {
-                if (Engine::World* pWorld = Engine::World::Instance()) {
+            Engine::Notices().ReconnectLobbyFail([] {
+                if (INetWorld* pWorld = INetWorld::Current()) {
                     pWorld->RetryConnectInLobby();
                 }
             });
@@ -147,7 +147,7 @@ void HandShakeSynAckRecv::Process() {
         pConn->InitProtocol(Json::object(), Json::object());
     }
     const int nLimit = (m_msg.HasUser && m_msg.User.HasLv) ? m_msg.User.Lv : 0;
-    if (!Morvane::UI::UIClient::Instance().GetLobbyVersion(nLimit)) {
+    if (!Engine::Notices().GetLobbyVersion(nLimit)) {
         return;  // what the player sees is the scripts' decision
     }
     if (m_msg.HasSys && sys.HasHeartbeat && pConn->HeartBeat() != nullptr) {
@@ -157,7 +157,7 @@ void HandShakeSynAckRecv::Process() {
         }
     }
     pConn->SendMessage(LobbyMsg::HandShakeAck, HandShakeAck{});
-    Morvane::UI::UIHelper::LoginHandShakeComplete();
+    Engine::Notices().LoginHandShakeComplete();
 }
 
 int PushBeKickedRecv::MsgID() const { return LobbyMsg::PushBeKicked; }
@@ -167,7 +167,7 @@ bool PushBeKickedRecv::Read(BaseStructRecv& mRev) {
     return true;
 }
 
-void PushBeKickedRecv::Process() { Morvane::UI::UIHelper::BeKicked(); }
+void PushBeKickedRecv::Process() { Engine::Notices().BeKicked(); }
 
 bool MsgLuaReceriver::Read(BaseStructRecv& mRev) {
     m_rawData = mRev.rawObj();
@@ -184,9 +184,9 @@ void MsgLuaReceriver::Process() {
         return;
     }
     if (m_rawData) {
-        Morvane::UI::UIClient::Instance().OnLobbyNetMsg(m_nMsgID, *m_rawData);
+        Engine::Notices().OnLobbyNetMsg(m_nMsgID, *m_rawData);
     } else if (m_data) {
-        Morvane::UI::UIClient::Instance().OnLobbyNetMsg(m_nMsgID, *m_data);
+        Engine::Notices().OnLobbyNetMsg(m_nMsgID, *m_data);
     }
 }
 

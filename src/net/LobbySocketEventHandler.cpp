@@ -4,7 +4,7 @@
 #include <exception>
 #include <string_view>
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "net/BaseStructRecv.h"
 #include "net/GameLobbySocketReceiverFactory.h"
 #include "net/HeartBeatBase.h"

@@ -1,12 +1,13 @@
 #include "net/NetSystem.h"
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "net/BattleConnection.h"
 #include "net/Connection.h"
 #include "net/LobbyConnection.h"
 #include "net/NetClasses.h"
-#include "world/ClassRegistry.h"
-#include "world/World.h"
+#include "util/ClassRegistry.h"
+#include "core/WorldContext.h"
+#include "net/INetWorld.h"
 
 namespace NetDriver {
 
@@ -23,7 +24,7 @@ NetSystem::~NetSystem() {
     }
 }
 
-void NetSystem::CreateLobby(Engine::World* world) {
+void NetSystem::CreateLobby(INetWorld* world) {
     const Engine::WorldSettings& settings = world->GetContext().settings;
     auto conn = std::make_unique<LobbyConnection>(world);
     conn->Init(settings.lobbySocketType, settings.lobbyEventHandlerType, settings.lobbySocketReceiverType,
@@ -32,7 +33,7 @@ void NetSystem::CreateLobby(Engine::World* world) {
     m_lobbyConn = std::move(conn);
 }
 
-void NetSystem::CreateConnection(Engine::World* world) {
+void NetSystem::CreateConnection(INetWorld* world) {
     if (world == nullptr) {
         return;
     }
@@ -87,7 +88,7 @@ void NetSystem::Tick(float deltaSeconds) {
     }
 }
 
-void NetSystem::CleanUp(Engine::World* world) {
+void NetSystem::CleanUp(INetWorld* world) {
     if (m_lobbyConn && m_lobbyConn->GetOwner() == world) {
         m_lobbyConn->Dispose();
         m_lobbyConn.reset();
@@ -98,7 +99,7 @@ void NetSystem::CleanUp(Engine::World* world) {
     }
 }
 
-std::vector<std::unique_ptr<Connection>> NetSystem::Leave(Engine::World* world) {
+std::vector<std::unique_ptr<Connection>> NetSystem::Leave(INetWorld* world) {
     std::vector<std::unique_ptr<Connection>> lst;
     for (std::unique_ptr<Connection>* pConn : {&m_lobbyConn, &m_battleConn}) {
         if (*pConn && (*pConn)->GetOwner() == world) {
@@ -109,7 +110,7 @@ std::vector<std::unique_ptr<Connection>> NetSystem::Leave(Engine::World* world) 
     return lst;
 }
 
-void NetSystem::SetWorld(Engine::World* world) {
+void NetSystem::SetWorld(INetWorld* world) {
     if (m_lobbyConn) {
         m_lobbyConn->SetOwner(world);
     }

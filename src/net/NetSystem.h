@@ -2,9 +2,7 @@
 #include <memory>
 #include <vector>
 
-namespace Engine {
-class World;
-}
+#include "net/INetWorld.h"
 
 namespace NetDriver {
 
@@ -27,16 +25,16 @@ public:
     NetSystem& operator=(const NetSystem&) = delete;
 
     // Adds what the world's type needs from its context's settings; existing connections stay.
-    void CreateConnection(Engine::World* world);
+    void CreateConnection(INetWorld* world);
     void Connect();
     void ConnectClient();
     void Tick(float deltaSeconds);
     // Disposes and forgets each connection owned by `world`.
-    void CleanUp(Engine::World* world);
+    void CleanUp(INetWorld* world);
     // Hands over each connection owned by `world`, left (it drops its messages); the caller
     // disposes them once nothing runs on the world any more.
-    std::vector<std::unique_ptr<Connection>> Leave(Engine::World* world);
-    void SetWorld(Engine::World* world);  // the new owner of the lobby connection
+    std::vector<std::unique_ptr<Connection>> Leave(INetWorld* world);
+    void SetWorld(INetWorld* world);  // the new owner of the lobby connection
 
     LobbyConnection* GetLobbyConnection() const;
     BattleConnection* GetBattleConnection() const;
@@ -49,7 +47,7 @@ public:
     void SetBattleConnectionForTest(std::unique_ptr<Connection> conn);
 
 private:
-    void CreateLobby(Engine::World* world);
+    void CreateLobby(INetWorld* world);
 
     std::unique_ptr<Connection> m_lobbyConn;   // a LobbyConnection
     std::unique_ptr<Connection> m_battleConn;  // a BattleConnection

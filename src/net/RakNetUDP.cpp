@@ -1,6 +1,6 @@
 #include "net/RakNetUDP.h"
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "net/Connection.h"
 #include "net/SocketEventHandler.h"
 #include "platform/bs/RaknetPlugins.h"

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 
 namespace NetDriver {
 

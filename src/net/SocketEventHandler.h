@@ -17,11 +17,13 @@ class Connection;
 //
 // -- socket thread --  OnRead, OnStartConnect, OnConnected, OnConnectFail, OnSocketException,
 //                      OnTimeout, OnDisconnect, Enqueue, ProcessNetMsg
-// -- main thread --    Initialize, OnUpdate, ProcessMsg, Clear, Dispose, MarkClosing
+// -- main thread --    Initialize, OnUpdate, ProcessMsg, Clear, Dispose, MarkClosing, WaitForQueued
 class SocketEventHandler {
 public:
     static constexpr int kQueueCapacity = 512;
     static constexpr int kFullQueueSleepMs = 20;
+    static constexpr int kPauseBeforeYieldUs = 30;   // WaitForQueued looks this long with pauses,
+    static constexpr int kSpinBeforeSleepUs = 250;   // and up to this long with yields, before it sleeps
 
     explicit SocketEventHandler(Connection* connection = nullptr);
     virtual ~SocketEventHandler();
@@ -61,6 +63,10 @@ public:
     void EndClosing() { m_bClosing.store(false, std::memory_order_release); }  // a new socket feeds the handler
     bool IsClosing() const { return m_bClosing.load(std::memory_order_acquire); }
     int QueuedCount() const { return mSafeQueue.Count(); }
+    // Main thread: sleeps until a receiver is queued or nLimitMs pass. An enqueue wakes the
+    // sleeper at once (a futex word bumped per enqueue), so a main thread waiting for a reply
+    // costs one wake-up after the socket thread's, with no polling. true: something is queued.
+    bool WaitForQueued(int nLimitMs);
     // The connection's world was left: a drain in progress stops after the message it is on,
     // and nothing is processed any more.
     void MarkLeft() { m_bLeft = true; }
@@ -72,6 +78,11 @@ protected:
     bool m_enable = false;
     bool m_bLeft = false;  // main thread
     std::atomic<bool> m_bClosing{false};
+
+private:
+    void SignalQueued();                         // socket thread, after each successful enqueue
+    std::atomic<uint32_t> m_nQueuedSignal{0};    // bumped per enqueue; the word WaitForQueued sleeps on
+    std::atomic<int> m_nQueueWaiters{0};         // main threads in WaitForQueued: 0 spares the enqueue a system call
 };
 
 }  // namespace NetDriver

@@ -3,8 +3,12 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <deque>
+#include <new>
 #include <thread>
 
 // asio's fences are fine under ThreadSanitizer in practice; g++ only warns that it cannot see them.
@@ -17,22 +21,81 @@
 #pragma GCC diagnostic pop
 #endif
 
-#include "core/EngineLogger.h"
-#include "core/GameInstance.h"
+#include "util/EngineLogger.h"
+#include "core/IGameInstance.h"
 #include "net/Connection.h"
 #include "net/SocketEventHandler.h"
 
 namespace NetDriver {
 
+namespace {
+constexpr size_t kSpareWrites = 8;  // written buffers kept for reuse; a burst past it goes back to the heap
+
+// Memory for the operations of the write path: the post from the sender's thread and the write
+// it starts. asio recycles operation memory only for its own threads, so every send made from
+// the main thread (the heart beat, a request) would otherwise take its post from the heap. Writes
+// run one at a time, so two slots cover them; anything else, or larger, goes to the heap. Any
+// thread: taken on one thread, given back on another.
+class WriteOpMemory {
+public:
+    void* Allocate(size_t nSize) {
+        if (nSize <= kSlotSize) {
+            for (Slot& slot : m_slots) {
+                if (!slot.bInUse.exchange(true, std::memory_order_acquire)) return slot.bytes;
+            }
+        }
+        return ::operator new(nSize);
+    }
+    void Deallocate(void* p) {
+        for (Slot& slot : m_slots) {
+            if (p == slot.bytes) {
+                slot.bInUse.store(false, std::memory_order_release);
+                return;
+            }
+        }
+        ::operator delete(p);
+    }
+
+private:
+    static constexpr size_t kSlotSize = 512;
+    struct Slot {
+        alignas(std::max_align_t) unsigned char bytes[kSlotSize];
+        std::atomic<bool> bInUse{false};
+    };
+    std::array<Slot, 2> m_slots;
+};
+
+template <class T>
+struct WriteOpAllocator {
+    using value_type = T;
+    WriteOpMemory* pMemory;
+    explicit WriteOpAllocator(WriteOpMemory* p) : pMemory(p) {}
+    template <class U>
+    WriteOpAllocator(const WriteOpAllocator<U>& other) : pMemory(other.pMemory) {}
+    T* allocate(size_t n) {
+        static_assert(alignof(T) <= alignof(std::max_align_t), "the slots are aligned as malloc's");
+        return static_cast<T*>(pMemory->Allocate(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t) { pMemory->Deallocate(p); }
+    template <class U>
+    bool operator==(const WriteOpAllocator<U>& other) const { return pMemory == other.pMemory; }
+    template <class U>
+    bool operator!=(const WriteOpAllocator<U>& other) const { return pMemory != other.pMemory; }
+};
+}  // namespace
+
 // One connect's I/O: the platform socket, its io_context and the thread running it, and the
 // write queue. Completion handlers hold a raw pointer: the owner joins the thread before the
 // link goes, so no handler outlives it.
 struct SystemTCP::Link {
+    // Before the io_context: operations still queued when it goes give their memory back here.
+    WriteOpMemory writeOpMemory;
     asio::io_context io;
     asio::ip::tcp::socket sock{io};
     std::thread thread;
     std::mutex writeMutex;
     std::deque<std::vector<uint8_t>> writes;  // front is in flight while `writing`
+    std::vector<std::vector<uint8_t>> spare;  // written buffers, for the next sends to fill (at most kSpareWrites)
     bool writing = false;
 };
 
@@ -141,7 +204,7 @@ bool SystemTCP::Connect(const std::string& host, int port) {
         return failStart("socket connectasync failed {0}", e.code());
     }
 
-    Engine::TimerManager* pTimers = Engine::GameInstance::HasInstance() ? Engine::GameInstance::Instance().GetTimerManager() : nullptr;
+    Engine::TimerManager* pTimers = Engine::IGameInstance::Installed() ? Engine::IGameInstance::Installed()->GetTimerManager() : nullptr;
     if (pTimers != nullptr) {
         m_bOwnTimeout = false;
         pTimers->SetTimer(TIMEOUT, Engine::Act<>::Keyed(this, nAttempt, [this, nAttempt] { ConnectTimeOutCallBack(nAttempt); }),
@@ -288,7 +351,15 @@ bool SystemTCP::Send(const uint8_t* bytes, int length, PacketReliability) {
     bool bStart = false;
     {
         std::lock_guard<std::mutex> lock(link->writeMutex);
-        link->writes.emplace_back(bytes, bytes + length);
+        // Into a buffer that has been written already: the heart beat and the lobby's requests
+        // then take nothing from the heap once the link has carried a few.
+        if (link->spare.empty()) {
+            link->writes.emplace_back(bytes, bytes + length);
+        } else {
+            link->writes.push_back(std::move(link->spare.back()));
+            link->spare.pop_back();
+            link->writes.back().assign(bytes, bytes + length);
+        }
         if (!link->writing) {
             link->writing = true;
             bStart = true;
@@ -296,7 +367,8 @@ bool SystemTCP::Send(const uint8_t* bytes, int length, PacketReliability) {
     }
     if (bStart) {
         Link* pLink = link.get();
-        asio::post(link->io, [this, pLink, nAttempt] { DoWrite(pLink, nAttempt); });
+        asio::post(link->io, asio::bind_allocator(WriteOpAllocator<void>(&pLink->writeOpMemory),
+                                                  [this, pLink, nAttempt] { DoWrite(pLink, nAttempt); }));
     }
     return true;
 }
@@ -311,11 +383,13 @@ void SystemTCP::DoWrite(Link* pLink, uint64_t nAttempt) {
         }
         pFront = &pLink->writes.front();  // deque growth at the back never moves the front
     }
-    asio::async_write(pLink->sock, asio::buffer(*pFront), [this, pLink, nAttempt](const std::error_code& ec, size_t) {
+    const WriteOpAllocator<void> alloc(&pLink->writeOpMemory);
+    asio::async_write(pLink->sock, asio::buffer(*pFront), asio::bind_allocator(alloc, [this, pLink, nAttempt](const std::error_code& ec, size_t) {
         bool bMore = false;
         {
             std::lock_guard<std::mutex> lock(pLink->writeMutex);
             if (!pLink->writes.empty()) {
+                if (pLink->spare.size() < kSpareWrites) pLink->spare.push_back(std::move(pLink->writes.front()));
                 pLink->writes.pop_front();
             }
             if (ec) {
@@ -334,7 +408,7 @@ void SystemTCP::DoWrite(Link* pLink, uint64_t nAttempt) {
         if (bMore) {
             DoWrite(pLink, nAttempt);
         }
-    });
+    }));
 }
 
 bool SystemTCP::Isconnected(bool bPrecise) {

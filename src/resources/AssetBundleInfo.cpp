@@ -1,6 +1,6 @@
 #include "resources/AssetBundleInfo.h"
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "platform/engine/AssetBundle.h"
 #include "resources/AssetBundleCache.h"
 

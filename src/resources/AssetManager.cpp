@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/Component.h"
 #include "resources/AssetBundleCache.h"

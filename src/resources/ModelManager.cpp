@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/ConstDefine.h"
-#include "core/EngineLogger.h"
+#include "util/ConstDefine.h"
+#include "util/EngineLogger.h"
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/SceneObject.h"
@@ -15,7 +15,7 @@
 #include "resources/ShaderMgr.h"
 #include "resources/VersionManager.h"
 #include "util/Utils.h"
-#include "ui/UIClient.h"
+#include "core/Notices.h"
 
 namespace Engine {
 namespace {
@@ -63,7 +63,7 @@ void ModelManager::InitManifest() {
 void ModelManager::LoadCommonRes() {
     m_nState = STATE_LOADCOMMON;
     // The interface's shared package, before any panel of the scripts asks for it.
-    Morvane::UI::UIClient::Instance().AddPackageIfNot("Common");
+    Engine::Notices().AddPackageIfNot("Common");
     ShaderMgr::Instance().Precache();
 }
 
@@ -250,10 +250,20 @@ bool ModelManager::IsModelLoading(const std::string& strName) const {
 
 void ModelManager::UnLoadAssetBundleByTick() {
     if (m_setUnLoadAssetBundle.empty()) return;
-    m_setUnLoadAssetBundleTmp.clear();
-    for (const auto& [strName, n] : m_setUnLoadAssetBundle)
-        if (!IsModelLoading(strName)) m_setUnLoadAssetBundleTmp[strName] = n;
-    for (const auto& [strName, n] : m_setUnLoadAssetBundleTmp) {
+    // The releases due are copied out first, in name order, into scratch entries whose text
+    // buffers are refilled from step to step: a step that releases allocates nothing once it
+    // has released as many names of such lengths.
+    size_t nDue = 0;
+    for (const auto& [strName, n] : m_setUnLoadAssetBundle) {
+        if (IsModelLoading(strName)) continue;
+        if (nDue == m_lstUnLoadScratch.size()) m_lstUnLoadScratch.emplace_back();
+        m_lstUnLoadScratch[nDue].first.assign(strName);
+        m_lstUnLoadScratch[nDue].second = n;
+        ++nDue;
+    }
+    for (size_t iDue = 0; iDue < nDue; ++iDue) {
+        const std::string& strName = m_lstUnLoadScratch[iDue].first;
+        const int32_t n = m_lstUnLoadScratch[iDue].second;
         m_setUnLoadAssetBundle.erase(strName);
         const std::pair<std::map<std::string, int32_t>*, std::map<std::string, int32_t>*> tables[] = {
             {&m_cacheAssetBundle, &m_heldAssetBundle}, {&m_cacheAssetBundleCommon, &m_heldAssetBundleCommon}};
@@ -274,7 +284,6 @@ void ModelManager::UnLoadAssetBundleByTick() {
                 for (int32_t i = 0; i < nTaken; ++i) m_assetManagerModel->UnloadAssetBundle(strName);
         }
     }
-    m_setUnLoadAssetBundleTmp.clear();
 }
 
 void ModelManager::Tick(float) {
@@ -300,7 +309,6 @@ void ModelManager::Cleanup(bool bReleaseCommonRes) {
         if (m_assetManagerModel) m_assetManagerModel->Clear();
     }
     m_setUnLoadAssetBundle.clear();
-    m_setUnLoadAssetBundleTmp.clear();
     ReleaseUses(m_cacheAssetBundle, m_heldAssetBundle);
     if (bReleaseCommonRes) {
         ShaderMgr::Instance().Cleanup();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "resources/ModelLoad.h"
@@ -114,7 +115,8 @@ private:
     std::vector<std::shared_ptr<AsyncModelLoad>> m_lstAsyncLoader;      // run list
     std::vector<std::shared_ptr<AsyncModelLoad>> m_lstAsyncLoaderWait;  // queued during the common phase
     std::map<std::string, int32_t> m_setUnLoadAssetBundle;     // pending releases per bundle
-    std::map<std::string, int32_t> m_setUnLoadAssetBundleTmp;  // scratch of the release step
+    // Scratch of the release step: its first entries are the releases due in this step.
+    std::vector<std::pair<std::string, int32_t>> m_lstUnLoadScratch;
     uint64_t m_nGeneration = 0;  // bumped when loads are stopped: late completions of older loads are dropped
 };
 

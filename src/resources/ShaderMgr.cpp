@@ -1,6 +1,6 @@
 #include "resources/ShaderMgr.h"
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/Shader.h"
 #include "resources/AssetBundleCache.h"

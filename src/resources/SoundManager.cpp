@@ -7,8 +7,8 @@
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigSound.h"
 #include "config/ConfigUtils.h"
-#include "core/ConstDefine.h"
-#include "core/EngineLogger.h"
+#include "util/ConstDefine.h"
+#include "util/EngineLogger.h"
 #include "core/RunReport.h"
 #include "platform/engine/Asset.h"
 #include "platform/engine/AudioSource.h"
@@ -24,11 +24,6 @@ namespace Engine {
 namespace {
 using Config::ConfigSoundUnit;
 
-std::string Lower(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return r;
-}
 // Volumes come from Lua and from the settings file: NaN reads as off.
 float Clamp01(float f) { return std::isnan(f) ? 0.f : std::clamp(f, 0.f, 1.f); }
 double Now() { return static_cast<double>(Platform::Time::time()); }
@@ -86,7 +81,17 @@ Platform::AudioSource* SoundManager::MusicSource() const {
     return p && !p->IsDestroyed() ? static_cast<Platform::AudioSource*>(p.get()) : nullptr;
 }
 
-std::string SoundManager::GetAssetBundleName(std::string_view strFile) { return "voice/" + Lower(strFile) + ".bin"; }
+std::string SoundManager::GetAssetBundleName(std::string_view strFile) {
+    std::string strName;
+    BundleNameInto(strFile, strName);
+    return strName;
+}
+
+void SoundManager::BundleNameInto(std::string_view strFile, std::string& strOut) {
+    strOut.assign("voice/");
+    for (const char c : strFile) strOut.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    strOut.append(".bin");
+}
 
 std::string SoundManager::GetRealAssetName(std::string_view strFile) {
     const size_t n = strFile.rfind('/');
@@ -145,9 +150,10 @@ SoundEffectHandle SoundManager::PlayEffect(int nSoundID, bool bForceNotLoop) {
 SoundEffectHandle SoundManager::PlayEffect(const std::shared_ptr<const ConfigSoundUnit>& cfgSound, bool bForceNotLoop) {
     if (!cfgSound || cfgSound->Filename.empty() || !m_assetManager || !m_assetManager->Manifest || !effectPlay()) return {};
     const bool bLoop = cfgSound->Loop != 0 && !bForceNotLoop;
-    const std::string strBundle = GetAssetBundleName(cfgSound->Filename);
+    // Into the buffer kept for it: a play served from the idle pool then allocates nothing.
+    BundleNameInto(cfgSound->Filename, m_strBundleScratch);
 
-    if (auto pIdle = TakeIdle(strBundle)) {
+    if (auto pIdle = TakeIdle(m_strBundleScratch)) {
         pIdle->cfgSound = cfgSound;
         pIdle->bLoop = bLoop;
         ++pIdle->nPlay;  // handles of its previous play read as null from now on
@@ -155,6 +161,8 @@ SoundEffectHandle SoundManager::PlayEffect(const std::shared_ptr<const ConfigSou
         return SoundEffectHandle(pIdle);
     }
 
+    // Its own copy from here: what follows may reach another play, which refills the buffer.
+    const std::string strBundle = m_strBundleScratch;
     auto pEffect = NewEffect(cfgSound, bLoop);
     if (!pEffect) return {};
     const bool bWaiting = std::any_of(m_lstSoundEffectLoading.begin(), m_lstSoundEffectLoading.end(),
@@ -313,6 +321,9 @@ void SoundManager::Clear() {
     for (auto* pList : {&m_lstSoundEffectRuning, &m_lstSoundEffectOut, &m_lstSoundEffectLoading}) {
         const auto lst = std::move(*pList);
         pList->clear();
+        // Room for a battle's worth of effects up front: the lists pass effects between them
+        // during play, and growing them there would allocate in the middle of a fight.
+        pList->reserve(kListReserve);
         for (const auto& p : lst)
             if (p) DestroyEffect(*p);
     }

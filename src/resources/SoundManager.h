@@ -99,6 +99,7 @@ public:
     size_t LoadingCount() const { return m_lstSoundEffectLoading.size(); }
 
 private:
+    static void BundleNameInto(std::string_view strFile, std::string& strOut);  // GetAssetBundleName, into strOut
     std::shared_ptr<SoundEffect> TakeIdle(const std::string& strBundle);
     std::shared_ptr<SoundEffect> NewEffect(const std::shared_ptr<const Config::ConfigSoundUnit>& cfgSound, bool bLoop);
     void OnAsyncLoadEffectDone(const std::shared_ptr<AssetBundleInfo>& pInfo, const std::string& strFile,
@@ -115,6 +116,7 @@ private:
     static void ReleaseBundle(const std::shared_ptr<AssetBundleInfo>& pInfo);
 
     inline static SoundManager* s_pInstance = nullptr;
+    static constexpr size_t kListReserve = 32;  // effects each list holds before it grows
 
     std::weak_ptr<Platform::Component> MonoHost;           // the hidden host's LoaderBehaviour
     std::shared_ptr<AssetManager> m_assetManager;          // the sound family; null before InitManifest
@@ -131,6 +133,7 @@ private:
     uint64_t m_nMusicLoad = 0;                             // number of the latest music load; older ones are dropped
     CTimer m_timerMusicFadeOut;                            // fade-out, real time
     float m_fMusicVolumeFadeOutInit = 0;                   // source volume when the fade began
+    std::string m_strBundleScratch;                        // PlayEffect's bundle name, refilled on each play
 };
 
 }  // namespace Engine

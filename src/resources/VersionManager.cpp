@@ -9,8 +9,9 @@
 #include <iterator>
 #include <memory>
 
-#include "core/EngineLauncherRes.h"
-#include "core/EngineLogger.h"
+#include "core/ILauncher.h"
+#include "resources/ResourceConfigFileSource.h"
+#include "util/EngineLogger.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/PackageRequest.h"
@@ -69,6 +70,8 @@ struct VersionManager::CopyJob {
 };
 
 void VersionManager::Init() {
+    // The table loader reads through this lookup from now on (it stays across a re-created manager).
+    ConfigFileSource::SetDefault(std::make_shared<ResourceConfigFileSource>());
     const std::string& strData = Platform::Application::dataPath();
     const std::string& strPersistent = Platform::Application::persistentDataPath();
     m_strDataPath = strData;
@@ -114,7 +117,10 @@ std::optional<std::vector<uint8_t>> VersionManager::ReadFileAllBytes(const std::
     return bytes;
 }
 
-std::string VersionManager::GetAppVersion() const { return EngineLauncherRes::Instance().AppVersion(); }
+std::string VersionManager::GetAppVersion() const {
+    const ILauncherVersion* pVersion = ILauncherVersion::Installed();
+    return pVersion != nullptr ? pVersion->AppVersion() : std::string();
+}
 
 int32_t VersionManager::ParseResVersion(const std::string& strText) {
     // int.TryParse rules: blanks around, an optional sign, decimal digits, 32-bit range; else 0.
@@ -157,7 +163,7 @@ void VersionManager::InitAndCheckResVersion() {
 }
 
 int32_t VersionManager::GetResVersion() {
-    const int32_t nPackage = EngineLauncherRes::Instance().AppResVersion();
+    const int32_t nPackage = ILauncherVersion::Installed() ? ILauncherVersion::Installed()->AppResVersion() : 0;
     if (m_nResVersion != 0 && m_nResVersion != nPackage) return m_nResVersion;
     const auto parts = ReadVersionFile();
     if (parts && parts->size() >= 2 && (*parts)[0] == GetAppVersion()) {
@@ -211,7 +217,7 @@ void VersionManager::CheckAndRunDecompressFile(Platform::Component* pHost, Actio
 void VersionManager::RunDecompressFile(Platform::Component* pHost, Action sucess, Action fail, ProgressAction process) {
     if (!pHost) return;
     CopyJob job{m_strWWWDataPath, m_strPersistentDataVersionPath, GetAppVersion(),
-                EngineLauncherRes::Instance().AppResVersion(), std::move(sucess), std::move(fail), std::move(process)};
+                ILauncherVersion::Installed() ? ILauncherVersion::Installed()->AppResVersion() : 0, std::move(sucess), std::move(fail), std::move(process)};
     pHost->StartRoutine(DecompressRoutine(std::move(job)));
 }
 

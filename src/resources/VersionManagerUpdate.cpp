@@ -14,15 +14,15 @@
 #include <fstream>
 #include <system_error>
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "core/EventDefine.h"
 #include "core/EventDispatcher.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/WebRequest.h"
 #include "platform/vexa/Vexa.h"
+#include "resources/IUpdatePlatform.h"
 #include "resources/VersionManager.h"
 #include "platform/vexa/TreeMove.h"
-#include "ui/SDKInterface.h"
 #include "util/Utils.h"
 #include "util/Formatter.h"
 #include "util/PathUtil.h"
@@ -498,7 +498,11 @@ struct VersionManager::UpdateSteps {
             // The package goes to a staging folder first: only a complete, checked tree reaches
             // the update folder, swapped in whole.
             fs::remove_all(strStaging, ec);
-            nResult = SDKInterface::Instance().TOOLUnCompress(vm.m_strResPackagePath, strStaging);
+            if (Engine::IUpdatePlatform* pPlatform = Engine::IUpdatePlatform::Get()) {
+                nResult = pPlatform->TOOLUnCompress(vm.m_strResPackagePath, strStaging);
+            } else {
+                MLOG_ERROR("OnUnCompressPackage :no unpacker installed");
+            }
             if (nResult >= 0 && !fs::is_regular_file(fs::path(strStaging) / "Update.ver")) {
                 MLOG_ERROR("OnUnCompressPackage :the package holds no Update.ver");
                 nResult = -20;
@@ -641,7 +645,7 @@ int VersionManager::CompareVersion(const std::string& strVersionBase, const std:
 }
 
 void VersionManager::RunUpdateRes(Platform::Component* pHost) {
-    if (SDKInterface::Instance().IsNormalPlatform()) {
+    if (IUpdatePlatform* pPlatform = IUpdatePlatform::Get(); pPlatform != nullptr && pPlatform->IsNormalPlatform()) {
         Dispatch(EventDefine::STR_NEW_VERSION_CHECK_NONE);
         return;
     }

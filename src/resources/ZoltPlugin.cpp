@@ -1,6 +1,6 @@
 #include "resources/ZoltPlugin.h"
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "platform/bs/ZoltModule.h"
 
 namespace Engine {

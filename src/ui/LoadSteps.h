@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 
 namespace Morvane::UI {
 

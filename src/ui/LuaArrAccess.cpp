@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 
 extern "C" {
 #include <lua.h>

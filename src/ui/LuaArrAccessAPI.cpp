@@ -1,6 +1,6 @@
 #include "ui/LuaArrAccessAPI.h"
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "platform/lua/LuaState.h"
 #include "ui/LuaArrAccess.h"
 

@@ -1,7 +1,7 @@
 #include "ui/LuaAssetBundleLoader.h"
 
-#include "core/ConstDefine.h"
-#include "core/EngineLogger.h"
+#include "util/ConstDefine.h"
+#include "util/EngineLogger.h"
 #include "platform/engine/Asset.h"
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/AsyncOperation.h"

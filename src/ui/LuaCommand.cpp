@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 
 namespace Morvane::UI {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "platform/lua/LuaState.h"
 #include "ui/LuaArrAccessAPI.h"
 #include "ui/LuaExportsBuiltin.h"

@@ -141,8 +141,14 @@ void LuaExportsBuiltin::ExportConfigRows(Lua::LuaState& state) {
 void LuaExportsBuiltin::ExportHost(Lua::LuaState& state) {
     Lua::LuaState* pState = &state;
     // The scripts' own log lines, into the engine log (never a format: the text is the scripts').
+    // The scripts log on every step of a play; the line is built in a buffer kept from call to
+    // call, so logging allocates nothing once a line as long was written.
     state.RegisterFunction("Morvane.UI.LuaManager.Log", [](Lua::LuaArgs& a) {
-        Platform::Debug::Log("lua: " + a.String(1));
+        thread_local std::string strLine;
+        const std::string_view text = a.StringView(1);
+        strLine.assign("lua: ");
+        strLine.append(text);
+        Platform::Debug::Log(strLine);
         return Lua::LuaValues{};
     });
     state.RegisterFunction("Morvane.UI.LuaManager.AddUpdate", [pState](Lua::LuaArgs& a) {

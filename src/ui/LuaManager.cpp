@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "platform/engine/Time.h"
 #include "platform/lua/LuaState.h"
 #include "ui/LuaArrAccessAPI.h"

@@ -1,6 +1,6 @@
 #include "ui/ModelAccessor.h"
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "ui/LuaArrAccess.h"
 
 namespace Morvane::UI {

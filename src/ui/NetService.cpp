@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "net/Connection.h"
 #include "net/NetSystem.h"
 #include "world/World.h"

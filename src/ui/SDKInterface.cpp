@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/EngineLauncher.h"
-#include "core/EngineLogger.h"
+#include "core/ILauncher.h"
+#include "util/EngineLogger.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/sdk/AttributionSdk.h"
@@ -231,7 +231,7 @@ int32_t SDKInterface::TOOLUnCompress(const std::string& strSrcFile, const std::s
     return ::TOOLUnCompress(strSrcFile.c_str(), strDestDire.c_str());
 }
 
-void SDKInterface::QuitGame() { Engine::EngineLauncher::ApplicationQuit(); }
+void SDKInterface::QuitGame() { Engine::ILauncher::ApplicationQuit(); }
 
 // -- sign-in and accounts -----------------------------------------------------------------------
 
@@ -371,7 +371,7 @@ bool SDKInterface::OnReply(const std::string& strOperation, const std::string& s
 void SDKInterface::DownloadOBBResult(const std::string& strParam) {
     const std::vector<std::string> items = UnPackageParam(strParam);
     if (Utils::GetInt(items, 0) != 1) return;
-    if (Engine::EngineLauncher* pLauncher = Engine::EngineLauncher::Instance()) pLauncher->DownloadOBBDone();
+    if (Engine::ILauncher* pLauncher = Engine::ILauncher::Installed()) pLauncher->DownloadOBBDone();
 }
 
 void SDKInterface::InitSDKResult(const std::string& strParam) { OnConfigReply(strParam); }

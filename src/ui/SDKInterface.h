@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "resources/IUpdatePlatform.h"
 #include "platform/engine/Component.h"
 #include "platform/sdk/AndroidActivity.h"
 #include "ui/SDKConfig.h"
@@ -34,7 +35,7 @@ struct SDKSettings {
 // SDKInterfaceConfig.cpp, the install-attribution events in SDKInterfaceAttribution.cpp.
 // Nothing here logs a reply's text: a sign-in reply carries the session.
 // Main thread only.
-class SDKInterface : public Platform::Component {
+class SDKInterface : public Platform::Component, public Engine::IUpdatePlatform {
 public:
     using LoginAction = std::function<void(int32_t nType, bool b1, bool b2, const std::string& str)>;
     using LoginFailAction = std::function<void(int32_t nType, const std::string& s1, const std::string& s2, const std::string& s3)>;
@@ -70,7 +71,7 @@ public:
 
     // -- device and platform --
     int32_t GetPlatform();  // asked until the activity gives a positive code, then kept
-    bool IsNormalPlatform() { return GetPlatform() == PLATFORM_CODE_GENERAL; }
+    bool IsNormalPlatform() override { return GetPlatform() == PLATFORM_CODE_GENERAL; }
     std::string GetDevice();
     std::string GetDeviceCode();
     std::string GetChannel();
@@ -91,7 +92,7 @@ public:
     // safe relative one (refused before the activity is asked) or the call fails.
     std::optional<std::vector<uint8_t>> LoadDataFile(const std::string& strPath);
     // The native unpacker on an update package: its file count, or a negative code.
-    int32_t TOOLUnCompress(const std::string& strSrcFile, const std::string& strDestDire);
+    int32_t TOOLUnCompress(const std::string& strSrcFile, const std::string& strDestDire) override;
     void QuitGame();
     void LogSDK(const std::string& strLog) { (void)strLog; }
 

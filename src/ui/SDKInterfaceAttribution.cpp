@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "core/LocalDataManager.h"
 #include "platform/engine/Application.h"
 #include "platform/sdk/AttributionSdk.h"

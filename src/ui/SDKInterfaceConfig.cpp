@@ -1,10 +1,10 @@
 // The SDK start and the configuration it delivers: version limits for the hot update, the
 // maintenance window and login notice the launch shows, the server-time offset, event 101.
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "core/EventDefine.h"
 #include "core/EventDispatcher.h"
-#include "core/GameInstance.h"
+#include "core/IGameInstance.h"
 #include "platform/engine/Application.h"
 #include "resources/HttpRequest.h"
 #include "resources/VersionManager.h"
@@ -24,7 +24,8 @@ void SDKInterface::InitSDK() {
         return;
     }
     m_bInitSDK = true;
-    const std::string strLanguage = Engine::GameInstance::Instance().GetLanguage();
+    Engine::IGameInstance* pGame = Engine::IGameInstance::Installed();
+    const std::string strLanguage = pGame != nullptr ? pGame->GetLanguage() : std::string();
     const bool bReview = IsReviewStoreVersion();
     if (!CallJavaOk("InitSDK", {strLanguage, false, false, bReview})) {
         m_bInitSDK = false;  // nothing started: the next InitSDK asks the activity again

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 
 namespace Morvane::UI {
 

@@ -1,6 +1,6 @@
 #include "ui/UIBinder.h"
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/uikit/GList.h"
 #include "platform/uikit/GObject.h"

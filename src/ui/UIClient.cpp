@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "core/EngineLogger.h"
-#include "core/GameInstance.h"
+#include "util/EngineLogger.h"
+#include "core/IGameInstance.h"
 #include "net/LobbyWireCodec.h"
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/SceneObject.h"
@@ -153,7 +153,7 @@ void UIClient::SendCommand(const std::string& strCmd, const std::vector<LuaArg>&
 
 void UIClient::SendCommandArgs(const std::string& strCmd, std::span<const LuaArg> args, const ResultStep& funcResult) {
     if (!m_Initialized || !m_LuaCommand.IsAlive()) return;
-    Engine::GameInstance::RunningCall call;  // the scripts may leave the world from this notice
+    Engine::IGameInstance::RunningCall call;  // the scripts may leave the world from this notice
     // Commands come during play (state tips, kills): their texts are refilled into the buffers of
     // the last command's. A command sent from inside this one's call refills the list too, which
     // is harmless: the call has pushed its arguments before the function runs.

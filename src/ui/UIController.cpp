@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "ui/LuaAssetBundleLoader.h"

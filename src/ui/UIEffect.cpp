@@ -3,8 +3,8 @@
 #include <any>
 #include <map>
 
-#include "core/ConstDefine.h"
-#include "core/EngineLogger.h"
+#include "util/ConstDefine.h"
+#include "util/EngineLogger.h"
 #include "platform/engine/Asset.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/uikit/DisplayObject.h"

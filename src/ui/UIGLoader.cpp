@@ -1,10 +1,10 @@
 #include "ui/UIGLoader.h"
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "platform/engine/Asset.h"
 #include "platform/uikit/DisplayObject.h"
 #include "platform/uikit/UIPackage.h"
-#include "resources/UIGLoaderManager.h"
+#include "ui/UIGLoaderManager.h"
 
 namespace Morvane::UI {
 

@@ -10,9 +10,9 @@
 #include "actors/PlayerState.h"
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigSkills.h"
-#include "core/EngineLauncher.h"
-#include "core/EngineLogger.h"
-#include "core/GameInstance.h"
+#include "core/ILauncher.h"
+#include "util/EngineLogger.h"
+#include "core/IGameInstance.h"
 #include "net/Connection.h"
 #include "net/NetSystem.h"
 #include "platform/engine/Application.h"
@@ -28,7 +28,7 @@
 namespace Morvane::UI {
 
 namespace Lua = Platform::Lua;
-using Engine::GameInstance;
+using Engine::IGameInstance;
 using Engine::World;
 
 namespace {
@@ -122,7 +122,7 @@ Lua::LuaValue PushState(Lua::LuaState& state, StateObjects& cache, uint32_t nId,
     return Lua::LuaValue(std::move(ref));
 }
 
-Engine::SoundManager* Sound() { return GameInstance::HasInstance() ? &GameInstance::Instance().GetSoundManager() : nullptr; }
+Engine::SoundManager* Sound() { return IGameInstance::Installed() ? &IGameInstance::Installed()->GetSoundManager() : nullptr; }
 
 NetDriver::NetSystem* CurrentNet() {
     World* pWorld = World::Instance();
@@ -144,8 +144,8 @@ std::shared_ptr<const Config::ConfigSkillsUnit> UIInterface::GetConfigSkillByID(
     return std::make_shared<const Config::ConfigSkillsUnit>(*row);
 }
 
-int32_t UIInterface::GetFPS() { return GameInstance::HasInstance() ? GameInstance::Instance().GetFPS() : 0; }
-int32_t UIInterface::GetPing() { return GameInstance::HasInstance() ? GameInstance::Instance().GetPing() : 0; }
+int32_t UIInterface::GetFPS() { return IGameInstance::Installed() ? IGameInstance::Installed()->GetFPS() : 0; }
+int32_t UIInterface::GetPing() { return IGameInstance::Installed() ? IGameInstance::Installed()->GetPing() : 0; }
 
 int32_t UIInterface::GetWorldType() {
     World* pWorld = World::Instance();
@@ -180,7 +180,7 @@ uint32_t UIInterface::GetLocalPlayerID() {
 
 void UIInterface::ReLoginGame(bool bAutoLogin, int32_t nTipCode) {
     ActiveCloseLobbyWorld();
-    if (Engine::EngineLauncher* pLauncher = Engine::EngineLauncher::Instance()) {
+    if (Engine::ILauncher* pLauncher = Engine::ILauncher::Installed()) {
         pLauncher->ReStartUp(bAutoLogin, nTipCode);
     } else {
         Engine::EngineLogger::LogError("UIInterface.ReLoginGame: no launcher to restart");
@@ -201,11 +201,11 @@ void UIInterface::ActiveCloseLobbyWorld() {
 }
 
 void UIInterface::SwitchLobbyWorld(const std::string& host, int32_t port) {
-    GameInstance::Instance().SwitchLobbyWorld(host, port, true, 0);
+    if (IGameInstance* pGame = IGameInstance::Installed()) pGame->SwitchLobbyWorld(host, port, true, 0);
 }
 
 void UIInterface::SwitchBattleWorld(const std::string& host, int32_t port, int32_t roomType, int32_t gameMapID) {
-    GameInstance::Instance().SwitchBattleWorld(host, port, roomType, gameMapID);
+    if (IGameInstance* pGame = IGameInstance::Installed()) pGame->SwitchBattleWorld(host, port, roomType, gameMapID);
 }
 
 void UIInterface::StartLoginLobbyWorld(const std::string& host, int32_t port) {
@@ -226,15 +226,17 @@ void UIInterface::SwitchConnectInLobbyWorld(const std::string& host, int32_t por
 
 void UIInterface::SwitchBattleWorldWithInsideTest(const std::string& host, int32_t port, int32_t roomType, int32_t gameMapID,
                                                   int32_t nHeroID, int32_t nMorvaneID, int32_t nRobNum) {
-    GameInstance::Instance().SwitchWorld(
-        GameInstance::InsideTestWorldContext(host, port, roomType, gameMapID, nHeroID, nMorvaneID, nRobNum));
+    IGameInstance* pGame = IGameInstance::Installed();
+    if (pGame == nullptr) return;
+    pGame->SwitchWorld(pGame->MakeInsideTestWorldContext(host, port, roomType, gameMapID, nHeroID, nMorvaneID, nRobNum));
 }
 
 void UIInterface::SwitchBattleWorldWithNewbieGuide(int32_t roomType, int32_t gameMapID, int32_t nHeroID, int32_t nMorvaneID,
                                                    int32_t nRobNum) {
     // The local simulation must run before the battle world begins play.
     Engine::VirtualServer::Instance().Begin();
-    GameInstance::Instance().SwitchWorld(GameInstance::NewbieGuideWorldContext(roomType, gameMapID, nHeroID, nMorvaneID, nRobNum));
+    if (IGameInstance* pGame = IGameInstance::Installed())
+        pGame->SwitchWorld(pGame->MakeNewbieGuideWorldContext(roomType, gameMapID, nHeroID, nMorvaneID, nRobNum));
 }
 
 // -- sound --
@@ -263,7 +265,9 @@ void UIInterface::SetSfxVolume(float volume) {
 
 // -- language and platform --
 
-void UIInterface::SyncLanguage(const std::string& strValue) { GameInstance::Instance().SetLanguage(strValue); }
+void UIInterface::SyncLanguage(const std::string& strValue) {
+    if (IGameInstance* pGame = IGameInstance::Installed()) pGame->SetLanguage(strValue);
+}
 
 std::string UIInterface::GetLanguageFile() {
     std::string strResult;

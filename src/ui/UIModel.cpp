@@ -4,8 +4,8 @@
 #include <deque>
 #include <exception>
 
-#include "core/ConstDefine.h"
-#include "core/EngineLogger.h"
+#include "util/ConstDefine.h"
+#include "util/EngineLogger.h"
 #include "platform/engine/Asset.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"

@@ -2,8 +2,8 @@
 
 
 #include "actors/AnimatorComponent.h"
-#include "core/ConstDefine.h"
-#include "core/EngineLogger.h"
+#include "util/ConstDefine.h"
+#include "util/EngineLogger.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Color.h"
 #include "platform/engine/Renderer.h"

@@ -1,6 +1,6 @@
 #include "ui/UIRenderTexture.h"
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Color.h"
 #include "platform/engine/RenderTexture.h"

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 
 namespace Util {
 

@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/ConstDefine.h"
-#include "core/EngineLogger.h"
-#include "resources/ShaderMgr.h"
+#include "util/ConstDefine.h"
+#include "util/EngineLogger.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Shader.h"
@@ -281,9 +280,16 @@ bool Utils::GetResName(std::string_view strName, std::string& strResName, std::s
     return true;
 }
 
+namespace {
+Utils::ShaderLookup g_fnShaderLookup = nullptr;  // main thread; set once at start-up
+}  // namespace
+
+void Utils::SetShaderLookup(ShaderLookup fnLookup) { g_fnShaderLookup = fnLookup; }
+
 std::shared_ptr<Platform::Shader> Utils::GetShader(const std::string& strName) {
     if (auto pShader = Platform::Shader::Find(strName)) return pShader;
-    return Engine::ShaderMgr::Find(strName);
+    if (g_fnShaderLookup == nullptr) return Platform::Shader::Fallback();
+    return g_fnShaderLookup(strName);
 }
 
 int Utils::GetSkillEffectIDBySkillFootIndicator(int nType) {

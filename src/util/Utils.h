@@ -119,6 +119,10 @@ public:
     // Lua. The engine's shader of that name, else what the shader manager holds (its fallback when
     // it has none either).
     static std::shared_ptr<Platform::Shader> GetShader(const std::string& strName);
+    // The shader manager sits above this library, so the game instance installs its lookup at
+    // start-up. Until then a name the engine does not know gets the engine's fallback.
+    using ShaderLookup = std::shared_ptr<Platform::Shader> (*)(const std::string& strName);
+    static void SetShaderLookup(ShaderLookup fnLookup);
     static void SetEditorShader(Platform::SceneObject* pObject) { (void)pObject; }  // Lua. an editor-only fix-up
     // SkillFootIndicatorType 1 hero, 2 Morvane, 3 both -> the foot indicator effect id; 0 otherwise.
     static int GetSkillEffectIDBySkillFootIndicator(int nType);

@@ -1,9 +1,9 @@
 #include "world/BattleBountyHunterGameMode.h"
 
-#include "ui/UIHelper.h"
+#include "core/Notices.h"
 
 void BattleBountyHunterGameMode::SyncBattleModData(int campAMedal, int campBMedal) {
     CampAMedal = campAMedal;
     CampBMedal = campBMedal;
-    Morvane::UI::UIHelper::SyncBattleModData(campAMedal, campBMedal, heroCamp);
+    Engine::Notices().SyncBattleModData(campAMedal, campBMedal, heroCamp);
 }

@@ -2,7 +2,7 @@
 
 #include "actors/PlayerCameraManager.h"
 #include "actors/PlayerController.h"
-#include "ui/UIHelper.h"
+#include "core/Notices.h"
 #include "world/World.h"
 
 void BattleDoubleChampionGameMode::Tick(float fDeltaSeconds) {
@@ -34,5 +34,5 @@ void BattleDoubleChampionGameMode::CheckCameraMove() {
 
 void BattleDoubleChampionGameMode::SyncBattleModData(int param1, int /*param2*/) {
     LeftTeamAmount = param1;
-    Morvane::UI::UIHelper::SyncBattleModData(param1, 0, heroCamp);
+    Engine::Notices().SyncBattleModData(param1, 0, heroCamp);
 }

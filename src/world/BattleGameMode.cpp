@@ -8,15 +8,15 @@
 #include "actors/PlayerController.h"
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigMapOverview.h"
-#include "core/ConstDefine.h"
-#include "core/EngineLogger.h"
-#include "core/GameInstance.h"
+#include "util/ConstDefine.h"
+#include "util/EngineLogger.h"
+#include "core/IGameInstance.h"
 #include "net/BattleConnection.h"
 #include "net/HeartBeatBase.h"
 #include "net/NetSystem.h"
 #include "platform/engine/Time.h"
 #include "resources/VersionManager.h"
-#include "ui/UIHelper.h"
+#include "core/Notices.h"
 #include "util/Formatter.h"
 #include "world/RTSModule.h"
 #include "world/World.h"
@@ -118,17 +118,17 @@ void BattleGameMode::HandleMatchHasStarted() {
         NetDriver::BattleConnection* pConn = BattleOf(pWorld);
         if (pConn != nullptr && pConn->HeartBeat() != nullptr) pConn->HeartBeat()->Start();
     }
-    Morvane::UI::UIHelper::MatchStart(GetLeftTime());
+    Engine::Notices().MatchStart(GetLeftTime());
 }
 
 void BattleGameMode::HandleMatchHasEnded() {
     if (m_pRTSModule) m_pRTSModule->End();
-    Morvane::UI::UIHelper::MatchEnd();
+    Engine::Notices().MatchEnd();
     if (NetDriver::BattleConnection* pConn = BattleOf(GetWorld())) pConn->ActiveClose();
 }
 
 void BattleGameMode::OnPVPMatchEnd(uint32_t WinCamp, uint32_t InsEndCode) {
-    Morvane::UI::UIHelper::BattleResult(static_cast<int64_t>(heroCamp) == static_cast<int64_t>(WinCamp), InsEndCode);
+    Engine::Notices().BattleResult(static_cast<int64_t>(heroCamp) == static_cast<int64_t>(WinCamp), InsEndCode);
     Engine::World* pWorld = GetWorld();
     if (GetRoomType() != static_cast<int>(RoomType::SINGLE_CHAMPION) && pWorld != nullptr && pWorld->AllPlayerController()) {
         // A copy: a trigger may reach animation code that changes the lists.
@@ -141,7 +141,7 @@ void BattleGameMode::OnPVPMatchEnd(uint32_t WinCamp, uint32_t InsEndCode) {
             pPawn->AnimatorTrigger(strTrigger, strTrigger);
         }
     }
-    Engine::TimerManager* pTimers = Engine::GameInstance::HasInstance() ? Engine::GameInstance::Instance().GetTimerManager() : nullptr;
+    Engine::TimerManager* pTimers = Engine::IGameInstance::Installed() ? Engine::IGameInstance::Installed()->GetTimerManager() : nullptr;
     if (pTimers == nullptr) {
         MLOG_ERROR("BattleGameMode: no timer manager, the match ends at once");
         EndMatch();

@@ -1,17 +1,17 @@
 #include "world/BattleGemCollectGameMode.h"
 
-#include "ui/UIHelper.h"
+#include "core/Notices.h"
 
 void BattleGemCollectGameMode::SyncBattleModData(int campAMedal, int campBMedal) {
     CampAMedal = campAMedal;
     CampBMedal = campBMedal;
-    Morvane::UI::UIHelper::SyncBattleModData(campAMedal, campBMedal, heroCamp);
+    Engine::Notices().SyncBattleModData(campAMedal, campBMedal, heroCamp);
 }
 
 void BattleGemCollectGameMode::StartBattleGemWinTimer(uint32_t camp, uint32_t time) {
-    Morvane::UI::UIHelper::StartBattleGemWinTimer(camp, time, heroCamp);
+    Engine::Notices().StartBattleGemWinTimer(camp, time, heroCamp);
 }
 
 void BattleGemCollectGameMode::CancelBattleGemWinTimer(uint32_t camp, uint32_t time) {
-    Morvane::UI::UIHelper::CancelBattleGemWinTimer(camp, time, heroCamp);
+    Engine::Notices().CancelBattleGemWinTimer(camp, time, heroCamp);
 }

@@ -2,7 +2,7 @@
 
 #include "actors/PlayerCameraManager.h"
 #include "actors/PlayerController.h"
-#include "ui/UIHelper.h"
+#include "core/Notices.h"
 #include "world/World.h"
 
 void BattleSingleChampionGameMode::Tick(float fDeltaSeconds) {
@@ -35,5 +35,5 @@ void BattleSingleChampionGameMode::CheckCameraMove() {
 
 void BattleSingleChampionGameMode::SyncBattleModData(int param1, int /*param2*/) {
     LeftPlayerAmount = param1;
-    Morvane::UI::UIHelper::SyncBattleModData(param1, 0, heroCamp);
+    Engine::Notices().SyncBattleModData(param1, 0, heroCamp);
 }

@@ -6,13 +6,12 @@
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigPetInfo.h"
 #include "config/ConfigUtils.h"
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "platform/engine/Mathf.h"
-#include "ui/UIHelper.h"
+#include "core/Notices.h"
 
 namespace Engine {
 
-using Morvane::UI::UIHelper;
 
 void GamePlayerState::Init(uint32_t inId, uint32_t inType, uint32_t inSkin, uint32_t inCamp, const std::string& inName) {
     PlayerState::Init(inId, inType, inSkin, inCamp, inName);
@@ -66,10 +65,10 @@ void GamePlayerState::SetAttribute(int nKey, float fValue) {
     switch (nKey) {
         case kAttrMaxHealth:
         case kAttrHealth:
-            UIHelper::PlayerAttributeSyncWithHP(nId, GetAttribute(kAttrHealth), GetAttribute(kAttrMaxHealth));
+            Engine::Notices().PlayerAttributeSyncWithHP(nId, GetAttribute(kAttrHealth), GetAttribute(kAttrMaxHealth));
             break;
         case kAttrAngry:
-            if (bLocal) UIHelper::PlayerAttributeSyncWithBigAngry(nId, fValue, BigSkillAngryMax, BigSkillAngrySpeed);
+            if (bLocal) Engine::Notices().PlayerAttributeSyncWithBigAngry(nId, fValue, BigSkillAngryMax, BigSkillAngrySpeed);
             if (pOwner != nullptr) {
                 if (PlayerController* pController = pOwner->GetPlayerController()) {
                     if (PlayerPawn* pPawn = pController->GetPlayerPawn()) pPawn->CheckSkillFootIndicator();
@@ -80,23 +79,23 @@ void GamePlayerState::SetAttribute(int nKey, float fValue) {
             break;  // sent with the charges
         case kAttrLittleNum:
             if (bLocal)
-                UIHelper::PlayerAttributeSyncWithLitteEnergy(nId, static_cast<int32_t>(GetAttribute(kAttrLittleNum)),
+                Engine::Notices().PlayerAttributeSyncWithLitteEnergy(nId, static_cast<int32_t>(GetAttribute(kAttrLittleNum)),
                                                              GetAttribute(kAttrLittleEnergy), LittleSkillNumMax,
                                                              LittleSkillSpeed());
             break;
         case kAttrProtectAdd:
             ProtectValue += fValue;
-            UIHelper::PlayerAttributeSyncWithProtect(nId, GetAttribute(kAttrProtectCur), ProtectValue);
+            Engine::Notices().PlayerAttributeSyncWithProtect(nId, GetAttribute(kAttrProtectCur), ProtectValue);
             break;
         case kAttrLittleSpeedBonus:
-            if (bLocal) UIHelper::PlayerAttributeSyncWithLitteEnergySpeed(nId, LittleSkillSpeed());
+            if (bLocal) Engine::Notices().PlayerAttributeSyncWithLitteEnergySpeed(nId, LittleSkillSpeed());
             break;
         case kAttrProtectCur:
             if (GetAttribute(kAttrProtectCur) <= 0) ProtectValue = 0;
-            UIHelper::PlayerAttributeSyncWithProtect(nId, GetAttribute(kAttrProtectCur), ProtectValue);
+            Engine::Notices().PlayerAttributeSyncWithProtect(nId, GetAttribute(kAttrProtectCur), ProtectValue);
             break;
         default:
-            UIHelper::PlayerAttributeSync(nId, nKey, fValue);
+            Engine::Notices().PlayerAttributeSync(nId, nKey, fValue);
             break;
     }
 }

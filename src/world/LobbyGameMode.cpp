@@ -2,7 +2,7 @@
 
 #include "net/Connection.h"
 #include "net/NetSystem.h"
-#include "ui/UIHelper.h"
+#include "core/Notices.h"
 #include "world/World.h"
 
 void LobbyGameMode::StartPlay() {
@@ -12,15 +12,15 @@ void LobbyGameMode::StartPlay() {
     NetDriver::Connection* pLobby = pNet ? pNet->GetLobbyConnectionBase() : nullptr;
     if (pLobby != nullptr) {
         if (pLobby->IsConnected()) {
-            Morvane::UI::UIHelper::ShowLobby();
+            Engine::Notices().ShowLobby();
             return;
         }
         pLobby->ActiveClose();
     }
     if (pWorld == nullptr) {
-        Morvane::UI::UIHelper::ShowLogin(true, 0);
+        Engine::Notices().ShowLogin(true, 0);
         return;
     }
     const Engine::FURL& url = pWorld->GetContext().URL;
-    Morvane::UI::UIHelper::ShowLogin(url.autoLogin, url.tipCode);
+    Engine::Notices().ShowLogin(url.autoLogin, url.tipCode);
 }

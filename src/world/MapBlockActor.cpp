@@ -1,6 +1,6 @@
 #include "world/MapBlockActor.h"
 
-#include "core/ConstDefine.h"
+#include "util/ConstDefine.h"
 #include "world/MapActorRenderComponent.h"
 #include "world/Terrain.h"
 

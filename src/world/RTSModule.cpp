@@ -6,9 +6,9 @@
 
 #include "actors/Controller.h"
 #include "actors/Player.h"
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "net/BattleConnection.h"
-#include "net/BattleSocketEventHandler.h"
+#include "net/IBattleFrames.h"
 #include "net/NetSystem.h"
 #include "net/Socket.h"
 #include "platform/bs/RtsPlugins.h"
@@ -99,7 +99,7 @@ bool RTSModule::StartInner(const std::string& maskPath, const std::string& fogPa
     // its handler) may go with its world before this module is disposed.
     OnFrameCallBack.Add(this, [](uint32_t frameNum) {
         if (NetDriver::BattleConnection* pConn = Battle()) {
-            if (NetDriver::BattleSocketEventHandler* pHandler = pConn->BattleEventHandler()) pHandler->OnFrame(frameNum);
+            if (NetDriver::IBattleFrames* pFrames = pConn->BattleFrames()) pFrames->OnFrame(frameNum);
         }
     });
     return true;

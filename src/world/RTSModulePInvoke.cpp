@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "world/IRTSModuleInvoke.h"
 
 namespace RTS {

@@ -3,7 +3,7 @@
 #include "actors/CameraActor.h"
 #include "actors/PlayerCameraManager.h"
 #include "actors/PlayerController.h"
-#include "core/ConstDefine.h"
+#include "util/ConstDefine.h"
 #include "core/RunReport.h"
 #include "world/World.h"
 

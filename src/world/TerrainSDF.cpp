@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "platform/engine/Mathf.h"
 #include "world/MapFiles.h"
 #include "world/Terrain.h"

@@ -14,7 +14,7 @@
 #include "actors/PlayerState.h"
 #include "actors/Vehicle.h"
 #include "platform/engine/Time.h"
-#include "ui/UIHelper.h"
+#include "core/Notices.h"
 #include "util/MathUtils.h"
 #include "world/GamePlayerState.h"
 #include "world/Terrain.h"
@@ -488,25 +488,38 @@ Pawn* VirtualServer::GetClosedToEnemyAlivePlayer(uint32_t selfCamp, const Vector
 std::vector<Pawn*> VirtualServer::GetClosedToEnemyAlivePlayerWithCircle(uint32_t selfCamp, const Vector3& pos,
                                                                         const Quaternion& /*rot*/, float radius) const {
     std::vector<Pawn*> lst;
-    World* pWorld = TutorialWorld();
-    if (pWorld == nullptr) return lst;
-    for (Pawn* pPawn : pWorld->AllPawn()) {
-        if (IsLivingEnemy(pPawn, selfCamp) && Util::MathUtils::TwoPointClosedIgnoreY(pPawn->Position(), pos, radius))
-            lst.push_back(pPawn);
-    }
+    CollectEnemiesInCircle(selfCamp, pos, radius, lst);
     return lst;
 }
 
 std::vector<Pawn*> VirtualServer::GetClosedToEnemyAlivePlayerWithSector(uint32_t selfCamp, const Vector3& pos, const Quaternion& rot,
                                                                         float radius, float angle) const {
     std::vector<Pawn*> lst;
+    CollectEnemiesInSector(selfCamp, pos, rot, radius, angle, lst);
+    return lst;
+}
+
+void VirtualServer::CollectEnemiesInCircle(uint32_t selfCamp, const Vector3& pos, float radius, std::vector<Pawn*>& lst) const {
+    World* pWorld = TutorialWorld();
+    if (pWorld == nullptr) return;
+    for (Pawn* pPawn : pWorld->AllPawn()) {
+        if (IsLivingEnemy(pPawn, selfCamp) && Util::MathUtils::TwoPointClosedIgnoreY(pPawn->Position(), pos, radius))
+            lst.push_back(pPawn);
+    }
+}
+
+void VirtualServer::CollectEnemiesInSector(uint32_t selfCamp, const Vector3& pos, const Quaternion& rot, float radius, float angle,
+                                           std::vector<Pawn*>& lst) const {
+    const size_t nFirst = lst.size();
+    CollectEnemiesInCircle(selfCamp, pos, radius, lst);
     const Vector3 forward = rot * Vector3::forward;
-    for (Pawn* pPawn : GetClosedToEnemyAlivePlayerWithCircle(selfCamp, pos, rot, radius)) {
+    // Keeps the circle's order, as a filter of its list would.
+    const auto itEnd = std::remove_if(lst.begin() + static_cast<std::ptrdiff_t>(nFirst), lst.end(), [&](Pawn* pPawn) {
         const Vector3 offset = pPawn->Position() - pos;
         // A victim on the caster's own spot has no direction to measure: it is inside.
-        if (offset.sqrMagnitude() < 1e-12f || Vector3::Angle(offset.normalized(), forward) <= angle * 0.5f) lst.push_back(pPawn);
-    }
-    return lst;
+        return !(offset.sqrMagnitude() < 1e-12f || Vector3::Angle(offset.normalized(), forward) <= angle * 0.5f);
+    });
+    lst.erase(itEnd, lst.end());
 }
 
 // -- guide target and camera --
@@ -554,7 +567,7 @@ void VirtualServer::TickNewbieGuide(float /*deltaSeconds*/) {
     if (d <= fNewbieGuideMoveToTargetRadius) {
         EndGuideTip();
         bNewbieGuideMoveToTargetPos = false;
-        Morvane::UI::UIHelper::NewbieGuideMoveToTargetPosDone();
+        Engine::Notices().NewbieGuideMoveToTargetPosDone();
     }
 }
 

@@ -136,6 +136,11 @@ public:
     // angle in degrees (the whole opening). A pawn standing on pos counts as inside.
     std::vector<Pawn*> GetClosedToEnemyAlivePlayerWithSector(uint32_t selfCamp, const Platform::Vector3& pos,
                                                              const Platform::Quaternion& rot, float radius, float angle) const;
+    // The same two queries appended to lst (not cleared first): a caller that keeps its list from
+    // cast to cast allocates nothing once it held as many pawns.
+    void CollectEnemiesInCircle(uint32_t selfCamp, const Platform::Vector3& pos, float radius, std::vector<Pawn*>& lst) const;
+    void CollectEnemiesInSector(uint32_t selfCamp, const Platform::Vector3& pos, const Platform::Quaternion& rot, float radius,
+                                float angle, std::vector<Pawn*>& lst) const;
     void OnMorvaneSkill33Done(PlayerController* pc, const Config::ConfigSkillsUnit* config, const Platform::Vector3& posTarget,
                               const Targets& list);
     void EndMorvaneSkill13();
@@ -216,6 +221,7 @@ private:
     ActorHandle fxNewbieGuideMoveTip;       // FxActor ring at the target
     Platform::Vector3 vNewbieGuideMoveTipLastPos;
     std::vector<ActorHandle> lstFxNewbieGuideMoveTip;  // FxActor markers, nearest to the target first
+    std::vector<Pawn*> m_lstVictims;  // CastSector's storage between casts; always empty outside a cast
     int nHeroSkillCD = 0;                   // milliseconds, given to the interface
     int nHeroSkillDamage = 0;               // hero skills' damage and protect value
     int nMorvaneSkillDamage1 = 0;

@@ -10,7 +10,7 @@
 #include "actors/SkillHandler.h"
 #include "config/ConfigSkills.h"
 #include "core/EventDispatcher.h"
-#include "ui/UIHelper.h"
+#include "core/Notices.h"
 #include "world/GamePlayerState.h"
 #include "world/Terrain.h"
 #include "world/VirtualServer.h"
@@ -76,7 +76,7 @@ void VirtualServer::LocalPlayerCastSkill(const Config::ConfigSkillsUnit* config,
         case kMorvaneSkillDash: CastDash(pc, caster, *config, skillVec); break;
         default: break;
     }
-    Morvane::UI::UIHelper::VirtualLocalPlayerCastSkillDone(config->Id);
+    Engine::Notices().VirtualLocalPlayerCastSkillDone(config->Id);
 }
 
 void VirtualServer::CastRollingSummon(PlayerController* pc, uint32_t caster) {
@@ -187,12 +187,17 @@ void VirtualServer::CastSector(PlayerController* pc, uint32_t caster, const Conf
     pc->PlaySkill(config.Id, skillVec, SK_CP, &list);
     pc->PlaySkill(config.Id, skillVec, SK_FINISH, &list);
     if (bCooldown) pc->SyncSkillCD(static_cast<uint32_t>(config.Id), static_cast<uint32_t>(std::max(nHeroSkillCD, 0)));
-    const std::vector<Pawn*> lstVictims = GetClosedToEnemyAlivePlayerWithSector(
-        CampOf(pc), pc->Position(), pc->Rotation(), static_cast<float>(config.Size) * 0.01f, static_cast<float>(config.Angle));
+    // Taken out of the kept list for the call, so a cast reached from inside the loop gets its own.
+    std::vector<Pawn*> lstVictims = std::move(m_lstVictims);
+    lstVictims.clear();
+    CollectEnemiesInSector(CampOf(pc), pc->Position(), pc->Rotation(), static_cast<float>(config.Size) * 0.01f,
+                           static_cast<float>(config.Angle), lstVictims);
     for (Pawn* pVictim : lstVictims) {
         if (const uint32_t nID = NetIdOfPawn(pVictim))
             AddVirtualPlayerDamage(nID, caster, static_cast<uint32_t>(config.Id), nDamage, GameMsg::MsgDamage::Action_Default, 0);
     }
+    lstVictims.clear();  // pawns may be gone by the next cast; only the storage is kept
+    m_lstVictims = std::move(lstVictims);
 }
 
 void VirtualServer::CastDash(PlayerController* pc, uint32_t caster, const Config::ConfigSkillsUnit& config, const Vector3& skillVec) {

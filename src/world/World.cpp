@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/EngineLogger.h"
+#include "util/EngineLogger.h"
 #include "net/Connection.h"
 #include "net/NetSystem.h"
-#include "world/ClassRegistry.h"
+#include "util/ClassRegistry.h"
 #include "actors/ActorChannel.h"
 #include "actors/Controller.h"
 #include "actors/GameActor.h"
@@ -81,6 +81,7 @@ void World::CopyWorldData(World* pNewWorld) {
 
 void World::InitWorld() {
     g_pWorldInstance = this;
+    NetDriver::INetWorld::SetCurrent(this);
     if (m_context.worldType == WorldType::Battle) {
         if (transTerrainRoot() == nullptr) m_pTerrainRoot = MakeRoot("terrain", m_wpTerrainRoot);
         if (transPlayerRoot() == nullptr) m_pPlayerRoot = MakeRoot("player", m_wpPlayerRoot);
@@ -206,7 +207,10 @@ void World::Leave() {
         m_lstLeftConnections = m_pNetSystem->Leave(this);
         m_pNetSystem.reset();
     }
-    if (g_pWorldInstance == this) g_pWorldInstance = nullptr;
+    if (g_pWorldInstance == this) {
+        g_pWorldInstance = nullptr;
+        NetDriver::INetWorld::SetCurrent(nullptr);
+    }
 }
 
 void World::Cleanup() {
@@ -287,6 +291,9 @@ Actor* World::SpawnActor(std::string_view strType, const std::string& strName, c
 Actor* World::AdoptActor(std::unique_ptr<Actor> pActor, const std::string& strName) {
     pActor->SetName(strName);
     pActor->m_pWorld = this;
+    // The pool's entry for this kind is made with its first actor, which allocates anyway: the
+    // actor's later recycling (an effect ending in the middle of a fight) then finds it made.
+    if (m_pActorPool) (*m_pActorPool)[std::type_index(typeid(*pActor))].try_emplace(strName);
     m_lstActors.push_back(std::move(pActor));
     return m_lstActors.back().get();
 }

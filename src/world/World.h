@@ -15,6 +15,7 @@
 #include "core/CTimer.h"
 #include "platform/engine/Vector2.h"
 #include "core/WorldContext.h"
+#include "net/INetWorld.h"
 #include "resources/ModelLoad.h"
 #include "resources/SoundEffect.h"
 
@@ -53,12 +54,12 @@ using ModelRequester = std::function<void(int nType, const std::string& strName,
 // The one current world: the lobby world or a battle world. Owns its game mode, its actors
 // (live and pooled), the tick list and the model cache; shares its NetSystem with the world
 // that follows it. Main thread only.
-class World {
+class World : public NetDriver::INetWorld {
 public:
     static constexpr float TICK_INTERVAL = 0.033f;  // slow-tick interval, seconds
 
     explicit World(const WorldContext& newContext);
-    ~World();
+    ~World() override;
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
@@ -74,7 +75,7 @@ public:
     void SetGameMode(std::string_view strType);
     void BeginPlay();
     void Tick(float fDeltaSeconds);
-    void PauseWorld();
+    void PauseWorld() override;
     // The world stops being the game's: no longer current, its timers and handles dropped, its
     // links out of the net system (they drop what they still hold), its tick ended. Its actors,
     // channels, mode and terrain stay until Cleanup, since the call that left it may still hold
@@ -92,17 +93,17 @@ public:
     BattleGameMode* GetBattleGameMode() const;  // the game mode when it is a battle mode, else null
     int GetHeroCamp() const;                    // the battle mode's hero camp, 0 outside battle
     bool IsActorEyesNeedRot(uint32_t nCamp) const;
-    NetDriver::NetSystem* GetNetSystem() const { return m_pNetSystem.get(); }
+    NetDriver::NetSystem* GetNetSystem() const override { return m_pNetSystem.get(); }
     Terrain* GetTerrain() const { return m_pTerrain.get(); }
     void SetTerrain(std::unique_ptr<Terrain> pTerrain);  // InitWorld makes it from the map row; tests give their own
-    const WorldContext& GetContext() const { return m_context; }
+    const WorldContext& GetContext() const override { return m_context; }
     void SetContext(const WorldContext& context) { m_context = context; }
     NetMode GetNetMode() const { return m_context.netMode; }
 
     // -- connections --
     void ResetConnectionBytes();
-    void RetryConnectInLobby();
-    void RetryConnectInBattle();
+    void RetryConnectInLobby() override;
+    void RetryConnectInBattle() override;
 
     // -- actors --
     // Registry entries: the class names actors are spawned by (ClassRegistry<Actor>).

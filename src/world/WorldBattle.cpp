@@ -20,15 +20,15 @@
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigSkills.h"
 #include "config/ConfigUtils.h"
-#include "core/ConstDefine.h"
-#include "core/EngineLogger.h"
+#include "util/ConstDefine.h"
+#include "util/EngineLogger.h"
 #include "messages/MsgAction.h"
 #include "messages/MsgSkillActive.h"
 #include "messages/MsgTalk.h"
 #include "net/BaseCons.h"
 #include "net/BattleConnection.h"
 #include "net/NetSystem.h"
-#include "ui/UIHelper.h"
+#include "core/Notices.h"
 #include "util/Converter.h"
 #include "util/Utils.h"
 #include "world/BattleGameMode.h"
@@ -289,7 +289,7 @@ void World::SendBattleAction(int action, uint32_t IdUser, uint32_t DwData, uint3
 
 void World::LogViewerCommand(const std::string& pmCommond) {
     if (m_context.worldType != WorldType::Battle) {
-        Morvane::UI::UIHelper::PMCommand(pmCommond);
+        Engine::Notices().PMCommand(pmCommond);
         return;
     }
     NetDriver::BattleConnection* pConn = GetBattleConnection();
@@ -317,7 +317,7 @@ void World::LogViewerCommand(const std::string& pmCommond) {
         PlayerController* pLocal = GetLocalPlayerController();
         if (PlayerPawn* pPawn = pLocal ? pLocal->GetPlayerPawn() : nullptr) pPawn->CreateOrDestroyDebugCircle(n * 0.01f);
     } else if (strCmd.starts_with("debugplayer")) {
-        Morvane::UI::UIHelper::PlayerDebug();
+        Engine::Notices().PlayerDebug();
     } else if (strCmd.starts_with("smog")) {
         const std::vector<std::string> lstParts = SplitAt(RemoveAll(pmCommond, "smog "), ',');
         if (lstParts.size() < 2) return;
@@ -325,7 +325,7 @@ void World::LogViewerCommand(const std::string& pmCommond) {
         const float b = ParseOr0<float>(lstParts[1]);
         if (m_pTerrain) m_pTerrain->CreateMapEffectWithSmog(a, b, a, b);
     } else {
-        if (strCmd.starts_with("hiddenui")) Morvane::UI::UIHelper::CommandHiddenUI();
+        if (strCmd.starts_with("hiddenui")) Engine::Notices().CommandHiddenUI();
         if (pConn == nullptr) return;
 #ifdef NDEBUG
         // Operator commands steer the battle server: a player's build never passes one on.

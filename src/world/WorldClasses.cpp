@@ -5,7 +5,7 @@
 #include "world/BattleGameMode.h"
 #include "world/BattleGemCollectGameMode.h"
 #include "world/BattleSingleChampionGameMode.h"
-#include "world/ClassRegistry.h"
+#include "util/ClassRegistry.h"
 #include "world/GameMode.h"
 #include "world/LobbyGameMode.h"
 

@@ -7,7 +7,7 @@
 #include "actors/LinkFxActor.h"
 #include "actors/PlayerPawn.h"
 #include "actors/ProjectFxActor.h"
-#include "core/ConstDefine.h"
+#include "util/ConstDefine.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/Shader.h"
 #include "support/FxWorld.h"

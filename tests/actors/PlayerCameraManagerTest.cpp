@@ -6,7 +6,7 @@
 
 #include "actors/CameraActor.h"
 #include "config/ConfigCameraEffect.h"
-#include "core/ConstDefine.h"
+#include "util/ConstDefine.h"
 #include "platform/engine/Camera.h"
 #include "support/FxWorld.h"
 #include "support/LogCapture.h"
@@ -129,6 +129,43 @@ TEST_F(CameraTest, ZeroDurationShakeGoesAtOnceAndLoopingShakeStaysUntilDeath) {
     EXPECT_EQ(pMgr->ModifierCount(), 1u);
     pMgr->TakeDead(3);
     EXPECT_EQ(pMgr->ModifierCount(), 0u);
+}
+
+// An ended shake is kept for the next one; the next one must play exactly as a new object would,
+// with nothing left of the earlier shake's phases, weights or times.
+TEST_F(CameraTest, ReusedShakePlaysAsAFreshOne) {
+    CameraShake old = Shake(0.05f, 0.5f, 0.5f);
+    old.loc.x = FFOscillator(5.f, 3.f, InitOffsetType::RANDOM);
+    CameraShake next = Shake(2, 0, 0.5f);
+    next.loc.x = FFOscillator(1.f, 0.25f, InitOffsetType::RANDOM);
+    auto Play = [&](bool bAfterAnother) {
+        pMgr = std::make_unique<PlayerCameraManager>(nullptr);
+        pMgr->SetViewTarget(pTarget);
+        lstLoads.clear();
+        pendingLoads.clear();
+        pMgr->SetShakeLoader([this](int nId, PlayerCameraManager::ShakeDone fnDone) {
+            lstLoads.push_back(nId);
+            pendingLoads.push_back(std::move(fnDone));
+        });
+        if (bAfterAnother) {
+            pMgr->PlayCameraShake(1);
+            pendingLoads.back()(old);
+            for (int i = 0; i < 100 && pMgr->ModifierCount() != 0; ++i) Step(0.01f);
+            EXPECT_EQ(pMgr->ModifierCount(), 0u) << "the first shake ended";
+        }
+        CameraModifier_CameraShake::SeedRandom(7);
+        pMgr->PlayCameraShake(2);
+        pendingLoads.back()(next);
+        std::vector<float> lstX;
+        for (int i = 0; i < 250; ++i) lstX.push_back(Step(0.01f));
+        EXPECT_EQ(pMgr->ModifierCount(), 0u) << "over after 2 s";
+        return lstX;
+    };
+    const std::vector<float> lstFresh = Play(false);
+    const std::vector<float> lstReused = Play(true);
+    ASSERT_EQ(lstFresh.size(), lstReused.size());
+    for (size_t i = 0; i < lstFresh.size(); ++i) EXPECT_EQ(lstFresh[i], lstReused[i]) << "frame " << i;
+    EXPECT_NE(lstFresh[10], 0.f) << "the shake moved the camera";
 }
 
 TEST_F(CameraTest, RandomPhasesFollowTheSeededSource) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PlayerPawnFixture.h"
-#include "core/ConstDefine.h"
+#include "util/ConstDefine.h"
 
 namespace {
 

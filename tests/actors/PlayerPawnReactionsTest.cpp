@@ -5,7 +5,7 @@
 #include "actors/PlayerIndicator.h"
 #include "config/ConfigSkills.h"
 #include "config/ConfigStates.h"
-#include "core/ConstDefine.h"
+#include "util/ConstDefine.h"
 #include "support/MathExpect.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "actors/PlayerIndicator.h"
 #include "actors/PawnRenderComponent.h"
 #include "actors/Vehicle.h"
-#include "core/ConstDefine.h"
+#include "util/ConstDefine.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/Shader.h"
 #include "world/MapActor.h"

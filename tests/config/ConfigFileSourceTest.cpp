@@ -2,75 +2,50 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "config/ConfigDataGroup.h"
-#include "config/ConfigSound.h"
-#include "platform/engine/Application.h"
-#include "resources/VersionManager.h"
-#include "support/TempDir.h"
+#include "resources/ResourceConfigFileSource.h"
 
 namespace {
 
-std::string SoundFile(const std::string& strFile) {
-    Config::ConfigSound t;
-    Config::ConfigSoundUnit u;
-    u.Id = 1;
-    u.Filename = strFile;
-    t.Data().Set(1, u);
-    const auto bytes = t.ToBytes();
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// The running client's source: the update folder first, then the package.
-class ResourceConfigFileSourceTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_strOldData = Platform::Application::dataPath();
-        m_strOldPersistent = Platform::Application::persistentDataPath();
-        Platform::Application::SetDataPath(m_package.Str());
-        Platform::Application::SetPersistentDataPath(m_persistent.Str());
-        if (Engine::VersionManager::HasInstance()) Engine::VersionManager::Instance().Dispose();
-        Engine::ConfigFileSource::Set(nullptr);
-        Engine::ConfigDataGroupBase::DisposeAll();
-        Engine::ConfigDataGroupBase::SetLanguageSource([] { return std::string(); });
+// Answers every read with its own mark, so a test can tell which source it reached.
+class MarkSource final : public Engine::IConfigFileSource {
+public:
+    explicit MarkSource(uint8_t nMark) : m_nMark(nMark) {}
+    bool ReadFileAllBytes(const std::string&, std::vector<uint8_t>& bytes) override {
+        bytes = {m_nMark};
+        return true;
     }
-    void TearDown() override {
-        Engine::ConfigDataGroupBase::DisposeAll();
-        Engine::ConfigDataGroupBase::SetLanguageSource(nullptr);
-        if (Engine::VersionManager::HasInstance()) Engine::VersionManager::Instance().Dispose();
-        Platform::Application::SetDataPath(m_strOldData);
-        Platform::Application::SetPersistentDataPath(m_strOldPersistent);
-    }
-    static std::string FileOfRow1() {
-        const auto p = Engine::ConfigDataGroup<Config::ConfigSoundUnit>::Instance()->Get(1);
-        return p ? p->Filename : "<none>";
-    }
-    TestSupport::TempDir m_package;
-    TestSupport::TempDir m_persistent;
-    std::string m_strOldData;
-    std::string m_strOldPersistent;
+private:
+    uint8_t m_nMark;
 };
 
-TEST_F(ResourceConfigFileSourceTest, UpdateFolderBeforePackage) {
-    EXPECT_EQ(FileOfRow1(), "<none>");
-    m_package.Write("assets/Configs/ConfigSound.bin", SoundFile("from package"));
-    EXPECT_EQ(FileOfRow1(), "from package");  // the failed read left the holder unloaded
-
-    m_persistent.Write("Version/Configs/ConfigSound.bin", SoundFile("from update"));
-    EXPECT_EQ(FileOfRow1(), "from package");  // loaded tables are not read again
-    Engine::ConfigDataGroupBase::DisposeAll();
-    EXPECT_EQ(FileOfRow1(), "from update");
+int Reached() {
+    std::vector<uint8_t> bytes;
+    if (!Engine::ConfigFileSource::Current().ReadFileAllBytes("Configs/Any.bin", bytes)) return 0;
+    return bytes.size() == 1 ? bytes[0] : -1;
 }
 
-TEST_F(ResourceConfigFileSourceTest, RefusesPathsThatLeaveTheResourceFolders) {
-    m_package.Write("secret.bin", "x");
-    std::vector<uint8_t> bytes;
-    Engine::ResourceConfigFileSource source;
-    EXPECT_FALSE(source.ReadFileAllBytes("../secret.bin", bytes));
-    EXPECT_FALSE(source.ReadFileAllBytes("assets/../secret.bin", bytes));
-    EXPECT_FALSE(source.ReadFileAllBytes(m_package.Str() + "/secret.bin", bytes));
+TEST(ConfigFileSource, ASetSourceOutlivesANewDefaultAndNullRestoresTheDefault) {
+    Engine::ConfigFileSource::SetDefault(std::make_shared<MarkSource>(1));
+    Engine::ConfigFileSource::Set(nullptr);
+    EXPECT_EQ(Reached(), 1);
+
+    Engine::ConfigFileSource::SetDefault(std::make_shared<MarkSource>(2));
+    EXPECT_EQ(Reached(), 2) << "the default in use follows a new default";
+
+    Engine::ConfigFileSource::Set(std::make_shared<MarkSource>(3));
+    Engine::ConfigFileSource::SetDefault(std::make_shared<MarkSource>(4));
+    EXPECT_EQ(Reached(), 3) << "a source set on purpose stays";
+    Engine::ConfigFileSource::Set(nullptr);
+    EXPECT_EQ(Reached(), 4);
+
+    Engine::ConfigFileSource::SetDefault(nullptr);
+    EXPECT_EQ(Reached(), 0) << "no default: no file is found";
+    // The running client's default again for the tests that follow.
+    Engine::ConfigFileSource::SetDefault(std::make_shared<Engine::ResourceConfigFileSource>());
 }
 
 }  // namespace

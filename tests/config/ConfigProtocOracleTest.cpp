@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,108 @@ TEST(ProtocOracle, MapSkinAndTextFixtures) {
         ASSERT_TRUE(pText);
         EXPECT_EQ(pText->GetRow(1)->Text, "A\\nB");
         EXPECT_EQ(pText->GetRow(6)->Text, "{0}% \"quoted\" \xE4\xB8\xAD");
+    }
+}
+
+// Differential: random skill rows, written as text and encoded by protoc, must decode here to
+// exactly those rows, through a fresh table and through one parsed again (whose spare rows hold
+// longer texts and lists of the round before). The values cover every varint length, negatives
+// and the int32 limits; texts run past the in-place string size and carry multi-byte UTF-8;
+// fields are left out at random, so the in-order pass stops and resumes at every place.
+TEST(ProtocOracle, RandomSkillRowsDecodeAsProtocEncodesThem) {
+    if (!HaveProtoc()) GTEST_SKIP() << "protoc is not installed";
+    TestSupport::TempDir dir;
+    std::mt19937 rng(20261219);
+    const auto Pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+    const auto RandomInt = [&]() -> int32_t {
+        static constexpr int32_t kLimits[] = {0, 1, 127, 128, 16383, 16384, 2097151, 2097152, 268435455, 268435456,
+                                              2147483647, -1, -300, -2147483647 - 1};
+        switch (Pick(4)) {
+            case 0: return kLimits[Pick(std::size(kLimits))];
+            case 1: return static_cast<int32_t>(Pick(128));
+            case 2: return static_cast<int32_t>(Pick(1u << (7 * (1 + Pick(4)))));
+            default: return static_cast<int32_t>(rng());
+        }
+    };
+    const auto RandomText = [&]() {
+        static const char* const kPieces[] = {"a", "Z", "_", "0", " ", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80"};
+        std::string s;
+        const uint32_t nPieces = Pick(3) == 0 ? 0 : Pick(30);
+        for (uint32_t i = 0; i < nPieces; ++i) s += kPieces[Pick(std::size(kPieces))];
+        return s;
+    };
+    const auto Quoted = [](const std::string& s) {
+        std::string q = "\"";
+        char buf[8];
+        for (unsigned char c : s) {
+            std::snprintf(buf, sizeof(buf), "\\%03o", c);
+            q += buf;
+        }
+        return q + "\"";
+    };
+
+    ConfigSkills reused;
+    for (int nRound = 0; nRound < 3; ++nRound) {
+        SCOPED_TRACE(nRound);
+        ConfigSkills expect;
+        std::string strText;
+        std::set<int32_t> keys;
+        const int nRows = nRound == 1 ? 40 : 300;  // fewer rows in the middle: the reused table has spares
+        while (static_cast<int>(keys.size()) < nRows) {
+            const int32_t nKey = RandomInt();
+            if (!keys.insert(nKey).second) continue;
+            ConfigSkillsUnit row;
+            strText += "data { key: " + std::to_string(nKey) + " value {";
+            for (const auto& f : ConfigSkillsUnit::Fields().All()) {
+                if (Pick(3) == 0) continue;  // absent: the default
+                strText += " " + std::string(f.strName) + ": ";
+                switch (f.eKind) {
+                    case FieldKind::Int32: {
+                        row.*(f.pInt) = RandomInt();
+                        strText += std::to_string(row.*(f.pInt));
+                        break;
+                    }
+                    case FieldKind::String: {
+                        row.*(f.pStr) = RandomText();
+                        strText += Quoted(row.*(f.pStr));
+                        break;
+                    }
+                    case FieldKind::RepeatedInt32: {
+                        strText += "[";
+                        for (uint32_t i = 0, n = Pick(7); i < n; ++i) {
+                            (row.*(f.pInts)).push_back(RandomInt());
+                            strText += (i ? ", " : "") + std::to_string((row.*(f.pInts)).back());
+                        }
+                        strText += "]";
+                        break;
+                    }
+                    case FieldKind::RepeatedString: FAIL() << "the skill row has no text list";
+                }
+            }
+            strText += " } }\n";
+            expect.Data().Set(nKey, std::move(row));
+        }
+        const std::string strTextPath = dir.Str() + "/random.txtpb";
+        const std::string strBin = dir.Str() + "/random.bin";
+        {
+            std::ofstream out(strTextPath, std::ios::binary);
+            out << strText;
+        }
+        std::string strErr;
+        ASSERT_TRUE(Protoc("encode", "ConfigSkills", strTextPath, strBin, strErr, dir)) << strErr;
+        const std::string s = ReadText(strBin);
+        const Bytes bytes(s.begin(), s.end());
+        const auto pFresh = ConfigSkills::GetNewConfig(bytes);
+        ASSERT_TRUE(pFresh);
+        EXPECT_EQ(pFresh->Count(), nRows);
+        EXPECT_EQ(*pFresh, expect);
+        ASSERT_TRUE(reused.ParseAgain(bytes));
+        EXPECT_EQ(reused.Count(), nRows);
+        EXPECT_EQ(reused, expect);
+        for (int32_t nKey : keys) {
+            ASSERT_NE(reused.GetRow(nKey), nullptr) << nKey;
+            EXPECT_EQ(*reused.GetRow(nKey), *expect.GetRow(nKey)) << nKey;
+        }
     }
 }
 

@@ -90,6 +90,55 @@ TEST(BaseStructSend, HeartBeatPackageIsExact) {
     EXPECT_EQ(send.buffer(), (std::vector<uint8_t>{0x03, 0x00, 0x00, 0x02, 0x7B, 0x7D}));
 }
 
+// Envelopes are pooled and frame in place: each framing must hold its own message only, whatever
+// the envelope carried before (a longer message, a failed one, another object).
+TEST(BaseStructSend, AReusedEnvelopeFramesEachMessageAlone) {
+    NetDriver::LobbyMessageProtocol protocol;
+    BaseStructSend send;
+    const std::vector<uint8_t> kHeartBeat{0x03, 0x00, 0x00, 0x02, 0x7B, 0x7D};
+    send.Reset(20001);
+    send.SetObj(Json::object({{"text", std::string(300, 'x')}}));
+    ASSERT_TRUE(send.lobbyPackage(protocol, nullptr));
+    EXPECT_EQ(send.buffer().size(), 4u + 300u + 11u);
+    EXPECT_EQ(send.buffer()[3], static_cast<uint8_t>(311 & 0xFF));
+    EXPECT_EQ(send.buffer()[2], static_cast<uint8_t>(311 >> 8));
+
+    send.Reset(10004);
+    send.SetEmptyObj();  // empties the object the envelope held
+    EXPECT_TRUE(send.obj().is_object() && send.obj().empty());
+    ASSERT_TRUE(send.lobbyPackage(protocol, nullptr));
+    EXPECT_EQ(send.buffer(), kHeartBeat);
+
+    send.Reset(-1);  // a route no request can take
+    EXPECT_FALSE(send.lobbyPackage(protocol, nullptr));
+    EXPECT_TRUE(send.buffer().empty());
+    EXPECT_EQ(protocol.ReqID(), 0u);
+
+    send.Reset(1201);
+    send.SetObj(Json::object({{"uid", 5}}));
+    ASSERT_TRUE(send.lobbyPackage(protocol, nullptr));
+    const std::string kText = "{\"uid\":5}";
+    std::vector<uint8_t> expected{0x04, 0x00, 0x00, static_cast<uint8_t>(4 + kText.size()), 0x01, 0x01, 0x04, 0xB1};
+    expected.insert(expected.end(), kText.begin(), kText.end());
+    EXPECT_EQ(send.buffer(), expected);
+
+    send.Reset(10004);
+    send.SetObj(Json::array({1, 2}));  // not an object: SetEmptyObj makes one
+    send.SetEmptyObj();
+    ASSERT_TRUE(send.lobbyPackage(protocol, nullptr));
+    EXPECT_EQ(send.buffer(), kHeartBeat);
+
+    // Taken again, the envelope starts plain: whatever object it held is not carried over.
+    send.SetObj(Json::object({{"left", "over"}}));
+    send.ClearObj();
+    EXPECT_TRUE(send.obj().is_null());
+    send.SetEmptyObj();
+    EXPECT_TRUE(send.obj().is_object() && send.obj().empty());
+    send.ClearObj();
+    send.SetObj(Json::object({{"uid", 6}}));  // a sender's own object after a clear
+    EXPECT_EQ(send.obj(), Json::object({{"uid", 6}}));
+}
+
 TEST(BaseStructRecv, ClearKeepsKeyAndRawText) {
     BaseStructRecv recv(1201);
     recv.SetKey("k");

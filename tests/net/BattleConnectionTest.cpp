@@ -16,8 +16,8 @@
 #include "messages/ReceiveHandlers.h"
 #include "messages/TestBattleSettings.h"
 #include "net/BattleConnection.h"
-#include "net/BattleNetClasses.h"
-#include "net/BattleSocketEventHandler.h"
+#include "battle/BattleNetClasses.h"
+#include "battle/BattleSocketEventHandler.h"
 #include "platform/bs/RaknetPlugins.h"
 #include "platform/bs/RtsPlugins.h"
 #include "support/BattlePeer.h"
@@ -50,6 +50,7 @@ protected:
                      "BattleHeartBeat");
         m_conn->PostInit();
         m_conn->ChangeAddr("127.0.0.1", m_peer.Port());
+        Rts_RecordPackets(true);
         Rts_TakeRecord();
     }
     void TearDown() override {
@@ -134,7 +135,7 @@ TEST_F(BattleLink, StampedMessagesFromThePeerWaitForTheirFrame) {
     dmg.FrameNum = 5;
     dmg.TargetInfo.emplace_back().Idtarget = 77;
     m_peer.SendMessage(10008, GameMsg::MsgDamage::SerializeToBytes(dmg));
-    BattleSocketEventHandler* pHandler = m_conn->BattleEventHandler();
+    BattleSocketEventHandler* pHandler = NetDriver::BattleSocketEventHandler::Of(m_conn.get());
     ASSERT_TRUE(PumpUntil([&] { return pHandler->WaitingCount() == 1; }));
     EXPECT_TRUE(applied.empty());
     pHandler->OnFrame(5);
@@ -168,7 +169,7 @@ TEST_F(BattleLink, SendsFrameTheMessageOrRefuseIt) {
 TEST_F(BattleLink, LostLinkReconnectsAfterOneSecondAndOpensAgain) {
     ASSERT_TRUE(m_conn->Connect());
     ASSERT_TRUE(PumpForPacket(20004).has_value());
-    m_conn->BattleEventHandler()->OnFrame(500);
+    NetDriver::BattleSocketEventHandler::Of(m_conn.get())->OnFrame(500);
     ASSERT_EQ(Tips().size(), 1u);
     EXPECT_TRUE(TipIs(Tips()[0], false, 0, 4));
 
@@ -187,7 +188,7 @@ TEST_F(BattleLink, LostLinkReconnectsAfterOneSecondAndOpensAgain) {
     EXPECT_TRUE(TipIs(Tips()[2], false, 0, 4));
     EXPECT_EQ(m_conn->ReconnectCount(), 0);
     // The new simulation counts frames from the start: an old frame number lets nothing through.
-    EXPECT_EQ(m_conn->BattleEventHandler()->CurrentFrame(), 0);
+    EXPECT_EQ(NetDriver::BattleSocketEventHandler::Of(m_conn.get())->CurrentFrame(), 0);
 }
 
 TEST_F(BattleLink, SendWhileDownReportsAndAsksForAReconnect) {

@@ -10,8 +10,8 @@
 #include "messages/MsgDamage.h"
 #include "messages/ReceiveHandlers.h"
 #include "net/BattleConnection.h"
-#include "net/BattleNetClasses.h"
-#include "net/BattleSocketEventHandler.h"
+#include "battle/BattleNetClasses.h"
+#include "battle/BattleSocketEventHandler.h"
 #include "platform/bs/RaknetPlugins.h"
 #include "platform/bs/RtsPlugins.h"
 #include "support/BattlePeer.h"
@@ -58,7 +58,7 @@ protected:
         while (std::chrono::steady_clock::now() < deadline) {
             if (done()) return true;
             Frame();
-            m_conn->BattleEventHandler()->OnFrame(++m_nFrame);
+            NetDriver::BattleSocketEventHandler::Of(m_conn.get())->OnFrame(++m_nFrame);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return done();

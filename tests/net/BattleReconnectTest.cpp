@@ -8,7 +8,7 @@
 #include "core/TimerManager.h"
 #include "core/WorldContext.h"
 #include "net/BattleConnection.h"
-#include "net/BattleNetClasses.h"
+#include "battle/BattleNetClasses.h"
 #include "platform/bs/RaknetPlugins.h"
 #include "ui/UIClient.h"
 #include "support/LuaUI.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LobbyFixture.h"
+#include "battle/BattleNetClasses.h"
 #include "net/BattleConnection.h"
 
 using NetDriver::ConnectionState;
@@ -44,6 +45,7 @@ protected:
 
     Timeline Run(Engine::DirectBattleType mode, float dt) {
         NetTest::LobbyWorldTest::SetUp();
+        NetDriver::RegisterBattleNetClasses();  // the battle link's game side, as at start-up
         m_battle = std::make_unique<Engine::World>(BattleContext(mode));
         m_world->CopyWorldData(m_battle.get());
         m_world->Cleanup();

@@ -82,3 +82,62 @@ TEST(SocketEventHandlerStress, ClosingReleasesAProducerBlockedOnAFullQueue) {
     EXPECT_FALSE(handler.IsClosing());
     EXPECT_EQ(handler.QueuedCount(), 0);
 }
+
+// A main thread waiting for the queue is woken by each enqueue, whether the receiver comes while
+// it still looks (before sleeping) or once it sleeps: 3,000 round trips, the producer holding
+// each one back by a random 0-400 us. A lost wake-up shows as a wait that runs to its limit.
+TEST(SocketEventHandlerStress, WaitForQueuedWakesOnEveryEnqueueAndNoneIsLost) {
+    NetDriver::SocketEventHandler handler;
+    std::vector<int> out;
+    constexpr int kRounds = 3000;
+    std::atomic<int> nAsked{-1};  // the round the main thread waits for
+    std::atomic<bool> bStop{false};
+    std::thread producer([&] {
+        uint32_t nRandom = 12345;
+        for (int i = 0; i < kRounds && !bStop;) {
+            if (nAsked.load(std::memory_order_acquire) != i) {
+                std::this_thread::yield();
+                continue;
+            }
+            nRandom = nRandom * 1664525u + 1013904223u;
+            const auto hold = std::chrono::microseconds((nRandom >> 8) % 400);
+            for (const auto t0 = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - t0 < hold;) {
+            }
+            NetDriver::BaseStructRecv env(i);
+            handler.ProcessNetMsg(env, std::make_shared<SeqReceiver>(&out));
+            ++i;
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        nAsked.store(i, std::memory_order_release);
+        const auto t0 = std::chrono::steady_clock::now();
+        // A sleeper whose wake is lost still finds the receiver once its limit runs out: the
+        // time it took tells the two apart.
+        const bool bQueued = handler.WaitForQueued(5000);
+        const auto took = std::chrono::steady_clock::now() - t0;
+        if (!bQueued || took >= std::chrono::seconds(3)) {
+            ADD_FAILURE() << "round " << i << ": queued " << bQueued << " after "
+                          << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms: a lost wake-up";
+            break;
+        }
+        handler.OnUpdate(0.016f);
+        if (out.size() != static_cast<size_t>(i) + 1) {
+            ADD_FAILURE() << "round " << i << ": " << out.size() << " processed";
+            break;
+        }
+    }
+    bStop = true;
+    producer.join();
+    ASSERT_EQ(out.size(), static_cast<size_t>(kRounds));
+    for (int i = 0; i < kRounds; ++i) ASSERT_EQ(out[static_cast<size_t>(i)], i);
+
+    // Nothing coming: the wait ends at its limit and says so; something already queued: at once.
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(handler.WaitForQueued(30));
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(30));
+    EXPECT_FALSE(handler.WaitForQueued(0));
+    NetDriver::BaseStructRecv env(7);
+    handler.ProcessNetMsg(env, std::make_shared<SeqReceiver>(&out));
+    EXPECT_TRUE(handler.WaitForQueued(0));
+    EXPECT_TRUE(handler.WaitForQueued(30000));
+}

@@ -13,14 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "core/GameInstance.h"
+#include "app/GameInstance.h"
 #include "core/TimerManager.h"
 #include "net/Connection.h"
 #include "net/NetClasses.h"
 #include "net/SocketEventHandler.h"
 #include "net/SystemTCP.h"
 #include "support/LogCapture.h"
-#include "world/ClassRegistry.h"
+#include "util/ClassRegistry.h"
 
 using NetDriver::SocketErrorType;
 using NetDriver::SystemTCP;
@@ -247,6 +247,25 @@ TEST_F(SystemTCPTest, QueuedSendsArriveWholeAndInOrder) {
     while (Rec()->ReadCount() < reply.size() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
     EXPECT_EQ(Rec()->ReadCount(), reply.size());
     EXPECT_EQ(m_conn->BytesReceive(), static_cast<int64_t>(reply.size()));
+}
+
+// A send that finds the link idle starts a new write from the sender's thread: its buffer and the
+// write's memory are the ones the last send used, and must carry only the new bytes.
+TEST_F(SystemTCPTest, SendsOneAtATimeArriveWholeWhateverCameBefore) {
+    Listener server;
+    ASSERT_TRUE(Start("127.0.0.1", server.Port()));
+    const int fd = server.Accept();
+    ASSERT_GE(fd, 0);
+    WaitEvents(1);
+    const size_t kSizes[] = {6, 9000, 1, 700, 6, 16384, 2, 6, 300, 5};
+    for (int nRound = 0; nRound < 3; ++nRound) {
+        for (size_t i = 0; i < std::size(kSizes); ++i) {
+            SCOPED_TRACE(testing::Message() << "round " << nRound << ", send " << i);
+            const std::vector<uint8_t> chunk(kSizes[i], static_cast<uint8_t>(0x30 + i + nRound));
+            ASSERT_TRUE(Tcp()->Send(chunk.data(), static_cast<int>(chunk.size()), NetDriver::PacketReliability::RELIABLE_ORDERED));
+            ASSERT_EQ(Listener::ReadSome(fd, chunk.size()), chunk);
+        }
+    }
 }
 
 TEST_F(SystemTCPTest, NumericIPv6AddressConnectsOverIPv6) {

@@ -7,7 +7,7 @@
 
 #include "config/ConfigActorSkin.h"
 #include "config/ConfigSound.h"
-#include "core/GameInstance.h"
+#include "app/GameInstance.h"
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/AudioSource.h"
 #include "platform/engine/FrameDriver.h"

@@ -9,7 +9,7 @@
 #include <set>
 #include <thread>
 
-#include "core/EngineLauncherRes.h"
+#include "app/EngineLauncherRes.h"
 #include "core/EventDefine.h"
 #include "core/EventDispatcher.h"
 #include "platform/engine/Application.h"
@@ -95,6 +95,8 @@ struct UpdateFixture : ::testing::Test {
     // The platform code the activity reports; 9999 (no platform SDK) skips the update check.
     static void UsePlatformCode(int32_t nCode) {
         SDKInterface::ResetForTest();
+        // The start-up's: the update reaches the SDK bridge through it.
+        Engine::IUpdatePlatform::InstallSource([]() -> Engine::IUpdatePlatform& { return SDKInterface::Instance(); });
         ASSERT_TRUE(Platform::AndroidActivity::Instance().LoadProfile(
             R"({"methods": {"GetPlatform": {"args": [], "returns": "int", "result": )" + std::to_string(nCode) + "}}}"));
     }

@@ -11,7 +11,7 @@
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigMap.h"
 #include "config/ConfigSkills.h"
-#include "core/ConstDefine.h"
+#include "util/ConstDefine.h"
 #include "platform/engine/LineRenderer.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/SceneObject.h"

@@ -12,7 +12,7 @@
 #include "messages/BattleMsg.h"
 #include "messages/MsgPing.h"
 #include "net/BattleConnection.h"
-#include "net/BattleNetClasses.h"
+#include "battle/BattleNetClasses.h"
 #include "platform/bs/RaknetPlugins.h"
 #include "platform/bs/RtsPlugins.h"
 #include "support/BattlePeer.h"
@@ -82,6 +82,7 @@ LossRunResult RunBattleLinkUnderLoss(const LossRunOptions& options) {
     NetDriver::BattleConnection::SetTimerManagerForTest(&timers);
     Morvane::Test::LuaUI::Instance().SetLuaResult("UIManager.GetRoleID", Morvane::UI::LuaArg(std::string("role-loss")));
     Morvane::Test::LuaUI::Instance().SetLuaResult("UIManager.GetRoomID", Morvane::UI::LuaArg(std::string("room-loss")));
+    Rts_RecordPackets(true);
     Rts_TakeRecord();
 
     BattlePeer peer;

@@ -15,9 +15,9 @@
 #include "config/ConfigActorFacade.h"
 #include "config/ConfigActors.h"
 #include "config/ConfigMapOverview.h"
-#include "core/GameInstance.h"
+#include "app/GameInstance.h"
 #include "net/BattleConnection.h"
-#include "net/BattleSocketEventHandler.h"
+#include "battle/BattleSocketEventHandler.h"
 #include "net/NetClasses.h"
 #include "net/NetSystem.h"
 #include "platform/bs/RtsPlugins.h"
@@ -130,7 +130,7 @@ protected:
     // frame.
     static void Receive(int nId, const std::vector<uint8_t>& body) {
         const std::vector<uint8_t> packet = TestSupport::BattlePeer::Frame(nId, body);
-        Battle()->BattleEventHandler()->OnRead(packet.data(), static_cast<int>(packet.size()), static_cast<uint16_t>(nId));
+        NetDriver::BattleSocketEventHandler::Of(Battle())->OnRead(packet.data(), static_cast<int>(packet.size()), static_cast<uint16_t>(nId));
         Frame();
     }
     template <class T>

@@ -4,7 +4,7 @@
 
 #include "net/Connection.h"
 #include "net/SocketEventHandler.h"
-#include "world/ClassRegistry.h"
+#include "util/ClassRegistry.h"
 
 namespace TestSupport {
 

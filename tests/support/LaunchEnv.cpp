@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "config/ConfigCSString.h"
-#include "core/EngineLauncher.h"
-#include "core/EngineLauncherRes.h"
-#include "core/EngineLauncherResUI.h"
-#include "core/GameInstance.h"
+#include "app/EngineLauncher.h"
+#include "app/EngineLauncherRes.h"
+#include "app/EngineLauncherResUI.h"
+#include "app/GameInstance.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/SceneObject.h"

@@ -10,6 +10,7 @@ extern "C" {
 #include <variant>
 
 #include "platform/lua/LuaState.h"
+#include "ui/UINotices.h"
 
 namespace Morvane::Test {
 
@@ -92,6 +93,8 @@ void LuaUI::EnsureStarted() {
 
 void LuaUI::ResetForTest() {
     Stop();
+    // The game below the interface reaches these scripts through the notices, as at start-up.
+    Morvane::UI::UINotices::Install();
     m_calls.clear();
     Results().clear();
     m_state = std::make_unique<Lua::LuaState>();

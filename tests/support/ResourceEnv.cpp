@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/EngineLauncherRes.h"
+#include "app/EngineLauncherRes.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/Component.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/EngineLauncher.h"
-#include "core/EngineLauncherRes.h"
-#include "core/GameInstance.h"
+#include "app/EngineLauncher.h"
+#include "app/EngineLauncherRes.h"
+#include "app/GameInstance.h"
 #include "platform/engine/BundleWriter.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/lua/LuaState.h"

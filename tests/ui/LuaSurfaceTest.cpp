@@ -21,7 +21,7 @@
 #include "actors/SkillIndicator.h"
 #include "config/ConfigSkilleffects.h"
 #include "config/ConfigSkills.h"
-#include "core/GameInstance.h"
+#include "app/GameInstance.h"
 #include "core/LocalDataManager.h"
 #include "messages/MsgAction.h"
 #include "net/Connection.h"

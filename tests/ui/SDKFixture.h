@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "support/LuaUI.h"
-#include "core/EngineLauncherRes.h"
+#include "app/EngineLauncherRes.h"
 #include "core/EventDispatcher.h"
-#include "core/GameInstance.h"
+#include "app/GameInstance.h"
 #include "core/LocalDataManager.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/FrameDriver.h"

@@ -10,7 +10,7 @@
 
 #include "support/LuaUI.h"
 #include "SDKFixture.h"
-#include "core/EngineLauncher.h"
+#include "app/EngineLauncher.h"
 #include "net/LobbyConnection.h"
 #include "net/NetSystem.h"
 #include "platform/engine/SceneObject.h"

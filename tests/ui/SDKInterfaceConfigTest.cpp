@@ -45,6 +45,7 @@ protected:
 };
 
 TEST_F(SDKConfigFlow, InitSdkRaisesReadyAfterATenthOfASecondWithTheLimits) {
+    Engine::GameInstance::Instance();  // the start-up's: the SDK asks it for the language
     InitReply(kConfig, kNowUnix);
     SDK().InitSDK();
     ASSERT_EQ(Activity().CallsTo("InitSDK").size(), 1u);

@@ -12,6 +12,7 @@
 #include "ui/LuaCommand.h"
 #include "ui/LuaExports.h"
 #include "ui/UIClient.h"
+#include "ui/UINotices.h"
 #include "ui/UIHelper.h"
 
 namespace {
@@ -343,6 +344,7 @@ TEST_F(UIClientPackageTest, SyncAddLoadsOnceLogsAMissingBundleAndRemoveDrops) {
 }
 
 TEST_F(UIClientPackageTest, TheCommonResourcesBringTheCommonPackage) {
+    Morvane::UI::UINotices::Install();  // the start-up's: the resources reach the facade through it
     auto pManager = std::make_shared<Engine::ModelManager>();
     pManager->LoadCommonRes();
     EXPECT_EQ(m_lstSync, (std::vector<std::string>{"Common"}));

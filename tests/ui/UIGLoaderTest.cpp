@@ -7,7 +7,7 @@
 #include "platform/engine/Asset.h"
 #include "platform/uikit/DisplayObject.h"
 #include "platform/uikit/UIPackage.h"
-#include "resources/UIGLoaderManager.h"
+#include "ui/UIGLoaderManager.h"
 #include "support/LogCapture.h"
 #include "support/ResourceEnv.h"
 

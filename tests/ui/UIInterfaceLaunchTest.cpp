@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/EngineLauncher.h"
-#include "core/EngineLauncherRes.h"
-#include "core/GameInstance.h"
+#include "app/EngineLauncher.h"
+#include "app/EngineLauncherRes.h"
+#include "app/GameInstance.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/BundleWriter.h"
@@ -20,7 +20,7 @@
 #include "support/TempDir.h"
 #include "ui/SDKInterface.h"
 #include "ui/UIInterface.h"
-#include "world/ClassRegistry.h"
+#include "util/ClassRegistry.h"
 #include "world/GameModeBase.h"
 #include "world/World.h"
 

@@ -7,7 +7,7 @@
 
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigSkills.h"
-#include "core/GameInstance.h"
+#include "app/GameInstance.h"
 #include "net/Connection.h"
 #include "net/NetSystem.h"
 #include "platform/engine/Application.h"
@@ -265,6 +265,7 @@ TEST_F(UIInterfaceTest, OnlyWebLinksAreOpened) {
 
 // The tutorial functions reach the simulation with their arguments in the script's order.
 TEST_F(UIInterfaceTest, TutorialFunctionsDriveTheSimulation) {
+    GameInstance::Instance();  // the start-up's: the scripts switch its world
     Engine::VirtualServer& vs = Engine::VirtualServer::Instance();
     ASSERT_TRUE(Run(UI + "SwitchBattleWorldWithNewbieGuide(0, 4, 20, 30, 0)").bOk);
     const auto id = Eval(UI + "NewbieGuideCreatePlayer(2, 'Ann', {x = 1, y = 0, z = 2}, {x = 0, y = 0, z = 0, w = 1}, 100101, 0, "

@@ -248,18 +248,27 @@ TEST(Utils, FixedAnswers) {
     EXPECT_EQ(Utils::GetSkillEffectIDBySkillFootIndicator(-1), 0);
 }
 
-TEST(Utils, GetShaderFallsBackToTheShaderManager) {
-    TestSupport::LogCapture log;
+std::vector<std::string> g_shaderLookups;  // names the installed lookup was asked for
+std::shared_ptr<Platform::Shader> RecordingShaderLookup(const std::string& strName) {
+    g_shaderLookups.push_back(strName);
+    return Platform::Shader::Find("Morvane/UtilsTestShader");
+}
+
+TEST(Utils, GetShaderAsksTheInstalledLookupOnlyForWhatTheEngineLacks) {
     Platform::Shader::AddBuiltin("Morvane/UtilsTestShader");
+    g_shaderLookups.clear();
+    Utils::SetShaderLookup(nullptr);
+    EXPECT_EQ(Utils::GetShader("Morvane/NoSuchShader"), Platform::Shader::Fallback()) << "nothing installed";
+
+    Utils::SetShaderLookup(&RecordingShaderLookup);
     auto pKnown = Utils::GetShader("Morvane/UtilsTestShader");
     ASSERT_NE(pKnown, nullptr);
     EXPECT_EQ(pKnown->name(), "Morvane/UtilsTestShader");
-    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_TRUE(g_shaderLookups.empty()) << "the engine knew it";
 
-    auto pUnknown = Utils::GetShader("Morvane/NoSuchShader");
-    ASSERT_NE(pUnknown, nullptr) << "the manager answers with the platform fallback";
-    EXPECT_EQ(pUnknown, Platform::Shader::Fallback());
-    EXPECT_TRUE(log.Contains("Shader Not Find,Name:Morvane/NoSuchShader"));
+    EXPECT_EQ(Utils::GetShader("Morvane/NoSuchShader"), pKnown) << "the lookup's answer";
+    EXPECT_EQ(g_shaderLookups, std::vector<std::string>{"Morvane/NoSuchShader"});
+    Utils::SetShaderLookup(nullptr);
 }
 
 TEST(Utils, AngleVector360Table) {

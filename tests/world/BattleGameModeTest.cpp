@@ -16,7 +16,7 @@
 #include "platform/lua/LuaState.h"
 #include "ui/UIInterface.h"
 #include "support/BattleWorld.h"
-#include "world/ClassRegistry.h"
+#include "util/ClassRegistry.h"
 #include "world/RTSModule.h"
 #include "world/WorldClasses.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "messages/TestBattleSettings.h"
-#include "net/BattleNetClasses.h"
+#include "battle/BattleNetClasses.h"
 #include "platform/bs/RaknetPlugins.h"
 #include "support/BattlePeerProgram.h"
 #include "support/BattleWorld.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/GameInstance.h"
+#include "app/GameInstance.h"
 #include "net/Connection.h"
 #include "net/NetSystem.h"
 #include "platform/engine/Application.h"

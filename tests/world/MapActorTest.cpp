@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "actors/CombinedMesh.h"
-#include "core/ConstDefine.h"
+#include "util/ConstDefine.h"
 #include "platform/engine/Mesh.h"
 #include "support/LogCapture.h"
 #include "support/MathExpect.h"

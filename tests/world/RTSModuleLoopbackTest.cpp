@@ -9,12 +9,12 @@
 
 #include "support/LuaUI.h"
 #include "core/TimerManager.h"
-#include "core/GameInstance.h"
+#include "app/GameInstance.h"
 #include "core/WorldContext.h"
 #include "messages/MsgDamage.h"
 #include "messages/ReceiveHandlers.h"
 #include "net/BattleConnection.h"
-#include "net/BattleNetClasses.h"
+#include "battle/BattleNetClasses.h"
 #include "net/NetClasses.h"
 #include "net/NetSystem.h"
 #include "platform/bs/RaknetPlugins.h"
@@ -106,6 +106,7 @@ protected:
         ASSERT_NE(m_pConn, nullptr);
         m_module.Init();
         ASSERT_TRUE(m_module.Start(m_strMask, m_strFog, ""));
+        Rts_RecordPackets(true);
         Rts_TakeRecord();
     }
     void TearDown() override {

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "support/LuaUI.h"
-#include "core/GameInstance.h"
+#include "app/GameInstance.h"
 #include "core/WorldContext.h"
+#include "battle/BattleNetClasses.h"
 #include "net/BattleConnection.h"
-#include "net/BattleSocketEventHandler.h"
+#include "battle/BattleSocketEventHandler.h"
 #include "net/NetClasses.h"
 #include "net/NetSystem.h"
 #include "platform/bs/RtsPlugins.h"
@@ -41,6 +42,7 @@ protected:
         FakeSocket::Register();
         FakeSocket::ResetCounters();
         NetDriver::RegisterNetClasses();
+        NetDriver::RegisterBattleNetClasses();  // the battle link's game side, as at start-up
         Morvane::Test::LuaUI::Instance().ResetForTest();
         m_strMask = m_dir.Write("mapmask/m1.mask", Bytes(TestSupport::MaskBytes(TestSupport::BorderedRows(12, 8))));
         m_strFog = m_dir.Write("mapmask/common.fog", Bytes(RtsProto::WriteFog()));
@@ -143,7 +145,7 @@ TEST_F(RTSModuleTest, TheDistanceFieldIsLookedAtOnlyInTheTutorial) {
 TEST_F(RTSModuleTest, FramesReachTheFrameGateUntilEnd) {
     MakeWorld(Engine::NetMode::NM_SERVER);
     ConnectBattle();
-    NetDriver::BattleSocketEventHandler* pHandler = m_world->GetNetSystem()->GetBattleConnection()->BattleEventHandler();
+    NetDriver::BattleSocketEventHandler* pHandler = NetDriver::BattleSocketEventHandler::Of(m_world->GetNetSystem()->GetBattleConnection());
     ASSERT_NE(pHandler, nullptr);
     RTS::RTSModule module;
     module.Init();

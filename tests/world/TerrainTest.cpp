@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "actors/FxActor.h"
-#include "core/ConstDefine.h"
+#include "util/ConstDefine.h"
 #include "support/LogCapture.h"
 #include "support/MathExpect.h"
 #include "world/MapActor.h"

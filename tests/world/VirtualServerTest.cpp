@@ -15,7 +15,7 @@
 #include "actors/StateHandler.h"
 #include "config/ConfigSkilleffects.h"
 #include "config/ConfigSkills.h"
-#include "core/GameInstance.h"
+#include "app/GameInstance.h"
 #include "platform/lua/LuaState.h"
 #include "support/LuaUI.h"
 #include "support/BattleWorld.h"

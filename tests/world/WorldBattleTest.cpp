@@ -12,7 +12,7 @@
 #include "actors/GameAIState.h"
 #include "actors/PlayerPawn.h"
 #include "config/ConfigSkills.h"
-#include "core/ConstDefine.h"
+#include "util/ConstDefine.h"
 #include "messages/MsgAction.h"
 #include "messages/MsgPlayerHoldRequest.h"
 #include "messages/MsgPlayerMoveByDirection.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/LogCapture.h"
-#include "world/ClassRegistry.h"
+#include "util/ClassRegistry.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/SceneObject.h"
 #include "world/GameModeBase.h"

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/bs/RaknetMemory.h"
 #include "platform/bs/RaknetResend.h"
 #include "platform/engine/Debug.h"
 
@@ -107,6 +108,8 @@ Module& TheModule() {
 void Module::Load() {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_bLoaded) return;
+    // The link's steady traffic then takes nothing from the heap (see RaknetMemory.h).
+    if (!Raknet_EnetMemoryInstalled()) Platform::Debug::LogError("Raknet: ENet's block pool is not installed, ENet uses the heap");
     if (enet_initialize() != 0) {
         Platform::Debug::LogError("Raknet: enet_initialize failed");
         return;

@@ -10,6 +10,7 @@
 namespace {
 
 std::atomic<bool> g_bMapLoaded{false};
+std::atomic<bool> g_bRecordPackets{false};
 
 struct Recorder {
     std::mutex mutex;  // the transport thread writes, the main thread reads
@@ -93,7 +94,7 @@ void RtsView_InitDebugCallBack(RtsSyncCallBack sync, RtsDirectSyncCallBack direc
 
 void Rts_OnSyncPtr(const uint8_t* address, uint32_t length) {
     if (address == nullptr && length != 0) return;
-    {
+    if (g_bRecordPackets.load(std::memory_order_relaxed)) {
         Recorder& rec = TheRecorder();
         std::lock_guard<std::mutex> lock(rec.mutex);
         if (rec.record.packets.size() >= kMaxRecordedPackets) rec.record.packets.erase(rec.record.packets.begin());
@@ -114,6 +115,8 @@ void Rts_Reset() {
 void Rts_Update(float ms) { TheSim().Update(ms); }
 
 RtsSim::RtsSimulation& Rts_Simulation() { return TheSim(); }
+
+void Rts_RecordPackets(bool bOn) { g_bRecordPackets.store(bOn, std::memory_order_relaxed); }
 
 RtsRecord Rts_TakeRecord() {
     Recorder& rec = TheRecorder();

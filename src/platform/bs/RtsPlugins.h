@@ -62,3 +62,6 @@ struct RtsRecord {
     int nResetCount = 0;                        // Rts_Reset calls since the last clear
 };
 RtsRecord Rts_TakeRecord();  // returns what was recorded and clears it
+// Packets are recorded only while this is on (off at start): a copy of every packet is a test's
+// need, and the program would pay an allocation per packet for it. Resets are always counted.
+void Rts_RecordPackets(bool bOn);

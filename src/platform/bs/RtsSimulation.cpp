@@ -447,11 +447,14 @@ void RtsSimulation::Update(float fElapseMs) {
     m_bSynced = !m_draining.empty();
     for (const std::vector<uint8_t>& bytes : m_draining) {
         std::string strWhy;
-        if (!RtsProto::DecodeInto(bytes.data(), bytes.size(), m_decoded, &strWhy)) {
+        const bool bFrame = bytes.size() >= RtsProto::kHeadSize &&
+                            (bytes[2] | (bytes[3] << 8)) == RtsProto::SIM_FRAME;
+        RtsProto::Packet& decoded = bFrame ? m_decodedFrame : m_decoded;
+        if (!RtsProto::DecodeInto(bytes.data(), bytes.size(), decoded, &strWhy)) {
             Drop(strWhy.c_str());
             continue;
         }
-        Apply(m_decoded);
+        Apply(decoded);
     }
     if (!m_draining.empty()) {
         std::lock_guard<std::mutex> lock(m_inboxMutex);

@@ -129,7 +129,10 @@ private:
     std::vector<Event> m_reportEvents;
     std::vector<Report> m_reports;
     bool m_bReporting = false;
-    RtsProto::Packet m_decoded;                       // the packet being applied; its lists are reused
+    RtsProto::Packet m_decoded;                       // the packet being applied, unless a frame packet
+    // Frame packets decode here and nothing else does: a spawn or a removal between two frames
+    // would otherwise replace the frame's mover list, and the next frame would build it again.
+    RtsProto::Packet m_decodedFrame;
     std::vector<std::vector<uint8_t>> m_outgoing;     // authority only
     float m_fAccumMs = 0;                             // time not yet stepped, < one step after Update
     float m_fClockMs = 0;                             // simulation time since Reset, for rate limits

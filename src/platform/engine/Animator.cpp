@@ -26,15 +26,29 @@ void Animator::ResetTrigger(std::string_view strName) {
     Record("ResetTrigger", strName, 0);
 }
 
+namespace {
+template <class List>
+auto Find(List& lst, int nHash) -> decltype(&lst.front().second) {
+    for (auto& [n, v] : lst)
+        if (n == nHash) return &v;
+    return nullptr;
+}
+template <class T>
+void Put(std::vector<std::pair<int, T>>& lst, int nHash, T value) {
+    if (T* p = Find(lst, nHash)) *p = value;
+    else lst.emplace_back(nHash, value);
+}
+}  // namespace
+
 void Animator::SetBool(std::string_view strName, bool bValue) {
-    m_mapBools[StringToHash(strName)] = bValue;
+    Put(m_lstBools, StringToHash(strName), bValue);
     Record("SetBool", strName, bValue ? 1.f : 0.f);
 }
 
 bool Animator::GetBool(std::string_view strName) const {
     if (IsTriggerPending(strName)) return true;
-    auto it = m_mapBools.find(StringToHash(strName));
-    return it != m_mapBools.end() && it->second;
+    const bool* p = Find(m_lstBools, StringToHash(strName));
+    return p != nullptr && *p;
 }
 
 bool Animator::IsTriggerPending(std::string_view strName) const {
@@ -44,21 +58,19 @@ bool Animator::IsTriggerPending(std::string_view strName) const {
 }
 
 void Animator::SetFloat(std::string_view strName, float fValue) {
-    m_mapFloats[StringToHash(strName)] = fValue;
+    Put(m_lstFloats, StringToHash(strName), fValue);
     Record("SetFloat", strName, fValue);
 }
 
 void Animator::SetFloat(int nHash, float fValue) {
-    m_mapFloats[nHash] = fValue;
-    // By hash: the name is not known here. Written on the stack: this runs for every pawn each frame.
-    char szName[16] = "#";
-    const auto result = std::to_chars(szName + 1, szName + sizeof(szName), nHash);
-    Record("SetFloat", std::string_view(szName, static_cast<size_t>(result.ptr - szName)), fValue);
+    Put(m_lstFloats, nHash, fValue);
+    // By hash: the name is not known here; Events spells it "#<hash>".
+    RecordByHash("SetFloat", nHash, fValue);
 }
 
 float Animator::GetFloat(int nHash) const {
-    auto it = m_mapFloats.find(nHash);
-    return it == m_mapFloats.end() ? 0.f : it->second;
+    const float* p = Find(m_lstFloats, nHash);
+    return p == nullptr ? 0.f : *p;
 }
 
 void Animator::Update(float fDeltaTime) {
@@ -69,21 +81,70 @@ void Animator::Update(float fDeltaTime) {
     m_lstPending.clear();
 }
 
-void Animator::Record(const char* szKind, std::string_view strName, float fValue) {
+Animator::Slot& Animator::NextSlot() {
     if (m_lstEvents.size() < kMaxEvents && m_nNextEvent == m_lstEvents.size()) m_lstEvents.emplace_back();
-    Event& e = m_lstEvents[m_nNextEvent];
-    e.strKind.assign(szKind);
-    e.strName.assign(strName);
-    e.fValue = fValue;
+    Slot& slot = m_lstEvents[m_nNextEvent];
     m_nNextEvent = (m_nNextEvent + 1) % kMaxEvents;
     m_nEvents = std::min(m_nEvents + 1, kMaxEvents);
+    return slot;
+}
+
+int32_t Animator::NameIndex(std::string_view strName) {
+    for (size_t i = 0; i < m_lstNames.size(); ++i)
+        if (m_lstNames[i] == strName) return static_cast<int32_t>(i);
+    if (m_lstNames.size() >= 2 * kMaxEvents) {
+        // Many names over time: keep those the held slots still use, so the list stays bounded.
+        std::vector<std::string> lstKept;
+        std::vector<int32_t> lstMap(m_lstNames.size(), kNoName);
+        for (Slot& slot : m_lstEvents) {
+            if (slot.nName < 0) continue;
+            int32_t& nNew = lstMap[static_cast<size_t>(slot.nName)];
+            if (nNew == kNoName) {
+                nNew = static_cast<int32_t>(lstKept.size());
+                lstKept.push_back(std::move(m_lstNames[static_cast<size_t>(slot.nName)]));
+            }
+            slot.nName = nNew;
+        }
+        m_lstNames.swap(lstKept);
+    }
+    m_lstNames.emplace_back(strName);
+    return static_cast<int32_t>(m_lstNames.size() - 1);
+}
+
+void Animator::Record(const char* szKind, std::string_view strName, float fValue) {
+    const int32_t nName = strName.empty() ? kNoName : NameIndex(strName);
+    Slot& slot = NextSlot();
+    slot.szKind = szKind;
+    slot.fValue = fValue;
+    slot.nName = nName;
+}
+
+void Animator::RecordByHash(const char* szKind, int nHash, float fValue) {
+    Slot& slot = NextSlot();
+    slot.szKind = szKind;
+    slot.fValue = fValue;
+    slot.nName = kByHash;
+    slot.nHash = nHash;
 }
 
 std::vector<Animator::Event> Animator::Events() const {
     std::vector<Event> out;
     out.reserve(m_nEvents);
     // The oldest held write sits m_nEvents slots behind the next one.
-    for (size_t i = 0; i < m_nEvents; ++i) out.push_back(m_lstEvents[(m_nNextEvent + kMaxEvents - m_nEvents + i) % kMaxEvents]);
+    for (size_t i = 0; i < m_nEvents; ++i) {
+        const Slot& slot = m_lstEvents[(m_nNextEvent + kMaxEvents - m_nEvents + i) % kMaxEvents];
+        Event e;
+        e.strKind = slot.szKind;
+        e.fValue = slot.fValue;
+        if (slot.nName == kByHash) {
+            char szName[16] = "#";
+            const auto result = std::to_chars(szName + 1, szName + sizeof(szName), slot.nHash);
+            e.strName.assign(szName, static_cast<size_t>(result.ptr - szName));
+        } else if (slot.nName >= 0) {
+            e.strName = m_lstNames[static_cast<size_t>(slot.nName)];
+        }
+        out.push_back(std::move(e));
+    }
     return out;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +41,9 @@ public:
     void SetCullingMode(AnimatorCullingMode eMode) { m_eCulling = eMode; }
     // Evaluates once: consumes the pending triggers (each recorded as a played trigger).
     void Update(float fDeltaTime);
+    // Its owner drives Update(float); the frame has nothing to call (the class is final, and this
+    // Update hides the frame's, which ComponentT would read as an override).
+    bool HasFrameCalls() const override { return false; }
 
     // -- recording, for tests --
     static constexpr size_t kMaxEvents = 256;  // older writes are forgotten
@@ -56,14 +58,29 @@ public:
     const char* TypeName() const override { return "Animator"; }
 
 private:
+    // A written slot of the record. Kept small and free of strings: every pawn writes a few each
+    // frame, and a ring of string pairs spread those writes over tens of kilobytes per animator.
+    struct Slot {
+        const char* szKind = "";  // one of the literals above
+        float fValue = 0;
+        int32_t nName = kNoName;  // index into m_lstNames, or kNoName / kByHash
+        int32_t nHash = 0;        // the parameter's hash when nName is kByHash
+    };
+    static constexpr int32_t kNoName = -1;
+    static constexpr int32_t kByHash = -2;
     void Record(const char* szKind, std::string_view strName, float fValue);
+    void RecordByHash(const char* szKind, int nHash, float fValue);
+    Slot& NextSlot();
+    int32_t NameIndex(std::string_view strName);
 
-    std::map<int, bool> m_mapBools;
-    std::map<int, float> m_mapFloats;
+    // A handful of parameters per model: a flat list reads faster than a tree.
+    std::vector<std::pair<int, bool>> m_lstBools;
+    std::vector<std::pair<int, float>> m_lstFloats;
     std::vector<std::string> m_lstPending;  // fired and not yet consumed, in firing order
     AnimatorCullingMode m_eCulling = AnimatorCullingMode::CullUpdateTransforms;
     AnimatorCullingMode m_eLastUpdateCulling = AnimatorCullingMode::AlwaysAnimate;
-    std::vector<Event> m_lstEvents;  // a ring of up to kMaxEvents slots; their strings keep their storage
+    std::vector<Slot> m_lstEvents;       // a ring of up to kMaxEvents slots
+    std::vector<std::string> m_lstNames;  // the names the slots refer to; trimmed to those in use when it grows
     size_t m_nNextEvent = 0;         // the slot the next write goes to
     size_t m_nEvents = 0;            // writes held, at most kMaxEvents
     std::vector<std::string> m_lstPlayed;  // triggers consumed by Update, in order (the last kMaxEvents)

@@ -1,5 +1,6 @@
 #include "platform/engine/Component.h"
 
+#include "platform/engine/ComponentList.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/SceneObject.h"
 
@@ -11,6 +12,10 @@ const std::string kNoName;
 Component::Component(const Component& other)
     : std::enable_shared_from_this<Component>(), m_bEnabled(other.m_bEnabled) {}
 
+// Listed components are unlisted by their object before they go; this covers what dies with the
+// process or in an owner that never entered a life cycle.
+Component::~Component() { ComponentList::Instance().Forget(this); }
+
 Transform* Component::transform() const { return m_pObject ? m_pObject->transform() : nullptr; }
 const std::string& Component::name() const { return m_pObject ? m_pObject->name() : kNoName; }
 
@@ -21,6 +26,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::SetEnabled(bool bEnabled) {
     if (m_bEnabled == bEnabled) return;
     m_bEnabled = bEnabled;
+    ComponentList::Instance().SetFlag(this, ComponentList::kEnabled, bEnabled);
     if (m_bDestroyed || !m_pObject || !m_pObject->IsInScene() || !m_pObject->activeInHierarchy()) return;
     if (bEnabled && m_bAwoken && !m_bEnableCalled) {
         m_bEnableCalled = true;
@@ -37,6 +43,7 @@ uint64_t Component::StartRoutine(Routine routine) {
         return 0;
     }
     auto pKeep = shared_from_this();  // the first step may destroy the host
+    ComponentList::Instance().SetFlag(this, ComponentList::kRoutines, true);
     return m_routines.Start(std::move(routine));
 }
 
@@ -65,6 +72,7 @@ void Component::CallDestroy() {
     CallDisable();
     m_bDestroyed = true;
     SceneObject::NoteStructureChange();
+    SceneObject::UnlistComponent(this);
     if (m_bAwoken) OnDestroy();
     m_routines.StopAll();  // OnDestroy may have started one
     m_pObject = nullptr;

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
 #include "platform/engine/Routine.h"
 
@@ -26,7 +28,7 @@ public:
     Component() = default;
     Component(const Component& other);             // copies settings only: a clone starts unattached
     Component& operator=(const Component&) = delete;
-    virtual ~Component() = default;
+    virtual ~Component();
 
     SceneObject* gameObject() const { return m_pObject; }  // null once destroyed
     Transform* transform() const;
@@ -48,6 +50,10 @@ public:
     virtual std::shared_ptr<Component> Clone() const { return nullptr; }
     // The type name used in prefab records and logs.
     virtual const char* TypeName() const { return "Component"; }
+    // False: the type overrides none of Start, Update and LateUpdate, so the frame may pass over
+    // it without reading it (renderers and sound sources are most of a battle's components).
+    // Asked once, when the component enters the scene. ComponentT works it out.
+    virtual bool HasFrameCalls() const { return true; }
 
 protected:
     virtual void Awake() {}
@@ -63,6 +69,7 @@ protected:
 private:
     friend class SceneObject;
     friend class FrameDriver;
+    friend class ComponentList;
     void CallAwakeAndEnable();   // object just became active in the scene
     void CallDisable();          // object just became inactive
     void CallDestroy();
@@ -77,6 +84,7 @@ private:
     bool m_bStarted = false;
     bool m_bEnableCalled = false;      // OnEnable ran without a matching OnDisable
     bool m_bDestroyed = false;
+    int32_t m_nListNode = -1;          // entry in ComponentList; -1: not listed (ComponentList's)
     RoutineSet m_routines;
 };
 
@@ -87,6 +95,17 @@ public:
     using Base::Base;
     std::shared_ptr<Component> Clone() const override {
         return std::make_shared<Derived>(static_cast<const Derived&>(*this));
+    }
+    bool HasFrameCalls() const override {
+        // A class derived from Derived without ComponentT of its own may override any of them.
+        if (typeid(*this) != typeid(Derived)) return true;
+        // &Derived::Update names Component's own only when no class on the way declares one; a
+        // name that is overloaded or hidden (Animator's Update(float)) counts as an override.
+        using Call = void (Component::*)();
+        constexpr bool bOwnStart = requires { requires std::is_same_v<decltype(&Derived::Start), Call>; };
+        constexpr bool bOwnUpdate = requires { requires std::is_same_v<decltype(&Derived::Update), Call>; };
+        constexpr bool bOwnLate = requires { requires std::is_same_v<decltype(&Derived::LateUpdate), Call>; };
+        return !(bOwnStart && bOwnUpdate && bOwnLate);
     }
 };
 

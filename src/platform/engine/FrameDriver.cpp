@@ -9,6 +9,7 @@
 
 #include "platform/engine/Application.h"
 #include "platform/engine/AsyncOperation.h"
+#include "platform/engine/ComponentList.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
@@ -28,20 +29,6 @@ void Guarded(const char* szWhat, Fn&& fn) {
     }
 }
 
-// The components a frame walks, kept between frames while the scene's structure stays the same:
-// a steady frame collects nothing and allocates nothing. The list holds inactive components too,
-// so that showing and hiding objects (pools do it all the time) keeps it; each entry is checked
-// as the frame reaches it, which the objects answer from their cached activity.
-struct FrameComponents {
-    std::vector<std::shared_ptr<Component>> lst;
-    uint64_t nVersion = 0;  // SceneObject::StructureVersion the list was made at; 0: none
-};
-
-FrameComponents& Cached() {
-    static FrameComponents s_cache;
-    return s_cache;
-}
-
 }  // namespace
 
 void FrameDriver::Frame(float fUnscaledDelta) {
@@ -49,31 +36,26 @@ void FrameDriver::Frame(float fUnscaledDelta) {
     Guarded("async operations", [] { AsyncOperation::UpdateAll(); });
     Guarded("web requests", [] { WebRequest::Poll(); });
 
-    FrameComponents& cache = Cached();
-    if (cache.nVersion != SceneObject::StructureVersion()) {
-        cache.lst.clear();
-        SceneObject::CollectSceneComponents(cache.lst);
-        cache.nVersion = SceneObject::StructureVersion();
-    }
-    // The frame walks its own handle of the list: a callback that reaches the driver again
-    // (a pause, a quit) cannot pull it from under the loop.
-    std::vector<std::shared_ptr<Component>> lst;
-    lst.swap(cache.lst);
-    for (const auto& p : lst) Guarded("Update", [&] { p->CallUpdate(); });
-    for (const auto& p : lst)
-        if (!p->IsDestroyed() && p->gameObject() && p->gameObject()->activeInHierarchy())
-            Guarded("routine", [&] { p->StepRoutines(); });
-    for (const auto& p : lst) Guarded("LateUpdate", [&] { p->CallLateUpdate(); });
+    // The list follows the scene as it changes; the frame walks it as it stood when the frame
+    // began (entries added meanwhile wait for the next frame, removed ones are kept until the end).
+    ComponentList& list = ComponentList::Instance();
+    const ComponentList::FrameMark mark = list.BeginFrame();
+    constexpr uint8_t kLive = ComponentList::kObjectActive | ComponentList::kEnabled | ComponentList::kFrameCalls;
+    list.ForEach(mark, kLive, [](Component& c) {
+        Guarded("Update", [&] { c.CallUpdate(); });
+        return true;
+    });
+    list.ForEach(mark, ComponentList::kObjectActive | ComponentList::kRoutines, [](Component& c) {
+        if (!c.IsDestroyed() && c.gameObject() && c.gameObject()->activeInHierarchy()) Guarded("routine", [&] { c.StepRoutines(); });
+        return !c.m_routines.IsIdle();
+    });
+    list.ForEach(mark, kLive, [](Component& c) {
+        Guarded("LateUpdate", [&] { c.CallLateUpdate(); });
+        return true;
+    });
     Guarded("destroy", [] { SceneObject::ProcessDestroyQueue(); });
-    if (cache.nVersion == SceneObject::StructureVersion()) {
-        lst.swap(cache.lst);
-    } else {
-        // Something came or went: the destroyed are let go now, as before, and the next frame
-        // collects again. The list's storage is kept for it.
-        lst.clear();
-        if (cache.lst.capacity() < lst.capacity()) lst.swap(cache.lst);
-        cache.nVersion = 0;
-    }
+    // The destroyed are let go now, as before.
+    list.EndFrame(mark);
 }
 
 int FrameDriver::RunFixed(int nFrames, float fDelta) {
@@ -119,10 +101,23 @@ void FrameDriver::Quit() {
     AsyncOperation::CancelAll();
 }
 
+void FrameDriver::FrameByWalkForTest(float fUnscaledDelta) {
+    Time::AdvanceFrame(fUnscaledDelta);
+    Guarded("async operations", [] { AsyncOperation::UpdateAll(); });
+    Guarded("web requests", [] { WebRequest::Poll(); });
+    std::vector<std::shared_ptr<Component>> lst;
+    SceneObject::CollectSceneComponents(lst);
+    for (const auto& p : lst) Guarded("Update", [&] { p->CallUpdate(); });
+    for (const auto& p : lst)
+        if (!p->IsDestroyed() && p->gameObject() && p->gameObject()->activeInHierarchy())
+            Guarded("routine", [&] { p->StepRoutines(); });
+    for (const auto& p : lst) Guarded("LateUpdate", [&] { p->CallLateUpdate(); });
+    Guarded("destroy", [] { SceneObject::ProcessDestroyQueue(); });
+}
+
 void FrameDriver::ResetForTest() {
-    Cached().lst.clear();
-    Cached().nVersion = 0;
     SceneObject::DestroyAll();
+    ComponentList::Instance().Reset();
     AsyncOperation::CancelAll();
     AsyncOperation::SetLatencyFrames(1);
     Application::ResetForTest();

@@ -27,6 +27,9 @@ public:
     // -- tests --
     // A clean engine: scene emptied, pending operations dropped, clocks at zero, quit cleared.
     static void ResetForTest();
+    // One frame as it was run before the component list: a copy of the walk of the scene taken
+    // when the frame begins. The reference that Frame's calls are compared with.
+    static void FrameByWalkForTest(float fUnscaledDelta);
 };
 
 }  // namespace Platform

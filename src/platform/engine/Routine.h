@@ -77,6 +77,7 @@ public:
     void Stop(uint64_t nId);
     void StopAll();                   // no step of a stopped routine runs after this
     size_t Count() const;             // routines still running
+    bool IsIdle() const { return m_lstSlots.empty(); }  // Step has nothing to look at
 
 private:
     struct Slot {

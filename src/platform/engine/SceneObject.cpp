@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/ComponentList.h"
 #include "platform/engine/Debug.h"
 
 namespace Platform {
@@ -70,7 +71,10 @@ SceneObject::SceneObject(Token, const std::string& strName) : m_strName(strName)
 SceneObject::~SceneObject() {
     // Templates and objects dropped at exit die without a life cycle; detach what is left so a
     // weak component handle held elsewhere never sees a dangling owner.
-    for (auto& p : m_lstComponents) p->m_pObject = nullptr;
+    for (auto& p : m_lstComponents) {
+        ComponentList::Instance().Remove(p.get());
+        p->m_pObject = nullptr;
+    }
 }
 
 SceneObject* SceneObject::Create(const std::string& strName, Transform* pParent) {
@@ -160,6 +164,14 @@ void SceneObject::NotifyActivity(const std::vector<std::pair<SceneObject*, bool>
     std::vector<std::shared_ptr<SceneObject>>& lstKeep = scope.Lists().keep;
     for (const auto& [p, b] : lstBefore) lstKeep.push_back(p->shared_from_this());
     std::vector<std::shared_ptr<Component>>& lstComps = scope.Lists().comps;
+    // The list's flags first, before any callback runs: a frame's walk must not pass over a
+    // component that has just become active.
+    for (const auto& [p, bWas] : lstBefore) {
+        if (p->m_bDestroyed) continue;
+        const bool bNow = p->activeInHierarchy() && p->IsInScene();
+        if (bNow == bWas) continue;
+        for (const auto& pComp : p->m_lstComponents) ComponentList::Instance().SetFlag(pComp.get(), ComponentList::kObjectActive, bNow);
+    }
     for (const auto& [p, bWas] : lstBefore) {
         if (p->m_bDestroyed) continue;
         const bool bNow = p->activeInHierarchy() && p->IsInScene();
@@ -188,6 +200,7 @@ Component* SceneObject::AttachComponent(std::shared_ptr<Component> pComponent) {
     Component* pRaw = pComponent.get();
     pRaw->m_pObject = this;
     m_lstComponents.push_back(std::move(pComponent));
+    if (IsInScene()) ListComponent(pRaw);
     if (IsInScene() && activeInHierarchy()) {
         auto pKeep = pRaw->shared_from_this();
         pRaw->CallAwakeAndEnable();
@@ -232,8 +245,12 @@ bool Transform::SetParent(Transform* pParent, bool bWorldPositionStays) {
     std::vector<std::pair<SceneObject*, bool>>& lstBefore = scope.Lists().before;
     m_pObject->CollectActivity(lstBefore);
 
+    if (bInScene) m_pObject->UnlistSubtree();
     std::shared_ptr<SceneObject> pSelf = m_pParent ? m_pParent->TakeChild(this) : TakeRoot(m_pObject);
-    if (!pSelf) return false;
+    if (!pSelf) {
+        if (bInScene) m_pObject->ListSubtree();
+        return false;
+    }
     pSelf->m_bSceneRoot = false;
     if (pParent) {
         m_pParent = pParent;
@@ -251,6 +268,7 @@ bool Transform::SetParent(Transform* pParent, bool bWorldPositionStays) {
                                div(worldScale.z, parentScale.z));
     }
     SceneObject::NoteHierarchyChange(m_pObject);
+    if (bInScene) m_pObject->ListSubtree();
     SceneObject::NotifyActivity(lstBefore);
     return true;
 }
@@ -312,6 +330,7 @@ SceneObject* SceneObject::Instantiate(const SceneObject& original, Transform* pP
         Scene().lstRoots.push_back(std::move(pCopy));
     }
     NoteHierarchyChange(pRaw);  // the copy was asked about before it had a place
+    pRaw->ListSubtree();
     NotifyActivity(lstBefore);
     return pRaw;
 }
@@ -340,6 +359,7 @@ void SceneObject::DestroyNow() {
     const auto lstChildren = m_transform.m_lstChildren;
     for (const auto& pChild : lstChildren) pChild->DestroyNow();
     m_bDestroyed = true;
+    if (bInScene) UnlistSubtree();  // a child made during the children's destruction goes with it
     const auto lstComps = m_lstComponents;
     for (const auto& pComp : lstComps) {
         if (bInScene) pComp->CallDestroy();
@@ -427,7 +447,10 @@ void SceneObject::ProcessDestroyQueue() {
         if (!p || p->m_bDestroyed) continue;
         SceneObject* pOwner = p->m_pObject;
         if (pOwner && pOwner->IsInScene()) p->CallDestroy();
-        else p->m_bDestroyed = true;
+        else {
+            p->m_bDestroyed = true;
+            UnlistComponent(p.get());
+        }
         NoteStructureChange();
         if (pOwner) pOwner->RemoveComponent(p.get());
         p->m_pObject = nullptr;
@@ -459,6 +482,106 @@ void SceneObject::CollectActiveComponents(std::vector<std::shared_ptr<Component>
             return true;
         });
     }
+}
+
+// -- the component list --
+
+void SceneObject::UnlistComponent(Component* pComponent) {
+    if (pComponent->m_nListNode < 0) return;
+    ComponentList::Instance().Remove(pComponent);
+    if (SceneObject* pOwner = pComponent->m_pObject) {
+        --pOwner->m_nListed;
+        pOwner->AddListedUpward(-1);
+    }
+}
+
+void SceneObject::AddListedUpward(int32_t nDelta) {
+    for (Transform* t = m_transform.m_pParent; t != nullptr; t = t->m_pParent)
+        t->m_pObject->m_nListed = static_cast<uint32_t>(static_cast<int64_t>(t->m_pObject->m_nListed) + nDelta);
+}
+
+Component* SceneObject::LastListedIn(const SceneObject& o) {
+    const SceneObject* p = &o;
+    while (p->m_nListed != 0) {
+        const auto& lstChildren = p->m_transform.m_lstChildren;
+        const SceneObject* pDeeper = nullptr;
+        for (auto it = lstChildren.rbegin(); it != lstChildren.rend() && pDeeper == nullptr; ++it)
+            if ((*it)->m_nListed != 0) pDeeper = it->get();
+        if (pDeeper != nullptr) {
+            p = pDeeper;
+            continue;
+        }
+        for (auto it = p->m_lstComponents.rbegin(); it != p->m_lstComponents.rend(); ++it)
+            if ((*it)->m_nListNode >= 0) return it->get();
+        return nullptr;  // m_nListed out of step; not reached
+    }
+    return nullptr;
+}
+
+Component* SceneObject::ListedBefore(const SceneObject& o) {
+    const SceneObject* p = &o;
+    for (;;) {
+        const Transform* pParent = p->m_transform.m_pParent;
+        const auto& lstSiblings = pParent ? pParent->m_lstChildren : Scene().lstRoots;
+        // From the back: what is placed anew (a clone, a pooled effect) mostly goes last.
+        size_t nAt = lstSiblings.size();
+        while (nAt > 0 && lstSiblings[nAt - 1].get() != p) --nAt;
+        for (size_t i = nAt > 0 ? nAt - 1 : 0; i-- > 0;)
+            if (lstSiblings[i]->m_nListed != 0) return LastListedIn(*lstSiblings[i]);
+        if (pParent == nullptr) return nullptr;
+        p = pParent->m_pObject;
+        for (auto it = p->m_lstComponents.rbegin(); it != p->m_lstComponents.rend(); ++it)
+            if ((*it)->m_nListNode >= 0) return it->get();
+    }
+}
+
+void SceneObject::ListComponent(Component* pComponent) {
+    if (m_bDestroyed || pComponent->m_bDestroyed || pComponent->m_nListNode >= 0) return;
+    const Component* pAfter = nullptr;
+    for (auto it = m_lstComponents.rbegin(); it != m_lstComponents.rend() && pAfter == nullptr; ++it)
+        if (it->get() != pComponent && (*it)->m_nListNode >= 0) pAfter = it->get();
+    if (pAfter == nullptr) pAfter = ListedBefore(*this);
+    ComponentList::Instance().InsertAfter(pComponent, pAfter);
+    ++m_nListed;
+    AddListedUpward(1);
+}
+
+void SceneObject::ListSubtree() {
+    const Component* pAfter = ListedBefore(*this);
+    const uint32_t n = LinkSubtree(*this, pAfter);
+    AddListedUpward(static_cast<int32_t>(n));
+}
+
+void SceneObject::UnlistSubtree() {
+    const uint32_t n = UnlinkSubtree(*this);
+    AddListedUpward(-static_cast<int32_t>(n));
+}
+
+uint32_t SceneObject::LinkSubtree(SceneObject& o, const Component*& pAfter) {
+    uint32_t n = 0;
+    if (!o.m_bDestroyed) {
+        for (const auto& p : o.m_lstComponents) {
+            if (p->m_bDestroyed || p->m_nListNode >= 0) continue;
+            ComponentList::Instance().InsertAfter(p.get(), pAfter);
+            pAfter = p.get();
+            ++n;
+        }
+        for (const auto& pChild : o.m_transform.m_lstChildren) n += LinkSubtree(*pChild, pAfter);
+    }
+    o.m_nListed = n;
+    return n;
+}
+
+uint32_t SceneObject::UnlinkSubtree(SceneObject& o) {
+    uint32_t n = 0;
+    for (const auto& p : o.m_lstComponents) {
+        if (p->m_nListNode < 0) continue;
+        ComponentList::Instance().Remove(p.get());
+        ++n;
+    }
+    for (const auto& pChild : o.m_transform.m_lstChildren) n += UnlinkSubtree(*pChild);
+    o.m_nListed = 0;
+    return n;
 }
 
 void SceneObject::DestroyAll() {

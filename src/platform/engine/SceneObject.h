@@ -48,8 +48,9 @@ public:
     // -- frame driver and tests --
     static void ProcessDestroyQueue();
     static void CollectActiveComponents(std::vector<std::shared_ptr<Component>>& lstOut);
-    // Every live component of the scene, active or not, in the same order: the frame keeps this
-    // list while only activity changes (pooled objects shown and hidden) and checks each entry.
+    // Every live component of the scene, active or not, in walk order (roots in order; per
+    // object its components, then its children depth-first). ComponentList keeps this order as
+    // the scene changes; this walk stays as its reference.
     static void CollectSceneComponents(std::vector<std::shared_ptr<Component>>& lstOut);
     // Grows whenever the set or order of components CollectSceneComponents would give may have
     // changed (objects and components made, destroyed, moved), so a caller may keep the list
@@ -57,6 +58,8 @@ public:
     static uint64_t StructureVersion();
     static void NoteStructureChange();
     static void DestroyAll();  // every root, persistent ones too
+    // A component that goes out of the walk (destroyed) leaves ComponentList at once.
+    static void UnlistComponent(Component* pComponent);
 
     ~SceneObject();
     SceneObject(const SceneObject&) = delete;
@@ -148,6 +151,16 @@ private:
     // Null: anything may have changed.
     static void NoteHierarchyChange(const SceneObject* pSubtree);
     static void CollectSubtree(const SceneObject& o, std::vector<std::shared_ptr<Component>>& lstOut);
+    // ComponentList follows the walk of CollectSceneComponents: these place and take out entries
+    // as objects and components come, go and move, using m_nListed to step over empty subtrees.
+    static Component* LastListedIn(const SceneObject& o);  // the subtree's last entry; null: none
+    static Component* ListedBefore(const SceneObject& o);  // the walk's last entry before o's own
+    void ListComponent(Component* pComponent);             // pComponent: the last of this object's
+    void ListSubtree();    // this subtree, unlisted, is in the scene at its place now
+    void UnlistSubtree();  // before the subtree moves or goes
+    static uint32_t LinkSubtree(SceneObject& o, const Component*& pAfter);
+    static uint32_t UnlinkSubtree(SceneObject& o);
+    void AddListedUpward(int32_t nDelta);  // this object's ancestors
     static std::shared_ptr<SceneObject> CloneTree(const SceneObject& original);
     // Runs OnEnable/OnDisable (and a first Awake) where activity changed in this subtree.
     void CollectActivity(std::vector<std::pair<SceneObject*, bool>>& lstOut);
@@ -166,6 +179,7 @@ private:
     mutable uint64_t m_nHierarchyStamp = 0;     // the hierarchy version the two below are of; 0: never
     mutable bool m_bActiveInHierarchy = false;
     mutable bool m_bInScene = false;
+    uint32_t m_nListed = 0;  // ComponentList entries of this subtree (this object's and below)
 };
 
 }  // namespace Platform

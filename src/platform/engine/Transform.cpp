@@ -77,10 +77,13 @@ void Transform::SetSiblingIndex(int nIndex) {
     auto it = std::find_if(lst.begin(), lst.end(), [&](const auto& p) { return p.get() == m_pObject; });
     if (it == lst.end()) return;
     SceneObject::NoteStructureChange();
+    const bool bInScene = m_pObject->IsInScene();
+    if (bInScene) m_pObject->UnlistSubtree();
     auto pSelf = *it;
     lst.erase(it);
     const size_t nAt = nIndex < 0 ? 0 : std::min(static_cast<size_t>(nIndex), lst.size());
     lst.insert(lst.begin() + static_cast<std::ptrdiff_t>(nAt), std::move(pSelf));
+    if (bInScene) m_pObject->ListSubtree();
 }
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(m_pParent ? m_pParent->childCount() : 0); }

@@ -39,11 +39,13 @@ double LuaArgs::Number(int nIndex) const {
     return lua_tonumber(m_L, StackIndex(nIndex));
 }
 
-std::string LuaArgs::String(int nIndex) const {
+std::string LuaArgs::String(int nIndex) const { return std::string(StringView(nIndex)); }
+
+std::string_view LuaArgs::StringView(int nIndex) const {
     if (nIndex < 1 || nIndex > m_nCount || lua_type(m_L, StackIndex(nIndex)) != LUA_TSTRING) Fail(nIndex, "string");
     size_t nLen = 0;
     const char* p = lua_tolstring(m_L, StackIndex(nIndex), &nLen);
-    return std::string(p, nLen);
+    return std::string_view(p, nLen);
 }
 
 LuaRef LuaArgs::Ref(int nIndex) const {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "platform/lua/LuaValue.h"
 
@@ -39,6 +40,9 @@ public:
     int64_t Int(int nIndex) const;          // a number with a fraction is truncated toward zero
     double Number(int nIndex) const;
     std::string String(int nIndex) const;   // a number is not taken for a string
+    // The same bytes in place, embedded NULs included: valid only during this call (Lua keeps the
+    // string alive while it is an argument). No copy, so a per-frame call allocates nothing.
+    std::string_view StringView(int nIndex) const;
     LuaRef Ref(int nIndex) const;           // any non-nil value
     const void* RawAddress(int nIndex) const;  // the heap address of a table, function or object; else nullptr
     bool IsTable(int nIndex) const;

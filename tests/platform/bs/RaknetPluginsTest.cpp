@@ -281,6 +281,7 @@ TEST_F(RaknetModule, UpdateServicesTheLinkWhenThreadModeIsOff) {
 }
 
 TEST(RtsModule, RecordsWhatItIsHandedAndTheLoadedFlag) {
+    Rts_RecordPackets(true);
     Rts_TakeRecord();
     Rtsmap_LoadModule();
     EXPECT_TRUE(Rtsmap_IsLoaded());
@@ -295,4 +296,11 @@ TEST(RtsModule, RecordsWhatItIsHandedAndTheLoadedFlag) {
     EXPECT_EQ(rec.packets[0], std::vector<uint8_t>(packet, packet + 6));
     EXPECT_EQ(rec.nResetCount, 2);
     EXPECT_TRUE(Rts_TakeRecord().packets.empty());
+    // Off, packets pass to the simulation without a copy kept; resets are still counted.
+    Rts_RecordPackets(false);
+    Rts_OnSyncPtr(packet, 6);
+    Rts_Reset();
+    rec = Rts_TakeRecord();
+    EXPECT_TRUE(rec.packets.empty());
+    EXPECT_EQ(rec.nResetCount, 1);
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "LuaTestFixture.h"
 #include "platform/lua/LuaState.h"
@@ -39,8 +40,38 @@ protected:
         ASSERT_TRUE(m_state.RegisterFunction("Morvane.UI.UIInterface.Concat", [](LuaArgs& a) -> LuaValues {
             return {a.String(1) + a.String(2), a.Count()};
         }));
+        // Echoes its argument read in place, with its length and whether the copying read agrees.
+        ASSERT_TRUE(m_state.RegisterFunction("Morvane.UI.UIInterface.EchoView", [](LuaArgs& a) -> LuaValues {
+            const std::string_view view = a.StringView(1);
+            return {std::string(view), static_cast<long long>(view.size()), a.String(1) == view};
+        }));
     }
 };
+
+// A string read in place arrives byte for byte: embedded NULs, bytes above 127, the empty string,
+// and strings long past any small-string buffer; a number is refused as for the copying read.
+TEST_F(LuaNative, StringArgumentsReadInPlaceArriveIntact) {
+    struct Case { const char* szName; std::string strValue; };
+    std::string strBinary;
+    for (int i = 0; i < 256; ++i) strBinary.push_back(static_cast<char>(i));
+    const Case kCases[] = {{"empty", ""},
+                           {"embedded NULs", std::string("a\0b\0\0c", 6)},
+                           {"all bytes", strBinary},
+                           {"long", std::string(100000, 'x') + "end"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        ASSERT_TRUE(m_state.SetGlobal("Arg", LuaValue(c.strValue)));
+        const CallResult r = Run("return Morvane.UI.UIInterface.EchoView(Arg)");
+        ASSERT_EQ(r.values.size(), 3u);
+        EXPECT_EQ(r.values[0].AsString(), c.strValue);
+        EXPECT_EQ(r.values[1].AsInt(), static_cast<int64_t>(c.strValue.size()));
+        EXPECT_EQ(r.values[2].AsBool(), true);
+    }
+    const CallResult r = Run("return pcall(Morvane.UI.UIInterface.EchoView, 12)");
+    ASSERT_EQ(r.values.size(), 2u);
+    EXPECT_EQ(r.values[0].AsBool(), false);
+    EXPECT_NE(r.values[1].AsString().value_or("").find("string expected, got number"), std::string::npos);
+}
 
 TEST_F(LuaNative, FunctionsUnderDottedPathsAreCallableFromLua) {
     const CallResult r = Run("return Morvane.UI.UIInterface.Add(40, 2), Morvane.UI.UIInterface.Concat('a', 'b')");

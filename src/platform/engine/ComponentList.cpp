@@ -1,0 +1,123 @@
+#include "platform/engine/ComponentList.h"
+
+#include "platform/engine/SceneObject.h"
+
+namespace Platform {
+
+ComponentList& ComponentList::Instance() {
+    // Never destroyed: components that outlive the scene at exit still unlist themselves.
+    static ComponentList* s_pList = new ComponentList();
+    return *s_pList;
+}
+
+void ComponentList::InsertAfter(Component* pComp, const Component* pAfter) {
+    int32_t nNode;
+    if (!m_lstFree.empty()) {
+        nNode = m_lstFree.back();
+        m_lstFree.pop_back();
+    } else {
+        nNode = static_cast<int32_t>(m_lstNodes.size());
+        m_lstNodes.emplace_back();
+    }
+    Node& node = m_lstNodes[static_cast<size_t>(nNode)];
+    node.pComp = pComp;
+    node.nAdded = m_nSerial;
+    const SceneObject* pObject = pComp->gameObject();
+    node.nFlags = static_cast<uint8_t>((pObject && pObject->activeInHierarchy() && pObject->IsInScene() ? kObjectActive : 0) |
+                                       (pComp->enabled() ? kEnabled : 0) | (pComp->m_routines.IsIdle() ? 0 : kRoutines) |
+                                       (pComp->HasFrameCalls() ? kFrameCalls : 0));
+    const int32_t nPrev = pAfter ? pAfter->m_nListNode : -1;
+    const int32_t nNext = nPrev >= 0 ? m_lstNodes[static_cast<size_t>(nPrev)].nNext : m_nHead;
+    node.nPrev = nPrev;
+    node.nNext = nNext;
+    if (nPrev >= 0) m_lstNodes[static_cast<size_t>(nPrev)].nNext = nNode;
+    else m_nHead = nNode;
+    if (nNext >= 0) m_lstNodes[static_cast<size_t>(nNext)].nPrev = nNode;
+    else m_nTail = nNode;
+    pComp->m_nListNode = nNode;
+    ++m_nLinked;
+}
+
+void ComponentList::Remove(Component* pComp) {
+    const int32_t nNode = pComp->m_nListNode;
+    if (nNode < 0) return;
+    pComp->m_nListNode = -1;
+    Retire(nNode, pComp);
+}
+
+void ComponentList::Forget(Component* pComp) {
+    const int32_t nNode = pComp->m_nListNode;
+    if (nNode < 0) return;
+    pComp->m_nListNode = -1;
+    m_lstNodes[static_cast<size_t>(nNode)].pComp = nullptr;
+    Retire(nNode, nullptr);
+}
+
+void ComponentList::Retire(int32_t nNode, Component* pKeep) {
+    // An entry made at or after the innermost running frame began is passed over by every walk
+    // under way, so none stands on it.
+    if (m_nRunning == 0 || m_lstNodes[static_cast<size_t>(nNode)].nAdded >= m_nRunning) {
+        Unlink(nNode);
+        return;
+    }
+    m_lstNodes[static_cast<size_t>(nNode)].nRetired = m_nSerial;
+    m_lstNodes[static_cast<size_t>(nNode)].nFlags = kAll;  // its component changes unseen now: the walk asks it
+    m_lstRetired.push_back(nNode);
+    if (pKeep != nullptr) {
+        // The walk calls into this entry later in the frame; its owner may let go of it first.
+        if (auto p = pKeep->weak_from_this().lock()) m_lstKeep.push_back(std::move(p));
+        else m_lstNodes[static_cast<size_t>(nNode)].pComp = nullptr;
+    }
+}
+
+void ComponentList::Unlink(int32_t nNode) {
+    Node& node = m_lstNodes[static_cast<size_t>(nNode)];
+    if (node.nPrev >= 0) m_lstNodes[static_cast<size_t>(node.nPrev)].nNext = node.nNext;
+    else m_nHead = node.nNext;
+    if (node.nNext >= 0) m_lstNodes[static_cast<size_t>(node.nNext)].nPrev = node.nPrev;
+    else m_nTail = node.nPrev;
+    node = Node{};
+    m_lstFree.push_back(nNode);
+    --m_nLinked;
+}
+
+ComponentList::FrameMark ComponentList::BeginFrame() {
+    const FrameMark mark{++m_nSerial, m_nRunning};
+    m_nRunning = mark.nSerial;
+    return mark;
+}
+
+void ComponentList::EndFrame(const FrameMark& mark) {
+    m_nRunning = mark.nOuter;
+    if (m_nRunning != 0) return;  // the outer frame's walks may still stand on retired entries
+    for (const int32_t nNode : m_lstRetired) Unlink(nNode);
+    m_lstRetired.clear();
+    // Let go after unlinking: a destructor may list or unlist again. The storage is kept.
+    std::vector<std::shared_ptr<Component>> lstKeep;
+    lstKeep.swap(m_lstKeep);
+    lstKeep.clear();
+    if (m_lstKeep.empty()) lstKeep.swap(m_lstKeep);
+}
+
+std::vector<Component*> ComponentList::Listed() const {
+    std::vector<Component*> lst;
+    for (int32_t i = m_nHead; i >= 0; i = m_lstNodes[static_cast<size_t>(i)].nNext) {
+        Component* p = m_lstNodes[static_cast<size_t>(i)].pComp;
+        if (p != nullptr && p->m_nListNode == i) lst.push_back(p);
+    }
+    return lst;
+}
+
+void ComponentList::Reset() {
+    for (int32_t i = m_nHead; i >= 0; i = m_lstNodes[static_cast<size_t>(i)].nNext)
+        if (Component* p = m_lstNodes[static_cast<size_t>(i)].pComp; p != nullptr && p->m_nListNode == i) p->m_nListNode = -1;
+    m_lstNodes.clear();
+    m_lstFree.clear();
+    m_lstRetired.clear();
+    m_lstKeep.clear();
+    m_nHead = m_nTail = -1;
+    m_nLinked = 0;
+    m_nRunning = 0;
+}
+
+}  // namespace Platform

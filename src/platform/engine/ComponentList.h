@@ -1,0 +1,102 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/engine/Component.h"
+
+namespace Platform {
+
+// The scene's components in the order a walk of the scene gives them (the roots in order; per
+// object its components in order, then its children depth-first), kept up to date as components
+// and objects come, go and move, so that a frame never walks the tree. Inactive components stay
+// listed: pools show and hide objects all the time, and that changes no membership. SceneObject
+// says where an entry goes; this class only keeps the links. Main thread only.
+//
+// A frame (BeginFrame .. EndFrame) sees the list as it stood when the frame began, as the copy the
+// frame used to take did: an entry added during the frame is passed over until the next frame; a
+// component moved during the frame keeps its old place for this frame (the old entry stays as a
+// ghost, the new one is passed over); a removed entry stays, its component held alive, until the
+// outermost frame ends. No entry that a running walk may stand on is unlinked before then, so a
+// callback may add, remove and move anything.
+class ComponentList {
+public:
+    struct FrameMark {
+        uint64_t nSerial;    // entries added at or after this serial are this frame's own
+        uint64_t nOuter;     // the serial of the frame this one runs inside; 0: none
+        // A walk visits the entries listed when its frame began: made before nSerial and not
+        // taken out before it (a frame run from inside a callback sees the outer frame's moves).
+    };
+
+    // What an entry knows of its component, so that a walk passes over the idle ones (a pool's
+    // hidden objects, components without routines) without reading them. A flag may be set when
+    // the answer is no (the walk then asks the component itself), never clear when it is yes.
+    enum Flag : uint8_t {
+        kObjectActive = 1,  // its object is active in the scene
+        kEnabled = 2,
+        kRoutines = 4,      // it has started routines (cleared by the walk once they are over)
+        kFrameCalls = 8,    // HasFrameCalls
+        kAll = 15,
+    };
+
+    static ComponentList& Instance();
+
+    // -- scene (SceneObject) --
+    // Lists pComp right after pAfter (null: at the head). pComp must not be listed; pAfter must be.
+    void InsertAfter(Component* pComp, const Component* pAfter);
+    void Remove(Component* pComp);  // no-op when not listed
+    void Forget(Component* pComp);  // from the component's destructor: no handle can be taken any more
+    // Sets or clears a flag on the component's entry; no-op when not listed.
+    void SetFlag(const Component* pComp, Flag nFlag, bool bOn) {
+        if (pComp->m_nListNode < 0) return;
+        uint8_t& nFlags = m_lstNodes[static_cast<size_t>(pComp->m_nListNode)].nFlags;
+        nFlags = bOn ? static_cast<uint8_t>(nFlags | nFlag) : static_cast<uint8_t>(nFlags & ~nFlag);
+    }
+
+    // -- frame driver --
+    FrameMark BeginFrame();
+    void EndFrame(const FrameMark& mark);  // the outermost end drops ghosts and removed entries
+    // fn(Component&) on every entry the frame began with that has all of nNeed, in order; fn
+    // may change the list. fn(c) returning false clears kRoutines on c's entry.
+    template <class Fn>
+    void ForEach(const FrameMark& mark, uint8_t nNeed, Fn&& fn) {
+        for (int32_t i = m_nHead; i >= 0; i = m_lstNodes[static_cast<size_t>(i)].nNext) {
+            // Read before the call: the node storage may grow under it.
+            const Node& node = m_lstNodes[static_cast<size_t>(i)];
+            Component* pComp = node.pComp;
+            if ((node.nFlags & nNeed) != nNeed || pComp == nullptr || node.nAdded >= mark.nSerial ||
+                node.nRetired < mark.nSerial)
+                continue;
+            if (!fn(*pComp) && pComp->m_nListNode == i) m_lstNodes[static_cast<size_t>(i)].nFlags &= static_cast<uint8_t>(~kRoutines);
+        }
+    }
+
+    // -- tests --
+    std::vector<Component*> Listed() const;  // the components listed now, in order, without ghosts
+    size_t NodeCount() const { return m_nLinked; }  // linked entries, ghosts and removed included
+    void Reset();  // everything unlisted at once; only between frames
+
+private:
+    struct Node {
+        Component* pComp = nullptr;  // null once the component died during a frame
+        int32_t nPrev = -1;
+        int32_t nNext = -1;
+        uint64_t nAdded = 0;         // the serial current when the entry was made
+        uint64_t nRetired = UINT64_MAX;  // the serial current when it was taken out; MAX: listed
+        uint8_t nFlags = kAll;
+    };
+    void Retire(int32_t nNode, Component* pKeep);  // unlinks now when no walk can stand on it
+    void Unlink(int32_t nNode);
+
+    std::vector<Node> m_lstNodes;                       // links are indices: the storage may grow
+    std::vector<int32_t> m_lstFree;
+    std::vector<int32_t> m_lstRetired;                  // unlinked when the outermost frame ends
+    std::vector<std::shared_ptr<Component>> m_lstKeep;  // components of retired entries, until then
+    int32_t m_nHead = -1;
+    int32_t m_nTail = -1;
+    size_t m_nLinked = 0;
+    uint64_t m_nSerial = 1;    // grows with every frame
+    uint64_t m_nRunning = 0;   // serial of the innermost running frame; 0: between frames
+};
+
+}  // namespace Platform
