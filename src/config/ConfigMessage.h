@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "config/Int32List.h"
 #include "util/ProtoWire.h"
 
 // The message layer of the configuration tables: proto3 rows of int32 and string fields (plus
@@ -68,7 +69,7 @@ struct FieldInfo {
     FieldKind eKind = FieldKind::Int32;
     int32_t Row::*pInt = nullptr;
     std::string Row::*pStr = nullptr;
-    std::vector<int32_t> Row::*pInts = nullptr;  // written packed; the unpacked form is read too
+    Int32List Row::*pInts = nullptr;  // written packed; the unpacked form is read too
     std::vector<std::string> Row::*pStrs = nullptr;
 };
 
@@ -81,7 +82,7 @@ constexpr FieldInfo<Row> StringField(std::string_view strName, uint32_t nNumber,
     return {strName, nNumber, FieldKind::String, nullptr, p, nullptr, nullptr};
 }
 template <class Row>
-constexpr FieldInfo<Row> RepeatedInt32Field(std::string_view strName, uint32_t nNumber, std::vector<int32_t> Row::*p) {
+constexpr FieldInfo<Row> RepeatedInt32Field(std::string_view strName, uint32_t nNumber, Int32List Row::*p) {
     return {strName, nNumber, FieldKind::RepeatedInt32, nullptr, nullptr, p, nullptr};
 }
 template <class Row>
@@ -194,7 +195,7 @@ template <uint32_t nTag>
     return p + n;
 }
 // Appends the values of a packed int32 list that fills [p, pEnd); false: a value is malformed.
-inline bool MergePackedInt32(const uint8_t* p, const uint8_t* pEnd, std::vector<int32_t>& list) {
+inline bool MergePackedInt32(const uint8_t* p, const uint8_t* pEnd, Int32List& list) {
     // One varint ends at each byte below 0x80: reserve once instead of growing the list two or
     // three times per row.
     size_t nCount = 0;
@@ -469,7 +470,7 @@ void RowMessage<D>::WriteTo(Util::ProtoWriter& out) const {
                 }
                 break;
             case FieldKind::RepeatedInt32: {
-                const std::vector<int32_t>& list = self.*(f.pInts);
+                const Int32List& list = self.*(f.pInts);
                 if (list.empty()) break;
                 size_t nLen = 0;
                 for (int32_t n : list) nLen += Int32Size(n);
@@ -504,7 +505,7 @@ size_t RowMessage<D>::CalculateSize() const {
                     nSize += TagSize(f.nNumber) + LengthDelimitedSize(s.size());
                 break;
             case FieldKind::RepeatedInt32: {
-                const std::vector<int32_t>& list = self.*(f.pInts);
+                const Int32List& list = self.*(f.pInts);
                 if (list.empty()) break;
                 size_t nLen = 0;
                 for (int32_t n : list) nLen += Int32Size(n);
@@ -545,7 +546,7 @@ void RowMessage<D>::AppendJson(std::string& s) const {
                 }
                 break;
             case FieldKind::RepeatedInt32:
-                if (const std::vector<int32_t>& list = self.*(f.pInts); !list.empty()) {
+                if (const Int32List& list = self.*(f.pInts); !list.empty()) {
                     name(f.strName);
                     s += "[";
                     for (size_t i = 0; i < list.size(); ++i) s += (i ? ", " : " ") + std::to_string(list[i]);
@@ -580,8 +581,8 @@ void RowMessage<D>::MergeFrom(const D& other) {
                 if (!(other.*(f.pStr)).empty()) self.*(f.pStr) = other.*(f.pStr);
                 break;
             case FieldKind::RepeatedInt32: {
-                const std::vector<int32_t> add = other.*(f.pInts);  // a copy: other may be this row
-                (self.*(f.pInts)).insert((self.*(f.pInts)).end(), add.begin(), add.end());
+                const Int32List& add = other.*(f.pInts);  // other may be this row: append takes that
+                (self.*(f.pInts)).append(add.begin(), add.end());
                 break;
             }
             case FieldKind::RepeatedString: {

@@ -31,7 +31,7 @@ public:
     int32_t CameraShakeDamage = 0;       // 14: shake id on taking the damage
     std::string MorvaneAnim;             // 15: trigger on the caster's own pawn
     std::string DriverAnim;              // 16: trigger on the seated rider
-    std::vector<int32_t> FxCp;           // 17: effect ids at the cast point, in order
+    Int32List FxCp;                      // 17: effect ids at the cast point, in order
     int32_t FxTrack = 0;                 // 18: effect id at the track phase
     int32_t FxFinish = 0;                // 19: effect id at the finish
     int32_t FxDamage = 0;                // 20: effect id on the damaged pawn
