@@ -320,6 +320,40 @@ TEST(ConfigWire, FxCpPackedAndUnpackedReadTheSame) {
     EXPECT_EQ(packed[1], 0x01);
 }
 
+// The packed list is sized from its bytes before it is read: a list longer than a row keeps in
+// place must come out whole, and one whose last value is cut must fail with the values before
+// it kept, as a merge that stops at a fault leaves what it read.
+TEST(ConfigWire, PackedFxCpOfAnyLengthAndACutLastValue) {
+    const std::vector<int32_t> lstLong{30001, 0, -4, 127, 128, 16384, -1, 2000000001};
+    Bytes whole;
+    {
+        Bytes inner;
+        for (int32_t n : lstLong) Varint(inner, static_cast<uint64_t>(int64_t{n}));
+        Ld(whole, 17, inner);
+    }
+    Bytes cut;
+    {
+        Bytes inner;
+        Varint(inner, 11);
+        Varint(inner, 12);
+        // Eleven bytes: the tenth still says "more", which no int32 may; its last byte ends a
+        // varint all the same, so the list's room counts a third value that never comes.
+        inner.insert(inner.end(), 10, 0xFF);
+        inner.push_back(0x01);
+        Ld(cut, 17, inner);
+    }
+    ConfigSkillsUnit row;
+    Util::ProtoReader in(whole);
+    ASSERT_TRUE(row.MergeFrom(in));
+    EXPECT_EQ(row.FxCp, lstLong);
+    EXPECT_EQ(row.ToBytes(), whole);
+
+    ConfigSkillsUnit cutRow;
+    Util::ProtoReader cutIn(cut);
+    EXPECT_FALSE(cutRow.MergeFrom(cutIn));
+    EXPECT_EQ(cutRow.FxCp, (std::vector<int32_t>{11, 12}));
+}
+
 TEST(ConfigWire, TwoByteTagOfFieldSixteen) {
     ConfigSkilleffectsUnit row;
     row.GroundedFx = 3;
