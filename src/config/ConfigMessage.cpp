@@ -91,20 +91,12 @@ int32_t HashBytes(std::string_view bytes) {
 int32_t HashInt(int32_t n) { return n; }
 
 const uint8_t* ReadInt32Long(const uint8_t* p, const uint8_t* pEnd, int32_t& nOut) {
-    // The reader's own loop on the bare pointers (four-byte ids and ten-byte negatives come here
-    // at every few rows): up to ten bytes, a continuation bit on the tenth is malformed, and the
-    // value is the low 32 bits of the 64-bit varint.
-    uint64_t nResult = 0;
-    for (size_t i = 0; i < Util::ProtoWire::kMaxVarintBytes; ++i) {
-        if (p >= pEnd) return nullptr;
-        const uint8_t b = *p++;
-        nResult |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
-        if (b < 0x80) {
-            nOut = static_cast<int32_t>(static_cast<uint32_t>(nResult));
-            return p;
-        }
-    }
-    return nullptr;
+    // On the bare pointers (four-byte ids and ten-byte negatives come here at every few rows);
+    // the value is the low 32 bits of the 64-bit varint, as the reader's ReadInt32 gives it.
+    uint64_t n = 0;
+    p = Util::ProtoWire::DecodeVarint64(p, pEnd, n);
+    if (p != nullptr) nOut = static_cast<int32_t>(static_cast<uint32_t>(n));
+    return p;
 }
 
 const uint8_t* ReadLengthLong(const uint8_t* p, const uint8_t* pEnd, size_t& nOut) {

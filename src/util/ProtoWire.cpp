@@ -5,19 +5,11 @@ namespace Util {
 using namespace ProtoWire;
 
 bool ProtoReader::ReadVarint64Slow(uint64_t& nOut) {
-    const uint8_t* p = m_pCur;
-    uint64_t nResult = 0;
-    for (size_t i = 0; i < kMaxVarintBytes; ++i) {
-        if (p >= m_pEnd) return false;
-        const uint8_t b = *p++;
-        nResult |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
-        if (b < 0x80) {
-            m_pCur = p;
-            nOut = nResult;
-            return true;
-        }
-    }
-    return false;  // a continuation bit on the tenth byte: no valid varint is that long
+    // Null also for a continuation bit on the tenth byte: no valid varint is that long.
+    const uint8_t* p = DecodeVarint64(m_pCur, m_pEnd, nOut);
+    if (p == nullptr) return false;
+    m_pCur = p;
+    return true;
 }
 
 bool ProtoReader::ReadTagSlow(uint32_t& nTag) {

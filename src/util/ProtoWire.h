@@ -47,6 +47,22 @@ constexpr size_t Int32Size(int32_t n) { return n < 0 ? kMaxVarintBytes : VarintS
 constexpr size_t TagSize(uint32_t nField) { return VarintSize32(MakeTag(nField, WIRETYPE_VARINT)); }
 constexpr size_t LengthDelimitedSize(size_t nLength) { return VarintSize64(nLength) + nLength; }
 
+// The varint at p, byte by byte: up to ten bytes, bits above 64 in the tenth dropped. The
+// position after it, or null when it runs past pEnd or its tenth byte still says "more".
+inline const uint8_t* DecodeVarint64(const uint8_t* p, const uint8_t* pEnd, uint64_t& nOut) {
+    uint64_t nResult = 0;
+    for (size_t i = 0; i < kMaxVarintBytes; ++i) {
+        if (p >= pEnd) return nullptr;
+        const uint8_t b = *p++;
+        nResult |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
+        if (b < 0x80) {
+            nOut = nResult;
+            return p;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace ProtoWire
 
 // Reads wire items from a byte range it does not own; the range must outlive the reader.
