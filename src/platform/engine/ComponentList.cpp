@@ -33,7 +33,6 @@ void ComponentList::InsertAfter(Component* pComp, const Component* pAfter) {
     if (nPrev >= 0) m_lstNodes[static_cast<size_t>(nPrev)].nNext = nNode;
     else m_nHead = nNode;
     if (nNext >= 0) m_lstNodes[static_cast<size_t>(nNext)].nPrev = nNode;
-    else m_nTail = nNode;
     pComp->m_nListNode = nNode;
     ++m_nLinked;
 }
@@ -75,7 +74,6 @@ void ComponentList::Unlink(int32_t nNode) {
     if (node.nPrev >= 0) m_lstNodes[static_cast<size_t>(node.nPrev)].nNext = node.nNext;
     else m_nHead = node.nNext;
     if (node.nNext >= 0) m_lstNodes[static_cast<size_t>(node.nNext)].nPrev = node.nPrev;
-    else m_nTail = node.nPrev;
     node = Node{};
     m_lstFree.push_back(nNode);
     --m_nLinked;
@@ -115,7 +113,7 @@ void ComponentList::Reset() {
     m_lstFree.clear();
     m_lstRetired.clear();
     m_lstKeep.clear();
-    m_nHead = m_nTail = -1;
+    m_nHead = -1;
     m_nLinked = 0;
     m_nRunning = 0;
 }

@@ -93,7 +93,6 @@ private:
     std::vector<int32_t> m_lstRetired;                  // unlinked when the outermost frame ends
     std::vector<std::shared_ptr<Component>> m_lstKeep;  // components of retired entries, until then
     int32_t m_nHead = -1;
-    int32_t m_nTail = -1;
     size_t m_nLinked = 0;
     uint64_t m_nSerial = 1;    // grows with every frame
     uint64_t m_nRunning = 0;   // serial of the innermost running frame; 0: between frames
