@@ -12,23 +12,20 @@
 
 namespace Engine {
 
-namespace {
-EngineLauncher* g_pLauncher = nullptr;
-}
-
 EngineLauncher::EngineLauncher(std::optional<std::string> assetVersion) : m_assetVersion(std::move(assetVersion)) {}
 
 EngineLauncher::~EngineLauncher() {
-    if (g_pLauncher == this) {
-        g_pLauncher = nullptr;
-        Install(nullptr);
-    }
+    Uninstall();
 }
 
-EngineLauncher* EngineLauncher::Instance() { return g_pLauncher; }
+// The installed launcher is the only one there is: no other class installs itself as one.
+EngineLauncher* EngineLauncher::Instance() { return dynamic_cast<EngineLauncher*>(Installed()); }
+
+void EngineLauncher::Uninstall() {
+    if (Installed() == this) Install(nullptr);
+}
 
 void EngineLauncher::Awake() {
-    g_pLauncher = this;
     Install(this);
     Platform::SceneObject::DontDestroyOnLoad(gameObject());
     EngineLauncherRes& res = EngineLauncherRes::Instance();
@@ -89,17 +86,11 @@ void EngineLauncher::OnApplicationQuit() {
     MLOG_INFO("EngineLauncher: quit");
     GameInstance::Instance().Dispose();
     if (EngineLauncherRes::HasInstance()) EngineLauncherRes::Instance().Dispose();
-    if (g_pLauncher == this) {
-        g_pLauncher = nullptr;
-        Install(nullptr);
-    }
+    Uninstall();
 }
 
 void EngineLauncher::OnDestroy() {
-    if (g_pLauncher == this) {
-        g_pLauncher = nullptr;
-        Install(nullptr);
-    }
+    Uninstall();
 }
 
 }  // namespace Engine

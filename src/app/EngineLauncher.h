@@ -35,6 +35,7 @@ protected:
 
 private:
     void StartLaunch(bool bReStartUp);
+    void Uninstall();  // no longer the installed launcher, if it was
     static Platform::Routine OnReStartUp(std::weak_ptr<Platform::Component> wpSelf);
 
     std::optional<std::string> m_assetVersion;  // set by the program (the editor, on a device)

@@ -30,7 +30,6 @@
 namespace Engine {
 
 namespace {
-World* g_pWorldInstance = nullptr;
 ModelRequester g_fnDefaultModelRequester;
 
 Platform::SceneObject* MakeRoot(const char* strName, std::weak_ptr<Platform::SceneObject>& wpOut) {
@@ -66,7 +65,8 @@ World::~World() {
     if (!m_bCleanedUp) Cleanup();
 }
 
-World* World::Instance() { return g_pWorldInstance; }
+// The network core's current world is this one: only worlds make themselves current there.
+World* World::Instance() { return static_cast<World*>(NetDriver::INetWorld::Current()); }
 
 void World::CopyWorldData(World* pNewWorld) {
     if (pNewWorld == nullptr) {
@@ -80,7 +80,6 @@ void World::CopyWorldData(World* pNewWorld) {
 }
 
 void World::InitWorld() {
-    g_pWorldInstance = this;
     NetDriver::INetWorld::SetCurrent(this);
     if (m_context.worldType == WorldType::Battle) {
         if (transTerrainRoot() == nullptr) m_pTerrainRoot = MakeRoot("terrain", m_wpTerrainRoot);
@@ -207,10 +206,7 @@ void World::Leave() {
         m_lstLeftConnections = m_pNetSystem->Leave(this);
         m_pNetSystem.reset();
     }
-    if (g_pWorldInstance == this) {
-        g_pWorldInstance = nullptr;
-        NetDriver::INetWorld::SetCurrent(nullptr);
-    }
+    if (NetDriver::INetWorld::Current() == this) NetDriver::INetWorld::SetCurrent(nullptr);
 }
 
 void World::Cleanup() {
