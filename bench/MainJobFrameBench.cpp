@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -122,6 +123,7 @@ struct StepFigures {
     int nSteadyLoading = 0;              // steady frames that load content (see LoadInFlight)
     uint64_t nSteadyLoadingAllocs = 0;   // every thread, in those frames
     std::vector<double> steadyMicros;
+    std::vector<double> steadyCpuMicros;  // the main thread's CPU time in the frame
 };
 
 // True while content is on its way: a model or bundle request queued or loading, or a sound
@@ -133,6 +135,14 @@ bool LoadInFlight() {
     const Engine::SoundManager* pSounds = Engine::SoundManager::Instance();
     return (pModels != nullptr && (pModels->RunListSize() != 0 || pModels->WaitListSize() != 0)) ||
            (pSounds != nullptr && pSounds->LoadingCount() != 0);
+}
+
+// The calling thread's CPU time: set beside a frame's wall time, it tells the frame's own work from
+// the time the thread waited or was not scheduled.
+double ThreadCpuMicros() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
 }
 
 double Median(std::vector<double> v) {
@@ -286,9 +296,11 @@ void RunPlay(benchmark::State& state, const Play& play) {
             const uint64_t nAll = Util::AllocationCount::AllThreads();
             const uint64_t nMain = Util::AllocationCount::ThisThread();
             g_bSteadyFrame = log.Begun() && log.StepSerial() == nSerial && nInStep >= play.nSettleFrames;
+            const double fCpu0 = ThreadCpuMicros();
             const auto t0 = std::chrono::steady_clock::now();
             Platform::FrameDriver::Frame(fDelta);
             const auto t1 = std::chrono::steady_clock::now();
+            const double fCpu = ThreadCpuMicros() - fCpu0;
             g_bSteadyFrame = false;
             const uint64_t nFrameAll = Util::AllocationCount::AllThreads() - nAll;
             const uint64_t nFrameMain = Util::AllocationCount::ThisThread() - nMain;
@@ -301,6 +313,7 @@ void RunPlay(benchmark::State& state, const Play& play) {
                 steps.emplace_back();
                 steps.back().strName = log.Step();
                 steps.back().steadyMicros.reserve(kPlayFrameLimit);
+                steps.back().steadyCpuMicros.reserve(kPlayFrameLimit);
             }
             StepFigures& s = steps.back();
             ++s.nFrames;
@@ -321,6 +334,7 @@ void RunPlay(benchmark::State& state, const Play& play) {
                 s.nSteadyLoadingAllocs += nFrameAll;
             }
             s.steadyMicros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+            s.steadyCpuMicros.push_back(fCpu);
         }
         bFinished = log.Ended();
         Platform::Debug::SetSink(nullptr);
@@ -331,7 +345,7 @@ void RunPlay(benchmark::State& state, const Play& play) {
     }
     int nSteady = 0, nLoading = 0;
     uint64_t nAllocs = 0, nMainAllocs = 0, nLoadingAllocs = 0;
-    std::vector<double> micros;
+    std::vector<double> micros, cpuMicros;
     for (const StepFigures& s : steps) {
         nSteady += s.nSteady;
         nAllocs += s.nSteadyAllocs;
@@ -339,6 +353,7 @@ void RunPlay(benchmark::State& state, const Play& play) {
         nLoading += s.nSteadyLoading;
         nLoadingAllocs += s.nSteadyLoadingAllocs;
         micros.insert(micros.end(), s.steadyMicros.begin(), s.steadyMicros.end());
+        cpuMicros.insert(cpuMicros.end(), s.steadyCpuMicros.begin(), s.steadyCpuMicros.end());
         const int nOther = s.nSteady - s.nSteadyLoading;
         std::printf("%s step \"%s\": %d frames, %d steady: %.3f allocations per steady frame (%.3f on the main thread), "
                     "%d steady frames allocate, %llu allocations while settling; median steady frame %.1f us; "
@@ -363,6 +378,7 @@ void RunPlay(benchmark::State& state, const Play& play) {
         nSteady > nLoading ? static_cast<double>(nAllocs - nLoadingAllocs) / (nSteady - nLoading) : 0.0;
     state.counters["median_frame_us"] = Median(micros);
     state.counters["p90_frame_us"] = Quantile(micros, 0.9);
+    state.counters["median_frame_cpu_us"] = Median(cpuMicros);
     state.counters["max_frame_us"] = Quantile(micros, 1.0);
     std::printf("goal: 0 allocations per steady %s frame: %.3f (%s)\n", play.szName, fPerFrame, fPerFrame == 0 ? "met" : "NOT MET");
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include "actors/ActorType.h"
 #include "core/TimerManager.h"
@@ -101,14 +102,26 @@ public:
     ActorHandle() = default;
     explicit ActorHandle(Actor* pActor);
     Actor* Get() const;
+    // The cast is made once per handle and type: the pawns read their handles every frame, and
+    // what the actor is does not change within the one life that a handle refers to.
     template <class T>
-    T* GetAs() const { return dynamic_cast<T*>(Get()); }
+    T* GetAs() const {
+        Actor* pActor = Get();
+        if (pActor == nullptr) return nullptr;
+        if (m_pCastType != &typeid(T)) {
+            m_pCast = dynamic_cast<T*>(pActor);
+            m_pCastType = &typeid(T);
+        }
+        return static_cast<T*>(m_pCast);
+    }
     explicit operator bool() const { return Get() != nullptr; }
 
 private:
     Actor* m_pActor = nullptr;
     uint32_t m_nGeneration = 0;
     std::weak_ptr<const char> m_wpWorld;  // the world's liveness cell
+    mutable const std::type_info* m_pCastType = nullptr;  // the type of the last GetAs
+    mutable void* m_pCast = nullptr;                      // its result, as a pointer to that type
 };
 
 }  // namespace Engine

@@ -117,6 +117,7 @@ void FxActor::ClearEndTimer() {
 
 void FxActor::SetSceneObject(Platform::SceneObject* pObject) {
     material = nullptr;  // belonged to the previous object
+    m_bNoRenderer = false;
     GameActor::SetSceneObject(pObject);
     if (pObject == nullptr || Recycled()) return;
     pObject->transform()->SetLocalScale(m_scale);
@@ -130,8 +131,12 @@ void FxActor::SetSceneObject(Platform::SceneObject* pObject) {
 Platform::Material* FxActor::CachedMaterial() {
     Platform::SceneObject* pObject = gameObj();
     if (pObject == nullptr) return nullptr;
-    if (material == nullptr) {
-        if (auto* pRenderer = pObject->GetComponentInChildren<Platform::Renderer>(true)) material = pRenderer->material();
+    if (material == nullptr && !m_bNoRenderer) {
+        if (auto* pRenderer = pObject->GetComponentInChildren<Platform::Renderer>(true)) {
+            material = pRenderer->material();
+        } else {
+            m_bNoRenderer = true;
+        }
     }
     return material;
 }

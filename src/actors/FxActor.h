@@ -63,6 +63,9 @@ protected:
 
     float delayTime = 0;                 // seconds left before the start
     Platform::Material* material = nullptr;  // first renderer's own material; the scene object owns it
+    // The scene object was searched and has no renderer: colours are asked for every frame, and
+    // an effect without one would otherwise search its whole tree each time.
+    bool m_bNoRenderer = false;
     bool bInitColor = false;             // a colour waits for the scene object
     Platform::Color colorInit;
     int nameIDInit = 0;                  // shader property of the waiting colour

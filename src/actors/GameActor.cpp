@@ -95,15 +95,6 @@ void GameActor::SetActive(bool bValue) {
     if (pObject->activeSelf() != bValue) pObject->SetActive(bValue);
 }
 
-void GameActor::OnLoaded(std::function<void()> fnLoaded) {
-    if (!fnLoaded) return;
-    if (gameObj() != nullptr) {
-        fnLoaded();
-        return;
-    }
-    m_lstLoaded.push_back(std::move(fnLoaded));
-}
-
 void GameActor::RunLoadedCallbacks() {
     // They stay registered until the actor is destroyed; a callback may add another.
     for (size_t i = 0; i < m_lstLoaded.size(); ++i) {

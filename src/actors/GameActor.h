@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "actors/Actor.h"
@@ -46,7 +47,20 @@ public:
     Platform::SceneObject* gameObj() const;   // null while none exists (or it was destroyed)
     void SetActive(bool bValue);
     bool WantedActive() const { return m_bActive; }
-    void OnLoaded(std::function<void()> fnLoaded);  // now with a scene object, else when it comes
+    // Now with a scene object, else when it comes. A callable is only wrapped when it has to
+    // wait: a pooled actor keeps its object, so most calls run at once and allocate nothing.
+    template <class Fn>
+    void OnLoaded(Fn&& fnLoaded) {
+        if constexpr (std::is_constructible_v<bool, Fn&>) {
+            if (!static_cast<bool>(fnLoaded)) return;  // an empty callback
+        }
+        if (gameObj() != nullptr) {
+            fnLoaded();
+            return;
+        }
+        std::function<void()> fn(std::forward<Fn>(fnLoaded));
+        if (fn) m_lstLoaded.push_back(std::move(fn));
+    }
     int asyncLoadIndex = 0;                          // latest template load asked for this actor (set by the world)
     // The world's completion runs these, also when the load failed.
     void RunLoadedCallbacks();

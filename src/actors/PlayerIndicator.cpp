@@ -12,13 +12,15 @@ Platform::Material* PlayerIndicator::GetMaterial() const {
 }
 
 void PlayerIndicator::SetColor(int nameID, const Platform::Color& color) {
-    if (GetMaterial() == nullptr) {
+    if (GetMaterial() == nullptr && !m_bNoRenderer) {
         m_pMaterial = nullptr;
         m_wpMaterial.reset();
         if (Platform::SceneObject* pObject = gameObj()) {
             if (auto* pRenderer = pObject->GetComponentInChildren<Platform::Renderer>(true)) {
                 m_pMaterial = pRenderer->material();
                 m_wpMaterial = pRenderer->sharedMaterial();
+            } else {
+                m_bNoRenderer = true;
             }
         }
     }
@@ -58,6 +60,7 @@ void PlayerIndicator::SetSceneObject(Platform::SceneObject* pObject) {
     // A new model has its own material: the one cached from the old model is not it.
     m_pMaterial = nullptr;
     m_wpMaterial.reset();
+    m_bNoRenderer = false;
     if (bInitColor) {
         bInitColor = false;
         SetColor(nameIDInit, colorInit);

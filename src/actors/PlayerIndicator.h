@@ -41,6 +41,7 @@ public:
 private:
     std::weak_ptr<Platform::Material> m_wpMaterial;  // the renderer owns the instance
     Platform::Material* m_pMaterial = nullptr;        // valid while m_wpMaterial is
+    bool m_bNoRenderer = false;  // the model was searched and has none: not searched every frame again
     bool bInitColor = false;                          // a colour waits for the model
     Platform::Color colorInit;
     int nameIDInit = 0;

@@ -104,9 +104,12 @@ void TimerManager::Tick(float fDeltaSeconds) {
             RemoveAt(nAt);
             continue;
         }
-        // The callback may reallocate the list: call a copy.
+        // The callback may reallocate the list: it is called from here. The delegate is copied,
+        // since a callback may clear its own timer by identity while it runs; the plain function
+        // has no identity, and since every timer leaves the list after its one call, it is taken
+        // out (a copy of a large callable allocates).
         Act<> callback = m_lstTimers[nAt].callback;
-        std::function<void()> callback1 = m_lstTimers[nAt].callback1;
+        std::function<void()> callback1 = std::move(m_lstTimers[nAt].callback1);
         m_nExecuting = nId;
         try {
             if (callback) callback();

@@ -101,6 +101,42 @@ TEST(ActorLifetime, HandleGoesNullOnRecycleReuseAndCleanup) {
     EXPECT_FALSE(ActorHandle(nullptr));
 }
 
+// An actor whose class puts another base first, so that its address as a Ticker differs from its
+// address as an Actor: a cast remembered by the handle must be the adjusted pointer.
+struct Tagged {
+    virtual ~Tagged() = default;
+    int nTag = 7;
+};
+class TaggedTicker : public Tagged, public Ticker {};
+
+TEST(ActorLifetime, HandleCastsAreRightForEveryTypeAndLife) {
+    auto pWorld = MakeWorld();
+    auto* p = pWorld->SpawnActor<TaggedTicker>("tagged", Vector3(), Quaternion::identity);
+    ASSERT_NE(p, nullptr);
+    ActorHandle handle(p);
+    ASSERT_NE(static_cast<void*>(static_cast<Actor*>(p)), static_cast<void*>(p)) << "the fixture needs an adjusted base";
+    for (int i = 0; i < 2; ++i) {  // asked again, each answer must stay the same
+        EXPECT_EQ(handle.GetAs<TaggedTicker>(), p);
+        EXPECT_EQ(handle.GetAs<Ticker>(), static_cast<Ticker*>(p));
+        EXPECT_EQ(handle.GetAs<Tagged>(), static_cast<Tagged*>(p));
+        ASSERT_NE(handle.GetAs<Tagged>(), nullptr);
+        EXPECT_EQ(handle.GetAs<Tagged>()->nTag, 7);
+    }
+    auto* pPlain = pWorld->SpawnActor<Ticker>("plain", Vector3(), Quaternion::identity);
+    ActorHandle plain(pPlain);
+    EXPECT_EQ(plain.GetAs<Ticker>(), pPlain);
+    EXPECT_EQ(plain.GetAs<TaggedTicker>(), nullptr) << "not that type";
+    EXPECT_EQ(plain.GetAs<Ticker>(), pPlain);
+    const ActorHandle copy = handle;  // a copy made after the casts answers the same
+    EXPECT_EQ(copy.GetAs<Ticker>(), static_cast<Ticker*>(p));
+    pWorld->DestroyActor(p);
+    EXPECT_EQ(handle.GetAs<TaggedTicker>(), nullptr) << "a remembered cast does not outlive the life";
+    EXPECT_EQ(copy.GetAs<Ticker>(), nullptr);
+    ASSERT_EQ(pWorld->SpawnActor<TaggedTicker>("tagged", Vector3(), Quaternion::identity), p);
+    EXPECT_EQ(handle.GetAs<Ticker>(), nullptr) << "nor reaches the next life";
+    EXPECT_EQ(ActorHandle(p).GetAs<Ticker>(), static_cast<Ticker*>(p));
+}
+
 TEST(ActorLifetime, TimersOfARecycledActorNeverRun) {
     auto pWorld = MakeWorld();
     Engine::TimerManager timers;
