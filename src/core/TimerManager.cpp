@@ -94,6 +94,10 @@ void TimerManager::Tick(float fDeltaSeconds) {
     std::vector<TimerId> due;
     due.swap(m_lstDueScratch);
     due.clear();
+    // Room for a busy frame's due timers at once, so that the list does not grow in mid-play
+    // each time a few more than ever before come due together.
+    constexpr size_t kDueRoom = 64;
+    if (due.capacity() < kDueRoom) due.reserve(kDueRoom);
     for (const TimerData& t : m_lstTimers)
         if (m_fInternalTime > t.fExpireTime) due.push_back(t.nId);
 

@@ -105,6 +105,7 @@ void UIClient::Dispose() {
     m_luaState = nullptr;
     m_lstCommandValues.clear();
     m_lstPosSyncValues.clear();
+    m_lstTransformObjects.clear();
     for (Lua::LuaRef* p : {&m_LuaCommand, &m_LuaCommandMsg, &m_LuaCommandOnApplicationPause, &m_LuaCommandGetLobbyVersion,
                            &m_LuaCommandInitLanguage, &m_LuaCommandGetRoleID, &m_LuaCommandGetRoomID,
                            &m_LuaCommandGetStringByKey, &m_LuaCommandGetConfigByKey, &m_LuaCommandGetConfigData1ByKey,
@@ -130,19 +131,32 @@ Lua::LuaValue UIClient::ToLuaValue(const LuaArg& a) const {
     if (Platform::Transform* const* pTf = std::get_if<Platform::Transform*>(&a)) {
         Platform::SceneObject* pObject = *pTf ? (*pTf)->gameObject() : nullptr;
         if (pObject == nullptr || m_luaState == nullptr) return Lua::LuaValue();
-        return Lua::LuaValue(m_luaState->NewObject(kTransformClass, std::make_shared<SceneTransformHandle>(SceneTransformHandle{pObject->Weak()})));
+        return TransformValue(*pObject);
     }
     return Lua::LuaValue();
 }
 
-Lua::LuaValues UIClient::Push(const std::vector<LuaArg>& args) const {
+Lua::LuaValue UIClient::TransformValue(Platform::SceneObject& object) const {
+    for (const TransformObject& kept : m_lstTransformObjects) {
+        // A live weak handle means the address is still this object, not a later one's.
+        if (kept.pObject == &object && !kept.wpObject.expired()) return kept.value;
+    }
+    std::erase_if(m_lstTransformObjects, [](const TransformObject& kept) { return kept.wpObject.expired(); });
+    constexpr size_t kKept = 32;
+    if (m_lstTransformObjects.size() >= kKept) m_lstTransformObjects.erase(m_lstTransformObjects.begin());
+    Lua::LuaValue value(m_luaState->NewObject(kTransformClass, std::make_shared<SceneTransformHandle>(SceneTransformHandle{object.Weak()})));
+    m_lstTransformObjects.push_back(TransformObject{object.Weak(), &object, value});
+    return value;
+}
+
+Lua::LuaValues UIClient::Push(std::span<const LuaArg> args) const {
     Lua::LuaValues out;
     out.reserve(args.size());
     for (const LuaArg& a : args) out.push_back(ToLuaValue(a));
     return out;
 }
 
-Lua::CallResult UIClient::CallCached(const Lua::LuaRef& fn, const std::vector<LuaArg>& args) const {
+Lua::CallResult UIClient::CallCached(const Lua::LuaRef& fn, std::span<const LuaArg> args) const {
     if (!m_Initialized || !fn.IsAlive()) return {};
     return fn.Call(Push(args));
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -185,8 +186,14 @@ private:
                            SingleLoad load, int loadType, bool battleModel, const std::string& animName,
                            ObjectLoaded loaded);
     Platform::Lua::LuaValue ToLuaValue(const LuaArg& arg) const;
-    Platform::Lua::LuaValues Push(const std::vector<LuaArg>& args) const;
-    Platform::Lua::CallResult CallCached(const Platform::Lua::LuaRef& fn, const std::vector<LuaArg>& args) const;
+    Platform::Lua::LuaValue TransformValue(Platform::SceneObject& object) const;  // the kept script object of a live one
+    Platform::Lua::LuaValues Push(std::span<const LuaArg> args) const;
+    // The arguments are read in place: a call made every time a participant spawns or a table
+    // value is read builds no list of its own.
+    Platform::Lua::CallResult CallCached(const Platform::Lua::LuaRef& fn, std::span<const LuaArg> args) const;
+    Platform::Lua::CallResult CallCached(const Platform::Lua::LuaRef& fn, std::initializer_list<LuaArg> args) const {
+        return CallCached(fn, std::span<const LuaArg>(args.begin(), args.size()));
+    }
     std::optional<int> CachedInt(const Platform::Lua::LuaRef& fn, int nKey);
     void GiveBackBundle(const std::string& strBundle);
     Platform::Lua::CallResult CallIfExists(const std::string& strFunction, const std::vector<LuaArg>& args);
@@ -229,6 +236,15 @@ private:
     Platform::Lua::LuaRef m_LuaCommandMessageBoxDouble;      // "UIManager.MessageBoxDouble"
     Platform::Lua::LuaRef m_LuaCommandPlayerPosSync;         // "UIManager.PlayerPosSync"
     Platform::Lua::LuaValues m_lstPosSyncValues;             // its arguments; [1] the reused vector table
+    // The script objects of the transforms last handed to the scripts (a damage notice names the
+    // struck pawn's): one object per scene object, reused while it lives, as the scripts may
+    // see the same transform many times a second.
+    struct TransformObject {
+        std::weak_ptr<Platform::SceneObject> wpObject;
+        const Platform::SceneObject* pObject = nullptr;
+        Platform::Lua::LuaValue value;
+    };
+    mutable std::vector<TransformObject> m_lstTransformObjects;
     Platform::Lua::LuaRef m_LuaCommandGetRoomerInfo;         // "RoomManager.GetCurrRoomerInfoByID"
 };
 

@@ -5,6 +5,7 @@
 
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/BundleWriter.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/lua/LuaState.h"
 #include "platform/uikit/UIPackage.h"
 #include "resources/ModelManager.h"
@@ -74,6 +75,29 @@ TEST_F(UIClientTest, NotificationsPushTheirValuesInOrderWithLiveCallbacks) {
     Morvane::UI::UIHelper::ReconnectLobbyFail([&] { ++nRetries; });
     ASSERT_TRUE(m_state.DoString("got[2][3](); got[2][3]()").bOk) << "the script calls the retry back, later and twice";
     EXPECT_EQ(nRetries, 2);
+}
+
+// A transform reaches the scripts as one object per scene object, the same each time while the
+// object lives; a destroyed object's is not handed out for another object.
+TEST_F(UIClientTest, ATransformReachesTheScriptsAsOneObjectWhileItsObjectLives) {
+    ASSERT_TRUE(UIClient::Instance().StartUp(&m_state));
+    Platform::SceneObject* pHero = Platform::SceneObject::Create("hero");
+    Platform::SceneObject* pOther = Platform::SceneObject::Create("other");
+    Morvane::UI::UIHelper::PlayerTakeDamage(1, -5, 0, false, pHero->transform(), 2, false, 0.f);
+    Morvane::UI::UIHelper::PlayerTakeDamage(1, -5, 0, false, pHero->transform(), 2, false, 0.f);
+    Morvane::UI::UIHelper::PlayerTakeDamage(2, -5, 0, false, pOther->transform(), 2, false, 0.f);
+    ASSERT_EQ(Eval("#got").AsInt(), 3);
+    EXPECT_EQ(Eval("got[1][7] ~= nil and got[1][7]:IsAlive()").AsBool(), true);
+    EXPECT_EQ(Eval("rawequal(got[1][7], got[2][7])").AsBool(), true) << "the same object for the same transform";
+    EXPECT_EQ(Eval("rawequal(got[1][7], got[3][7])").AsBool(), false) << "another object for another transform";
+    Platform::SceneObject::DestroyImmediate(pHero);
+    EXPECT_EQ(Eval("got[1][7]:IsAlive()").AsBool(), false) << "the kept object sees its scene object go";
+    Platform::SceneObject* pNext = Platform::SceneObject::Create("next");
+    Morvane::UI::UIHelper::PlayerTakeDamage(3, -5, 0, false, pNext->transform(), 2, false, 0.f);
+    EXPECT_EQ(Eval("got[4][7]:IsAlive()").AsBool(), true) << "a new object, even at the freed address";
+    EXPECT_EQ(Eval("rawequal(got[1][7], got[4][7])").AsBool(), false);
+    Platform::SceneObject::DestroyImmediate(pOther);
+    Platform::SceneObject::DestroyImmediate(pNext);
 }
 
 // The command arguments are refilled in place: a command sent from inside another one's call, and
