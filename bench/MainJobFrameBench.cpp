@@ -183,10 +183,13 @@ void BM_MainJobLobbyFrame(benchmark::State& state) {
     const uint64_t nBefore = Util::AllocationCount::AllThreads();
     const uint64_t nMainBefore = Util::AllocationCount::ThisThread();
     for (auto _ : state) Platform::FrameDriver::Frame(kFrame);
+    // Both counts are read before the counters are filled in: a counter's first entry allocates.
+    const uint64_t nAll = Util::AllocationCount::AllThreads() - nBefore;
+    const uint64_t nMain = Util::AllocationCount::ThisThread() - nMainBefore;
     const double fFrames = static_cast<double>(state.iterations());
-    const double fPerFrame = static_cast<double>(Util::AllocationCount::AllThreads() - nBefore) / fFrames;
+    const double fPerFrame = static_cast<double>(nAll) / fFrames;
     state.counters["allocs_per_frame"] = fPerFrame;
-    state.counters["main_thread_allocs_per_frame"] = static_cast<double>(Util::AllocationCount::ThisThread() - nMainBefore) / fFrames;
+    state.counters["main_thread_allocs_per_frame"] = static_cast<double>(nMain) / fFrames;
     std::printf("goal: 0 allocations per steady lobby frame: %.3f (%s)\n", fPerFrame, fPerFrame == 0 ? "met" : "NOT MET");
 }
 BENCHMARK(BM_MainJobLobbyFrame)->Iterations(5000)->Repetitions(3)->Unit(benchmark::kMicrosecond);
