@@ -1,6 +1,8 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -13,11 +15,14 @@
 #include "platform/engine/Debug.h"
 #include "platform/engine/FrameDriver.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/lua/LuaDeadline.h"
 #include "world/World.h"
 
 // The client started on the demo package (MORVANE_BENCH_PACKAGE) as the program starts it, for
 // the benchmarks that measure whole frames.
 namespace BenchSupport {
+
+constexpr int kMainJobTimeoutSeconds = 180;  // the program's own default run deadline
 
 inline bool InLobbyWorld() {
     if (!Engine::GameInstance::HasInstance()) return false;
@@ -42,6 +47,10 @@ inline bool LaunchDemoToLobby(const std::string& strPersistentName, Platform::Ru
         ss << in.rdbuf();
         version = ss.str();
     }
+    // As the program's main job: every call into the scripts is bounded by the run's deadline,
+    // which is how the scripts run there (interpreted, with the deadline's instruction count hook).
+    if (std::getenv("MORVANE_BENCH_NO_DEADLINE") == nullptr)
+        Platform::Lua::SetRunDeadline(std::chrono::steady_clock::now() + std::chrono::seconds(kMainJobTimeoutSeconds));
     Platform::SceneObject* pEntry = Platform::SceneObject::Create("EngineLauncher");
     pEntry->AddComponent<Engine::EngineLauncher>(version);
     for (int i = 0; i < 2000 && !InLobbyWorld(); ++i) Platform::FrameDriver::Frame(fFrame);
