@@ -61,6 +61,13 @@ void ComponentList::Retire(int32_t nNode, Component* pKeep) {
     }
     m_lstNodes[static_cast<size_t>(nNode)].nRetired = m_nSerial;
     m_lstNodes[static_cast<size_t>(nNode)].nFlags = kAll;  // its component changes unseen now: the walk asks it
+    if (m_lstRetired.capacity() == 0) {
+        // Room for a frame that retires a whole effect or two at once: the lists keep their
+        // storage, and would otherwise grow a step at a time in mid-battle.
+        constexpr size_t kRoom = 256;
+        m_lstRetired.reserve(kRoom);
+        m_lstKeep.reserve(kRoom);
+    }
     m_lstRetired.push_back(nNode);
     if (pKeep != nullptr) {
         // The walk calls into this entry later in the frame; its owner may let go of it first.
