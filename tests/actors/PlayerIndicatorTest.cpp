@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "PlayerPawnFixture.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/SceneObject.h"
 #include "util/ConstDefine.h"
 
 namespace {
@@ -55,6 +57,35 @@ TEST_F(FootRings, ColourWaitsForTheModel) {
     EXPECT_EQ(pRing->GetMaterial()->GetColor(ConstDefine::TINT_COLOR_ID), ConstDefine::COLOR_INDICATOR_SELF_TRANSPARENT);
     pRing->SetOnlyColor(ConstDefine::COLOR_HIDE);
     EXPECT_EQ(pRing->GetMaterial()->GetColor(ConstDefine::COLOR_ID), ConstDefine::COLOR_HIDE);
+}
+
+// A model without a renderer takes no colour, and the colour waits; the next model, which has
+// one, is searched again and takes the waiting colour. The same for an effect.
+TEST_F(FootRings, AModelWithoutARendererIsNotTheLastWord) {
+    auto* pRing = pWorld->SpawnActor<Engine::PlayerIndicator>("ring", Platform::Vector3::zero, Platform::Quaternion::identity);
+    auto* pFx = pWorld->SpawnActor<Engine::FxActor>("fx", Platform::Vector3::zero, Platform::Quaternion::identity);
+    Platform::SceneObject* pBareRing = Platform::SceneObject::Create("bare ring");
+    Platform::SceneObject* pBareFx = Platform::SceneObject::Create("bare fx");
+    pRing->SetSceneObject(pBareRing);
+    pFx->SetSceneObject(pBareFx);
+    for (int i = 0; i < 2; ++i) {  // asked again: still nothing to colour, still waiting
+        pRing->SetOnlyColor(ConstDefine::COLOR_HIDE);
+        pFx->SetOnlyColor(ConstDefine::COLOR_HIDE);
+    }
+    EXPECT_EQ(pRing->GetMaterial(), nullptr);
+    auto ringModel = ActorTest::MakeModel("ring model", {});
+    auto fxModel = ActorTest::MakeModel("fx model", {});
+    Platform::SceneObject* pRingObject = Platform::SceneObject::Instantiate(*ringModel);
+    Platform::SceneObject* pFxObject = Platform::SceneObject::Instantiate(*fxModel);
+    pRing->SetSceneObject(pRingObject);
+    pFx->SetSceneObject(pFxObject);
+    ASSERT_NE(pRing->GetMaterial(), nullptr) << "the new model is searched";
+    EXPECT_EQ(pRing->GetMaterial()->GetColor(ConstDefine::COLOR_ID), ConstDefine::COLOR_HIDE) << "the waiting colour";
+    auto* pFxRenderer = pFxObject->GetComponentInChildren<Platform::Renderer>(true);
+    ASSERT_NE(pFxRenderer, nullptr);
+    EXPECT_EQ(pFxRenderer->material()->GetColor(ConstDefine::COLOR_ID), ConstDefine::COLOR_HIDE);
+    pFx->SetOnlyColor(ConstDefine::COLOR_INDICATOR_ENEMY);
+    EXPECT_EQ(pFxRenderer->material()->GetColor(ConstDefine::COLOR_ID), ConstDefine::COLOR_INDICATOR_ENEMY);
 }
 
 // Hero skill ready: ring 10001; big skill ready too: replaced by 10003; dead: the next check ends
