@@ -23,9 +23,10 @@ void ComponentList::InsertAfter(Component* pComp, const Component* pAfter) {
     node.pComp = pComp;
     node.nAdded = m_nSerial;
     const SceneObject* pObject = pComp->gameObject();
-    node.nFlags = static_cast<uint8_t>((pObject && pObject->activeInHierarchy() && pObject->IsInScene() ? kObjectActive : 0) |
-                                       (pComp->enabled() ? kEnabled : 0) | (pComp->m_routines.IsIdle() ? 0 : kRoutines) |
-                                       (pComp->HasFrameCalls() ? kFrameCalls : 0));
+    node.nFlags = 0;  // an unlinked entry counts for nothing
+    SetFlags(node, static_cast<uint8_t>((pObject && pObject->activeInHierarchy() && pObject->IsInScene() ? kObjectActive : 0) |
+                                        (pComp->enabled() ? kEnabled : 0) | (pComp->m_routines.IsIdle() ? 0 : kRoutines) |
+                                        (pComp->HasFrameCalls() ? kFrameCalls : 0)));
     const int32_t nPrev = pAfter ? pAfter->m_nListNode : -1;
     const int32_t nNext = nPrev >= 0 ? m_lstNodes[static_cast<size_t>(nPrev)].nNext : m_nHead;
     node.nPrev = nPrev;
@@ -60,7 +61,7 @@ void ComponentList::Retire(int32_t nNode, Component* pKeep) {
         return;
     }
     m_lstNodes[static_cast<size_t>(nNode)].nRetired = m_nSerial;
-    m_lstNodes[static_cast<size_t>(nNode)].nFlags = kAll;  // its component changes unseen now: the walk asks it
+    SetFlags(m_lstNodes[static_cast<size_t>(nNode)], kAll);  // its component changes unseen now: the walk asks it
     if (m_lstRetired.capacity() == 0) {
         // Room for a frame that retires a whole effect or two at once: the lists keep their
         // storage, and would otherwise grow a step at a time in mid-battle.
@@ -78,6 +79,7 @@ void ComponentList::Retire(int32_t nNode, Component* pKeep) {
 
 void ComponentList::Unlink(int32_t nNode) {
     Node& node = m_lstNodes[static_cast<size_t>(nNode)];
+    SetFlags(node, 0);
     if (node.nPrev >= 0) m_lstNodes[static_cast<size_t>(node.nPrev)].nNext = node.nNext;
     else m_nHead = node.nNext;
     if (node.nNext >= 0) m_lstNodes[static_cast<size_t>(node.nNext)].nPrev = node.nPrev;
@@ -122,6 +124,7 @@ void ComponentList::Reset() {
     m_lstKeep.clear();
     m_nHead = -1;
     m_nLinked = 0;
+    m_nWithRoutines = 0;
     m_nRunning = 0;
 }
 

@@ -49,9 +49,12 @@ public:
     // Sets or clears a flag on the component's entry; no-op when not listed.
     void SetFlag(const Component* pComp, Flag nFlag, bool bOn) {
         if (pComp->m_nListNode < 0) return;
-        uint8_t& nFlags = m_lstNodes[static_cast<size_t>(pComp->m_nListNode)].nFlags;
-        nFlags = bOn ? static_cast<uint8_t>(nFlags | nFlag) : static_cast<uint8_t>(nFlags & ~nFlag);
+        Node& node = m_lstNodes[static_cast<size_t>(pComp->m_nListNode)];
+        SetFlags(node, bOn ? static_cast<uint8_t>(node.nFlags | nFlag) : static_cast<uint8_t>(node.nFlags & ~nFlag));
     }
+    // False when no listed entry may have routines: the frame then leaves out the routine walk,
+    // which in a battle finds none almost every frame.
+    bool AnyRoutines() const { return m_nWithRoutines != 0; }
 
     // -- frame driver --
     FrameMark BeginFrame();
@@ -67,7 +70,10 @@ public:
             if ((node.nFlags & nNeed) != nNeed || pComp == nullptr || node.nAdded >= mark.nSerial ||
                 node.nRetired < mark.nSerial)
                 continue;
-            if (!fn(*pComp) && pComp->m_nListNode == i) m_lstNodes[static_cast<size_t>(i)].nFlags &= static_cast<uint8_t>(~kRoutines);
+            if (!fn(*pComp) && pComp->m_nListNode == i) {
+                Node& done = m_lstNodes[static_cast<size_t>(i)];
+                SetFlags(done, static_cast<uint8_t>(done.nFlags & ~kRoutines));
+            }
         }
     }
 
@@ -85,6 +91,12 @@ private:
         uint64_t nRetired = UINT64_MAX;  // the serial current when it was taken out; MAX: listed
         uint8_t nFlags = kAll;
     };
+    // Every change of a linked entry's flags goes through here, which keeps m_nWithRoutines.
+    void SetFlags(Node& node, uint8_t nFlags) {
+        if ((node.nFlags & kRoutines) != 0) --m_nWithRoutines;
+        if ((nFlags & kRoutines) != 0) ++m_nWithRoutines;
+        node.nFlags = nFlags;
+    }
     void Retire(int32_t nNode, Component* pKeep);  // unlinks now when no walk can stand on it
     void Unlink(int32_t nNode);
 
@@ -94,6 +106,7 @@ private:
     std::vector<std::shared_ptr<Component>> m_lstKeep;  // components of retired entries, until then
     int32_t m_nHead = -1;
     size_t m_nLinked = 0;
+    size_t m_nWithRoutines = 0;  // linked entries (ghosts included) with kRoutines set
     uint64_t m_nSerial = 1;    // grows with every frame
     uint64_t m_nRunning = 0;   // serial of the innermost running frame; 0: between frames
 };

@@ -45,10 +45,12 @@ void FrameDriver::Frame(float fUnscaledDelta) {
         Guarded("Update", [&] { c.CallUpdate(); });
         return true;
     });
-    list.ForEach(mark, ComponentList::kObjectActive | ComponentList::kRoutines, [](Component& c) {
-        if (!c.IsDestroyed() && c.gameObject() && c.gameObject()->activeInHierarchy()) Guarded("routine", [&] { c.StepRoutines(); });
-        return !c.m_routines.IsIdle();
-    });
+    if (list.AnyRoutines()) {
+        list.ForEach(mark, ComponentList::kObjectActive | ComponentList::kRoutines, [](Component& c) {
+            if (!c.IsDestroyed() && c.gameObject() && c.gameObject()->activeInHierarchy()) Guarded("routine", [&] { c.StepRoutines(); });
+            return !c.m_routines.IsIdle();
+        });
+    }
     list.ForEach(mark, kLive, [](Component& c) {
         Guarded("LateUpdate", [&] { c.CallLateUpdate(); });
         return true;

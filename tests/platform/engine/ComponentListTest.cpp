@@ -389,4 +389,37 @@ TEST_F(ComponentListTest, RemovedEntriesGoWhenTheFrameEnds) {
     EXPECT_EQ(ComponentList::Instance().Listed(), Walk());
 }
 
+// The frame leaves out the routine walk only while no entry may have routines: the count
+// follows routines started, ended, and entries retired or gone, and a started routine still steps.
+TEST_F(ComponentListTest, TheRoutineWalkRunsWhileAnyEntryMayHaveRoutines) {
+    ComponentList& list = ComponentList::Instance();
+    Build();
+    FrameDriver::Frame(0.016f);  // the entries' first look at their routines
+    EXPECT_FALSE(list.AnyRoutines()) << "none started";
+    m_actors["B"]->StartRoutine(Ticker(m_actors["B"]));
+    EXPECT_TRUE(list.AnyRoutines());
+    m_journal.clear();
+    for (int i = 0; i < 4; ++i) FrameDriver::Frame(0.016f);
+    EXPECT_EQ(std::count(m_journal.begin(), m_journal.end(), "b:step"), 2) << "the routine ran to its end";
+    EXPECT_FALSE(list.AnyRoutines()) << "over, and its entry knows it";
+
+    // A retired entry may have anything until the frame ends; then it is gone.
+    m_actors["A"]->fnOnUpdate = [this](Actor&) { SceneObject::DestroyImmediate(m_objects["R2"]); };
+    bool bSeenDuring = false;
+    m_actors["C"]->fnOnUpdate = [&](Actor&) { bSeenDuring = list.AnyRoutines(); };
+    FrameDriver::Frame(0.016f);
+    m_actors["A"]->fnOnUpdate = nullptr;
+    m_actors["C"]->fnOnUpdate = nullptr;
+    EXPECT_TRUE(bSeenDuring);
+    FrameDriver::Frame(0.016f);
+    EXPECT_FALSE(list.AnyRoutines());
+
+    // A routine started on an object that is destroyed while it runs leaves nothing counted.
+    m_actors["C"]->StartRoutine(Ticker(m_actors["C"]));
+    EXPECT_TRUE(list.AnyRoutines());
+    SceneObject::DestroyImmediate(m_objects["B"]);
+    FrameDriver::Frame(0.016f);
+    EXPECT_FALSE(list.AnyRoutines());
+}
+
 }  // namespace
