@@ -39,6 +39,12 @@ bool operator==(const Quaternion& a, const Quaternion& b) {
 }
 
 Quaternion Quaternion::Euler(float fX, float fY, float fZ) {
+    // A turn about the up axis alone, as most of a battle's are: the same values without the two
+    // products with identity factors.
+    if (fX == 0.f && fZ == 0.f) {
+        const float hy = fY * Mathf::Deg2Rad * 0.5f;
+        return {0.f, std::sin(hy), 0.f, std::cos(hy)};
+    }
     const float hx = fX * Mathf::Deg2Rad * 0.5f;
     const float hy = fY * Mathf::Deg2Rad * 0.5f;
     const float hz = fZ * Mathf::Deg2Rad * 0.5f;
@@ -54,7 +60,12 @@ Vector3 Quaternion::eulerAngles() const {
     const float m12 = 2.f * (q.y * q.z - q.w * q.x);  // -sin(x)
     const float sx = Mathf::Clamp(-m12, -1.f, 1.f);
     float ex, ey, ez;
-    if (Mathf::Abs(sx) < 0.9999995f) {
+    if (q.x == 0.f && q.z == 0.f) {
+        // A turn about the up axis alone: x and z come out as zero, so only y is worked out.
+        ex = 0.f;
+        ey = std::atan2(2.f * (q.x * q.z + q.w * q.y), 1.f - 2.f * (q.x * q.x + q.y * q.y));
+        ez = 0.f;
+    } else if (Mathf::Abs(sx) < 0.9999995f) {
         ex = std::asin(sx);
         ey = std::atan2(2.f * (q.x * q.z + q.w * q.y), 1.f - 2.f * (q.x * q.x + q.y * q.y));  // m02, m22
         ez = std::atan2(2.f * (q.x * q.y + q.w * q.z), 1.f - 2.f * (q.x * q.x + q.z * q.z));  // m10, m11

@@ -21,7 +21,14 @@ Quaternion Transform::rotation() const {
 }
 
 void Transform::SetRotation(const Quaternion& q) {
-    m_localRotation = m_pParent ? Quaternion::Inverse(m_pParent->rotation()) * q : q;
+    if (m_pParent == nullptr) {
+        m_localRotation = q;
+        return;
+    }
+    const Quaternion parent = m_pParent->rotation();
+    // Under an unturned parent (the world's roots are) the local rotation is the rotation itself.
+    const bool bUnturned = parent.x == 0.f && parent.y == 0.f && parent.z == 0.f && parent.w == 1.f;
+    m_localRotation = bUnturned ? q : Quaternion::Inverse(parent) * q;
 }
 
 Vector3 Transform::lossyScale() const {

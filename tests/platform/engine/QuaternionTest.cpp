@@ -48,6 +48,22 @@ TEST(Quaternion, EulerAnglesRoundTripInto0To360) {
     }
 }
 
+// A turn about the up axis alone takes a shorter way through both conversions: it must agree
+// with the turn about the axis and with the general way a hair off that axis.
+TEST(Quaternion, AYawAloneAgreesWithTheGeneralForms) {
+    for (const float fYaw : {0.f, 1.f, 45.f, 90.f, 179.5f, 180.f, 270.f, -30.f, 359.f, 1000.f}) {
+        SCOPED_TRACE(fYaw);
+        const Quaternion q = Quaternion::Euler(0.f, fYaw, 0.f);
+        EXPECT_TRUE(SameRotation(q, Quaternion::AngleAxis(fYaw, Vector3::up), 1e-6f));
+        const Vector3 e = q.eulerAngles();
+        EXPECT_EQ(e.x, 0.f);
+        EXPECT_EQ(e.z, 0.f);
+        const Vector3 near = Quaternion::Euler(1e-3f, fYaw, 1e-3f).eulerAngles();  // the general way
+        EXPECT_TRUE(AngleNear(e.y, near.y, 1e-2f)) << e.y << " against " << near.y;
+        EXPECT_TRUE(SameRotation(Quaternion::Euler(e), q, 1e-6f));
+    }
+}
+
 TEST(Quaternion, EulerAnglesAtThePolesStillRebuildTheRotation) {
     for (const Vector3 in : {Vector3(90.f, 30.f, 0.f), Vector3(-90.f, 0.f, 40.f), Vector3(90.f, 10.f, 20.f)}) {
         SCOPED_TRACE(testing::Message() << in);

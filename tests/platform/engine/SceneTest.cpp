@@ -5,6 +5,7 @@
 
 #include "platform/engine/Application.h"
 #include "platform/engine/FrameDriver.h"
+#include "platform/engine/Quaternion.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "support/LogCapture.h"
@@ -133,6 +134,26 @@ TEST_F(SceneTest, TransformComposesThroughParents) {
     EXPECT_EQ(pChild->transform()->localPosition(), Vector3(-2, 0, 0));
     EXPECT_EQ(pChild->transform()->InverseTransformPoint(pChild->transform()->TransformPoint({1, 2, 3})),
               Vector3(1, 2, 3));
+}
+
+// A world rotation set under an unturned parent, under a turned one, and with no parent reads
+// back as set; the local one is what the parent leaves to turn.
+TEST_F(SceneTest, WorldRotationReadsBackUnderAnyParent) {
+    SceneObject* pRoot = SceneObject::Create("root");
+    SceneObject* pTurned = SceneObject::Create("turned");
+    pTurned->transform()->SetLocalRotation(Quaternion::Euler(0, 90, 0));
+    SceneObject* pUnder = SceneObject::Create("under root", pRoot->transform());
+    SceneObject* pUnderTurned = SceneObject::Create("under turned", pTurned->transform());
+    const Quaternion want = Quaternion::Euler(10, 30, 0);
+    for (SceneObject* pObj : {pRoot, pUnder, pUnderTurned}) {
+        SCOPED_TRACE(pObj->name());
+        pObj->transform()->SetRotation(want);
+        EXPECT_TRUE(pObj->transform()->rotation() == want);
+    }
+    EXPECT_TRUE(pUnderTurned->transform()->localRotation() == Quaternion::Euler(0, -90, 0) * want);
+    pRoot->transform()->SetRotation(Quaternion::identity);
+    pUnder->transform()->SetRotation(want);
+    EXPECT_TRUE(pUnder->transform()->localRotation() == want);
 }
 
 TEST_F(SceneTest, SetParentKeepsWorldOrLocalValues) {
