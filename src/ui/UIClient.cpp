@@ -137,11 +137,16 @@ Lua::LuaValue UIClient::ToLuaValue(const LuaArg& a) const {
 }
 
 Lua::LuaValue UIClient::TransformValue(Platform::SceneObject& object) const {
+    // A kept object counts while its scene object lives (the address is then still that object,
+    // not a later one's) and its script state is open.
+    auto live = [](const TransformObject& kept) {
+        const Lua::LuaRef* pRef = kept.value.AsRef();
+        return !kept.wpObject.expired() && pRef != nullptr && pRef->IsAlive();
+    };
     for (const TransformObject& kept : m_lstTransformObjects) {
-        // A live weak handle means the address is still this object, not a later one's.
-        if (kept.pObject == &object && !kept.wpObject.expired()) return kept.value;
+        if (kept.pObject == &object && live(kept)) return kept.value;
     }
-    std::erase_if(m_lstTransformObjects, [](const TransformObject& kept) { return kept.wpObject.expired(); });
+    std::erase_if(m_lstTransformObjects, [&](const TransformObject& kept) { return !live(kept); });
     constexpr size_t kKept = 32;
     if (m_lstTransformObjects.size() >= kKept) m_lstTransformObjects.erase(m_lstTransformObjects.begin());
     Lua::LuaValue value(m_luaState->NewObject(kTransformClass, std::make_shared<SceneTransformHandle>(SceneTransformHandle{object.Weak()})));
