@@ -149,7 +149,7 @@ Lua::LuaValue UIClient::TransformValue(Platform::SceneObject& object) const {
     std::erase_if(m_lstTransformObjects, [&](const TransformObject& kept) { return !live(kept); });
     constexpr size_t kKept = 32;
     if (m_lstTransformObjects.size() >= kKept) m_lstTransformObjects.erase(m_lstTransformObjects.begin());
-    Lua::LuaValue value(m_luaState->NewObject(kTransformClass, std::make_shared<SceneTransformHandle>(SceneTransformHandle{object.Weak()})));
+    Lua::LuaValue value = LuaEngineTypes::PushTransform(*m_luaState, object.transform());
     m_lstTransformObjects.push_back(TransformObject{object.Weak(), &object, value});
     return value;
 }

@@ -60,15 +60,12 @@ Vector3 Quaternion::eulerAngles() const {
     const float m12 = 2.f * (q.y * q.z - q.w * q.x);  // -sin(x)
     const float sx = Mathf::Clamp(-m12, -1.f, 1.f);
     float ex, ey, ez;
-    if (q.x == 0.f && q.z == 0.f) {
-        // A turn about the up axis alone: x and z come out as zero, so only y is worked out.
-        ex = 0.f;
-        ey = std::atan2(2.f * (q.x * q.z + q.w * q.y), 1.f - 2.f * (q.x * q.x + q.y * q.y));
-        ez = 0.f;
-    } else if (Mathf::Abs(sx) < 0.9999995f) {
-        ex = std::asin(sx);
+    if (Mathf::Abs(sx) < 0.9999995f) {
         ey = std::atan2(2.f * (q.x * q.z + q.w * q.y), 1.f - 2.f * (q.x * q.x + q.y * q.y));  // m02, m22
-        ez = std::atan2(2.f * (q.x * q.y + q.w * q.z), 1.f - 2.f * (q.x * q.x + q.z * q.z));  // m10, m11
+        // A turn about the up axis alone, as most of a battle's are: x and z come out as zero.
+        const bool bYawOnly = q.x == 0.f && q.z == 0.f;
+        ex = bYawOnly ? 0.f : std::asin(sx);
+        ez = bYawOnly ? 0.f : std::atan2(2.f * (q.x * q.y + q.w * q.z), 1.f - 2.f * (q.x * q.x + q.z * q.z));  // m10, m11
     } else {
         // Looking straight up or down: y and z turn about the same axis; keep it all in y.
         ex = sx > 0.f ? Mathf::PI * 0.5f : -Mathf::PI * 0.5f;
