@@ -125,6 +125,12 @@ void EngineLauncherResUI::ShowTipWindows(const std::string& strTitle, const std:
     if (m_goTipWindowsCompContentValue) m_goTipWindowsCompContentValue->SetText(strContent);
     if (m_ctrlTipWindowsOp) m_ctrlTipWindowsOp->SetSelectedIndex(bDouble ? 1 : 0);
     if (m_ctrlTipWindowsClose) m_ctrlTipWindowsClose->SetSelectedIndex(bHasClose ? 1 : 0);
+    // A text shorter than its box stands in the middle of it.
+    if (m_goTipWindowsCompContent && m_goTipWindowsCompContentValue) {
+        const float fText = m_goTipWindowsCompContentValue->height();
+        const float fBox = m_goTipWindowsCompContent->height();
+        m_goTipWindowsCompContentValue->SetXY(m_goTipWindowsCompContentValue->x(), fText < fBox ? (fBox - fText) / 2 : 0.f);
+    }
 }
 
 void EngineLauncherResUI::ShowSingleTipWindows(const std::string& strTitle, const std::string& strContent, const std::string& strBtnOK,
@@ -137,11 +143,6 @@ void EngineLauncherResUI::ShowSingleTipWindows(const std::string& strTitle, cons
     m_actionTipWindowsCancel = nullptr;
     m_actionTipWindowsClose = std::move(callbackClose);
     m_bTipWindowsHideAfterAction = bTipWindowsHideAfterAction;
-    if (m_goTipWindowsCompContent && m_goTipWindowsCompContentValue) {
-        const float fText = m_goTipWindowsCompContentValue->height();
-        const float fBox = m_goTipWindowsCompContent->height();
-        m_goTipWindowsCompContentValue->SetXY(m_goTipWindowsCompContentValue->x(), fText < fBox ? (fBox - fText) / 2 : 0.f);
-    }
 }
 
 void EngineLauncherResUI::ShowDoubleTipWindows(const std::string& strTitle, const std::string& strContent, const std::string& strBtnOK,
@@ -155,11 +156,6 @@ void EngineLauncherResUI::ShowDoubleTipWindows(const std::string& strTitle, cons
     m_actionTipWindowsCancel = std::move(callbackCancel);
     m_actionTipWindowsClose = std::move(callbackClose);
     m_bTipWindowsHideAfterAction = bTipWindowsHideAfterAction;
-    if (m_goTipWindowsCompContent && m_goTipWindowsCompContentValue) {
-        const float fText = m_goTipWindowsCompContentValue->height();
-        const float fBox = m_goTipWindowsCompContent->height();
-        m_goTipWindowsCompContentValue->SetXY(m_goTipWindowsCompContentValue->x(), fText < fBox ? (fBox - fText) / 2 : 0.f);
-    }
 }
 
 void EngineLauncherResUI::OnClickTipOk() {
