@@ -141,43 +141,50 @@ namespace Detail {
 const uint8_t* ReadInt32Long(const uint8_t* p, const uint8_t* pEnd, int32_t& nOut);
 const uint8_t* ReadLengthLong(const uint8_t* p, const uint8_t* pEnd, size_t& nOut);
 
+// Reads that know at least kRoom bytes lie ahead: a key of up to two bytes and then the short
+// forms of a value all fit, so only what a length or a long varint spans is checked against
+// the end. A row's fields are all read this way but for its last few bytes.
+inline constexpr ptrdiff_t kRoom = 16;
+
 // The position after the key nTag when it comes next in its shortest form, the form every writer
 // uses, else null: a key in any other form is left for the general loop.
-template <uint32_t nTag>
+template <uint32_t nTag, bool bRoom = false>
 [[gnu::always_inline]] inline const uint8_t* ConsumeTag(const uint8_t* p, const uint8_t* pEnd) {
     static_assert(nTag < 0x4000, "keys of row fields take one or two bytes");
     if constexpr (nTag < 0x80) {
-        if (pEnd - p < 1 || p[0] != nTag) return nullptr;
+        if ((!bRoom && pEnd - p < 1) || p[0] != nTag) return nullptr;
         return p + 1;
     } else {
-        if (pEnd - p < 2 || p[0] != ((nTag & 0x7F) | 0x80) || p[1] != (nTag >> 7)) return nullptr;
+        if ((!bRoom && pEnd - p < 2) || p[0] != ((nTag & 0x7F) | 0x80) || p[1] != (nTag >> 7)) return nullptr;
         return p + 2;
     }
 }
+template <bool bRoom = false>
 [[gnu::always_inline]] inline const uint8_t* ReadRowInt32(const uint8_t* p, const uint8_t* pEnd, int32_t& nOut) {
     const ptrdiff_t nLeft = pEnd - p;
-    if (nLeft >= 1 && p[0] < 0x80) {
+    if ((bRoom || nLeft >= 1) && p[0] < 0x80) {
         nOut = p[0];
         return p + 1;
     }
-    if (nLeft >= 2 && p[1] < 0x80) {
+    if ((bRoom || nLeft >= 2) && p[1] < 0x80) {
         nOut = static_cast<int32_t>((p[0] & 0x7Fu) | (static_cast<uint32_t>(p[1]) << 7));
         return p + 2;
     }
-    if (nLeft >= 3 && p[2] < 0x80) {
+    if ((bRoom || nLeft >= 3) && p[2] < 0x80) {
         nOut = static_cast<int32_t>((p[0] & 0x7Fu) | ((p[1] & 0x7Fu) << 7) | (static_cast<uint32_t>(p[2]) << 14));
         return p + 3;
     }
     return ReadInt32Long(p, pEnd, nOut);
 }
 // A length past the end is malformed.
+template <bool bRoom = false>
 [[gnu::always_inline]] inline const uint8_t* ReadRowLength(const uint8_t* p, const uint8_t* pEnd, size_t& nOut) {
     const size_t nLeft = static_cast<size_t>(pEnd - p);
-    if (nLeft >= 1 && p[0] < 0x80 && p[0] < nLeft) {
+    if ((bRoom || nLeft >= 1) && p[0] < 0x80 && p[0] < nLeft) {
         nOut = p[0];
         return p + 1;
     }
-    if (nLeft >= 2 && p[0] >= 0x80 && p[1] < 0x80) {
+    if ((bRoom || nLeft >= 2) && p[0] >= 0x80 && p[1] < 0x80) {
         const size_t n = (p[0] & 0x7Fu) | (static_cast<size_t>(p[1]) << 7);
         if (n <= nLeft - 2) {
             nOut = n;
@@ -187,27 +194,45 @@ template <uint32_t nTag>
     return ReadLengthLong(p, pEnd, nOut);
 }
 // The bytes stay in the input: out is a view of them.
+template <bool bRoom = false>
 [[gnu::always_inline]] inline const uint8_t* ReadRowBytes(const uint8_t* p, const uint8_t* pEnd, std::string_view& out) {
     size_t n = 0;
-    p = ReadRowLength(p, pEnd, n);
+    p = ReadRowLength<bRoom>(p, pEnd, n);
     if (!p) return nullptr;
     out = std::string_view(reinterpret_cast<const char*>(p), n);
     return p + n;
 }
-// Appends the values of a packed int32 list that fills [p, pEnd); false: a value is malformed.
+// Appends the values of a packed int32 list that fills [p, pEnd); false: a value is malformed,
+// and then the values before it stay appended.
 inline bool MergePackedInt32(const uint8_t* p, const uint8_t* pEnd, Int32List& list) {
-    // One varint ends at each byte below 0x80: reserve once instead of growing the list two or
-    // three times per row.
-    size_t nCount = 0;
-    for (const uint8_t* q = p; q < pEnd; ++q) nCount += *q < 0x80;
-    list.reserve(list.size() + nCount);
-    while (p < pEnd) {
-        int32_t n = 0;
-        p = ReadRowInt32(p, pEnd, n);
-        if (!p) return false;
-        list.push_back(n);
+    // Table lists are a few ids as a rule: those are read into a buffer and then copied in at
+    // once. Only a longer list's rest is counted (one varint ends at each byte below 0x80), so
+    // that its room is made once too.
+    constexpr size_t kShort = 8;
+    int32_t aShort[kShort];
+    size_t nShort = 0;
+    while (p < pEnd && nShort < kShort) {
+        p = ReadRowInt32(p, pEnd, aShort[nShort]);
+        if (!p) {
+            list.append(aShort, aShort + nShort);
+            return false;
+        }
+        ++nShort;
     }
-    return true;
+    size_t nRest = 0;
+    for (const uint8_t* q = p; q < pEnd; ++q) nRest += *q < 0x80;
+    const size_t nOld = list.size();
+    int32_t* pOut = list.extend(nShort + nRest);
+    for (size_t k = 0; k < nShort; ++k) pOut[k] = aShort[k];
+    pOut += nShort;
+    size_t i = 0;
+    for (; i < nRest; ++i) {
+        p = ReadRowInt32(p, pEnd, pOut[i]);
+        if (!p) break;
+    }
+    if (i == nRest && p == pEnd) return true;
+    list.resize_down(nOld + nShort + i);  // bytes after the last value's end are a value cut short
+    return false;
 }
 
 // The same reads on a reader, for the table parsers: on failure the reader stays where it was.
@@ -288,10 +313,10 @@ public:
 private:
     const D& Self() const { return static_cast<const D&>(*this); }
     D& Self() { return static_cast<D&>(*this); }
-    // The field at position I when it comes next; true when it did not come or was read, and then
-    // p moves past it; null when it is malformed.
-    template <size_t I>
-    [[gnu::always_inline]] bool MergeInOrder(const uint8_t*& p, const uint8_t* pEnd);
+    // The field at position I when it comes next: the position after it once read, p itself when
+    // it did not come, null when it is malformed.
+    template <size_t I, bool bRoom>
+    [[gnu::always_inline]] const uint8_t* MergeInOrder(const uint8_t* p, const uint8_t* pEnd);
     // Any order, unknown fields, unpacked lists and keys in a longer form.
     bool MergeAnyOrder(Util::ProtoReader& input);
     template <FieldKind eKind>
@@ -314,12 +339,17 @@ bool RowMessage<D>::MergeFrom(Util::ProtoReader& in) {
         // one key compare per field, takes a whole row, and the general loop takes what is left.
         // The pass stops at the first field it does not expect, so each field is still merged in
         // input order, exactly as the general loop alone would merge it.
-        const uint8_t* p = in.Current();
-        const uint8_t* const pEnd = p + in.Remaining();
-        const bool bOk = [&]<size_t... I>(std::index_sequence<I...>) {
-            return (MergeInOrder<I>(p, pEnd) && ...);
+        // The position is threaded through by value: held by reference, it would be stored and
+        // loaded again around every field.
+        if (in.AtEnd()) return true;  // an empty reader may have no position at all, and null is the failure
+        const uint8_t* const pBegin = in.Current();
+        const uint8_t* const pEnd = pBegin + in.Remaining();
+        const uint8_t* p = [this, pBegin, pEnd]<size_t... I>(std::index_sequence<I...>) {
+            const uint8_t* q = pBegin;
+            (void)((q = pEnd - q >= Detail::kRoom ? MergeInOrder<I, true>(q, pEnd) : MergeInOrder<I, false>(q, pEnd)) && ...);
+            return q;
         }(std::make_index_sequence<kRowFields<D>.size()>{});
-        if (!bOk) return false;
+        if (!p) return false;
         if (!in.SkipRawBytes(static_cast<size_t>(p - in.Current()))) return false;
         if (in.AtEnd()) return true;
     }
@@ -327,42 +357,46 @@ bool RowMessage<D>::MergeFrom(Util::ProtoReader& in) {
 }
 
 template <class D>
-template <size_t I>
-inline bool RowMessage<D>::MergeInOrder(const uint8_t*& p, const uint8_t* pEnd) {
+template <size_t I, bool bRoom>
+inline const uint8_t* RowMessage<D>::MergeInOrder(const uint8_t* p, const uint8_t* pEnd) {
     using namespace Util::ProtoWire;
     constexpr FieldInfo<D> f = kRowFields<D>[I];
     // Larger numbers are unknown fields to the general loop, so they must be here too.
     static_assert(f.nNumber > 0 && f.nNumber < FieldTable<D>::kMaxNumber);
     D& self = Self();
     if constexpr (f.eKind == FieldKind::Int32) {
-        const uint8_t* q = Detail::ConsumeTag<MakeTag(f.nNumber, WIRETYPE_VARINT)>(p, pEnd);
-        if (!q) return true;
-        p = Detail::ReadRowInt32(q, pEnd, self.*(f.pInt));
-        return p != nullptr;
+        const uint8_t* q = Detail::ConsumeTag<MakeTag(f.nNumber, WIRETYPE_VARINT), bRoom>(p, pEnd);
+        if (!q) return p;
+        return Detail::ReadRowInt32<bRoom>(q, pEnd, self.*(f.pInt));
     } else if constexpr (f.eKind == FieldKind::String) {
-        const uint8_t* q = Detail::ConsumeTag<MakeTag(f.nNumber, WIRETYPE_LENGTH_DELIMITED)>(p, pEnd);
-        if (!q) return true;
+        const uint8_t* q = Detail::ConsumeTag<MakeTag(f.nNumber, WIRETYPE_LENGTH_DELIMITED), bRoom>(p, pEnd);
+        if (!q) return p;
         std::string_view v;
-        p = Detail::ReadRowBytes(q, pEnd, v);
-        if (!p) return false;
-        (self.*(f.pStr)).assign(v.data(), v.size());
-        return true;
+        q = Detail::ReadRowBytes<bRoom>(q, pEnd, v);
+        if (q) {
+            // Appending to the emptied text takes the short copy; assign's overlap handling is
+            // not needed for bytes that lie in the input.
+            std::string& str = self.*(f.pStr);
+            str.clear();
+            str.append(v.data(), v.size());
+        }
+        return q;
     } else if constexpr (f.eKind == FieldKind::RepeatedInt32) {
-        const uint8_t* q = Detail::ConsumeTag<MakeTag(f.nNumber, WIRETYPE_LENGTH_DELIMITED)>(p, pEnd);
-        if (!q) return true;
+        const uint8_t* q = Detail::ConsumeTag<MakeTag(f.nNumber, WIRETYPE_LENGTH_DELIMITED), bRoom>(p, pEnd);
+        if (!q) return p;
         std::string_view v;
-        p = Detail::ReadRowBytes(q, pEnd, v);
-        if (!p) return false;
+        q = Detail::ReadRowBytes<bRoom>(q, pEnd, v);
+        if (!q) return nullptr;
         const uint8_t* pList = reinterpret_cast<const uint8_t*>(v.data());
-        return Detail::MergePackedInt32(pList, pList + v.size(), self.*(f.pInts));
+        return Detail::MergePackedInt32(pList, pList + v.size(), self.*(f.pInts)) ? q : nullptr;
     } else {
         while (const uint8_t* q = Detail::ConsumeTag<MakeTag(f.nNumber, WIRETYPE_LENGTH_DELIMITED)>(p, pEnd)) {
             std::string_view v;
             p = Detail::ReadRowBytes(q, pEnd, v);
-            if (!p) return false;
+            if (!p) return nullptr;
             (self.*(f.pStrs)).emplace_back(v);
         }
-        return true;
+        return p;
     }
 }
 

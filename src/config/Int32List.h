@@ -79,6 +79,17 @@ public:
         if (m_nSize == m_nCapacity) Grow(static_cast<size_t>(m_nSize) + 1);
         data()[m_nSize++] = n;
     }
+    // Makes n more values at the end and gives the first of them, unset: a decoder writes them
+    // in place, and gives back with resize_down what it did not fill.
+    int32_t* extend(size_t n) {
+        reserve(m_nSize + n);
+        int32_t* p = data() + m_nSize;
+        m_nSize = static_cast<uint32_t>(m_nSize + n);
+        return p;
+    }
+    void resize_down(size_t n) noexcept {
+        if (n < m_nSize) m_nSize = static_cast<uint32_t>(n);
+    }
     // Appends [pFirst, pLast), which may lie inside this list (a row merged with itself).
     void append(const int32_t* pFirst, const int32_t* pLast) {
         const size_t n = static_cast<size_t>(pLast - pFirst);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -324,34 +325,104 @@ TEST(ConfigWire, FxCpPackedAndUnpackedReadTheSame) {
 // place must come out whole, and one whose last value is cut must fail with the values before
 // it kept, as a merge that stops at a fault leaves what it read.
 TEST(ConfigWire, PackedFxCpOfAnyLengthAndACutLastValue) {
-    const std::vector<int32_t> lstLong{30001, 0, -4, 127, 128, 16384, -1, 2000000001};
-    Bytes whole;
-    {
-        Bytes inner;
-        for (int32_t n : lstLong) Varint(inner, static_cast<uint64_t>(int64_t{n}));
-        Ld(whole, 17, inner);
+    // Short lists and long ones take different paths: cover both sides of a dozen values.
+    const std::vector<int32_t> lstValues{30001, 0, -4, 127, 128, 16384, -1, 2000000001, 7, 300, -2, 5};
+    for (size_t nLength : {size_t{1}, size_t{8}, size_t{9}, lstValues.size()}) {
+        SCOPED_TRACE(nLength);
+        const std::vector<int32_t> lst(lstValues.begin(), lstValues.begin() + static_cast<ptrdiff_t>(nLength));
+        Bytes whole;
+        {
+            Bytes inner;
+            for (int32_t n : lst) Varint(inner, static_cast<uint64_t>(int64_t{n}));
+            Ld(whole, 17, inner);
+        }
+        ConfigSkillsUnit row;
+        Util::ProtoReader in(whole);
+        ASSERT_TRUE(row.MergeFrom(in));
+        EXPECT_EQ(row.FxCp, lst);
+        EXPECT_EQ(row.ToBytes(), whole);
     }
-    Bytes cut;
-    {
-        Bytes inner;
-        Varint(inner, 11);
-        Varint(inner, 12);
-        // Eleven bytes: the tenth still says "more", which no int32 may; its last byte ends a
-        // varint all the same, so the list's room counts a third value that never comes.
-        inner.insert(inner.end(), 10, 0xFF);
-        inner.push_back(0x01);
-        Ld(cut, 17, inner);
-    }
-    ConfigSkillsUnit row;
-    Util::ProtoReader in(whole);
-    ASSERT_TRUE(row.MergeFrom(in));
-    EXPECT_EQ(row.FxCp, lstLong);
-    EXPECT_EQ(row.ToBytes(), whole);
 
-    ConfigSkillsUnit cutRow;
-    Util::ProtoReader cutIn(cut);
-    EXPECT_FALSE(cutRow.MergeFrom(cutIn));
-    EXPECT_EQ(cutRow.FxCp, (std::vector<int32_t>{11, 12}));
+    // A cut value fails the row and keeps the values before it, early in a list and late.
+    for (int nBefore : {2, 10}) {
+        SCOPED_TRACE(nBefore);
+        Bytes cut;
+        std::vector<int32_t> lstBefore;
+        {
+            Bytes inner;
+            for (int k = 0; k < nBefore; ++k) {
+                lstBefore.push_back(11 + k);
+                Varint(inner, static_cast<uint64_t>(11 + k));
+            }
+            // Eleven bytes: the tenth still says "more", which no int32 may; its last byte ends a
+            // varint all the same, so the list's room counts a value that never comes.
+            inner.insert(inner.end(), 10, 0xFF);
+            inner.push_back(0x01);
+            Ld(cut, 17, inner);
+        }
+        ConfigSkillsUnit cutRow;
+        Util::ProtoReader cutIn(cut);
+        EXPECT_FALSE(cutRow.MergeFrom(cutIn));
+        EXPECT_EQ(cutRow.FxCp, lstBefore);
+    }
+}
+
+// Most of a row is read without a bound check per byte while many bytes lie ahead; a length
+// there must still be held to the row's end, and a row cut anywhere must still fail.
+TEST(ConfigWire, ALongRowIsHeldToItsEndAtEveryField) {
+    Bytes whole;
+    std::vector<size_t> fieldEnds;  // a row cut at one of these is a shorter row, anywhere else it fails
+    const auto Mark = [&] { fieldEnds.push_back(whole.size()); };
+    Int(whole, 1, 1000001);
+    Mark();
+    Int(whole, 2, 3);
+    Mark();
+    const size_t nBoneLength = whole.size() + 1;  // after field 5's key
+    Ld(whole, 5, Bytes(12, 'b'));
+    Mark();
+    Int(whole, 8, 500);
+    Mark();
+    Ld(whole, 16, Bytes(7, 'a'));
+    Mark();
+    Bytes fx;
+    Varint(fx, 30001);
+    Varint(fx, 30002);
+    Ld(whole, 17, fx);
+    Mark();
+    Int(whole, 18, 30010);
+    Mark();
+    Int(whole, 25, -300);
+    Mark();
+    ASSERT_GT(whole.size(), 40u);
+    {
+        ConfigSkillsUnit row;
+        Util::ProtoReader in(whole);
+        ASSERT_TRUE(row.MergeFrom(in));
+        EXPECT_EQ(row.Id, 1000001);
+        EXPECT_EQ(row.JoystickPathBone, std::string(12, 'b'));
+        EXPECT_EQ(row.DriverAnim, std::string(7, 'a'));
+        EXPECT_EQ(row.FxCp, (std::vector<int32_t>{30001, 30002}));
+        EXPECT_EQ(row.ActionDamageParam1, -300);
+        EXPECT_EQ(row.ToBytes(), whole);
+    }
+    for (size_t nCut = 1; nCut < whole.size(); ++nCut) {
+        SCOPED_TRACE(nCut);
+        const Bytes part(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(nCut));
+        const bool bFieldEnd = std::find(fieldEnds.begin(), fieldEnds.end(), nCut) != fieldEnds.end();
+        ConfigSkillsUnit row;
+        Util::ProtoReader in(part);
+        EXPECT_EQ(row.MergeFrom(in), bFieldEnd);
+        if (bFieldEnd) {
+            EXPECT_EQ(row.ToBytes(), part);
+        }
+    }
+    // The bone's length byte says 60: far more than the row holds, with many bytes still ahead.
+    Bytes longLength = whole;
+    ASSERT_EQ(longLength[nBoneLength], 12);
+    longLength[nBoneLength] = 60;
+    ConfigSkillsUnit row;
+    Util::ProtoReader in(longLength);
+    EXPECT_FALSE(row.MergeFrom(in));
 }
 
 TEST(ConfigWire, TwoByteTagOfFieldSixteen) {
