@@ -93,6 +93,13 @@ int32_t HashInt(int32_t n) { return n; }
 const uint8_t* ReadInt32Long(const uint8_t* p, const uint8_t* pEnd, int32_t& nOut) {
     // On the bare pointers (four-byte ids and ten-byte negatives come here at every few rows);
     // the value is the low 32 bits of the 64-bit varint, as the reader's ReadInt32 gives it.
+    // Four bytes (ids past two million) are the common long form: taken here before the general
+    // decoder.
+    if (pEnd - p >= 4 && p[3] < 0x80 && (p[0] & p[1] & p[2] & 0x80) != 0) {
+        nOut = static_cast<int32_t>((p[0] & 0x7Fu) | ((p[1] & 0x7Fu) << 7) | ((p[2] & 0x7Fu) << 14) |
+                                    (static_cast<uint32_t>(p[3]) << 21));
+        return p + 4;
+    }
     uint64_t n = 0;
     p = Util::ProtoWire::DecodeVarint64(p, pEnd, n);
     if (p != nullptr) nOut = static_cast<int32_t>(static_cast<uint32_t>(n));

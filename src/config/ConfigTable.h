@@ -147,7 +147,7 @@ public:
     bool ParseAgain(std::span<const uint8_t> bytes);
 
 private:
-    bool MergeEntry(Util::ProtoReader& entry);
+    bool MergeEntry(const uint8_t* p, const uint8_t* pEnd);  // one `data` entry's bytes
     static size_t EntrySize(int32_t nKey, const Row& row) {
         using namespace Util::ProtoWire;
         return 1 + Int32Size(nKey) + 1 + LengthDelimitedSize(row.CalculateSize());
@@ -196,30 +196,46 @@ private:
 // ---- implementation ----
 
 template <class Self, class Row>
-bool ConfigMapTable<Self, Row>::MergeEntry(Util::ProtoReader& e) {
+bool ConfigMapTable<Self, Row>::MergeEntry(const uint8_t* p, const uint8_t* const pEnd) {
     using namespace Util::ProtoWire;
     int32_t nKey = 0;  // a missing key is 0, a missing value an empty row
     Row& row = m_data.Begin();
-    // Writers put the key, then the value: those two are read in place, anything else (another
-    // order, repeats, unknown fields) by the general loop after them, merging as it would.
+    // Writers put the key, then the value: those two are read in place, on the bare position,
+    // anything else (another order, repeats, unknown fields) by the general loop after them,
+    // merging as it would.
     bool bOk = true;
-    if (Detail::ConsumeTag<MakeTag(1, WIRETYPE_VARINT)>(e)) bOk = Detail::ReadRowInt32(e, nKey);
-    m_data.Prefetch(nKey);
-    if (bOk && Detail::ConsumeTag<MakeTag(2, WIRETYPE_LENGTH_DELIMITED)>(e)) {
-        Util::ProtoReader value;
-        bOk = Detail::ReadRowSubReader(e, value) && row.MergeFrom(value);
+    if (const uint8_t* q = Detail::ConsumeTag<MakeTag(1, WIRETYPE_VARINT)>(p, pEnd)) {
+        p = Detail::ReadRowInt32(q, pEnd, nKey);
+        bOk = p != nullptr;
     }
-    while (bOk && !e.AtEnd()) {
-        uint32_t nTag = 0;
-        bOk = e.ReadTag(nTag);
-        if (bOk) {
-            if (nTag == MakeTag(1, WIRETYPE_VARINT)) {
-                bOk = e.ReadInt32(nKey);
-            } else if (nTag == MakeTag(2, WIRETYPE_LENGTH_DELIMITED)) {
-                Util::ProtoReader value;
-                bOk = e.ReadSubReader(value) && row.MergeFrom(value);
+    m_data.Prefetch(nKey);
+    if (bOk) {
+        if (const uint8_t* q = Detail::ConsumeTag<MakeTag(2, WIRETYPE_LENGTH_DELIMITED)>(p, pEnd)) {
+            size_t nLength = 0;
+            q = Detail::ReadRowLength(q, pEnd, nLength);
+            if (q == nullptr) {
+                bOk = false;
             } else {
-                bOk = e.SkipField(nTag);
+                Util::ProtoReader value(q, nLength);
+                bOk = row.MergeFrom(value);
+                p = q + nLength;
+            }
+        }
+    }
+    if (bOk && p != pEnd) {
+        Util::ProtoReader e(p, static_cast<size_t>(pEnd - p));
+        while (bOk && !e.AtEnd()) {
+            uint32_t nTag = 0;
+            bOk = e.ReadTag(nTag);
+            if (bOk) {
+                if (nTag == MakeTag(1, WIRETYPE_VARINT)) {
+                    bOk = e.ReadInt32(nKey);
+                } else if (nTag == MakeTag(2, WIRETYPE_LENGTH_DELIMITED)) {
+                    Util::ProtoReader value;
+                    bOk = e.ReadSubReader(value) && row.MergeFrom(value);
+                } else {
+                    bOk = e.SkipField(nTag);
+                }
             }
         }
     }
@@ -235,12 +251,24 @@ template <class Self, class Row>
 bool ConfigMapTable<Self, Row>::MergeFrom(Util::ProtoReader& in) {
     using namespace Util::ProtoWire;
     while (!in.AtEnd()) {
+        // The entries, in their shortest key, on the bare position; the reader takes the rest.
+        const uint8_t* p = in.Current();
+        const uint8_t* const pEnd = p + in.Remaining();
+        while (const uint8_t* q = Detail::ConsumeTag<MakeTag(1, WIRETYPE_LENGTH_DELIMITED)>(p, pEnd)) {
+            size_t nLength = 0;
+            q = Detail::ReadRowLength(q, pEnd, nLength);
+            if (q == nullptr || !MergeEntry(q, q + nLength)) return false;
+            p = q + nLength;
+        }
+        if (!in.SkipRawBytes(static_cast<size_t>(p - in.Current()))) return false;
+        if (in.AtEnd()) break;
         const uint8_t* pStart = in.Current();
         uint32_t nTag = 0;
         if (!in.ReadTag(nTag)) return false;
         if (nTag == MakeTag(1, WIRETYPE_LENGTH_DELIMITED)) {
             Util::ProtoReader entry;
-            if (!Detail::ReadRowSubReader(in, entry) || !MergeEntry(entry)) return false;
+            if (!Detail::ReadRowSubReader(in, entry) || !MergeEntry(entry.Current(), entry.Current() + entry.Remaining()))
+                return false;
             continue;
         }
         if (!in.SkipField(nTag)) return false;

@@ -382,6 +382,8 @@ TEST(ConfigWire, ALongRowIsHeldToItsEndAtEveryField) {
     Mark();
     Int(whole, 8, 500);
     Mark();
+    Int(whole, 12, 10000003);  // a value of four bytes
+    Mark();
     Ld(whole, 16, Bytes(7, 'a'));
     Mark();
     Bytes fx;
@@ -400,6 +402,7 @@ TEST(ConfigWire, ALongRowIsHeldToItsEndAtEveryField) {
         ASSERT_TRUE(row.MergeFrom(in));
         EXPECT_EQ(row.Id, 1000001);
         EXPECT_EQ(row.JoystickPathBone, std::string(12, 'b'));
+        EXPECT_EQ(row.CameraShake, 10000003);
         EXPECT_EQ(row.DriverAnim, std::string(7, 'a'));
         EXPECT_EQ(row.FxCp, (std::vector<int32_t>{30001, 30002}));
         EXPECT_EQ(row.ActionDamageParam1, -300);
