@@ -28,6 +28,11 @@ struct TickFunction {
 // Everything a world places and ticks. A plain logical object; the world creates it, pools it
 // by class and name, ticks it and recycles it (world/World.h). Owned by its world; main thread.
 class Actor {
+    // Read by every handle at every use: kept beside the vtable pointer, in the line that a call
+    // on the actor loads anyway.
+    uint32_t m_nGeneration = 0;
+    bool m_bRecycled = false;
+
 public:
     Actor() = default;
     virtual ~Actor() = default;
@@ -83,7 +88,6 @@ protected:
 private:
     friend class World;
     std::string m_strName;
-    bool m_bRecycled = false;
     Engine::ActorType m_actorType = Engine::ActorType::NORMAL;
     bool m_bBeginPlay = false;
     World* m_pWorld = nullptr;   // the owning world, set when the world adopts the actor
@@ -91,7 +95,6 @@ private:
     // so that actors which arm no timers recycle without allocating.
     mutable std::shared_ptr<const char> m_pLife;
     Actor* m_pPoolNext = nullptr;  // next actor in the world's pool queue while recycled
-    uint32_t m_nGeneration = 0;
 };
 
 // A reference to a pooled actor that may outlive it: a slot plus the generation, checked on use.

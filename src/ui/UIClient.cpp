@@ -294,10 +294,10 @@ void UIClient::PlayerPosSync(uint32_t id, const Platform::Vector2& pos, int rend
     lua_State* L = pVector != nullptr ? pVector->PushRaw() : nullptr;
     if (L == nullptr) return;
     // Raw sets: a metatable a script gave the vector must not run outside a protected call.
-    lua_pushstring(L, "x");
+    lua_pushlstring(L, "x", 1);
     lua_pushnumber(L, static_cast<lua_Number>(pos.x));
     lua_rawset(L, -3);
-    lua_pushstring(L, "y");
+    lua_pushlstring(L, "y", 1);
     lua_pushnumber(L, static_cast<lua_Number>(pos.y));
     lua_rawset(L, -3);
     lua_pop(L, 1);

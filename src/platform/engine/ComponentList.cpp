@@ -18,20 +18,22 @@ void ComponentList::InsertAfter(Component* pComp, const Component* pAfter) {
     } else {
         nNode = static_cast<int32_t>(m_lstNodes.size());
         m_lstNodes.emplace_back();
+        m_lstLinks.emplace_back();
     }
     Node& node = m_lstNodes[static_cast<size_t>(nNode)];
+    Link& link = m_lstLinks[static_cast<size_t>(nNode)];
     node.pComp = pComp;
     node.nAdded = m_nSerial;
     const SceneObject* pObject = pComp->gameObject();
-    node.nFlags = 0;  // an unlinked entry counts for nothing
-    SetFlags(node, static_cast<uint8_t>((pObject && pObject->activeInHierarchy() && pObject->IsInScene() ? kObjectActive : 0) |
+    link.nFlags = 0;  // an unlinked entry counts for nothing
+    SetFlags(link, static_cast<uint8_t>((pObject && pObject->activeInHierarchy() && pObject->IsInScene() ? kObjectActive : 0) |
                                         (pComp->enabled() ? kEnabled : 0) | (pComp->m_routines.IsIdle() ? 0 : kRoutines) |
                                         (pComp->HasFrameCalls() ? kFrameCalls : 0)));
     const int32_t nPrev = pAfter ? pAfter->m_nListNode : -1;
-    const int32_t nNext = nPrev >= 0 ? m_lstNodes[static_cast<size_t>(nPrev)].nNext : m_nHead;
+    const int32_t nNext = nPrev >= 0 ? m_lstLinks[static_cast<size_t>(nPrev)].nNext : m_nHead;
     node.nPrev = nPrev;
-    node.nNext = nNext;
-    if (nPrev >= 0) m_lstNodes[static_cast<size_t>(nPrev)].nNext = nNode;
+    link.nNext = nNext;
+    if (nPrev >= 0) m_lstLinks[static_cast<size_t>(nPrev)].nNext = nNode;
     else m_nHead = nNode;
     if (nNext >= 0) m_lstNodes[static_cast<size_t>(nNext)].nPrev = nNode;
     pComp->m_nListNode = nNode;
@@ -61,7 +63,7 @@ void ComponentList::Retire(int32_t nNode, Component* pKeep) {
         return;
     }
     m_lstNodes[static_cast<size_t>(nNode)].nRetired = m_nSerial;
-    SetFlags(m_lstNodes[static_cast<size_t>(nNode)], kAll);  // its component changes unseen now: the walk asks it
+    SetFlags(m_lstLinks[static_cast<size_t>(nNode)], kAll);  // its component changes unseen now: the walk asks it
     if (m_lstRetired.capacity() == 0) {
         // Room for a frame that retires a whole effect or two at once: the lists keep their
         // storage, and would otherwise grow a step at a time in mid-battle.
@@ -79,11 +81,13 @@ void ComponentList::Retire(int32_t nNode, Component* pKeep) {
 
 void ComponentList::Unlink(int32_t nNode) {
     Node& node = m_lstNodes[static_cast<size_t>(nNode)];
-    SetFlags(node, 0);
-    if (node.nPrev >= 0) m_lstNodes[static_cast<size_t>(node.nPrev)].nNext = node.nNext;
-    else m_nHead = node.nNext;
-    if (node.nNext >= 0) m_lstNodes[static_cast<size_t>(node.nNext)].nPrev = node.nPrev;
+    Link& link = m_lstLinks[static_cast<size_t>(nNode)];
+    SetFlags(link, 0);
+    if (node.nPrev >= 0) m_lstLinks[static_cast<size_t>(node.nPrev)].nNext = link.nNext;
+    else m_nHead = link.nNext;
+    if (link.nNext >= 0) m_lstNodes[static_cast<size_t>(link.nNext)].nPrev = node.nPrev;
     node = Node{};
+    link = Link{};
     m_lstFree.push_back(nNode);
     --m_nLinked;
 }
@@ -108,7 +112,7 @@ void ComponentList::EndFrame(const FrameMark& mark) {
 
 std::vector<Component*> ComponentList::Listed() const {
     std::vector<Component*> lst;
-    for (int32_t i = m_nHead; i >= 0; i = m_lstNodes[static_cast<size_t>(i)].nNext) {
+    for (int32_t i = m_nHead; i >= 0; i = m_lstLinks[static_cast<size_t>(i)].nNext) {
         Component* p = m_lstNodes[static_cast<size_t>(i)].pComp;
         if (p != nullptr && p->m_nListNode == i) lst.push_back(p);
     }
@@ -116,9 +120,10 @@ std::vector<Component*> ComponentList::Listed() const {
 }
 
 void ComponentList::Reset() {
-    for (int32_t i = m_nHead; i >= 0; i = m_lstNodes[static_cast<size_t>(i)].nNext)
+    for (int32_t i = m_nHead; i >= 0; i = m_lstLinks[static_cast<size_t>(i)].nNext)
         if (Component* p = m_lstNodes[static_cast<size_t>(i)].pComp; p != nullptr && p->m_nListNode == i) p->m_nListNode = -1;
     m_lstNodes.clear();
+    m_lstLinks.clear();
     m_lstFree.clear();
     m_lstRetired.clear();
     m_lstKeep.clear();

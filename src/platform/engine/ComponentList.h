@@ -49,8 +49,8 @@ public:
     // Sets or clears a flag on the component's entry; no-op when not listed.
     void SetFlag(const Component* pComp, Flag nFlag, bool bOn) {
         if (pComp->m_nListNode < 0) return;
-        Node& node = m_lstNodes[static_cast<size_t>(pComp->m_nListNode)];
-        SetFlags(node, bOn ? static_cast<uint8_t>(node.nFlags | nFlag) : static_cast<uint8_t>(node.nFlags & ~nFlag));
+        Link& link = m_lstLinks[static_cast<size_t>(pComp->m_nListNode)];
+        SetFlags(link, bOn ? static_cast<uint8_t>(link.nFlags | nFlag) : static_cast<uint8_t>(link.nFlags & ~nFlag));
     }
     // False when no listed entry may have routines: the frame then leaves out the routine walk,
     // which in a battle finds none almost every frame.
@@ -63,15 +63,14 @@ public:
     // may change the list. fn(c) returning false clears kRoutines on c's entry.
     template <class Fn>
     void ForEach(const FrameMark& mark, uint8_t nNeed, Fn&& fn) {
-        for (int32_t i = m_nHead; i >= 0; i = m_lstNodes[static_cast<size_t>(i)].nNext) {
+        for (int32_t i = m_nHead; i >= 0; i = m_lstLinks[static_cast<size_t>(i)].nNext) {
+            if ((m_lstLinks[static_cast<size_t>(i)].nFlags & nNeed) != nNeed) continue;
             // Read before the call: the node storage may grow under it.
             const Node& node = m_lstNodes[static_cast<size_t>(i)];
             Component* pComp = node.pComp;
-            if ((node.nFlags & nNeed) != nNeed || pComp == nullptr || node.nAdded >= mark.nSerial ||
-                node.nRetired < mark.nSerial)
-                continue;
+            if (pComp == nullptr || node.nAdded >= mark.nSerial || node.nRetired < mark.nSerial) continue;
             if (!fn(*pComp) && pComp->m_nListNode == i) {
-                Node& done = m_lstNodes[static_cast<size_t>(i)];
+                Link& done = m_lstLinks[static_cast<size_t>(i)];
                 SetFlags(done, static_cast<uint8_t>(done.nFlags & ~kRoutines));
             }
         }
@@ -83,24 +82,29 @@ public:
     void Reset();  // everything unlisted at once; only between frames
 
 private:
+    // What a walk reads at every entry, apart from the rest: the walks pass over most entries,
+    // and in a large battle the whole list would not stay in the cache from one walk to the next.
+    struct Link {
+        int32_t nNext = -1;
+        uint8_t nFlags = kAll;
+    };
     struct Node {
         Component* pComp = nullptr;  // null once the component died during a frame
         int32_t nPrev = -1;
-        int32_t nNext = -1;
         uint64_t nAdded = 0;         // the serial current when the entry was made
         uint64_t nRetired = UINT64_MAX;  // the serial current when it was taken out; MAX: listed
-        uint8_t nFlags = kAll;
     };
     // Every change of a linked entry's flags goes through here, which keeps m_nWithRoutines.
-    void SetFlags(Node& node, uint8_t nFlags) {
-        if ((node.nFlags & kRoutines) != 0) --m_nWithRoutines;
+    void SetFlags(Link& link, uint8_t nFlags) {
+        if ((link.nFlags & kRoutines) != 0) --m_nWithRoutines;
         if ((nFlags & kRoutines) != 0) ++m_nWithRoutines;
-        node.nFlags = nFlags;
+        link.nFlags = nFlags;
     }
     void Retire(int32_t nNode, Component* pKeep);  // unlinks now when no walk can stand on it
     void Unlink(int32_t nNode);
 
-    std::vector<Node> m_lstNodes;                       // links are indices: the storage may grow
+    std::vector<Link> m_lstLinks;                       // links are indices: the storage may grow
+    std::vector<Node> m_lstNodes;                       // beside the links, entry for entry
     std::vector<int32_t> m_lstFree;
     std::vector<int32_t> m_lstRetired;                  // unlinked when the outermost frame ends
     std::vector<std::shared_ptr<Component>> m_lstKeep;  // components of retired entries, until then

@@ -166,20 +166,22 @@ private:
     void CollectActivity(std::vector<std::pair<SceneObject*, bool>>& lstOut);
     static void NotifyActivity(const std::vector<std::pair<SceneObject*, bool>>& lstBefore);
 
-    std::string m_strName;
-    Transform m_transform{this};
-    std::vector<std::shared_ptr<Component>> m_lstComponents;
+    // The state that every liveness and activity check reads comes first: in the line of the
+    // shared owner's counts, which the weak handles to this object read just before.
     bool m_bActiveSelf = true;
     bool m_bHidden = false;
     bool m_bPersistent = false;     // meaningful on roots
     bool m_bSceneRoot = false;      // a root owned by the scene (not a template)
     bool m_bDestroyed = false;
     bool m_bDestroyPending = false;
-    int m_nLayer = 0;
-    mutable uint64_t m_nHierarchyStamp = 0;     // the hierarchy version the two below are of; 0: never
     mutable bool m_bActiveInHierarchy = false;
     mutable bool m_bInScene = false;
+    mutable uint64_t m_nHierarchyStamp = 0;     // the hierarchy version the two above are of; 0: never
+    int m_nLayer = 0;
     uint32_t m_nListed = 0;  // ComponentList entries of this subtree (this object's and below)
+    std::string m_strName;
+    Transform m_transform{this};
+    std::vector<std::shared_ptr<Component>> m_lstComponents;
 };
 
 }  // namespace Platform

@@ -304,7 +304,13 @@ LuaValue ToValue(StateCore& core, lua_State* L, int nIndex) {
 
 CallResult ProtectedCall(StateCore& core, lua_State* L, int nArgs, std::string_view strWhat) {
     const int nFunc = lua_gettop(L) - nArgs;
-    lua_pushcfunction(L, Traceback);
+    // One handler for the state, kept: pushing a C function makes a new closure every time, and
+    // this runs for every call into the scripts, many times a frame.
+    if (core.nTracebackRef == LUA_NOREF) {
+        lua_pushcfunction(L, Traceback);
+        core.nTracebackRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, core.nTracebackRef);
     lua_insert(L, nFunc);  // the handler sits below the function
     ArmDeadline(L, core.nDeadlineArmed);
     ++core.nCallDepth;

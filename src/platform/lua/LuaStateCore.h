@@ -23,6 +23,7 @@ struct StateCore {
     ScriptLoader* pLoader = nullptr;      // owned by the LuaState
     int nCallDepth = 0;                   // protected calls and native calls now running
     unsigned nDeadlineArmed = 0;          // the run deadline's setting this state's hook follows
+    int nTracebackRef = LUA_NOREF;        // the calls' error handler in the registry, made at first use
 };
 
 struct StateAccess {

@@ -11,6 +11,10 @@
 #include "LuaTestFixture.h"
 #include "platform/lua/LuaState.h"
 
+extern "C" {
+#include <lua.h>
+}
+
 using Platform::Lua::CallResult;
 using Platform::Lua::LuaArgs;
 using Platform::Lua::LuaRef;
@@ -42,6 +46,26 @@ TEST_F(LuaHandle, CallsTheKeptFunctionWhileOpen) {
     // Collected garbage does not take a kept function with it.
     Run("collectgarbage('collect')");
     EXPECT_EQ(copy.Call({1}).values.at(0).AsInt(), 6);
+}
+
+// The frame calls kept functions many times (every pawn's position, every frame): a call that
+// left garbage behind in the script heap would make the collector run in the middle of battles.
+TEST_F(LuaHandle, CallingAKeptFunctionLeavesNoScriptGarbage) {
+    Run("Native.Keep(function(n) return n + 1 end)");
+    ASSERT_TRUE(m_kept.IsFunction());
+    EXPECT_EQ(m_kept.Call({1}).values.at(0).AsInt(), 2);  // the first call may set up what all share
+    lua_State* L = m_state.RawState();
+    lua_gc(L, LUA_GCSTOP, 0);
+    const auto HeapBytes = [L] { return lua_gc(L, LUA_GCCOUNT, 0) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0); };
+    const int nBefore = HeapBytes();
+    constexpr int kCalls = 2000;
+    int nSum = 0;
+    for (int i = 0; i < kCalls; ++i) nSum += static_cast<int>(m_kept.Call({i}).values.at(0).AsInt().value_or(0));
+    const int nGrowth = HeapBytes() - nBefore;
+    lua_gc(L, LUA_GCRESTART, 0);
+    EXPECT_EQ(nSum, kCalls * (kCalls - 1) / 2 + kCalls);
+    // Not one object per call: even a closure of no upvalues takes more than 16 bytes.
+    EXPECT_LT(nGrowth, kCalls * 16) << nGrowth << " bytes for " << kCalls << " calls";
 }
 
 TEST_F(LuaHandle, DroppedWithALogLineOnceTheStateIsClosed) {
