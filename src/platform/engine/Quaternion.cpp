@@ -12,6 +12,13 @@ constexpr float kDotEpsilon = 0.000001f;
 
 // Wraps an angle in degrees into [0, 360). fmod alone leaves -0 and 360 after rounding.
 float WrapDegrees(float f) {
+    // The angles of a conversion lie within one turn either way, where the remainder is the
+    // angle itself: the same result without the division.
+    if (f > 0.f && f < 360.f) return f;
+    if (f < 0.f && f > -360.f) {
+        const float r = f + 360.f;
+        return r >= 360.f ? 0.f : r;
+    }
     float r = std::fmod(f, 360.f);
     if (r < 0.f) r += 360.f;
     if (r >= 360.f || r == 0.f) r = 0.f;  // also turns -0 into +0

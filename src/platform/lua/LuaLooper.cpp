@@ -42,8 +42,8 @@ size_t LuaLooper::Count() const {
 
 void LuaLooper::Tick(float fDeltaSeconds) {
     ++m_nTickDepth;
-    // Only the functions present when the frame began; by index, because a function may add one
-    // and the vector may move while it runs.
+    // Only the functions present when the frame began. Entries are only marked during a tick,
+    // never erased, so the one running stays put.
     const size_t nCount = m_lstEntries.size();
     for (size_t i = 0; i < nCount; ++i) {
         if (m_lstEntries[i].bRemoved) continue;
@@ -52,9 +52,8 @@ void LuaLooper::Tick(float fDeltaSeconds) {
             m_lstEntries[i].bRemoved = true;
             continue;
         }
-        const LuaRef function = m_lstEntries[i].function;  // a copy: the entry may move during the call
         m_lstArgs.assign(1, LuaValue(fDeltaSeconds));
-        function.Call(m_lstArgs);  // a failure is already logged
+        m_lstEntries[i].function.Call(m_lstArgs);  // a failure is already logged
     }
     if (--m_nTickDepth == 0) std::erase_if(m_lstEntries, [](const Entry& e) { return e.bRemoved; });
 }

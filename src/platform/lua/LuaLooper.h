@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "platform/lua/LuaValue.h"
@@ -23,7 +24,10 @@ public:
 
 private:
     struct Entry { uint32_t nId; LuaRef function; bool bRemoved; };
-    std::vector<Entry> m_lstEntries;
+    // A deque: a function added during a tick leaves the running entry where it is, so the tick
+    // calls each entry's own handle rather than a copy (a copy is a registry reference made and
+    // dropped per function per frame).
+    std::deque<Entry> m_lstEntries;
     uint32_t m_nNextId = 1;
     int m_nTickDepth = 0;  // removals during Tick only mark; the sweep runs after it
     // The argument list, kept so a frame builds no vector: a call has pushed its arguments before

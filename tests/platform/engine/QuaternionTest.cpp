@@ -36,6 +36,8 @@ TEST(Quaternion, EulerAnglesRoundTripInto0To360) {
         {{0.f, -90.f, 0.f}, {0.f, 270.f, 0.f}},     {{45.f, 180.f, 10.f}, {45.f, 180.f, 10.f}},
         {{0.f, 0.f, 0.f}, {0.f, 0.f, 0.f}},         {{0.f, 720.f + 15.f, 0.f}, {0.f, 15.f, 0.f}},
         {{300.f, 200.f, 100.f}, {300.f, 200.f, 100.f}}, {{55.f, 180.f, 0.f}, {55.f, 180.f, 0.f}},
+        // A hair below zero lands on 360 when added up in floats: it must read as 0.
+        {{-1e-5f, 0.f, 0.f}, {0.f, 0.f, 0.f}},      {{0.f, -1e-5f, 0.f}, {0.f, 0.f, 0.f}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.in);
