@@ -427,10 +427,7 @@ int main(int argc, char** argv) {
         settings.bAllowInsideTest = true;
         GameMsg::TestBattleSettings::Set(settings);
     }
-    const std::string strLaunchUI = kLaunchInterfacePackage;
-    Platform::Resources::Register(Engine::EngineLauncherResUI::C_RESPACKAGE,
-                                  std::make_shared<Platform::UIPackageAsset>(Engine::EngineLauncherResUI::C_RESOBJECT,
-                                                                             std::vector<uint8_t>(strLaunchUI.begin(), strLaunchUI.end())));
+    Engine::EngineLauncherResUI::RegisterBuiltInPackage(kLaunchInterfacePackage);
     Platform::Debug::Log(Util::Format("morvane: package {0}, data {1}, {2} on {3} frame time", package.string(),
                                       persistent.string(),
                                       opt.bFramesGiven               ? Util::Format("{0} frames", opt.nFrames)

@@ -9,7 +9,9 @@
 #include <sstream>
 #include <string>
 
+#include "BuiltinResources.inc"  // the program's built-in launch interface
 #include "app/EngineLauncher.h"
+#include "app/EngineLauncherResUI.h"
 #include "app/GameInstance.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
@@ -51,6 +53,7 @@ inline bool LaunchDemoToLobby(const std::string& strPersistentName, Platform::Ru
     // which is how the scripts run there (interpreted, with the deadline's instruction count hook).
     if (std::getenv("MORVANE_BENCH_NO_DEADLINE") == nullptr)
         Platform::Lua::SetRunDeadline(std::chrono::steady_clock::now() + std::chrono::seconds(kMainJobTimeoutSeconds));
+    Engine::EngineLauncherResUI::RegisterBuiltInPackage(kLaunchInterfacePackage);  // as the program's start-up does
     Platform::SceneObject* pEntry = Platform::SceneObject::Create("EngineLauncher");
     pEntry->AddComponent<Engine::EngineLauncher>(version);
     for (int i = 0; i < 2000 && !InLobbyWorld(); ++i) Platform::FrameDriver::Frame(fFrame);

@@ -1,11 +1,15 @@
 #include "app/EngineLauncherResUI.h"
 
 #include <exception>
+#include <memory>
+#include <vector>
 
 #include "config/ConfigUtils.h"
 #include "app/EngineLauncher.h"
 #include "util/EngineLogger.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Asset.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/uikit/GObject.h"
 #include "platform/uikit/GRoot.h"
@@ -35,6 +39,11 @@ std::shared_ptr<T> Child(const std::shared_ptr<GComponent>& pParent, const char*
 }
 
 }  // namespace
+
+void EngineLauncherResUI::RegisterBuiltInPackage(std::string_view strDescription) {
+    Platform::Resources::Register(C_RESPACKAGE, std::make_shared<Platform::UIPackageAsset>(
+                                                    C_RESOBJECT, std::vector<uint8_t>(strDescription.begin(), strDescription.end())));
+}
 
 EngineLauncherResUI* EngineLauncherResUI::Init() {
     if (!Platform::UI::UIPackage::AddPackageFromResource(C_RESPACKAGE)) return nullptr;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/CTimer.h"
 #include "platform/engine/Component.h"
@@ -55,6 +56,9 @@ public:
     static constexpr const char* C_RESOBJECT = "EngineLauncherRes";              // the package's name
     static constexpr const char* C_RESOBJECT_NAME = "Main";                      // the view
 
+    // Makes the launch package's description (the program's built-in JSON text) the built-in
+    // resource C_RESPACKAGE, which Init adds.
+    static void RegisterBuiltInPackage(std::string_view strDescription);
     // Adds the package and creates the view; null when the view cannot be made (the launch
     // then runs without an interface).
     static EngineLauncherResUI* Init();
