@@ -93,13 +93,24 @@ void ComponentList::Unlink(int32_t nNode) {
 }
 
 ComponentList::FrameMark ComponentList::BeginFrame() {
-    const FrameMark mark{++m_nSerial, m_nRunning};
+    const FrameMark mark{++m_nSerial, m_nRunning, m_nDepth};
     m_nRunning = mark.nSerial;
+    ++m_nDepth;
+    if (m_lstFrameLevels.size() <= mark.nDepth) m_lstFrameLevels.resize(mark.nDepth + 1);
+    FrameLevel& level = m_lstFrameLevels[mark.nDepth];
+    if (level.nVersion != m_nFrameCallsVersion) {
+        level.lstNodes.clear();
+        if (level.lstNodes.capacity() == 0) level.lstNodes.reserve(256);  // grows only past the most a battle had so far
+        for (int32_t i = m_nHead; i >= 0; i = m_lstLinks[static_cast<size_t>(i)].nNext)
+            if ((m_lstLinks[static_cast<size_t>(i)].nFlags & kFrameCalls) != 0) level.lstNodes.push_back(i);
+        level.nVersion = m_nFrameCallsVersion;
+    }
     return mark;
 }
 
 void ComponentList::EndFrame(const FrameMark& mark) {
     m_nRunning = mark.nOuter;
+    m_nDepth = mark.nDepth;
     if (m_nRunning != 0) return;  // the outer frame's walks may still stand on retired entries
     for (const int32_t nNode : m_lstRetired) Unlink(nNode);
     m_lstRetired.clear();
@@ -131,6 +142,9 @@ void ComponentList::Reset() {
     m_nLinked = 0;
     m_nWithRoutines = 0;
     m_nRunning = 0;
+    m_nDepth = 0;
+    m_lstFrameLevels.clear();
+    ++m_nFrameCallsVersion;
 }
 
 }  // namespace Platform

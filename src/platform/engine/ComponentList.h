@@ -24,6 +24,7 @@ public:
     struct FrameMark {
         uint64_t nSerial;    // entries added at or after this serial are this frame's own
         uint64_t nOuter;     // the serial of the frame this one runs inside; 0: none
+        size_t nDepth;       // 0 for the outermost frame
         // A walk visits the entries listed when its frame began: made before nSerial and not
         // taken out before it (a frame run from inside a callback sees the outer frame's moves).
     };
@@ -76,6 +77,25 @@ public:
         }
     }
 
+    // As ForEach, for a need that includes kFrameCalls: over the frame's own list of the entries
+    // with frame calls, so that the entries without (most of a battle's) are not even passed over.
+    // The list is taken when the frame begins, and again only after an entry gained or lost
+    // kFrameCalls; an entry that gains it during the frame is one being retired, whose component
+    // has no frame calls of its own (or it had the flag already), so leaving it out changes nothing.
+    template <class Fn>
+    void ForEachWithFrameCalls(const FrameMark& mark, uint8_t nNeed, Fn&& fn) {
+        nNeed = static_cast<uint8_t>(nNeed | kFrameCalls);
+        // By position: a frame run from inside fn adds a level, and the levels' storage may move.
+        for (size_t k = 0; k < m_lstFrameLevels[mark.nDepth].lstNodes.size(); ++k) {
+            const int32_t i = m_lstFrameLevels[mark.nDepth].lstNodes[k];
+            if ((m_lstLinks[static_cast<size_t>(i)].nFlags & nNeed) != nNeed) continue;
+            const Node& node = m_lstNodes[static_cast<size_t>(i)];
+            Component* pComp = node.pComp;
+            if (pComp == nullptr || node.nAdded >= mark.nSerial || node.nRetired < mark.nSerial) continue;
+            fn(*pComp);
+        }
+    }
+
     // -- tests --
     std::vector<Component*> Listed() const;  // the components listed now, in order, without ghosts
     size_t NodeCount() const { return m_nLinked; }  // linked entries, ghosts and removed included
@@ -94,12 +114,20 @@ private:
         uint64_t nAdded = 0;         // the serial current when the entry was made
         uint64_t nRetired = UINT64_MAX;  // the serial current when it was taken out; MAX: listed
     };
-    // Every change of a linked entry's flags goes through here, which keeps m_nWithRoutines.
+    // Every change of a linked entry's flags goes through here, which keeps m_nWithRoutines and
+    // tells the frames' lists of entries with frame calls when they are out of date.
     void SetFlags(Link& link, uint8_t nFlags) {
         if ((link.nFlags & kRoutines) != 0) --m_nWithRoutines;
         if ((nFlags & kRoutines) != 0) ++m_nWithRoutines;
+        if (((link.nFlags ^ nFlags) & kFrameCalls) != 0) ++m_nFrameCallsVersion;
         link.nFlags = nFlags;
     }
+    // One per frame nesting level: the entries with kFrameCalls, in list order, as of when a
+    // frame at that level last began (taken again only when m_nFrameCallsVersion moved on).
+    struct FrameLevel {
+        std::vector<int32_t> lstNodes;
+        uint64_t nVersion = 0;
+    };
     void Retire(int32_t nNode, Component* pKeep);  // unlinks now when no walk can stand on it
     void Unlink(int32_t nNode);
 
@@ -111,6 +139,9 @@ private:
     int32_t m_nHead = -1;
     size_t m_nLinked = 0;
     size_t m_nWithRoutines = 0;  // linked entries (ghosts included) with kRoutines set
+    std::vector<FrameLevel> m_lstFrameLevels;
+    size_t m_nDepth = 0;                 // frames running now
+    uint64_t m_nFrameCallsVersion = 1;   // grows whenever an entry gains or loses kFrameCalls
     uint64_t m_nSerial = 1;    // grows with every frame
     uint64_t m_nRunning = 0;   // serial of the innermost running frame; 0: between frames
 };

@@ -41,20 +41,14 @@ void FrameDriver::Frame(float fUnscaledDelta) {
     ComponentList& list = ComponentList::Instance();
     const ComponentList::FrameMark mark = list.BeginFrame();
     constexpr uint8_t kLive = ComponentList::kObjectActive | ComponentList::kEnabled | ComponentList::kFrameCalls;
-    list.ForEach(mark, kLive, [](Component& c) {
-        Guarded("Update", [&] { c.CallUpdate(); });
-        return true;
-    });
+    list.ForEachWithFrameCalls(mark, kLive, [](Component& c) { Guarded("Update", [&] { c.CallUpdate(); }); });
     if (list.AnyRoutines()) {
         list.ForEach(mark, ComponentList::kObjectActive | ComponentList::kRoutines, [](Component& c) {
             if (!c.IsDestroyed() && c.gameObject() && c.gameObject()->activeInHierarchy()) Guarded("routine", [&] { c.StepRoutines(); });
             return !c.m_routines.IsIdle();
         });
     }
-    list.ForEach(mark, kLive, [](Component& c) {
-        Guarded("LateUpdate", [&] { c.CallLateUpdate(); });
-        return true;
-    });
+    list.ForEachWithFrameCalls(mark, kLive, [](Component& c) { Guarded("LateUpdate", [&] { c.CallLateUpdate(); }); });
     Guarded("destroy", [] { SceneObject::ProcessDestroyQueue(); });
     // The destroyed are let go now, as before.
     list.EndFrame(mark);

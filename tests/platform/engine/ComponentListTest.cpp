@@ -268,6 +268,8 @@ TEST_F(ComponentListTest, RandomScenesMakeTheCallsOfTheWalk) {
     };
     std::function<void(World&)> fnChange;
     auto addActor = [&](World& w, SceneObject* pObj) {
+        // Components without frame calls in between, which the list's frames pass over.
+        if (w.nNext % 3 == 0) pObj->AddComponent<Quiet>();
         auto* pActor = pObj->AddComponent<Actor>(&w.journal, "n" + std::to_string(w.nNext++));
         if (pActor == nullptr) return;
         w.lstActors.push_back(pActor->Weak());
@@ -351,6 +353,29 @@ TEST_F(ComponentListTest, RandomScenesMakeTheCallsOfTheWalk) {
         ASSERT_EQ(list, walk);
         EXPECT_GT(walk.size(), 60u);  // the scene did something
     }
+}
+
+// A frame run from inside an Update takes its own list of the entries with frame calls, and the
+// outer frame goes on with the one it began with, while components with and without frame calls
+// come in around the inner frame.
+TEST_F(ComponentListTest, AFrameRunFromInsideAnUpdateMakesTheCallsOfTheWalk) {
+    const auto action = [](Driver fnFrame) {
+        return [fnFrame](ComponentListTest& t, Actor&) {
+            t.m_objects["B"]->AddComponent<Quiet>();
+            t.m_objects["R2"]->AddComponent<Actor>(&t.m_journal, "z");
+            t.m_journal.push_back("-- inner frame");
+            fnFrame(0.016f);
+            t.m_journal.push_back("-- inner frame ends");
+            t.m_objects["C"]->AddComponent<Quiet>();
+            t.m_objects["C"]->AddComponent<Actor>(&t.m_journal, "w");
+        };
+    };
+    const Journal walk = Run(kWalk, action(kWalk));
+    const Journal list = Run(kList, action(kList));
+    EXPECT_EQ(list, walk);
+    // z came in before the inner frame began, w after it; c runs in both frames of the first.
+    const std::pair<const char*, long> kCounts[] = {{"z:Update", 3}, {"w:Update", 2}, {"c:LateUpdate", 4}};
+    for (const auto& [szCall, nCount] : kCounts) EXPECT_EQ(std::count(list.begin(), list.end(), szCall), nCount) << szCall;
 }
 
 TEST_F(ComponentListTest, TypesWithoutFrameCallsAreKnown) {
