@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -192,12 +191,6 @@ std::string BattleLiveProblem() {
     return {};
 }
 
-double ThreadCpuMicros() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-}
-
 long PeakRssKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -230,9 +223,9 @@ void BM_BattleFrame(benchmark::State& state) {
     const uint64_t nServerBefore = g_pBattle->nServerAllocs;
     // The main thread's CPU time: the frame is all on it, and on a loaded machine wall time
     // mostly measures the other processes.
-    const double fCpu0 = ThreadCpuMicros();
+    const double fCpu0 = BenchSupport::ThreadCpuMicros();
     for (auto _ : state) BattleFrame();
-    const double fMicros = ThreadCpuMicros() - fCpu0;
+    const double fMicros = BenchSupport::ThreadCpuMicros() - fCpu0;
     const uint64_t nServer = g_pBattle->nServerAllocs - nServerBefore;
     const double fFrames = static_cast<double>(state.iterations());
     const double fAllocs = static_cast<double>(Util::AllocationCount::AllThreads() - nBefore - nServer) / fFrames;

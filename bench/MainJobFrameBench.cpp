@@ -25,7 +25,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -135,14 +134,6 @@ bool LoadInFlight() {
     const Engine::SoundManager* pSounds = Engine::SoundManager::Instance();
     return (pModels != nullptr && (pModels->RunListSize() != 0 || pModels->WaitListSize() != 0)) ||
            (pSounds != nullptr && pSounds->LoadingCount() != 0);
-}
-
-// The calling thread's CPU time: set beside a frame's wall time, it tells the frame's own work from
-// the time the thread waited or was not scheduled.
-double ThreadCpuMicros() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
 }
 
 double Median(std::vector<double> v) {
@@ -299,11 +290,11 @@ void RunPlay(benchmark::State& state, const Play& play) {
             const uint64_t nAll = Util::AllocationCount::AllThreads();
             const uint64_t nMain = Util::AllocationCount::ThisThread();
             g_bSteadyFrame = log.Begun() && log.StepSerial() == nSerial && nInStep >= play.nSettleFrames;
-            const double fCpu0 = ThreadCpuMicros();
+            const double fCpu0 = BenchSupport::ThreadCpuMicros();
             const auto t0 = std::chrono::steady_clock::now();
             Platform::FrameDriver::Frame(fDelta);
             const auto t1 = std::chrono::steady_clock::now();
-            const double fCpu = ThreadCpuMicros() - fCpu0;
+            const double fCpu = BenchSupport::ThreadCpuMicros() - fCpu0;
             g_bSteadyFrame = false;
             const uint64_t nFrameAll = Util::AllocationCount::AllThreads() - nAll;
             const uint64_t nFrameMain = Util::AllocationCount::ThisThread() - nMain;

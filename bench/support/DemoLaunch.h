@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -25,6 +26,14 @@
 namespace BenchSupport {
 
 constexpr int kMainJobTimeoutSeconds = 180;  // the program's own default run deadline
+
+// The calling thread's CPU time: set beside a frame's wall time, it tells the frame's own work from
+// the time the thread waited or was not scheduled.
+inline double ThreadCpuMicros() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
 
 inline bool InLobbyWorld() {
     if (!Engine::GameInstance::HasInstance()) return false;

@@ -65,11 +65,8 @@ public:
     template <class Fn>
     void ForEach(const FrameMark& mark, uint8_t nNeed, Fn&& fn) {
         for (int32_t i = m_nHead; i >= 0; i = m_lstLinks[static_cast<size_t>(i)].nNext) {
-            if ((m_lstLinks[static_cast<size_t>(i)].nFlags & nNeed) != nNeed) continue;
-            // Read before the call: the node storage may grow under it.
-            const Node& node = m_lstNodes[static_cast<size_t>(i)];
-            Component* pComp = node.pComp;
-            if (pComp == nullptr || node.nAdded >= mark.nSerial || node.nRetired < mark.nSerial) continue;
+            Component* pComp = Visited(mark, i, nNeed);
+            if (pComp == nullptr) continue;
             if (!fn(*pComp) && pComp->m_nListNode == i) {
                 Link& done = m_lstLinks[static_cast<size_t>(i)];
                 SetFlags(done, static_cast<uint8_t>(done.nFlags & ~kRoutines));
@@ -87,12 +84,7 @@ public:
         nNeed = static_cast<uint8_t>(nNeed | kFrameCalls);
         // By position: a frame run from inside fn adds a level, and the levels' storage may move.
         for (size_t k = 0; k < m_lstFrameLevels[mark.nDepth].lstNodes.size(); ++k) {
-            const int32_t i = m_lstFrameLevels[mark.nDepth].lstNodes[k];
-            if ((m_lstLinks[static_cast<size_t>(i)].nFlags & nNeed) != nNeed) continue;
-            const Node& node = m_lstNodes[static_cast<size_t>(i)];
-            Component* pComp = node.pComp;
-            if (pComp == nullptr || node.nAdded >= mark.nSerial || node.nRetired < mark.nSerial) continue;
-            fn(*pComp);
+            if (Component* pComp = Visited(mark, m_lstFrameLevels[mark.nDepth].lstNodes[k], nNeed)) fn(*pComp);
         }
     }
 
@@ -114,6 +106,14 @@ private:
         uint64_t nAdded = 0;         // the serial current when the entry was made
         uint64_t nRetired = UINT64_MAX;  // the serial current when it was taken out; MAX: listed
     };
+    // The component of entry i when a walk of the frame marked so visits it for nNeed, else null;
+    // read before the walk calls it, since the node storage may grow during the call.
+    Component* Visited(const FrameMark& mark, int32_t i, uint8_t nNeed) const {
+        if ((m_lstLinks[static_cast<size_t>(i)].nFlags & nNeed) != nNeed) return nullptr;
+        const Node& node = m_lstNodes[static_cast<size_t>(i)];
+        if (node.nAdded >= mark.nSerial || node.nRetired < mark.nSerial) return nullptr;
+        return node.pComp;  // null once the component died during the frame
+    }
     // Every change of a linked entry's flags goes through here, which keeps m_nWithRoutines and
     // tells the frames' lists of entries with frame calls when they are out of date.
     void SetFlags(Link& link, uint8_t nFlags) {
