@@ -10,7 +10,8 @@
 //     the battle peer (the server end in its own process: its packets come through the real
 //     receive path, the frame gate and the receivers, and Battle.lua plays). Frames follow the
 //     clock at 60 per second, as the program's do against a server; only the frame itself is
-//     timed. Phases: the battle from the match start, and again from our player's fall and from
+//     timed. MORVANE_BENCH_FRAME_US sets another frame period (at least 2000 us): the shorter
+//     the wait between frames, the more of what a frame reads is still in the caches. Phases: the battle from the match start, and again from our player's fall and from
 //     its return; each phase's first second settles (the fighters and their models come in, the
 //     view moves). The frame that ends the battle and those after it are not measured.
 // Goal: 0 allocations per steady frame. The figures also give apart the steady frames that load
@@ -24,6 +25,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -52,6 +54,14 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kSettleFrames = 30;     // a step's first frames: its newcomers load and take their places
 constexpr int kPlayFrameLimit = 60 * 300;  // the scripts give up on a step long before this
+
+// The networked frames' period: the program's 60 per second unless MORVANE_BENCH_FRAME_US asks
+// for another (a whole fight must still fit in kPlayFrameLimit frames).
+std::chrono::microseconds NetworkedFramePeriod() {
+    const char* sz = std::getenv("MORVANE_BENCH_FRAME_US");
+    const long nMicros = sz != nullptr ? std::strtol(sz, nullptr, 10) : 0;
+    return std::chrono::microseconds(nMicros >= 2000 ? nMicros : 1000000 / 60);
+}
 
 // What one measured play is: how the scripts are told to start it, the log line that opens its
 // measured frames, the prefixes of the lines that open its steps, and the line that ends it.
@@ -275,12 +285,13 @@ void RunPlay(benchmark::State& state, const Play& play) {
         if (!r.bOk) break;
         int nSerial = -1;
         int nInStep = 0;
+        const auto period = NetworkedFramePeriod();
         auto last = std::chrono::steady_clock::now();
         for (int i = 0; i < kPlayFrameLimit && !log.Ended() && !Platform::Application::IsQuitRequested(); ++i) {
             // Against a server the frames follow the clock, as the program's real frame time does.
             float fDelta = kFrame;
             if (play.bNetworked) {
-                std::this_thread::sleep_until(last + std::chrono::microseconds(1000000 / 60));
+                std::this_thread::sleep_until(last + period);
                 const auto now = std::chrono::steady_clock::now();
                 fDelta = std::min(std::chrono::duration<float>(now - last).count(), 1.0f / 3.0f);
                 last = now;
@@ -370,6 +381,7 @@ void RunPlay(benchmark::State& state, const Play& play) {
     state.counters["steady_loading_frames"] = nLoading;
     state.counters["allocs_per_frame_not_loading"] =
         nSteady > nLoading ? static_cast<double>(nAllocs - nLoadingAllocs) / (nSteady - nLoading) : 0.0;
+    if (play.bNetworked) state.counters["frame_period_us"] = static_cast<double>(NetworkedFramePeriod().count());
     state.counters["median_frame_us"] = Median(micros);
     state.counters["p90_frame_us"] = Quantile(micros, 0.9);
     state.counters["median_frame_cpu_us"] = Median(cpuMicros);
