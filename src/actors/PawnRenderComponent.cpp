@@ -58,6 +58,9 @@ Platform::Material* PawnRenderComponent::Mat() {
 }
 
 void PawnRenderComponent::SetRenderType(RenderType eType) {
+    // Asked every frame, and nearly always for the mode it has: the material is only read when
+    // the mode changes.
+    if (eType == m_rType) return;
     if (LiveMaterial(m_pMat, m_wpMat) == nullptr) {
         m_pMat = nullptr;
         if (Platform::Renderer* pRen = GetRenderer()) {
@@ -65,7 +68,6 @@ void PawnRenderComponent::SetRenderType(RenderType eType) {
             m_wpMat = pRen->sharedMaterial();
         }
     }
-    if (eType == m_rType) return;
     m_rType = eType;
     if (m_pMat == nullptr) return;
     struct Mode { int nQueue; Platform::Color color; float fSrc, fDst, fZWrite; };

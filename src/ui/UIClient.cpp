@@ -104,7 +104,8 @@ void UIClient::Dispose() {
     m_lNetService.reset();
     m_luaState = nullptr;
     m_lstCommandValues.clear();
-    m_lstPosSyncValues.clear();
+    m_posSyncVector = Lua::LuaRef();
+    m_bPosSyncVector = false;
     m_lstTransformObjects.clear();
     for (Lua::LuaRef* p : {&m_LuaCommand, &m_LuaCommandMsg, &m_LuaCommandOnApplicationPause, &m_LuaCommandGetLobbyVersion,
                            &m_LuaCommandInitLanguage, &m_LuaCommandGetRoleID, &m_LuaCommandGetRoomID,
@@ -285,25 +286,29 @@ void UIClient::MessageBoxDouble(const std::string& strTitle, const std::string& 
 
 void UIClient::PlayerPosSync(uint32_t id, const Platform::Vector2& pos, int renderType) {
     if (!m_Initialized || !m_LuaCommandPlayerPosSync.IsAlive() || m_luaState == nullptr) return;
-    if (m_lstPosSyncValues.size() != 3) {
-        Lua::LuaRef vector = m_luaState->MakeArray({});
-        if (!vector.IsTable()) return;
-        m_lstPosSyncValues = {Lua::LuaValue(0u), Lua::LuaValue(std::move(vector)), Lua::LuaValue(0)};
+    if (!m_bPosSyncVector) {
+        m_posSyncVector = m_luaState->MakeArray({});
+        if (!m_posSyncVector.IsTable()) return;
+        m_bPosSyncVector = true;
     }
-    const Lua::LuaRef* pVector = m_lstPosSyncValues[1].AsRef();
-    lua_State* L = pVector != nullptr ? pVector->PushRaw() : nullptr;
-    if (L == nullptr) return;
-    // Raw sets: a metatable a script gave the vector must not run outside a protected call.
-    lua_pushlstring(L, "x", 1);
-    lua_pushnumber(L, static_cast<lua_Number>(pos.x));
-    lua_rawset(L, -3);
-    lua_pushlstring(L, "y", 1);
-    lua_pushnumber(L, static_cast<lua_Number>(pos.y));
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
-    m_lstPosSyncValues[0] = Lua::LuaValue(static_cast<unsigned>(id));
-    m_lstPosSyncValues[2] = Lua::LuaValue(renderType);
-    m_LuaCommandPlayerPosSync.Call(m_lstPosSyncValues);
+    // Every pawn, every frame: the arguments go straight onto the stack, the vector table refilled.
+    m_LuaCommandPlayerPosSync.CallPushing(3, [&](lua_State* L) {
+        lua_pushnumber(L, static_cast<lua_Number>(id));
+        lua_State* LVector = m_posSyncVector.PushRaw();
+        if (LVector != L) {
+            if (LVector != nullptr) lua_pop(LVector, 1);
+            lua_pushnil(L);
+        } else {
+            // Raw sets: a metatable a script gave the vector must not run outside a protected call.
+            lua_pushlstring(L, "x", 1);
+            lua_pushnumber(L, static_cast<lua_Number>(pos.x));
+            lua_rawset(L, -3);
+            lua_pushlstring(L, "y", 1);
+            lua_pushnumber(L, static_cast<lua_Number>(pos.y));
+            lua_rawset(L, -3);
+        }
+        lua_pushnumber(L, static_cast<lua_Number>(renderType));
+    });
 }
 
 void UIClient::GetRoomerInfo(const std::string& strId, std::string& strName, int& nPetSkin, int& nHeroSkin) {

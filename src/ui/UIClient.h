@@ -235,7 +235,8 @@ private:
     Platform::Lua::LuaRef m_LuaCommandMessageBoxSingle;      // "UIManager.MessageBoxSingle"
     Platform::Lua::LuaRef m_LuaCommandMessageBoxDouble;      // "UIManager.MessageBoxDouble"
     Platform::Lua::LuaRef m_LuaCommandPlayerPosSync;         // "UIManager.PlayerPosSync"
-    Platform::Lua::LuaValues m_lstPosSyncValues;             // its arguments; [1] the reused vector table
+    Platform::Lua::LuaRef m_posSyncVector;                   // its reused vector table argument
+    bool m_bPosSyncVector = false;                           // made for the current script state
     // The script objects of the transforms last handed to the scripts (a damage notice names the
     // struck pawn's): one object per scene object, reused while it lives, as the scripts may
     // see the same transform many times a second.

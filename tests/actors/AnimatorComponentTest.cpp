@@ -19,10 +19,14 @@ class AnimatorComponentTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Platform::FrameDriver::ResetForTest();
+        Animator::SetRecording(true);  // these tests read what was asked of the animator
         pObject = Platform::SceneObject::Create("hero");
         pAnimator = pObject->AddComponent<Animator>();
     }
-    void TearDown() override { Platform::FrameDriver::ResetForTest(); }
+    void TearDown() override {
+        Animator::SetRecording(false);
+        Platform::FrameDriver::ResetForTest();
+    }
     std::vector<std::string> Kinds() const {
         std::vector<std::string> lst;
         for (const auto& e : pAnimator->Events()) lst.push_back(e.strKind + " " + e.strName);

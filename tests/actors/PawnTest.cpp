@@ -197,8 +197,11 @@ TEST_F(PawnWorld, ModelBindsAnimatorAndRendererAndAnimatorTriggerNeedsAName) {
     ASSERT_NE(pPawn->GetAnimComp(), nullptr);
     ASSERT_NE(pPawn->GetRenderComp(), nullptr);
     auto* pAnimator = pPawn->gameObj()->GetComponent<Platform::Animator>();
+    Platform::Animator::SetRecording(true);
     pPawn->AnimatorTrigger("", "ride");
-    EXPECT_TRUE(pAnimator->Events().empty()) << "an empty anim does nothing, whatever the driver's";
+    const bool bNothingAsked = pAnimator->Events().empty();
+    Platform::Animator::SetRecording(false);
+    EXPECT_TRUE(bNothingAsked) << "an empty anim does nothing, whatever the driver's";
     pPawn->AnimatorTrigger("attack", "");
     EXPECT_TRUE(pAnimator->IsTriggerPending("attack"));
     EXPECT_EQ(pPawn->GetRenderComp()->GetRenderer(), pPawn->gameObj()->GetComponentInChildren<Platform::Renderer>());

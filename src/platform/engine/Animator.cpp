@@ -111,7 +111,15 @@ int32_t Animator::NameIndex(std::string_view strName) {
     return static_cast<int32_t>(m_lstNames.size() - 1);
 }
 
+namespace {
+bool g_bRecording = false;
+}  // namespace
+
+void Animator::SetRecording(bool bOn) { g_bRecording = bOn; }
+bool Animator::Recording() { return g_bRecording; }
+
 void Animator::Record(const char* szKind, std::string_view strName, float fValue) {
+    if (!g_bRecording) return;
     const int32_t nName = strName.empty() ? kNoName : NameIndex(strName);
     Slot& slot = NextSlot();
     slot.szKind = szKind;
@@ -120,6 +128,7 @@ void Animator::Record(const char* szKind, std::string_view strName, float fValue
 }
 
 void Animator::RecordByHash(const char* szKind, int nHash, float fValue) {
+    if (!g_bRecording) return;
     Slot& slot = NextSlot();
     slot.szKind = szKind;
     slot.fValue = fValue;

@@ -14,9 +14,9 @@ enum class AnimatorCullingMode { AlwaysAnimate = 0, CullUpdateTransforms = 1, Cu
 // The engine animator of a model: trigger, bool and float parameters by name hash, and the
 // evaluations it was asked for. There is no state machine here: a trigger stays pending from
 // SetTrigger until ResetTrigger or the next Update, which consumes every pending trigger the way
-// a transition would. The latest parameter writes (kMaxEvents of them) are recorded in order so
-// tests can read what the game asked of the animator; the record reuses its slots, so a steady
-// stream of writes neither grows memory nor allocates. Main thread only.
+// a transition would. While recording is on, the latest parameter writes (kMaxEvents of them) are
+// recorded in order so tests can read what the game asked of the animator; the record reuses its
+// slots, so a steady stream of writes neither grows memory nor allocates. Main thread only.
 class Animator final : public ComponentT<Animator> {
 public:
     struct Event {
@@ -46,6 +46,10 @@ public:
     bool HasFrameCalls() const override { return false; }
 
     // -- recording, for tests --
+    // Off unless a test switches it on: every write would otherwise move the animator's ring on,
+    // and in a battle of many pawns each frame's writes then land on lines no cache still holds.
+    static void SetRecording(bool bOn);
+    static bool Recording();
     static constexpr size_t kMaxEvents = 256;  // older writes are forgotten
     std::vector<Event> Events() const;         // oldest first
     const std::vector<std::string>& PlayedTriggers() const { return m_lstPlayed; }

@@ -158,6 +158,34 @@ CallResult LuaRef::Call(const LuaValues& args) const {
     return Detail::ProtectedCall(*core, L, static_cast<int>(args.size()), "function handle");
 }
 
+CallResult LuaRef::CallPushingRaw(int nArgs, void (*fnPush)(lua_State*, void*), void* pContext) const {
+    auto core = LiveCore(m_core);
+    if (!core || m_nRef == LUA_NOREF) {
+        Detail::LogError(m_nRef == LUA_NOREF ? "lua function dropped: the handle is empty"
+                                             : "lua function dropped: its state is closed");
+        return {false, "state closed", {}};
+    }
+    lua_State* L = core->L;
+    if (nArgs < 0 || !lua_checkstack(L, nArgs + 4)) {
+        Detail::LogError("lua call fail: stack overflow");
+        return {false, "stack overflow", {}};
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_nRef);
+    if (lua_type(L, -1) != LUA_TFUNCTION) {
+        lua_pop(L, 1);
+        Detail::LogError("lua call fail: the handle holds no function");
+        return {false, "not a function", {}};
+    }
+    const int nFunc = lua_gettop(L);
+    fnPush(L, pContext);
+    if (lua_gettop(L) != nFunc + nArgs) {
+        lua_settop(L, nFunc - 1);
+        Detail::LogError("lua call fail: the arguments pushed are not the " + std::to_string(nArgs) + " asked for");
+        return {false, "wrong argument count", {}};
+    }
+    return Detail::ProtectedCall(*core, L, nArgs, "function handle");
+}
+
 const void* LuaRef::RawAddress() const {
     auto core = LiveCore(m_core);
     if (!core || m_nRef == LUA_NOREF) return nullptr;

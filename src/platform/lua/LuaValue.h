@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 struct lua_State;
@@ -60,6 +61,15 @@ public:
     // default vector at the declaration.
     CallResult Call() const;
     CallResult Call(const LuaValues& args) const;
+    // The same call for one made many times a frame: fnPush(lua_State*) pushes the nArgs
+    // arguments itself with the raw API onto the state's stack, so no argument values are built
+    // and the state is looked at once. fnPush must push exactly nArgs values and raise no Lua error;
+    // a call whose pusher pushed another count is dropped with a log line.
+    template <class F>
+    CallResult CallPushing(int nArgs, F&& fnPush) const {
+        return CallPushingRaw(nArgs, [](::lua_State* L, void* p) { (*static_cast<std::remove_reference_t<F>*>(p))(L); },
+                              static_cast<void*>(&fnPush));
+    }
 
     // The address of the referenced object inside the Lua heap (a table's GCtab, for example), for
     // code that reads a table's array part in place. It stays valid while this handle lives and the
@@ -77,6 +87,7 @@ private:
     friend struct StateAccess;
     LuaRef(std::weak_ptr<StateCore> core, int nRef) : m_core(std::move(core)), m_nRef(nRef) {}
     void Release();
+    CallResult CallPushingRaw(int nArgs, void (*fnPush)(::lua_State*, void*), void* pContext) const;
 
     std::weak_ptr<StateCore> m_core;  // expired or closed: the handle is dead
     int m_nRef = -2;                  // registry slot; LUA_NOREF (-2) when empty

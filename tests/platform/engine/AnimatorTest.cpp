@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
 using Platform::Animator;
 
-TEST(Animator, RecordKeepsTheLatestWritesInOrderOnceFull) {
+// The record is off in the program; these tests read it.
+class AnimatorRecord : public ::testing::Test {
+protected:
+    void SetUp() override { Animator::SetRecording(true); }
+    void TearDown() override { Animator::SetRecording(false); }
+};
+
+TEST_F(AnimatorRecord, RecordKeepsTheLatestWritesInOrderOnceFull) {
     Animator animator;
     const int nWrites = static_cast<int>(Animator::kMaxEvents) + 44;
     for (int i = 0; i < nWrites; ++i) animator.SetFloat("a parameter name past any inline buffer", static_cast<float>(i));
@@ -22,7 +30,7 @@ TEST(Animator, RecordKeepsTheLatestWritesInOrderOnceFull) {
     EXPECT_EQ(animator.GetFloat("a parameter name past any inline buffer"), static_cast<float>(nWrites - 1));
 }
 
-TEST(Animator, ClearedRecordStartsAfreshAndNamesAWriteByHash) {
+TEST_F(AnimatorRecord, ClearedRecordStartsAfreshAndNamesAWriteByHash) {
     Animator animator;
     for (int i = 0; i < 10; ++i) animator.SetBool("b", i % 2 == 0);
     animator.ClearEvents();
@@ -37,6 +45,29 @@ TEST(Animator, ClearedRecordStartsAfreshAndNamesAWriteByHash) {
     EXPECT_EQ(events[1].strKind, "Update");
     EXPECT_EQ(events[1].strName, "");
     EXPECT_EQ(animator.GetFloat(-123456), 2.5f);
+}
+
+TEST(Animator, WithRecordingOffTheParametersStillTakeTheirWritesAndNothingIsRecorded) {
+    ASSERT_FALSE(Animator::Recording()) << "the program runs with the record off";
+    Animator animator;
+    for (int i = 0; i < 3 * static_cast<int>(Animator::kMaxEvents); ++i) animator.SetFloat(-7, static_cast<float>(i));
+    animator.SetFloat("speed", 4.5f);
+    animator.SetBool("grounded", true);
+    animator.SetTrigger("jump");
+    EXPECT_EQ(animator.GetFloat(-7), static_cast<float>(3 * Animator::kMaxEvents - 1));
+    EXPECT_EQ(animator.GetFloat("speed"), 4.5f);
+    EXPECT_TRUE(animator.GetBool("grounded"));
+    EXPECT_TRUE(animator.IsTriggerPending("jump"));
+    animator.Update(0.02f);
+    EXPECT_FALSE(animator.IsTriggerPending("jump"));
+    EXPECT_EQ(animator.PlayedTriggers(), std::vector<std::string>{"jump"}) << "what Update consumed is kept either way";
+    EXPECT_TRUE(animator.Events().empty());
+
+    Animator::SetRecording(true);
+    animator.SetFloat(-7, 1.f);
+    Animator::SetRecording(false);
+    ASSERT_EQ(animator.Events().size(), 1u) << "a write made while recording is on is kept";
+    EXPECT_EQ(animator.Events()[0].strName, "#-7");
 }
 
 }  // namespace

@@ -68,6 +68,42 @@ TEST_F(LuaHandle, CallingAKeptFunctionLeavesNoScriptGarbage) {
     EXPECT_LT(nGrowth, kCalls * 16) << nGrowth << " bytes for " << kCalls << " calls";
 }
 
+TEST_F(LuaHandle, CallPushingTakesTheArgumentsItsPusherPushesAndDropsAWrongCount) {
+    Run("Native.Keep(function(a, b, c) Got = tostring(a) .. ',' .. tostring(b) .. ',' .. tostring(c); return a + c end)");
+    ASSERT_TRUE(m_kept.IsFunction());
+    lua_State* L = m_state.RawState();
+    const int nTop = lua_gettop(L);
+    const CallResult r = m_kept.CallPushing(3, [](lua_State* S) {
+        lua_pushnumber(S, 7);
+        lua_pushlstring(S, "mid", 3);
+        lua_pushnumber(S, 0.5);
+    });
+    ASSERT_TRUE(r.bOk) << r.strError;
+    ASSERT_EQ(r.values.size(), 1u);
+    EXPECT_EQ(r.values[0].AsNumber(), 7.5);
+    EXPECT_EQ(m_state.GetGlobal("Got").AsString(), "7,mid,0.5");
+    EXPECT_EQ(lua_gettop(L), nTop);
+
+    // One value short and one too many: nothing runs, and the stack is as it was.
+    Run("Got = nil");
+    m_log.Clear();
+    for (int nPushed : {2, 4}) {
+        const CallResult bad = m_kept.CallPushing(3, [nPushed](lua_State* S) {
+            for (int i = 0; i < nPushed; ++i) lua_pushnumber(S, i);
+        });
+        EXPECT_FALSE(bad.bOk) << nPushed;
+        EXPECT_EQ(lua_gettop(L), nTop) << nPushed;
+    }
+    EXPECT_TRUE(m_state.GetGlobal("Got").IsNil());
+    EXPECT_TRUE(m_log.Contains("lua call fail: the arguments pushed are not the 3 asked for", kError));
+
+    ASSERT_TRUE(m_state.Close());
+    bool bPusherRan = false;
+    EXPECT_FALSE(m_kept.CallPushing(0, [&](lua_State*) { bPusherRan = true; }).bOk);
+    EXPECT_FALSE(bPusherRan) << "nothing is pushed onto a closed state";
+    EXPECT_TRUE(m_log.Contains("lua function dropped: its state is closed", kError));
+}
+
 TEST_F(LuaHandle, DroppedWithALogLineOnceTheStateIsClosed) {
     Run("Native.Keep(function() Ran = true end)");
     LuaRef moved = m_kept;
