@@ -45,6 +45,7 @@ void StateHandler::Add(uint32_t nId, uint32_t nIdState, uint32_t nCreator, float
     for (StateInfo& info : *m_pStates) {
         if (info.key == nId) {
             info.timeEnd = GetTimeNow() + fTimeLeft;
+            NoteEnd(info.timeEnd);
             return;
         }
     }
@@ -58,9 +59,11 @@ void StateHandler::Add(uint32_t nId, uint32_t nIdState, uint32_t nCreator, float
     // look it up again rather than keep a reference into the vector.
     StateInfo started = m_pStates->back();
     AddState(started, fTimeLeft, pos, rot);
+    NoteEnd(started.timeEnd);  // before the copy back too: a hook may have dropped it from the list
     for (StateInfo& listed : *m_pStates) {
         if (listed.key == nId) {
             listed = started;
+            NoteEnd(listed.timeEnd);
             break;
         }
     }
@@ -173,8 +176,10 @@ void StateHandler::Remove(uint32_t nId) {
 }
 
 void StateHandler::Tick(float /*fDeltaSeconds*/) {
-    if (!m_pStates) return;
     const float fNow = GetTimeNow();
+    if (!m_pStates || !(fNow > m_fEarliestEnd)) return;
+    // The mark is set again from what the walk leaves; states added by reactions meanwhile lower it.
+    m_fEarliestEnd = std::numeric_limits<float>::infinity();
     for (size_t i = m_pStates->size(); i-- > 0;) {
         if (i >= m_pStates->size()) continue;  // a reaction removed states behind us
         if (!(fNow > (*m_pStates)[i].timeEnd)) continue;
@@ -182,6 +187,7 @@ void StateHandler::Tick(float /*fDeltaSeconds*/) {
         m_pStates->erase(m_pStates->begin() + static_cast<std::ptrdiff_t>(i));
         RemoveState(info);
     }
+    for (const StateInfo& info : *m_pStates) NoteEnd(info.timeEnd);
 }
 
 void StateHandler::Reset() {

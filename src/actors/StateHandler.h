@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <limits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,7 +56,14 @@ private:
     void RemoveState(StateInfo& info);
     static void EndState(StateInfo& info);  // the effect and the looping sound
 
+    // A listed end time may lower the mark, never raise it: a mark below every end time only
+    // costs one walk, which sets it again.
+    void NoteEnd(float fTimeEnd) { m_fEarliestEnd = std::min(m_fEarliestEnd, fTimeEnd); }
+
     Controller* m_pOwner;                                   // owns us
+    // No listed state ends before this: a Tick before it has nothing to do and leaves the list
+    // unread (every participant's handler is ticked every frame).
+    float m_fEarliestEnd = std::numeric_limits<float>::infinity();
     std::unique_ptr<std::vector<StateInfo>> m_pStates;      // arrival order; made on first add
     std::vector<Actor*> effectTargets;                      // scratch: the creator's pawn of one state effect
 };

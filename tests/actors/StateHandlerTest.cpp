@@ -153,4 +153,28 @@ TEST_F(StateWorld, AStateEndsOnlyOnceItsTimeIsPast) {
     EXPECT_EQ(pController->GetStateHandle()->Find(10), nullptr);
 }
 
+// Each state ends in the first tick past its own end time, however the end times moved: a long
+// state listed before short ones, a key given again with a longer time, and, after ticks that
+// found nothing due, a new state and a key given again with a shorter time. End times fall
+// between ticks.
+TEST_F(StateWorld, EveryStateEndsInTheFirstTickPastItsLatestEndTime) {
+    Add(40, 1, 5.05f);
+    Add(41, 1, 1.55f);
+    Add(42, 1, 3.0f);
+    Add(43, 1, 0.05f);
+    Add(43, 1, 2.05f);  // lengthened before any tick
+    std::vector<std::pair<int, std::string>> lstEnded;  // (tick, hook)
+    for (int nTick = 1; nTick <= 60; ++nTick) {  // 0.1 s each
+        pPawn->lst.clear();
+        AdvanceAndTick(0.1f);
+        for (const std::string& str : pPawn->lst) lstEnded.emplace_back(nTick, str);
+        if (nTick == 1) Add(44, 1, 0.25f);
+        if (nTick == 5) Add(42, 1, 0.15f);  // shortened
+    }
+    const std::vector<std::pair<int, std::string>> kWanted = {
+        {4, "remove 44"}, {7, "remove 42"}, {16, "remove 41"}, {21, "remove 43"}, {51, "remove 40"}};
+    EXPECT_EQ(lstEnded, kWanted);
+    EXPECT_TRUE(pController->GetStateHandle()->IsEmpty());
+}
+
 }  // namespace
