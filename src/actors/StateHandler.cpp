@@ -30,19 +30,15 @@ uint32_t OwnerNetID(const Controller* pOwner) {
 float StateHandler::GetTimeNow() { return Platform::Time::unscaledTime(); }
 
 const StateInfo* StateHandler::Find(uint32_t nId) const {
-    if (!m_pStates) return nullptr;
-    for (const StateInfo& info : *m_pStates)
+    for (const StateInfo& info : m_lstStates)
         if (info.key == nId) return &info;
     return nullptr;
 }
 
 void StateHandler::Add(uint32_t nId, uint32_t nIdState, uint32_t nCreator, float fTimeLeft,
                        const Platform::Vector3& pos, const Platform::Quaternion& rot) {
-    if (!m_pStates) {
-        m_pStates = std::make_unique<std::vector<StateInfo>>();
-        m_pStates->reserve(8);  // a fight's usual states fit: a new one allocates nothing mid-battle
-    }
-    for (StateInfo& info : *m_pStates) {
+    if (m_lstStates.capacity() == 0) m_lstStates.reserve(8);  // a fight's usual states fit: a new one allocates nothing mid-battle
+    for (StateInfo& info : m_lstStates) {
         if (info.key == nId) {
             info.timeEnd = GetTimeNow() + fTimeLeft;
             NoteEnd(info.timeEnd);
@@ -54,13 +50,13 @@ void StateHandler::Add(uint32_t nId, uint32_t nIdState, uint32_t nCreator, float
     info.cfgId = nIdState;
     info.creator = nCreator;
     info.timeEnd = GetTimeNow() + fTimeLeft;
-    m_pStates->push_back(info);
+    m_lstStates.push_back(info);
     // Start it in place: the pawn hooks may add or remove other states of ours meanwhile, so
     // look it up again rather than keep a reference into the vector.
-    StateInfo started = m_pStates->back();
+    StateInfo started = m_lstStates.back();
     AddState(started, fTimeLeft, pos, rot);
     NoteEnd(started.timeEnd);  // before the copy back too: a hook may have dropped it from the list
-    for (StateInfo& listed : *m_pStates) {
+    for (StateInfo& listed : m_lstStates) {
         if (listed.key == nId) {
             listed = started;
             NoteEnd(listed.timeEnd);
@@ -165,11 +161,10 @@ void StateHandler::RemoveState(StateInfo& info) {
 }
 
 void StateHandler::Remove(uint32_t nId) {
-    if (!m_pStates) return;
-    for (auto it = m_pStates->begin(); it != m_pStates->end(); ++it) {
+    for (auto it = m_lstStates.begin(); it != m_lstStates.end(); ++it) {
         if (it->key != nId) continue;
         StateInfo info = *it;
-        m_pStates->erase(it);
+        m_lstStates.erase(it);
         RemoveState(info);
         return;
     }
@@ -177,38 +172,35 @@ void StateHandler::Remove(uint32_t nId) {
 
 void StateHandler::Tick(float /*fDeltaSeconds*/) {
     const float fNow = GetTimeNow();
-    if (!m_pStates || !(fNow > m_fEarliestEnd)) return;
+    if (!(fNow > m_fEarliestEnd)) return;
     // The mark is set again from what the walk leaves; states added by reactions meanwhile lower it.
     m_fEarliestEnd = std::numeric_limits<float>::infinity();
-    for (size_t i = m_pStates->size(); i-- > 0;) {
-        if (i >= m_pStates->size()) continue;  // a reaction removed states behind us
-        if (!(fNow > (*m_pStates)[i].timeEnd)) continue;
-        StateInfo info = (*m_pStates)[i];
-        m_pStates->erase(m_pStates->begin() + static_cast<std::ptrdiff_t>(i));
+    for (size_t i = m_lstStates.size(); i-- > 0;) {
+        if (i >= m_lstStates.size()) continue;  // a reaction removed states behind us
+        if (!(fNow > m_lstStates[i].timeEnd)) continue;
+        StateInfo info = m_lstStates[i];
+        m_lstStates.erase(m_lstStates.begin() + static_cast<std::ptrdiff_t>(i));
         RemoveState(info);
     }
-    for (const StateInfo& info : *m_pStates) NoteEnd(info.timeEnd);
+    for (const StateInfo& info : m_lstStates) NoteEnd(info.timeEnd);
 }
 
 void StateHandler::Reset() {
-    if (!m_pStates) return;
-    std::vector<StateInfo> lstStates = std::move(*m_pStates);
-    m_pStates->clear();
+    std::vector<StateInfo> lstStates = std::move(m_lstStates);
+    m_lstStates.clear();
     for (StateInfo& info : lstStates) RemoveState(info);
 }
 
 void StateHandler::Clear() {
-    if (!m_pStates) return;
-    std::vector<StateInfo> lstStates = std::move(*m_pStates);
-    m_pStates->clear();
+    std::vector<StateInfo> lstStates = std::move(m_lstStates);
+    m_lstStates.clear();
     for (StateInfo& info : lstStates) EndState(info);
 }
 
 void StateHandler::Dispose() {
-    if (m_pStates) {
-        for (StateInfo& info : *m_pStates) EndState(info);
-    }
-    m_pStates.reset();
+    for (StateInfo& info : m_lstStates) EndState(info);
+    m_lstStates.clear();
+    m_lstStates.shrink_to_fit();
 }
 
 }  // namespace Engine

@@ -41,8 +41,8 @@ public:
              const Platform::Quaternion& rot);
     void Remove(uint32_t nId);       // ends and removes the first state with that key
     void Tick(float fDeltaSeconds);  // ends the states whose time is over, last listed first
-    bool IsEmpty() const { return !m_pStates || m_pStates->empty(); }
-    size_t Count() const { return m_pStates ? m_pStates->size() : 0; }
+    bool IsEmpty() const { return m_lstStates.empty(); }
+    size_t Count() const { return m_lstStates.size(); }
     void Reset();                    // ends every state with its pawn reactions, then empties
     void Dispose();                  // ends effects and looping sounds only, then drops the list
     // Ends effects and looping sounds only and empties the list, which stays: a pooled
@@ -64,7 +64,7 @@ private:
     // No listed state ends before this: a Tick before it has nothing to do and leaves the list
     // unread (every participant's handler is ticked every frame).
     float m_fEarliestEnd = std::numeric_limits<float>::infinity();
-    std::unique_ptr<std::vector<StateInfo>> m_pStates;      // arrival order; made on first add
+    std::vector<StateInfo> m_lstStates;                     // arrival order; room made on first add
     std::vector<Actor*> effectTargets;                      // scratch: the creator's pawn of one state effect
 };
 

@@ -249,6 +249,7 @@ void SoundManager::OnPlayEffect(const std::shared_ptr<SoundEffect>& pEffect) {
         pSource->Play();
     }
     m_lstSoundEffectRuning.push_back(pEffect);
+    NoteRunningEnd(pEffect->fTimeOut);
     RunReport::Instance().Count("sound effect played");
     if (row.KillSingleLimit != 0) ApplyKillLimit(pEffect, false);
     if (row.KillGroup != 0) ApplyKillLimit(pEffect, true);
@@ -278,6 +279,7 @@ void SoundManager::StopEffect(const SoundEffectHandle& effect) {
 void SoundManager::StopEffectNow(SoundEffect& effect) {
     effect.bDestroy = true;
     effect.fTimeOut = Now();
+    NoteRunningEnd(effect.fTimeOut);
     if (auto* pSource = effect.audioSource()) {
         pSource->SetVolume(0);
         pSource->Stop();
@@ -292,13 +294,24 @@ void SoundManager::DestroyEffect(SoundEffect& effect) {
     ++effect.nPlay;
 }
 
+void SoundManager::RetireEnded(double fNow) {
+    // From the last to the first, the order the idle pool takes them in; the others close up in
+    // one pass, keeping their start order.
+    m_fRunningEarliestEnd = std::numeric_limits<double>::infinity();
+    auto& lst = m_lstSoundEffectRuning;
+    for (size_t i = lst.size(); i-- > 0;) {
+        if (fNow < lst[i]->fTimeOut) {
+            NoteRunningEnd(lst[i]->fTimeOut);
+            continue;
+        }
+        m_lstSoundEffectOut.push_back(std::move(lst[i]));
+    }
+    lst.erase(std::remove(lst.begin(), lst.end(), nullptr), lst.end());
+}
+
 void SoundManager::Tick(float) {
     const double fNow = Now();
-    for (size_t i = m_lstSoundEffectRuning.size(); i-- > 0;) {
-        if (fNow < m_lstSoundEffectRuning[i]->fTimeOut) continue;
-        m_lstSoundEffectOut.push_back(std::move(m_lstSoundEffectRuning[i]));
-        m_lstSoundEffectRuning.erase(m_lstSoundEffectRuning.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+    if (!(fNow < m_fRunningEarliestEnd)) RetireEnded(fNow);
     if (m_timerEffectOut.ToNextTime()) {
         for (size_t i = m_lstSoundEffectOut.size(); i-- > 0;) {
             const auto& p = m_lstSoundEffectOut[i];

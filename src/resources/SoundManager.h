@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <limits>
 #include <any>
 #include <cstdint>
 #include <memory>
@@ -108,6 +110,8 @@ private:
     // Stops at most one other running effect when the new one brings its set above the limit.
     void ApplyKillLimit(const std::shared_ptr<SoundEffect>& pNew, bool bSameGroup);
     void StopEffectNow(SoundEffect& effect);
+    void NoteRunningEnd(double fTimeOut) { m_fRunningEarliestEnd = std::min(m_fRunningEarliestEnd, fTimeOut); }
+    void RetireEnded(double fNow);
     void DestroyEffect(SoundEffect& effect);
     void OnAsyncLoadMusicDone(uint64_t nLoad, const std::shared_ptr<AssetBundleInfo>& pInfo,
                               const std::shared_ptr<Platform::Asset>& pAsset,
@@ -123,6 +127,9 @@ private:
     float m_fMusicVolume = 1.f;
     float m_fSoundVolume = 1.f;
     std::vector<std::shared_ptr<SoundEffect>> m_lstSoundEffectRuning;   // playing, in start order
+    // No running effect ends before this, so a frame before it need not look at them; a start or
+    // a stop may lower it, and a walk sets it again from what stays.
+    double m_fRunningEarliestEnd = std::numeric_limits<double>::infinity();
     std::vector<std::shared_ptr<SoundEffect>> m_lstSoundEffectOut;      // idle pool
     std::vector<std::shared_ptr<SoundEffect>> m_lstSoundEffectLoading;  // waiting for their clip
     CTimer m_timerEffectOut;                               // idle sweep, real time

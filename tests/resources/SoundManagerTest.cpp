@@ -256,6 +256,13 @@ TEST_F(SoundManagerTest, LoopRunsUntilStoppedAndGoesIdleAtTheNextTick) {
     for (int i = 0; i < 5; ++i) Advance(60.f);
     EXPECT_EQ(sound->RunningCount(), 1u);
     EXPECT_TRUE(Playing(h));
+    // A short sound started beside it still ends on time.
+    auto hShort = PlayAndWait(1);
+    Advance(1.5f);
+    EXPECT_TRUE(Playing(hShort));
+    Advance(1.f);
+    EXPECT_EQ(sound->RunningCount(), 1u);
+    EXPECT_EQ(sound->IdleCount(), 1u);
 
     sound->StopEffect(h);
     EXPECT_TRUE(h.Get()->bDestroy);
@@ -263,7 +270,7 @@ TEST_F(SoundManagerTest, LoopRunsUntilStoppedAndGoesIdleAtTheNextTick) {
     EXPECT_EQ(sound->RunningCount(), 1u);
     sound->Tick(0);
     EXPECT_EQ(sound->RunningCount(), 0u);
-    EXPECT_EQ(sound->IdleCount(), 1u);
+    EXPECT_EQ(sound->IdleCount(), 2u);
 }
 
 TEST_F(SoundManagerTest, SecondPlayWhileLoadingSharesTheLoadAndEachHoldsACount) {
