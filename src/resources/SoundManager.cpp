@@ -249,6 +249,7 @@ void SoundManager::OnPlayEffect(const std::shared_ptr<SoundEffect>& pEffect) {
         pSource->Play();
     }
     m_lstSoundEffectRuning.push_back(pEffect);
+    m_lstRunningEnds.push_back(pEffect->fTimeOut);
     NoteRunningEnd(pEffect->fTimeOut);
     RunReport::Instance().Count("sound effect played");
     if (row.KillSingleLimit != 0) ApplyKillLimit(pEffect, false);
@@ -279,6 +280,11 @@ void SoundManager::StopEffect(const SoundEffectHandle& effect) {
 void SoundManager::StopEffectNow(SoundEffect& effect) {
     effect.bDestroy = true;
     effect.fTimeOut = Now();
+    for (size_t i = 0; i < m_lstSoundEffectRuning.size(); ++i) {
+        if (m_lstSoundEffectRuning[i].get() != &effect) continue;
+        m_lstRunningEnds[i] = effect.fTimeOut;
+        break;
+    }
     NoteRunningEnd(effect.fTimeOut);
     if (auto* pSource = effect.audioSource()) {
         pSource->SetVolume(0);
@@ -299,14 +305,27 @@ void SoundManager::RetireEnded(double fNow) {
     // one pass, keeping their start order.
     m_fRunningEarliestEnd = std::numeric_limits<double>::infinity();
     auto& lst = m_lstSoundEffectRuning;
+    bool bAny = false;
     for (size_t i = lst.size(); i-- > 0;) {
-        if (fNow < lst[i]->fTimeOut) {
-            NoteRunningEnd(lst[i]->fTimeOut);
+        if (fNow < m_lstRunningEnds[i]) {
+            NoteRunningEnd(m_lstRunningEnds[i]);
             continue;
         }
         m_lstSoundEffectOut.push_back(std::move(lst[i]));
+        bAny = true;
     }
-    lst.erase(std::remove(lst.begin(), lst.end(), nullptr), lst.end());
+    if (!bAny) return;
+    size_t nKept = 0;
+    for (size_t i = 0; i < lst.size(); ++i) {
+        if (!lst[i]) continue;
+        if (nKept != i) {
+            lst[nKept] = std::move(lst[i]);
+            m_lstRunningEnds[nKept] = m_lstRunningEnds[i];
+        }
+        ++nKept;
+    }
+    lst.resize(nKept);
+    m_lstRunningEnds.resize(nKept);
 }
 
 void SoundManager::Tick(float) {
@@ -331,6 +350,8 @@ void SoundManager::Tick(float) {
 
 void SoundManager::Clear() {
     StopMusic();
+    m_lstRunningEnds.clear();
+    m_lstRunningEnds.reserve(kListReserve);
     for (auto* pList : {&m_lstSoundEffectRuning, &m_lstSoundEffectOut, &m_lstSoundEffectLoading}) {
         const auto lst = std::move(*pList);
         pList->clear();

@@ -127,6 +127,7 @@ private:
     float m_fMusicVolume = 1.f;
     float m_fSoundVolume = 1.f;
     std::vector<std::shared_ptr<SoundEffect>> m_lstSoundEffectRuning;   // playing, in start order
+    std::vector<double> m_lstRunningEnds;  // their end times, in the same order: the frame reads these, not each effect
     // No running effect ends before this, so a frame before it need not look at them; a start or
     // a stop may lower it, and a walk sets it again from what stays.
     double m_fRunningEarliestEnd = std::numeric_limits<double>::infinity();
