@@ -58,16 +58,16 @@ Platform::Material* PawnRenderComponent::Mat() {
 }
 
 void PawnRenderComponent::SetRenderType(RenderType eType) {
-    // Asked every frame, and nearly always for the mode it has: the material is only read when
-    // the mode changes.
-    if (eType == m_rType) return;
-    if (LiveMaterial(m_pMat, m_wpMat) == nullptr) {
+    // Asked every frame, nearly always for the mode it has: a held material's life is looked at
+    // (which reads the material's own memory) only when the mode changes and it is used.
+    if (m_pMat == nullptr || (eType != m_rType && LiveMaterial(m_pMat, m_wpMat) == nullptr)) {
         m_pMat = nullptr;
         if (Platform::Renderer* pRen = GetRenderer()) {
             m_pMat = pRen->material();
             m_wpMat = pRen->sharedMaterial();
         }
     }
+    if (eType == m_rType) return;
     m_rType = eType;
     if (m_pMat == nullptr) return;
     struct Mode { int nQueue; Platform::Color color; float fSrc, fDst, fZWrite; };

@@ -71,6 +71,13 @@ TEST_F(RenderTest, SameRenderTypeTwiceChangesTheMaterialOnce) {
     pRenderer->material()->SetRenderQueue(1234);  // a marker the second call must leave alone
     comp.SetRenderType(RenderType::TRANSPARENT);
     EXPECT_EQ(pRenderer->material()->renderQueue(), 1234);
+    // The first call takes the renderer's own material even when the mode stays what it was.
+    auto pOther = Platform::SceneObject::Create("other")->AddComponent<Renderer>(pShared);
+    PawnRenderComponent first(pOther);
+    ASSERT_EQ(pOther->sharedMaterial(), pShared);
+    first.SetRenderType(RenderType::NORMAL);
+    EXPECT_NE(pOther->sharedMaterial(), pShared) << "the renderer now draws its own instance";
+    EXPECT_EQ(first.Mat(), pOther->material());
     // Without a material the type is still recorded.
     auto pBare = Platform::SceneObject::Create("bare")->AddComponent<Renderer>();
     PawnRenderComponent bare(pBare);
