@@ -1,7 +1,7 @@
 #pragma once
 #include <algorithm>
-#include <limits>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>

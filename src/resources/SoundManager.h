@@ -1,8 +1,8 @@
 #pragma once
 #include <algorithm>
-#include <limits>
 #include <any>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>

@@ -67,8 +67,9 @@ public:
     // a call whose pusher pushed another count is dropped with a log line.
     template <class F>
     CallResult CallPushing(int nArgs, F&& fnPush) const {
-        return CallPushingRaw(nArgs, [](::lua_State* L, void* p) { (*static_cast<std::remove_reference_t<F>*>(p))(L); },
-                              static_cast<void*>(&fnPush));
+        using Pusher = std::remove_reference_t<F>;
+        return CallPushingRaw(nArgs, [](::lua_State* L, void* p) { (*static_cast<Pusher*>(p))(L); },
+                              const_cast<void*>(static_cast<const void*>(&fnPush)));
     }
 
     // The address of the referenced object inside the Lua heap (a table's GCtab, for example), for
