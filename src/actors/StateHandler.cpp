@@ -55,7 +55,6 @@ void StateHandler::Add(uint32_t nId, uint32_t nIdState, uint32_t nCreator, float
     // look it up again rather than keep a reference into the vector.
     StateInfo started = m_lstStates.back();
     AddState(started, fTimeLeft, pos, rot);
-    NoteEnd(started.timeEnd);  // before the copy back too: a hook may have dropped it from the list
     for (StateInfo& listed : m_lstStates) {
         if (listed.key == nId) {
             listed = started;

@@ -137,28 +137,15 @@ bool LuaRef::IsTable() const { return TypeName() == "table"; }
 CallResult LuaRef::Call() const { return Call(LuaValues{}); }
 
 CallResult LuaRef::Call(const LuaValues& args) const {
-    auto core = LiveCore(m_core);
-    if (!core || m_nRef == LUA_NOREF) {
-        Detail::LogError(m_nRef == LUA_NOREF ? "lua function dropped: the handle is empty"
-                                             : "lua function dropped: its state is closed");
-        return {false, "state closed", {}};
-    }
-    lua_State* L = core->L;
-    if (!lua_checkstack(L, static_cast<int>(args.size()) + 4)) {
-        Detail::LogError("lua call fail: stack overflow");
-        return {false, "stack overflow", {}};
-    }
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_nRef);
-    if (lua_type(L, -1) != LUA_TFUNCTION) {
-        lua_pop(L, 1);
-        Detail::LogError("lua call fail: the handle holds no function");
-        return {false, "not a function", {}};
-    }
-    for (const LuaValue& v : args) Detail::Push(*core, L, v);
-    return Detail::ProtectedCall(*core, L, static_cast<int>(args.size()), "function handle");
+    return CallPushingRaw(
+        static_cast<int>(args.size()),
+        [](StateCore& core, lua_State* L, void* p) {
+            for (const LuaValue& v : *static_cast<const LuaValues*>(p)) Detail::Push(core, L, v);
+        },
+        const_cast<void*>(static_cast<const void*>(&args)));
 }
 
-CallResult LuaRef::CallPushingRaw(int nArgs, void (*fnPush)(lua_State*, void*), void* pContext) const {
+CallResult LuaRef::CallPushingRaw(int nArgs, void (*fnPush)(StateCore&, lua_State*, void*), void* pContext) const {
     auto core = LiveCore(m_core);
     if (!core || m_nRef == LUA_NOREF) {
         Detail::LogError(m_nRef == LUA_NOREF ? "lua function dropped: the handle is empty"
@@ -177,7 +164,7 @@ CallResult LuaRef::CallPushingRaw(int nArgs, void (*fnPush)(lua_State*, void*), 
         return {false, "not a function", {}};
     }
     const int nFunc = lua_gettop(L);
-    fnPush(L, pContext);
+    fnPush(*core, L, pContext);
     if (lua_gettop(L) != nFunc + nArgs) {
         lua_settop(L, nFunc - 1);
         Detail::LogError("lua call fail: the arguments pushed are not the " + std::to_string(nArgs) + " asked for");

@@ -68,7 +68,7 @@ public:
     template <class F>
     CallResult CallPushing(int nArgs, F&& fnPush) const {
         using Pusher = std::remove_reference_t<F>;
-        return CallPushingRaw(nArgs, [](::lua_State* L, void* p) { (*static_cast<Pusher*>(p))(L); },
+        return CallPushingRaw(nArgs, [](StateCore&, ::lua_State* L, void* p) { (*static_cast<Pusher*>(p))(L); },
                               const_cast<void*>(static_cast<const void*>(&fnPush)));
     }
 
@@ -88,7 +88,8 @@ private:
     friend struct StateAccess;
     LuaRef(std::weak_ptr<StateCore> core, int nRef) : m_core(std::move(core)), m_nRef(nRef) {}
     void Release();
-    CallResult CallPushingRaw(int nArgs, void (*fnPush)(::lua_State*, void*), void* pContext) const;
+    // Both calls: the state looked at once, the function pushed, then fnPush's nArgs arguments.
+    CallResult CallPushingRaw(int nArgs, void (*fnPush)(StateCore&, ::lua_State*, void*), void* pContext) const;
 
     std::weak_ptr<StateCore> m_core;  // expired or closed: the handle is dead
     int m_nRef = -2;                  // registry slot; LUA_NOREF (-2) when empty
