@@ -54,6 +54,34 @@ if(MORVANE_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# Link-time optimisation of the program and of the benches that time its frames. A frame runs
+# code spread over every game folder once, with caches cold from the wait before it, so the
+# cross-folder inlining and the smaller code pay there. The game libraries carry both LTO and
+# ordinary code (fat objects): the tests link the ordinary code and skip the LTO link, which
+# would cost every test executable a whole-program compile. g++ Release builds only.
+option(MORVANE_LTO "Link the program and its frame benchmarks with link-time optimisation" ON)
+set(MORVANE_LTO_ACTIVE OFF)
+if(MORVANE_LTO AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE STREQUAL "Release"
+   AND NOT MORVANE_SANITIZE AND NOT MORVANE_TSAN AND NOT MORVANE_FUZZ)
+  include(CheckIPOSupported)
+  check_ipo_supported(RESULT _ipo_ok OUTPUT _ipo_why LANGUAGES CXX)
+  if(_ipo_ok)
+    set(MORVANE_LTO_ACTIVE ON)
+  else()
+    message(STATUS "link-time optimisation is not available here: ${_ipo_why}")
+  endif()
+endif()
+
+# morvane_lto_link(<target>...): links an executable with link-time optimisation when the build
+# has it; a no-op otherwise.
+function(morvane_lto_link)
+  if(MORVANE_LTO_ACTIVE)
+    foreach(_t IN LISTS ARGN)
+      target_link_options(${_t} PRIVATE -flto=auto)
+    endforeach()
+  endif()
+endfunction()
+
 # morvane_library(<name> [DEPS <targets>...]): a static library from every .cpp in the
 # calling folder. Globbing keeps a new source file from needing a CMake edit.
 # Game folders must not list each other in DEPS: they reach one another freely, so executables
@@ -68,6 +96,10 @@ function(morvane_library name)
   endif()
   add_library(${name} STATIC ${_srcs})
   target_link_libraries(${name} PUBLIC morvane_options ${ARG_DEPS})
+  # The counting malloc family stays ordinary code: it replaces the allocator itself.
+  if(MORVANE_LTO_ACTIVE AND NOT name STREQUAL "morvane_util_alloc")
+    target_compile_options(${name} PRIVATE -flto=auto -ffat-lto-objects)
+  endif()
 endfunction()
 
 # morvane_test(<name> [DEPS <targets>...]): links every game library; one GoogleTest executable from every *Test.cpp in
