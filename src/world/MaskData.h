@@ -52,6 +52,11 @@ struct MaskData {
     std::vector<MaskUnit> arrData;
     std::vector<std::unique_ptr<MaskSmogUnit>> arrSmogData;  // same length; null where no static smog stands
     std::vector<MaskSmogUnit> lstSmogDataDiffuse;            // the current smog ring
+    // 1 where the mask file made the cell grass, the only cells the friendly views count. The
+    // views walk this, a byte per cell, and read a cell (a cache line of its own) only where it
+    // is 1. A cell only stops being grass later (destroyed, or cleared to 0), which the cell's
+    // own count guard still sees; whatever makes a cell grass must set its byte.
+    std::vector<uint8_t> arrGrassCells;
 
     int Count() const { return static_cast<int>(arrData.size()); }
     bool InGrid(int x, int z) const { return x >= 0 && x < width && z >= 0 && z < height; }
@@ -59,6 +64,7 @@ struct MaskData {
     void Release() {
         arrData.clear();
         arrSmogData.clear();
+        arrGrassCells.clear();
         lstSmogDataDiffuse.clear();
     }
 };

@@ -210,7 +210,11 @@ bool Terrain::LoadMask(const uint8_t* pData, size_t nLength) {
     pGrid->width = mask->width;
     pGrid->height = mask->height;
     pGrid->arrData.resize(mask->cells.size());
-    for (size_t i = 0; i < mask->cells.size(); ++i) pGrid->arrData[i].type = mask->cells[i];
+    pGrid->arrGrassCells.resize(mask->cells.size());
+    for (size_t i = 0; i < mask->cells.size(); ++i) {
+        pGrid->arrData[i].type = mask->cells[i];
+        pGrid->arrGrassCells[i] = pGrid->arrData[i].Kind() == 6 ? 1 : 0;
+    }
     pGrid->arrSmogData.resize(mask->cells.size());
     m_pMaskData = std::move(pGrid);
     // Whatever referred to the old cells by index is stale now.
@@ -611,17 +615,27 @@ void Terrain::CastLight(float a, float b, int nRow, float fStartSlope, float fEn
 // -- friendly views and grass fading --
 
 void Terrain::RectAddRefRange(int x0, int x1, int z0, int z1) {
-    const int h = m_pMaskData->height;
+    MaskData& g = *m_pMaskData;
+    const int h = g.height;
+    const bool bGrassKnown = g.arrGrassCells.size() == g.arrData.size();
     for (int x = x0; x <= x1; ++x)
-        for (int z = z0; z <= z1; ++z)
-            if (m_pMaskData->arrData[static_cast<size_t>(x) * h + z].AddRefCount()) DecrTransparency(x * h + z);
+        for (int z = z0; z <= z1; ++z) {
+            const size_t i = static_cast<size_t>(x) * h + z;
+            if (bGrassKnown && g.arrGrassCells[i] == 0) continue;
+            if (g.arrData[i].AddRefCount()) DecrTransparency(x * h + z);
+        }
 }
 
 void Terrain::RectSubRefRange(int x0, int x1, int z0, int z1) {
-    const int h = m_pMaskData->height;
+    MaskData& g = *m_pMaskData;
+    const int h = g.height;
+    const bool bGrassKnown = g.arrGrassCells.size() == g.arrData.size();
     for (int x = x0; x <= x1; ++x)
-        for (int z = z0; z <= z1; ++z)
-            if (m_pMaskData->arrData[static_cast<size_t>(x) * h + z].SubRefCount()) IncrTransparency(x * h + z);
+        for (int z = z0; z <= z1; ++z) {
+            const size_t i = static_cast<size_t>(x) * h + z;
+            if (bGrassKnown && g.arrGrassCells[i] == 0) continue;
+            if (g.arrData[i].SubRefCount()) IncrTransparency(x * h + z);
+        }
 }
 
 void Terrain::RectAddRef(const MapRect& rect) { RectAddRefRange(rect.xmin, rect.xmax, rect.ymin, rect.ymax); }

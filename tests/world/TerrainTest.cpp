@@ -204,6 +204,35 @@ TEST_F(TerrainViews, RectanglesAreCountedByTheirDifference) {
     EXPECT_EQ(Count(6, 6), 1);
 }
 
+// Only grass counts the views, on a map that is not square (a cell's index is x * height + z),
+// and a grass cell destroyed while seen keeps the count it had.
+TEST_F(TerrainViews, OnlyLiveGrassCellsCountTheViews) {
+    ASSERT_TRUE(Load({"\"..#\"",     // z 2
+                      ".~\"..",       // z 1
+                      "#.\"\"."}));  // z 0
+    auto Count = [&](int x, int z) { return pTerrain->GetUnit(Index(x, z))->refCount; };
+    pTerrain->OnTeamateActorMove(1, Vector3(2.5f, 0, 1.5f), 1);  // cells 1..3 x 0..2
+    EXPECT_EQ(Count(2, 1), 1);
+    EXPECT_EQ(Count(2, 0), 1);
+    EXPECT_EQ(Count(3, 0), 1);
+    EXPECT_EQ(Count(0, 2), 0) << "grass outside the view";
+    EXPECT_EQ(Count(3, 2), 0) << "a wall is not counted";
+    EXPECT_EQ(Count(1, 1), 0) << "nor water";
+    EXPECT_EQ(pTerrain->DecrAlphaList().size(), 3);
+    pTerrain->OnTeamateActorMove(1, Vector3(3.5f, 0, 1.5f), 1);  // one column on: 2..4
+    EXPECT_EQ(Count(4, 2), 1);
+    EXPECT_EQ(pTerrain->DecrAlphaList().size(), 4);
+    EXPECT_EQ(pTerrain->IncrAlphaList().size(), 0) << "the released column has no grass";
+    pTerrain->RemoveMask(3, 0);
+    ASSERT_TRUE(pTerrain->GetUnit(Index(3, 0))->destroyed);
+    pTerrain->OnTeamateActorRemove(1);
+    EXPECT_EQ(Count(2, 1), 0);
+    EXPECT_EQ(Count(4, 2), 0);
+    EXPECT_EQ(Count(3, 0), 1) << "a destroyed cell's count is left as it was";
+    EXPECT_EQ(pTerrain->IncrAlphaList().size(), 3);
+    EXPECT_EQ(pTerrain->IncrAlphaList().IndexOf(Index(3, 0)), -1);
+}
+
 TEST_F(TerrainViews, SeenGrassFadesOutAndBack) {
     ASSERT_TRUE(Load({"\"."}));
     Engine::MapActor* pGrass = Element(0, 0);
