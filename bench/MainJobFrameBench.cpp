@@ -13,7 +13,8 @@
 //     timed. MORVANE_BENCH_FRAME_US sets another frame period (at least 2000 us): the shorter
 //     the wait between frames, the more of what a frame reads is still in the caches. Phases:
 //     the battle from the match start, and again from our player's fall and from its return;
-//     each phase's first second settles (the fighters and their models come in, the view moves). The frame that ends the battle and those after it are not measured.
+//     each phase's first second settles (the fighters and their models come in, the view
+//     moves). The frame that ends the battle and those after it are not measured.
 // Goal: 0 allocations per steady frame. The figures also give apart the steady frames that load
 // content for its first use (a skill's effects, sounds and tables the first time it is cast),
 // since those allocations belong to the load, not to the frame's own work. Left out: LuaJIT's own heap (its allocator maps memory

@@ -614,28 +614,30 @@ void Terrain::CastLight(float a, float b, int nRow, float fStartSlope, float fEn
 
 // -- friendly views and grass fading --
 
-void Terrain::RectAddRefRange(int x0, int x1, int z0, int z1) {
-    MaskData& g = *m_pMaskData;
-    const int h = g.height;
+namespace {
+// Calls fn(cell, index) for each cell of x0..x1 by z0..z1 that the mask made grass, x outer.
+template <class Fn>
+void ForEachGrassCell(MaskData& g, int x0, int x1, int z0, int z1, Fn&& fn) {
     const bool bGrassKnown = g.arrGrassCells.size() == g.arrData.size();
     for (int x = x0; x <= x1; ++x)
         for (int z = z0; z <= z1; ++z) {
-            const size_t i = static_cast<size_t>(x) * h + z;
+            const size_t i = static_cast<size_t>(x) * g.height + z;
             if (bGrassKnown && g.arrGrassCells[i] == 0) continue;
-            if (g.arrData[i].AddRefCount()) DecrTransparency(x * h + z);
+            fn(g.arrData[i], static_cast<int>(i));
         }
+}
+}  // namespace
+
+void Terrain::RectAddRefRange(int x0, int x1, int z0, int z1) {
+    ForEachGrassCell(*m_pMaskData, x0, x1, z0, z1, [this](MaskUnit& unit, int nIndex) {
+        if (unit.AddRefCount()) DecrTransparency(nIndex);
+    });
 }
 
 void Terrain::RectSubRefRange(int x0, int x1, int z0, int z1) {
-    MaskData& g = *m_pMaskData;
-    const int h = g.height;
-    const bool bGrassKnown = g.arrGrassCells.size() == g.arrData.size();
-    for (int x = x0; x <= x1; ++x)
-        for (int z = z0; z <= z1; ++z) {
-            const size_t i = static_cast<size_t>(x) * h + z;
-            if (bGrassKnown && g.arrGrassCells[i] == 0) continue;
-            if (g.arrData[i].SubRefCount()) IncrTransparency(x * h + z);
-        }
+    ForEachGrassCell(*m_pMaskData, x0, x1, z0, z1, [this](MaskUnit& unit, int nIndex) {
+        if (unit.SubRefCount()) IncrTransparency(nIndex);
+    });
 }
 
 void Terrain::RectAddRef(const MapRect& rect) { RectAddRefRange(rect.xmin, rect.xmax, rect.ymin, rect.ymax); }
