@@ -123,6 +123,14 @@ void GameActor::SetLocation(const Platform::Vector3& pos) {
 
 // The shadow lies flat on the ground: it takes the yaw alone.
 static Platform::Quaternion YawOnly(const Platform::Quaternion& rot) {
+    // Most turns of a battle are about the up axis already: the same rotation, normalised, with
+    // y >= 0 as the conversion through the angle gives it (a half angle in [0, 180) degrees).
+    if (rot.x == 0.f && rot.z == 0.f) {
+        const float fMag = std::sqrt(rot.w * rot.w + rot.y * rot.y);
+        if (fMag < 1e-6f) return Platform::Quaternion::identity;
+        const float fSide = rot.y < 0.f || (rot.y == 0.f && rot.w < 0.f) ? -1.f / fMag : 1.f / fMag;
+        return {0.f, rot.y * fSide, 0.f, rot.w * fSide};
+    }
     return Platform::Quaternion::Euler(0, rot.eulerAngles().y, 0);
 }
 

@@ -230,6 +230,18 @@ TEST_F(PawnWorld, ShadowFollowsOnTheGroundWithYawOnly) {
     pPawn->SetPositionAndRotation(Vector3(7, 8, 9), Quaternion::Euler(20, 120, 0));
     EXPECT_EQ(pShadow->Position(), Vector3(7, 0, 9));
     EXPECT_TRUE(TestSupport::SameRotation(pShadow->Rotation(), Quaternion::Euler(0, 120, 0)));
+    // A turn about the up axis alone skips the angles: unnormalised and on the far side, it must
+    // still give the unit turn with y >= 0 that the way through the angles gives.
+    for (const Quaternion& turn : {Quaternion(0, -0.5f, 0, -0.5f), Quaternion(0, 0, 0, -2.f)}) {
+        SCOPED_TRACE(testing::Message() << turn);
+        pPawn->SetRotation(turn);
+        const Quaternion got = pShadow->Rotation();
+        const Quaternion want = Quaternion::Euler(0, turn.eulerAngles().y, 0);
+        EXPECT_NEAR(got.y, want.y, 1e-6f);
+        EXPECT_NEAR(got.w, want.w, 1e-6f);
+        EXPECT_EQ(got.x, 0.f);
+        EXPECT_EQ(got.z, 0.f);
+    }
     pPawn->SetScale(Vector3(2, 2, 2));
     EXPECT_EQ(pShadow->Scale(), Vector3(1.5f, 1.5f, 1.5f));
 

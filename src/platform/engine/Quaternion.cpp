@@ -12,6 +12,7 @@ constexpr float kDotEpsilon = 0.000001f;
 
 // Wraps an angle in degrees into [0, 360). fmod alone leaves -0 and 360 after rounding.
 float WrapDegrees(float f) {
+    if (f == 0.f) return 0.f;  // the pitch and roll of every turn about the up axis; also -0
     // The angles of a conversion lie within one turn either way, where the remainder is the
     // angle itself: the same result without the division.
     if (f > 0.f && f < 360.f) return f;
@@ -62,6 +63,12 @@ Quaternion Quaternion::Euler(float fX, float fY, float fZ) {
 }
 
 Vector3 Quaternion::eulerAngles() const {
+    // A turn about the up axis alone, as most of a battle's are: the yaw is the same ratio of the
+    // unnormalised parts (m02 / m22 = 2wy / (w^2 - y^2)), so the square root and the divisions go.
+    if (x == 0.f && z == 0.f) {
+        if (w * w + y * y < 1e-12f) return {0.f, 0.f, 0.f};  // what Normalize makes of it: identity
+        return {0.f, WrapDegrees(std::atan2(2.f * w * y, w * w - y * y) * Mathf::Rad2Deg), 0.f};
+    }
     const Quaternion q = Normalize(*this);
     // Entries of the rotation matrix R = Ry * Rx * Rz that isolate each angle.
     const float m12 = 2.f * (q.y * q.z - q.w * q.x);  // -sin(x)
@@ -69,10 +76,8 @@ Vector3 Quaternion::eulerAngles() const {
     float ex, ey, ez;
     if (Mathf::Abs(sx) < 0.9999995f) {
         ey = std::atan2(2.f * (q.x * q.z + q.w * q.y), 1.f - 2.f * (q.x * q.x + q.y * q.y));  // m02, m22
-        // A turn about the up axis alone, as most of a battle's are: x and z come out as zero.
-        const bool bYawOnly = q.x == 0.f && q.z == 0.f;
-        ex = bYawOnly ? 0.f : std::asin(sx);
-        ez = bYawOnly ? 0.f : std::atan2(2.f * (q.x * q.y + q.w * q.z), 1.f - 2.f * (q.x * q.x + q.z * q.z));  // m10, m11
+        ex = std::asin(sx);
+        ez = std::atan2(2.f * (q.x * q.y + q.w * q.z), 1.f - 2.f * (q.x * q.x + q.z * q.z));  // m10, m11
     } else {
         // Looking straight up or down: y and z turn about the same axis; keep it all in y.
         ex = sx > 0.f ? Mathf::PI * 0.5f : -Mathf::PI * 0.5f;

@@ -63,7 +63,14 @@ TEST(Quaternion, AYawAloneAgreesWithTheGeneralForms) {
         const Vector3 near = Quaternion::Euler(1e-3f, fYaw, 1e-3f).eulerAngles();  // the general way
         EXPECT_TRUE(AngleNear(e.y, near.y, 1e-2f)) << e.y << " against " << near.y;
         EXPECT_TRUE(SameRotation(Quaternion::Euler(e), q, 1e-6f));
+        // Not normalised, or on the far side: the same turn, the same yaw.
+        for (const float fScale : {0.25f, -1.f, 3.f}) {
+            const Quaternion scaled(0.f, q.y * fScale, 0.f, q.w * fScale);
+            EXPECT_TRUE(AngleNear(scaled.eulerAngles().y, e.y, 1e-3f)) << "scale " << fScale;
+        }
     }
+    // Too small to have a direction: read as no turn, as the normalised form reads it.
+    EXPECT_TRUE(Vec3Near(Quaternion(0.f, 1e-7f, 0.f, 1e-7f).eulerAngles(), Vector3::zero));
 }
 
 TEST(Quaternion, EulerAnglesAtThePolesStillRebuildTheRotation) {
