@@ -72,6 +72,34 @@ if(MORVANE_LTO AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE STR
   endif()
 endif()
 
+# Profile-guided optimisation of a g++ Release build. "generate" builds code that counts what it
+# runs into MORVANE_PGO_DIR; "use" builds from those counts (scripts/pgo.sh makes them by playing
+# the program's main job). A frame runs a little of every folder with caches cold from the wait
+# before it: the counts put the code it runs together and move what it never runs out of its way.
+# Code the plays never reached is still optimised as without counts. The counts are named
+# relative to the build folder, so those of the training folder serve another.
+set(MORVANE_PGO "" CACHE STRING "Profile-guided optimisation: empty, generate or use")
+set(MORVANE_PGO_DIR "" CACHE PATH "The profile counts' folder")
+if(MORVANE_PGO AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE STREQUAL "Release"
+   AND NOT MORVANE_SANITIZE AND NOT MORVANE_TSAN AND NOT MORVANE_FUZZ)
+  if(NOT MORVANE_PGO_DIR)
+    message(FATAL_ERROR "MORVANE_PGO=${MORVANE_PGO} needs MORVANE_PGO_DIR")
+  endif()
+  if(MORVANE_PGO STREQUAL "generate")
+    # The receive paths count on their own threads.
+    set(_pgo_flags -fprofile-generate=${MORVANE_PGO_DIR} -fprofile-update=atomic)
+  elseif(MORVANE_PGO STREQUAL "use")
+    # A source changed since the counts were made only loses them for what changed.
+    set(_pgo_flags -fprofile-use=${MORVANE_PGO_DIR} -fprofile-partial-training -Wno-missing-profile
+        -Wno-error=coverage-mismatch)
+  else()
+    message(FATAL_ERROR "MORVANE_PGO is generate, use or empty, not ${MORVANE_PGO}")
+  endif()
+  add_compile_options(${_pgo_flags} -fprofile-prefix-path=${CMAKE_BINARY_DIR})
+  add_link_options(${_pgo_flags})
+  message(STATUS "profile-guided optimisation: ${MORVANE_PGO} (${MORVANE_PGO_DIR})")
+endif()
+
 # morvane_lto_link(<target>...): links an executable with link-time optimisation when the build
 # has it; a no-op otherwise.
 function(morvane_lto_link)

@@ -32,11 +32,21 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build/debug && ctest --output-on-failure -j "$JOBS" --timeout 600) 2>&1 | tee "$LOGDIR/debug.log" || status=1
 count "$LOGDIR/debug.log"
 
+# The Release build is made from the counts of the program playing its main job (scripts/pgo.sh),
+# as it ships. Plays that fail are a failure of the run; the suite still runs, without the counts.
+echo "== release profile (the main job, counted)"
+PGO_ARGS=(-DMORVANE_PGO=)
+if bash scripts/pgo.sh; then
+  PGO_ARGS=(-DMORVANE_PGO=use -DMORVANE_PGO_DIR="$PWD/build/pgo-data")
+else
+  echo "scripts/test.sh: the main job's plays failed; the Release build goes on without their counts" >&2
+  status=1
+fi
+echo "== release build"
 # Optimised code changes timing: a test that waits for a frame count instead of a condition
 # holds in Debug and fails here.
-echo "== release build"
 # Tests on explicitly: scripts/run.sh shares this folder and builds it without them.
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=ON -DMORVANE_BENCH=ON >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=ON -DMORVANE_BENCH=ON "${PGO_ARGS[@]}" >/dev/null
 cmake --build build/release -j "$JOBS"
 (cd build/release && ctest --output-on-failure -j "$JOBS" --timeout 600) 2>&1 | tee "$LOGDIR/release.log" || status=1
 count "$LOGDIR/release.log"
