@@ -1,5 +1,7 @@
 #include "actors/GameActor.h"
 
+#include <cmath>
+
 #include "actors/FxActor.h"
 #include "actors/Pawn.h"
 #include "platform/engine/Camera.h"
