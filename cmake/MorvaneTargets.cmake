@@ -54,6 +54,13 @@ if(MORVANE_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# The builds both optimisations below apply to: g++ Release, no sanitizer, no fuzzing.
+set(MORVANE_GNU_RELEASE OFF)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE STREQUAL "Release"
+   AND NOT MORVANE_SANITIZE AND NOT MORVANE_TSAN AND NOT MORVANE_FUZZ)
+  set(MORVANE_GNU_RELEASE ON)
+endif()
+
 # Link-time optimisation of the program and of the benches that time its frames. A frame runs
 # code spread over every game folder once, with caches cold from the wait before it, so the
 # cross-folder inlining and the smaller code pay there. The game libraries carry both LTO and
@@ -61,8 +68,7 @@ endif()
 # would cost every test executable a whole-program compile. g++ Release builds only.
 option(MORVANE_LTO "Link the program and its frame benchmarks with link-time optimisation" ON)
 set(MORVANE_LTO_ACTIVE OFF)
-if(MORVANE_LTO AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE STREQUAL "Release"
-   AND NOT MORVANE_SANITIZE AND NOT MORVANE_TSAN AND NOT MORVANE_FUZZ)
+if(MORVANE_LTO AND MORVANE_GNU_RELEASE)
   include(CheckIPOSupported)
   check_ipo_supported(RESULT _ipo_ok OUTPUT _ipo_why LANGUAGES CXX)
   if(_ipo_ok)
@@ -80,8 +86,7 @@ endif()
 # relative to the build folder, so those of the training folder serve another.
 set(MORVANE_PGO "" CACHE STRING "Profile-guided optimisation: empty, generate or use")
 set(MORVANE_PGO_DIR "" CACHE PATH "The profile counts' folder")
-if(MORVANE_PGO AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE STREQUAL "Release"
-   AND NOT MORVANE_SANITIZE AND NOT MORVANE_TSAN AND NOT MORVANE_FUZZ)
+if(MORVANE_PGO AND MORVANE_GNU_RELEASE)
   if(NOT MORVANE_PGO_DIR)
     message(FATAL_ERROR "MORVANE_PGO=${MORVANE_PGO} needs MORVANE_PGO_DIR")
   endif()

@@ -213,7 +213,7 @@ bool Terrain::LoadMask(const uint8_t* pData, size_t nLength) {
     pGrid->arrGrassCells.resize(mask->cells.size());
     for (size_t i = 0; i < mask->cells.size(); ++i) {
         pGrid->arrData[i].type = mask->cells[i];
-        pGrid->arrGrassCells[i] = pGrid->arrData[i].Kind() == 6 ? 1 : 0;
+        pGrid->arrGrassCells[i] = pGrid->arrData[i].IsGrass() ? 1 : 0;
     }
     pGrid->arrSmogData.resize(mask->cells.size());
     m_pMaskData = std::move(pGrid);
@@ -616,14 +616,13 @@ void Terrain::CastLight(float a, float b, int nRow, float fStartSlope, float fEn
 
 namespace {
 // Calls fn(cell, index) for each cell of x0..x1 by z0..z1 that the mask made grass, x outer.
+// LoadMask sizes the grass bytes with the cells.
 template <class Fn>
 void ForEachGrassCell(MaskData& g, int x0, int x1, int z0, int z1, Fn&& fn) {
-    const bool bGrassKnown = g.arrGrassCells.size() == g.arrData.size();
     for (int x = x0; x <= x1; ++x)
         for (int z = z0; z <= z1; ++z) {
             const size_t i = static_cast<size_t>(x) * g.height + z;
-            if (bGrassKnown && g.arrGrassCells[i] == 0) continue;
-            fn(g.arrData[i], static_cast<int>(i));
+            if (g.arrGrassCells[i] != 0) fn(g.arrData[i], static_cast<int>(i));
         }
 }
 }  // namespace
