@@ -83,7 +83,9 @@ endif()
 # the program's main job). A frame runs a little of every folder with caches cold from the wait
 # before it: the counts put the code it runs together and move what it never runs out of its way.
 # Code the plays never reached is still optimised as without counts. The counts are named
-# relative to the build folder, so those of the training folder serve another.
+# relative to the build folder, so those of the training folder serve another. They serve only
+# the sources they were made from: g++ stops a -Werror build when a function has none (see
+# scripts/pgo-stamp.sh).
 set(MORVANE_PGO "" CACHE STRING "Profile-guided optimisation: empty, generate or use")
 set(MORVANE_PGO_DIR "" CACHE PATH "The profile counts' folder")
 if(MORVANE_PGO AND MORVANE_GNU_RELEASE)
@@ -94,7 +96,7 @@ if(MORVANE_PGO AND MORVANE_GNU_RELEASE)
     # The receive paths count on their own threads.
     set(_pgo_flags -fprofile-generate=${MORVANE_PGO_DIR} -fprofile-update=atomic)
   elseif(MORVANE_PGO STREQUAL "use")
-    # A source changed since the counts were made only loses them for what changed.
+    # A function changed since the counts were made loses its counts with a warning.
     set(_pgo_flags -fprofile-use=${MORVANE_PGO_DIR} -fprofile-partial-training -Wno-missing-profile
         -Wno-error=coverage-mismatch)
   else()

@@ -3,7 +3,9 @@
 # main job (the tutorial, then the lobby's match and its networked battle against the loopback
 # peers), and leaves the counts in build/pgo-data. A Release build configured with
 # -DMORVANE_PGO=use -DMORVANE_PGO_DIR=<that folder> lays out and inlines the code a frame runs by
-# them. Exits with 1, leaving no counts behind, when the build or a play fails.
+# them. The digest of the sources they were made from goes beside them (build/pgo-data/
+# source.stamp, see scripts/pgo-stamp.sh). Exits with 1, leaving no counts behind, when the
+# build or a play fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,6 +27,7 @@ fail() {
 }
 
 rm -rf "$DATA"
+STAMP=$(bash scripts/pgo-stamp.sh)
 cmake -S . -B "$TRAIN" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=ON -DMORVANE_BENCH=OFF \
   -DMORVANE_PGO=generate -DMORVANE_PGO_DIR="$DATA" >/dev/null
 cmake --build "$TRAIN" -j "$JOBS" --target morvane battle-peer || fail "the counting build failed"
@@ -60,4 +63,5 @@ for _ in $(seq 1 100); do kill -0 "${PIDS[0]}" 2>/dev/null || break; sleep 0.2; 
 
 n=$(find "$DATA" -name '*.gcda' 2>/dev/null | wc -l)
 ((n > 0)) || fail "the plays left no counts"
+echo "$STAMP" >"$DATA/source.stamp"
 echo "scripts/pgo.sh: $n profiles in build/pgo-data"
