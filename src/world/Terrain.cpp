@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "actors/CombinedMesh.h"
@@ -616,14 +618,25 @@ void Terrain::CastLight(float a, float b, int nRow, float fStartSlope, float fEn
 
 namespace {
 // Calls fn(cell, index) for each cell of x0..x1 by z0..z1 that the mask made grass, x outer.
-// LoadMask sizes the grass bytes with the cells.
+// LoadMask sizes the grass bytes with the cells. A view is mostly not grass, and every friend
+// walks its view's edges every time it steps into another cell: the bytes of a column are read
+// eight at a time and a word with no grass is passed over whole.
 template <class Fn>
 void ForEachGrassCell(MaskData& g, int x0, int x1, int z0, int z1, Fn&& fn) {
-    for (int x = x0; x <= x1; ++x)
-        for (int z = z0; z <= z1; ++z) {
-            const size_t i = static_cast<size_t>(x) * g.height + z;
-            if (g.arrGrassCells[i] != 0) fn(g.arrData[i], static_cast<int>(i));
+    for (int x = x0; x <= x1; ++x) {
+        const size_t nColumn = static_cast<size_t>(x) * g.height;
+        const uint8_t* pColumn = g.arrGrassCells.data() + nColumn;
+        int z = z0;
+        for (; z + 8 <= z1 + 1; z += 8) {
+            uint64_t nWord;
+            std::memcpy(&nWord, pColumn + z, sizeof nWord);
+            if (nWord == 0) continue;
+            for (int k = z; k < z + 8; ++k)
+                if (pColumn[k] != 0) fn(g.arrData[nColumn + k], static_cast<int>(nColumn + k));
         }
+        for (; z <= z1; ++z)
+            if (pColumn[z] != 0) fn(g.arrData[nColumn + z], static_cast<int>(nColumn + z));
+    }
 }
 }  // namespace
 

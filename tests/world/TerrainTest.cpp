@@ -233,6 +233,38 @@ TEST_F(TerrainViews, OnlyLiveGrassCellsCountTheViews) {
     EXPECT_EQ(pTerrain->IncrAlphaList().IndexOf(Index(3, 0)), -1);
 }
 
+// Columns taller than a word of grass bytes: views that start and end at every place in a word,
+// moved on by one cell and by jumps, count each grass cell inside them once and nothing else.
+TEST_F(TerrainViews, TallColumnsCountEachGrassCellInTheViewOnce) {
+    constexpr int kWidth = 3, kHeight = 37;
+    auto IsGrass = [](int x, int z) { return z == 0 || z == kHeight - 1 || (x * 7 + z * 3) % 5 == 0; };
+    std::vector<std::string> rows(kHeight, std::string(kWidth, '.'));
+    for (int x = 0; x < kWidth; ++x)
+        for (int z = 0; z < kHeight; ++z)
+            if (IsGrass(x, z)) rows[kHeight - 1 - z][x] = '"';
+    ASSERT_TRUE(Load(rows));
+    struct Case { int nZ; int nRange; };  // the view: cells nZ - nRange .. nZ + nRange, clamped
+    const Case kCases[] = {{18, 9}, {19, 9}, {20, 9}, {21, 7}, {3, 3}, {4, 3}, {30, 6}, {31, 6},
+                           {18, 20}, {9, 1}, {10, 4}, {27, 8}, {26, 8}, {8, 0}, {16, 8}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "view at " << c.nZ << " range " << c.nRange);
+        pTerrain->OnTeamateActorMove(1, Vector3(1.5f, 0, c.nZ + 0.5f), static_cast<float>(c.nRange));
+        int nWrong = 0;
+        for (int x = 0; x < kWidth; ++x)
+            for (int z = 0; z < kHeight; ++z) {
+                const bool bIn = x >= 1 - c.nRange && x <= 1 + c.nRange && z >= c.nZ - c.nRange && z <= c.nZ + c.nRange;
+                const int nWant = IsGrass(x, z) && bIn ? 1 : 0;
+                const int nGot = pTerrain->GetUnit(Index(x, z))->refCount;
+                if (nGot != nWant) {
+                    ADD_FAILURE() << "cell " << x << "," << z << ": " << nGot << " views, want " << nWant;
+                    if (++nWrong == 5) return;
+                }
+            }
+    }
+    pTerrain->OnTeamateActorRemove(1);
+    for (int i = 0; i < kWidth * kHeight; ++i) EXPECT_EQ(pTerrain->GetUnit(i)->refCount, 0) << "cell index " << i;
+}
+
 TEST_F(TerrainViews, SeenGrassFadesOutAndBack) {
     ASSERT_TRUE(Load({"\"."}));
     Engine::MapActor* pGrass = Element(0, 0);
