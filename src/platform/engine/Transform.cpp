@@ -35,13 +35,22 @@ Vector3 Transform::lossyScale() const {
     return m_pParent ? Vector3::Scale(m_pParent->lossyScale(), m_localScale) : m_localScale;
 }
 
+// The scene's holders (the world's roots, an actor group) are mostly neither moved, turned nor
+// scaled, and every actor that moves or is read passes through one each time.
+bool Transform::IsLocalIdentity() const {
+    return m_localPosition.x == 0.f && m_localPosition.y == 0.f && m_localPosition.z == 0.f && m_localRotation.x == 0.f &&
+           m_localRotation.y == 0.f && m_localRotation.z == 0.f && m_localRotation.w == 1.f && m_localScale.x == 1.f &&
+           m_localScale.y == 1.f && m_localScale.z == 1.f;
+}
+
 Vector3 Transform::TransformPoint(const Vector3& v) const {
-    const Vector3 local = m_localRotation * Vector3::Scale(m_localScale, v) + m_localPosition;
+    const Vector3 local = IsLocalIdentity() ? v : m_localRotation * Vector3::Scale(m_localScale, v) + m_localPosition;
     return m_pParent ? m_pParent->TransformPoint(local) : local;
 }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& v) const {
     const Vector3 inParent = m_pParent ? m_pParent->InverseTransformPoint(v) : v;
+    if (IsLocalIdentity()) return inParent;
     const Vector3 r = Quaternion::Inverse(m_localRotation) * (inParent - m_localPosition);
     // A zero scale axis cannot be inverted; that axis collapses to 0 instead of infinity.
     auto inv = [](float f) { return f != 0.f ? 1.f / f : 0.f; };

@@ -77,6 +77,7 @@ private:
     friend class SceneObject;
     std::shared_ptr<SceneObject> TakeChild(Transform* pChild);  // removes from the child list
     void ApplyParent(Transform* pParent);
+    bool IsLocalIdentity() const;  // not moved, turned or scaled against its parent
 
     SceneObject* m_pObject;                            // owner; lives as long as this transform
     Transform* m_pParent = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "support/LogCapture.h"
+#include "support/MathExpect.h"
 
 using namespace Platform;
 
@@ -134,6 +135,35 @@ TEST_F(SceneTest, TransformComposesThroughParents) {
     EXPECT_EQ(pChild->transform()->localPosition(), Vector3(-2, 0, 0));
     EXPECT_EQ(pChild->transform()->InverseTransformPoint(pChild->transform()->TransformPoint({1, 2, 3})),
               Vector3(1, 2, 3));
+}
+
+// A parent that only moves, only turns or only scales (or does none of these) each shapes the
+// child's world position, both ways.
+TEST_F(SceneTest, EachPartOfAParentShapesTheChildsPosition) {
+    struct Case { const char* szName; Vector3 pos; Quaternion rot; Vector3 scale; Vector3 world; };
+    const Case kCases[] = {
+        {"none", {0, 0, 0}, Quaternion::identity, {1, 1, 1}, {1, 2, 3}},
+        {"moved aside", {5, 0, 0}, Quaternion::identity, {1, 1, 1}, {6, 2, 3}},
+        {"moved up", {0, 4, 0}, Quaternion::identity, {1, 1, 1}, {1, 6, 3}},
+        {"moved back", {0, 0, -1}, Quaternion::identity, {1, 1, 1}, {1, 2, 2}},
+        {"turned", {0, 0, 0}, Quaternion::Euler(0, 90, 0), {1, 1, 1}, {3, 2, -1}},
+        {"scaled", {0, 0, 0}, Quaternion::identity, {2, 1, 1}, {2, 2, 3}},
+        {"scaled in depth", {0, 0, 0}, Quaternion::identity, {1, 1, 0.5f}, {1, 2, 1.5f}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        SceneObject* pParent = SceneObject::Create("P");
+        pParent->transform()->SetLocalPosition(c.pos);
+        pParent->transform()->SetLocalRotation(c.rot);
+        pParent->transform()->SetLocalScale(c.scale);
+        SceneObject* pChild = SceneObject::Create("C", pParent->transform());
+        pChild->transform()->SetLocalPosition({1, 2, 3});
+        EXPECT_TRUE(TestSupport::Vec3Near(pChild->transform()->position(), c.world));
+        pChild->transform()->SetLocalPosition({0, 0, 0});
+        pChild->transform()->SetPosition(c.world);
+        EXPECT_TRUE(TestSupport::Vec3Near(pChild->transform()->localPosition(), Vector3(1, 2, 3)));
+        SceneObject::DestroyImmediate(pParent);
+    }
 }
 
 // A world rotation set under an unturned parent, under a turned one, and with no parent reads
