@@ -1,6 +1,7 @@
 #include "world/Terrain.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -212,10 +213,16 @@ bool Terrain::LoadMask(const uint8_t* pData, size_t nLength) {
     pGrid->width = mask->width;
     pGrid->height = mask->height;
     pGrid->arrData.resize(mask->cells.size());
-    pGrid->arrGrassCells.resize(mask->cells.size());
+    pGrid->arrGrassCells.resize(mask->cells.size() + MaskData::kGrassPadding);
+    pGrid->arrGrassRows.resize(mask->cells.size() + MaskData::kGrassPadding);
+    const size_t nHeight = static_cast<size_t>(std::max(pGrid->height, 1));
+    const size_t nWidth = static_cast<size_t>(std::max(pGrid->width, 1));
     for (size_t i = 0; i < mask->cells.size(); ++i) {
         pGrid->arrData[i].type = mask->cells[i];
-        pGrid->arrGrassCells[i] = pGrid->arrData[i].IsGrass() ? 1 : 0;
+        const uint8_t nGrass = pGrid->arrData[i].IsGrass() ? 1 : 0;
+        pGrid->arrGrassCells[i] = nGrass;
+        const size_t nRowIndex = (i % nHeight) * nWidth + i / nHeight;
+        if (nRowIndex < mask->cells.size()) pGrid->arrGrassRows[nRowIndex] = nGrass;
     }
     pGrid->arrSmogData.resize(mask->cells.size());
     m_pMaskData = std::move(pGrid);
@@ -617,25 +624,44 @@ void Terrain::CastLight(float a, float b, int nRow, float fStartSlope, float fEn
 // -- friendly views and grass fading --
 
 namespace {
-// Calls fn(cell, index) for each cell of x0..x1 by z0..z1 that the mask made grass, x outer.
-// LoadMask sizes the grass bytes with the cells. A view is mostly not grass, and every friend
-// walks its view's edges every time it steps into another cell: the bytes of a column are read
-// eight at a time and a word with no grass is passed over whole.
+// Calls fn(index) for each grass byte of bytes[from..to] (index as the caller counts it: the
+// byte's offset times nStride, plus nBase). Most of a view is not grass: the bytes are read eight
+// at a time and a word with no grass is passed over whole; the grass bytes end in a word of
+// padding, so the last, partial word of a range is read whole and the bytes past it masked off.
+template <class Fn>
+void ForEachGrassByte(const uint8_t* pBytes, int nFrom, int nTo, size_t nBase, size_t nStride, Fn&& fn) {
+    for (int i = nFrom; i <= nTo; i += 8) {
+        uint64_t nWord;
+        std::memcpy(&nWord, pBytes + i, sizeof nWord);
+        const int nLeft = nTo - i + 1;
+        if constexpr (std::endian::native == std::endian::little) {
+            if (nLeft < 8) nWord &= (uint64_t{1} << (8 * nLeft)) - 1;
+        } else if (nLeft < 8) {
+            nWord = 1;  // not read by word: let the bytes below decide
+        }
+        if (nWord == 0) continue;
+        for (int k = i; k < i + std::min(nLeft, 8); ++k)
+            if (pBytes[k] != 0) fn(nBase + static_cast<size_t>(k) * nStride);
+    }
+}
+
+// Calls fn(cell, index) for each cell of x0..x1 by z0..z1 that the mask made grass, in no set
+// order (a cell's count and fading stand alone). LoadMask sizes the grass bytes with the cells.
+// A friend that steps on walks the edges of its view: columns, whose bytes lie together, and
+// rows, which the cells keep a column apart, so a strip wider than tall is walked row by row in
+// the bytes kept by row.
 template <class Fn>
 void ForEachGrassCell(MaskData& g, int x0, int x1, int z0, int z1, Fn&& fn) {
+    auto Visit = [&](size_t nIndex) { fn(g.arrData[nIndex], static_cast<int>(nIndex)); };
+    if (x1 - x0 > z1 - z0) {
+        for (int z = z0; z <= z1; ++z)
+            ForEachGrassByte(g.arrGrassRows.data() + static_cast<size_t>(z) * g.width, x0, x1, static_cast<size_t>(z),
+                             static_cast<size_t>(g.height), Visit);
+        return;
+    }
     for (int x = x0; x <= x1; ++x) {
         const size_t nColumn = static_cast<size_t>(x) * g.height;
-        const uint8_t* pColumn = g.arrGrassCells.data() + nColumn;
-        int z = z0;
-        for (; z + 8 <= z1 + 1; z += 8) {
-            uint64_t nWord;
-            std::memcpy(&nWord, pColumn + z, sizeof nWord);
-            if (nWord == 0) continue;
-            for (int k = z; k < z + 8; ++k)
-                if (pColumn[k] != 0) fn(g.arrData[nColumn + k], static_cast<int>(nColumn + k));
-        }
-        for (; z <= z1; ++z)
-            if (pColumn[z] != 0) fn(g.arrData[nColumn + z], static_cast<int>(nColumn + z));
+        ForEachGrassByte(g.arrGrassCells.data() + nColumn, z0, z1, nColumn, 1, Visit);
     }
 }
 }  // namespace

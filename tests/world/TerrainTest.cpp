@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "actors/FxActor.h"
 #include "util/ConstDefine.h"
@@ -233,36 +234,48 @@ TEST_F(TerrainViews, OnlyLiveGrassCellsCountTheViews) {
     EXPECT_EQ(pTerrain->IncrAlphaList().IndexOf(Index(3, 0)), -1);
 }
 
-// Columns taller than a word of grass bytes: views that start and end at every place in a word,
-// moved on by one cell and by jumps, count each grass cell inside them once and nothing else.
-TEST_F(TerrainViews, TallColumnsCountEachGrassCellInTheViewOnce) {
-    constexpr int kWidth = 3, kHeight = 37;
-    auto IsGrass = [](int x, int z) { return z == 0 || z == kHeight - 1 || (x * 7 + z * 3) % 5 == 0; };
-    std::vector<std::string> rows(kHeight, std::string(kWidth, '.'));
-    for (int x = 0; x < kWidth; ++x)
-        for (int z = 0; z < kHeight; ++z)
-            if (IsGrass(x, z)) rows[kHeight - 1 - z][x] = '"';
-    ASSERT_TRUE(Load(rows));
-    struct Case { int nZ; int nRange; };  // the view: cells nZ - nRange .. nZ + nRange, clamped
-    const Case kCases[] = {{18, 9}, {19, 9}, {20, 9}, {21, 7}, {3, 3}, {4, 3}, {30, 6}, {31, 6},
-                           {18, 20}, {9, 1}, {10, 4}, {27, 8}, {26, 8}, {8, 0}, {16, 8}};
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(testing::Message() << "view at " << c.nZ << " range " << c.nRange);
-        pTerrain->OnTeamateActorMove(1, Vector3(1.5f, 0, c.nZ + 0.5f), static_cast<float>(c.nRange));
-        int nWrong = 0;
-        for (int x = 0; x < kWidth; ++x)
-            for (int z = 0; z < kHeight; ++z) {
-                const bool bIn = x >= 1 - c.nRange && x <= 1 + c.nRange && z >= c.nZ - c.nRange && z <= c.nZ + c.nRange;
-                const int nWant = IsGrass(x, z) && bIn ? 1 : 0;
-                const int nGot = pTerrain->GetUnit(Index(x, z))->refCount;
-                if (nGot != nWant) {
-                    ADD_FAILURE() << "cell " << x << "," << z << ": " << nGot << " views, want " << nWant;
-                    if (++nWrong == 5) return;
+// Maps taller and wider than a word of grass bytes: views that start and end at every place in a
+// word, moved on by one cell along either axis and by jumps, count each grass cell inside them
+// once and nothing else.
+TEST_F(TerrainViews, LongColumnsAndRowsCountEachGrassCellInTheViewOnce) {
+    struct View { int nX, nZ, nRange; };  // the view: cells nX +- nRange by nZ +- nRange, clamped
+    struct Map { int nWidth, nHeight; std::vector<View> views; };
+    const Map kMaps[] = {
+        {3, 37, {{1, 18, 9}, {1, 19, 9}, {1, 20, 9}, {1, 21, 7}, {1, 3, 3}, {1, 4, 3}, {1, 30, 6}, {1, 31, 6},
+                 {1, 18, 20}, {1, 9, 1}, {1, 10, 4}, {1, 27, 8}, {1, 26, 8}, {1, 8, 0}, {1, 16, 8}}},
+        {37, 3, {{18, 1, 9}, {19, 1, 9}, {20, 1, 9}, {21, 1, 7}, {3, 1, 3}, {30, 1, 6}, {31, 1, 6}, {18, 1, 20},
+                 {9, 1, 1}, {10, 1, 4}, {27, 1, 8}, {26, 1, 8}}},
+        {29, 29, {{14, 14, 9}, {14, 15, 9}, {15, 15, 9}, {15, 14, 9}, {14, 14, 9}, {3, 25, 5}, {3, 24, 5},
+                  {4, 24, 5}, {20, 7, 12}, {20, 8, 12}, {21, 8, 12}, {21, 11, 12}, {24, 11, 12}, {22, 14, 12}}},
+    };
+    for (const Map& m : kMaps) {
+        SCOPED_TRACE(testing::Message() << "map " << m.nWidth << " x " << m.nHeight);
+        auto IsGrass = [&](int x, int z) {
+            return z == 0 || x == m.nWidth - 1 || (x * 7 + z * 3) % 5 == 0;
+        };
+        std::vector<std::string> rows(m.nHeight, std::string(m.nWidth, '.'));
+        for (int x = 0; x < m.nWidth; ++x)
+            for (int z = 0; z < m.nHeight; ++z)
+                if (IsGrass(x, z)) rows[m.nHeight - 1 - z][x] = '"';
+        ASSERT_TRUE(Load(rows));
+        for (const View& v : m.views) {
+            SCOPED_TRACE(testing::Message() << "view at " << v.nX << "," << v.nZ << " range " << v.nRange);
+            pTerrain->OnTeamateActorMove(1, Vector3(v.nX + 0.5f, 0, v.nZ + 0.5f), static_cast<float>(v.nRange));
+            int nWrong = 0;
+            for (int x = 0; x < m.nWidth; ++x)
+                for (int z = 0; z < m.nHeight; ++z) {
+                    const bool bIn = std::abs(x - v.nX) <= v.nRange && std::abs(z - v.nZ) <= v.nRange;
+                    const int nWant = IsGrass(x, z) && bIn ? 1 : 0;
+                    const int nGot = pTerrain->GetUnit(Index(x, z))->refCount;
+                    if (nGot != nWant) {
+                        ADD_FAILURE() << "cell " << x << "," << z << ": " << nGot << " views, want " << nWant;
+                        if (++nWrong == 5) return;
+                    }
                 }
-            }
+        }
+        pTerrain->OnTeamateActorRemove(1);
+        for (int i = 0; i < m.nWidth * m.nHeight; ++i) EXPECT_EQ(pTerrain->GetUnit(i)->refCount, 0) << "cell index " << i;
     }
-    pTerrain->OnTeamateActorRemove(1);
-    for (int i = 0; i < kWidth * kHeight; ++i) EXPECT_EQ(pTerrain->GetUnit(i)->refCount, 0) << "cell index " << i;
 }
 
 TEST_F(TerrainViews, SeenGrassFadesOutAndBack) {
