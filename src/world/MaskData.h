@@ -53,9 +53,10 @@ struct MaskData {
     std::vector<std::unique_ptr<MaskSmogUnit>> arrSmogData;  // same length; null where no static smog stands
     std::vector<MaskSmogUnit> lstSmogDataDiffuse;            // the current smog ring
     // 1 where the mask file made the cell grass, the only cells the friendly views count. The
-    // views walk this, a byte per cell, and read a cell (a cache line of its own) only where it
-    // is 1. A cell only stops being grass later (destroyed, or cleared to 0), which the cell's
-    // own count guard still sees; whatever makes a cell grass must set its byte in both.
+    // views walk these bytes, eight at a time, and read a cell (a cache line of its own) only
+    // where its byte is 1. A cell only stops being grass later (destroyed, or cleared to 0),
+    // which the cell's own count guard still sees; whatever makes a cell grass must set its
+    // byte in both.
     std::vector<uint8_t> arrGrassCells;
     std::vector<uint8_t> arrGrassRows;  // the same bytes by row: index z * width + x
     static constexpr size_t kGrassPadding = 8;  // zero bytes after the cells': a range's last word reads whole

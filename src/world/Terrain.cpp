@@ -215,14 +215,13 @@ bool Terrain::LoadMask(const uint8_t* pData, size_t nLength) {
     pGrid->arrData.resize(mask->cells.size());
     pGrid->arrGrassCells.resize(mask->cells.size() + MaskData::kGrassPadding);
     pGrid->arrGrassRows.resize(mask->cells.size() + MaskData::kGrassPadding);
-    const size_t nHeight = static_cast<size_t>(std::max(pGrid->height, 1));
-    const size_t nWidth = static_cast<size_t>(std::max(pGrid->width, 1));
+    // The parse gives width * height cells, both at least 1.
+    const size_t nHeight = static_cast<size_t>(pGrid->height), nWidth = static_cast<size_t>(pGrid->width);
     for (size_t i = 0; i < mask->cells.size(); ++i) {
         pGrid->arrData[i].type = mask->cells[i];
         const uint8_t nGrass = pGrid->arrData[i].IsGrass() ? 1 : 0;
         pGrid->arrGrassCells[i] = nGrass;
-        const size_t nRowIndex = (i % nHeight) * nWidth + i / nHeight;
-        if (nRowIndex < mask->cells.size()) pGrid->arrGrassRows[nRowIndex] = nGrass;
+        pGrid->arrGrassRows[(i % nHeight) * nWidth + i / nHeight] = nGrass;
     }
     pGrid->arrSmogData.resize(mask->cells.size());
     m_pMaskData = std::move(pGrid);
