@@ -6,6 +6,11 @@
 
 namespace Platform {
 
+namespace {
+// Exactly the identity turn: the common case the transforms pass over, not a nearness test.
+bool Unturned(const Quaternion& q) { return q.x == 0.f && q.y == 0.f && q.z == 0.f && q.w == 1.f; }
+}  // namespace
+
 const std::string& Transform::name() const { return m_pObject->name(); }
 
 Vector3 Transform::position() const {
@@ -27,8 +32,7 @@ void Transform::SetRotation(const Quaternion& q) {
     }
     const Quaternion parent = m_pParent->rotation();
     // Under an unturned parent (the world's roots are) the local rotation is the rotation itself.
-    const bool bUnturned = parent.x == 0.f && parent.y == 0.f && parent.z == 0.f && parent.w == 1.f;
-    m_localRotation = bUnturned ? q : Quaternion::Inverse(parent) * q;
+    m_localRotation = Unturned(parent) ? q : Quaternion::Inverse(parent) * q;
 }
 
 Vector3 Transform::lossyScale() const {
@@ -38,9 +42,8 @@ Vector3 Transform::lossyScale() const {
 // The scene's holders (the world's roots, an actor group) are mostly neither moved, turned nor
 // scaled, and every actor that moves or is read passes through one each time.
 bool Transform::IsLocalIdentity() const {
-    return m_localPosition.x == 0.f && m_localPosition.y == 0.f && m_localPosition.z == 0.f && m_localRotation.x == 0.f &&
-           m_localRotation.y == 0.f && m_localRotation.z == 0.f && m_localRotation.w == 1.f && m_localScale.x == 1.f &&
-           m_localScale.y == 1.f && m_localScale.z == 1.f;
+    return m_localPosition.x == 0.f && m_localPosition.y == 0.f && m_localPosition.z == 0.f && Unturned(m_localRotation) &&
+           m_localScale.x == 1.f && m_localScale.y == 1.f && m_localScale.z == 1.f;
 }
 
 Vector3 Transform::TransformPoint(const Vector3& v) const {
