@@ -1,7 +1,6 @@
 #include "world/Terrain.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -627,19 +626,19 @@ namespace {
 // byte's offset times nStride, plus nBase). Most of a view is not grass: the bytes are read eight
 // at a time and a word with no grass is passed over whole; the grass bytes end in a word of
 // padding, so the last, partial word of a range is read whole and the bytes past it masked off.
+// The mask of a word's first n bytes (n = 0..8) is the 8 bytes at kKeepBytes + 8 - n, in memory
+// order, whatever the machine's byte order.
+constexpr uint8_t kKeepBytes[16] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+
 template <class Fn>
 void ForEachGrassByte(const uint8_t* pBytes, int nFrom, int nTo, size_t nBase, size_t nStride, Fn&& fn) {
     for (int i = nFrom; i <= nTo; i += 8) {
-        uint64_t nWord;
+        const int nLeft = std::min(nTo - i + 1, 8);
+        uint64_t nWord, nKeep;
         std::memcpy(&nWord, pBytes + i, sizeof nWord);
-        const int nLeft = nTo - i + 1;
-        if constexpr (std::endian::native == std::endian::little) {
-            if (nLeft < 8) nWord &= (uint64_t{1} << (8 * nLeft)) - 1;
-        } else if (nLeft < 8) {
-            nWord = 1;  // not read by word: let the bytes below decide
-        }
-        if (nWord == 0) continue;
-        for (int k = i; k < i + std::min(nLeft, 8); ++k)
+        std::memcpy(&nKeep, kKeepBytes + 8 - nLeft, sizeof nKeep);
+        if ((nWord & nKeep) == 0) continue;
+        for (int k = i; k < i + nLeft; ++k)
             if (pBytes[k] != 0) fn(nBase + static_cast<size_t>(k) * nStride);
     }
 }
