@@ -1,7 +1,5 @@
 #include "actors/GameActor.h"
 
-#include <cmath>
-
 #include "actors/FxActor.h"
 #include "actors/Pawn.h"
 #include "platform/engine/Camera.h"
@@ -128,10 +126,9 @@ static Platform::Quaternion YawOnly(const Platform::Quaternion& rot) {
     // Most turns of a battle are about the up axis already: the same rotation, normalised, with
     // y >= 0 as the conversion through the angle gives it (a half angle in [0, 180) degrees).
     if (rot.x == 0.f && rot.z == 0.f) {
-        const float fMag = std::sqrt(rot.w * rot.w + rot.y * rot.y);
-        if (fMag < 1e-6f) return Platform::Quaternion::identity;
-        const float fSide = rot.y < 0.f || (rot.y == 0.f && rot.w < 0.f) ? -1.f / fMag : 1.f / fMag;
-        return {0.f, rot.y * fSide, 0.f, rot.w * fSide};
+        const Platform::Quaternion n = Platform::Quaternion::Normalize(rot);
+        const bool bFarSide = n.y < 0.f || (n.y == 0.f && n.w < 0.f);
+        return bFarSide ? Platform::Quaternion(0.f, -n.y, 0.f, -n.w) : n;
     }
     return Platform::Quaternion::Euler(0, rot.eulerAngles().y, 0);
 }
