@@ -6,7 +6,7 @@
 //   level on every thread; the client's, with the stand-in server's apart) and the peak RSS.
 //   Goals: at most 0.5 ms per frame, 0 allocations per steady frame, at most 64 MB RSS.
 //   BM_BattleFrameSize/N for N in 10, 50, 200, 500, 1000: the cost per participant-frame
-//   (us_per_participant, main-thread CPU time). Run one size per process (--benchmark_filter='Size/1000$'): a world
+//   (us_per_participant, main-thread CPU time). Run one size per process (--benchmark_filter='Size/1000/'): a world
 //   switch keeps the objects of the battles before it, which would weigh on the later sizes. Run
 //   the sizes alternated, several rounds, and compare each size with 10 of the same round.
 //   Goal: at 1000 at most 1.3x the cost per participant at 10. Also reported: the components the

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "platform/engine/Vector2.h"
 #include "platform/lua/LuaState.h"
 #include "ui/LuaArrAccess.h"
 #include "ui/LuaArrAccessAPI.h"
@@ -32,6 +33,8 @@ function UIManager.Command(cmd, ...)
     local fn = handlers[cmd]
     if fn then return fn(...) end
 end
+local heads = {}
+function UIManager.PlayerPosSync(id, pos, renderType) heads[id] = pos.x + pos.y + renderType end
 )";
 
 // Reports the time of one crossing (fCallsPerIteration crossings each iteration; printed in
@@ -65,6 +68,18 @@ void BM_NotificationWithoutValues(benchmark::State& st) {
     PerCall(st);
 }
 BENCHMARK(BM_NotificationWithoutValues);
+
+// The crossing every pawn makes every frame: its head's position on the interface, as a vector.
+void BM_PlayerPosSync(benchmark::State& st) {
+    Fixture f;
+    float x = 0;
+    for (auto _ : st) {
+        Morvane::UI::UIClient::Instance().PlayerPosSync(7, Platform::Vector2(x, 360.f), 0);
+        x += 1.f;
+    }
+    PerCall(st);
+}
+BENCHMARK(BM_PlayerPosSync);
 
 // One iteration: a Lua loop of 1000 calls of a client function (Utils.GetInt on a text).
 void BM_ApiCallFromLua(benchmark::State& st) {
