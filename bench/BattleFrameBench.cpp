@@ -255,7 +255,9 @@ void RegisterAll() {
     // The ten-participant budget first, with its repetitions (and the RSS before any big battle).
     benchmark::RegisterBenchmark("BM_BattleFrame", BM_BattleFrame)->Arg(10)->Iterations(120)->Repetitions(5)->Unit(benchmark::kMillisecond);
     for (const int n : kSizes)
-        benchmark::RegisterBenchmark("BM_BattleFrameSize", BM_BattleFrame)->Arg(n)->Iterations(n >= 500 ? 60 : 120)->Unit(benchmark::kMillisecond);
+        // 120 frames of ten participants are 1 ms of work, which one moment of the machine's load
+        // moves by half: the small battles run ten times as many (10 ms to 0.2 s), the large ones 0.05-0.12 s.
+        benchmark::RegisterBenchmark("BM_BattleFrameSize", BM_BattleFrame)->Arg(n)->Iterations(n <= 200 ? 1200 : 120)->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
