@@ -482,7 +482,8 @@ int main(int argc, char** argv) {
             // A fixed frame takes no time of its own, but a server answers on the clock: while a
             // transfer is in flight each frame waits out its length, so N frames give a reply at
             // least N frame times, and a wait for the network does not spin a core.
-            if (Platform::WebRequest::InFlightCount() > 0 || Platform::WebStream::OpenCount() > 0) {
+            if (Platform::WebRequest::InFlightCount() > 0 || Platform::WebStream::OpenCount() > 0 ||
+                HttpRequest::FallbacksInFlight() > 0) {
                 std::this_thread::sleep_until(lastFrame + std::chrono::duration<float>(opt.fFixedDelta));
             }
             lastFrame = std::chrono::steady_clock::now();

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,9 @@ namespace {
 
 std::mutex g_settingsMutex;
 HttpSettings g_settings;
+// Fall-back transfers from their start until their result is there: the engine's own count of
+// requests in flight does not see them.
+std::atomic<int> g_nFallbacksInFlight{0};
 
 // The second client: one libcurl easy transfer on its own thread. The routine polls Done() once
 // per frame; destroying the worker cancels the transfer and joins, so the thread never outlives
@@ -21,7 +25,13 @@ class FallbackWorker {
 public:
     FallbackWorker(std::string strURL, bool bPost, std::string strBody, int nTimeoutSeconds)
         : m_strURL(std::move(strURL)), m_bPost(bPost), m_strBody(std::move(strBody)), m_nTimeout(nTimeoutSeconds) {
-        m_thread = std::thread([this] { Run(); });
+        ++g_nFallbacksInFlight;  // from now: the thread may take a while to start
+        try {
+            m_thread = std::thread([this] { Run(); });
+        } catch (...) {
+            --g_nFallbacksInFlight;
+            throw;
+        }
     }
     ~FallbackWorker() {
         m_bCancel = true;
@@ -84,6 +94,7 @@ private:
             if (pHeaders) curl_slist_free_all(pHeaders);
         }
         m_bDone.store(true, std::memory_order_release);
+        --g_nFallbacksInFlight;
     }
 
     const std::string m_strURL;
@@ -176,6 +187,8 @@ Platform::Routine HttpRequest::OnHttpPost(std::string strURL, FormFields formFie
         actionFail();
     }
 }
+
+size_t HttpRequest::FallbacksInFlight() { return static_cast<size_t>(std::max(0, g_nFallbacksInFlight.load())); }
 
 void HttpRequest::SetSettings(const HttpSettings& settings) {
     {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,6 +47,9 @@ public:
     static Platform::Routine OnHttpPost(std::string strURL, FormFields formFields, TextAction actionSuccess, FailAction actionFail);
 
     static bool IsHttpOK(long nStatus) { return nStatus >= 200 && nStatus < 300; }
+    // Transfers of the fall-back client still under way: each runs on a thread of its own, apart
+    // from the engine's requests (Platform::WebRequest::InFlightCount). Any thread.
+    static size_t FallbacksInFlight();
 
     // Replaces the settings and installs the trust store for every engine transfer.
     static void SetSettings(const HttpSettings& settings);

@@ -283,15 +283,26 @@ TEST_F(UpdateFaults, AFailedUpdateIsTriedThreeTimesThenEndsTheRun) {
 }
 
 // Fixed frames pass as fast as the machine runs them; while a request waits on the server they
-// are paced to the clock, so 600 frames (10 s of frame time) outlast a reply 1 s late.
+// are paced to the clock, so 600 frames (10 s of frame time) outlast a reply 1 s late: the
+// engine's request, or the fall-back client's, which asks again on a thread of its own after the
+// first answer was an error.
 TEST_F(UpdateFaults, FixedFramesWaitOutTheirTimeWhileARequestIsPending) {
+    const std::string strPath = "/Update/Android/1.0.0/MaxResVersion.txt";
     server.Write("Update/Android/1.0.0/MaxResVersion.txt", "1.0.0,1");  // nothing newer: step 4 ends at once
-    ASSERT_TRUE(peer->Fault("stall", "/Update/Android/1.0.0/MaxResVersion.txt", "1", 1));
-    const ProgramRun run = RunMorvane("--frames 600 " + UpdateArgs());
-    EXPECT_EQ(run.nStatus, 0) << run.strOutput;
-    EXPECT_TRUE(Has(run, "launch step 5 model and sound manifests")) << run.strOutput;
-    EXPECT_TRUE(Has(run, "lobby world reached")) << run.strOutput;
-    EXPECT_EQ(peer->CountFor("/Update/Android/1.0.0/MaxResVersion.txt"), 1);
+    struct Case { const char* szWhich; bool bFirstFails; int nAsked; };
+    for (const Case& c : {Case{"the engine's request", false, 1}, Case{"the fall-back client's request", true, 2}}) {
+        SCOPED_TRACE(c.szWhich);
+        ASSERT_TRUE(peer->Reset());
+        if (c.bFirstFails) {
+            ASSERT_TRUE(peer->Fault("status", strPath, "500", 1));
+        }
+        ASSERT_TRUE(peer->Fault("stall", strPath, "1", 1));  // the next ask after any fault above
+        const ProgramRun run = RunMorvane("--frames 600 " + UpdateArgs());
+        EXPECT_EQ(run.nStatus, 0) << run.strOutput;
+        EXPECT_TRUE(Has(run, "launch step 5 model and sound manifests")) << run.strOutput;
+        EXPECT_TRUE(Has(run, "lobby world reached")) << run.strOutput;
+        EXPECT_EQ(peer->CountFor(strPath), c.nAsked) << run.strOutput;
+    }
 }
 
 }  // namespace
