@@ -35,6 +35,13 @@ function UIManager.Command(cmd, ...)
 end
 local heads = {}
 function UIManager.PlayerPosSync(id, pos, renderType) heads[id] = pos.x + pos.y + renderType end
+-- The client looks these up when it starts; none is measured here.
+for _, name in ipairs({"OnNetMsg", "OnApplicationPause", "GetLobbyVersion", "InitLanguage", "GetRoleID", "GetRoomID",
+                       "GetStringByKey", "GetConfigByKey", "GetConfigData1ByKey", "GetConfigData2ByKey",
+                       "GetConfigData3ByKey", "Toast", "ToastByKey", "MessageBoxSingle", "MessageBoxDouble"}) do
+    UIManager[name] = function() end
+end
+RoomManager = { GetCurrRoomerInfoByID = function() end }
 )";
 
 // Reports the time of one crossing (fCallsPerIteration crossings each iteration; printed in

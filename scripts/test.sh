@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a Debug build under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the whole suite again in a Release build, then the thread-stress tests under ThreadSanitizer,
-# then the bounded fuzz runs.
+# the whole suite again in a Release build with one short run of every benchmark, then the
+# thread-stress tests under ThreadSanitizer, then the bounded fuzz runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -50,6 +50,10 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=
 cmake --build build/release -j "$JOBS"
 (cd build/release && ctest --output-on-failure -j "$JOBS" --timeout 600) 2>&1 | tee "$LOGDIR/release.log" || status=1
 count "$LOGDIR/release.log"
+
+# Every benchmark once, briefly, on the Release build: they must still run to their end.
+echo "== benchmarks (one short run each)"
+bash scripts/bench.sh build/release || status=1
 
 echo "== thread-stress build (TSan)"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_TSAN=ON -DMORVANE_STRESS_ONLY=ON >/dev/null
