@@ -32,7 +32,10 @@ void SkipUnknown(MyUnmanagedMemoryStream& s, int nFirst);
 // The tail of a varint that did not fit the fast path: the wire layer's bounded reader.
 const uint8_t* ReadVarintSlow(const uint8_t* p, const uint8_t* end, uint64_t& v, bool bFits32);
 
-inline const uint8_t* ReadVarint(const uint8_t* p, const uint8_t* end, uint64_t& v) {
+// The field readers below are forced inline: they are a few instructions each and run once per
+// field, and with link-time optimisation's whole-program limits g++ left some out of line, which
+// cost the decode about a fifth more instructions.
+[[gnu::always_inline]] inline const uint8_t* ReadVarint(const uint8_t* p, const uint8_t* end, uint64_t& v) {
     if (p < end && *p < 0x80) {  // most values and lengths: one byte
         v = *p;
         return p + 1;
@@ -56,8 +59,10 @@ inline const uint8_t* ReadVarint(const uint8_t* p, const uint8_t* end, uint64_t&
     }
     return ReadVarintSlow(p, end, v, false);
 }
-inline const uint8_t* ReadUInt64(const uint8_t* p, const uint8_t* end, uint64_t& v) { return ReadVarint(p, end, v); }
-inline const uint8_t* ReadUInt32(const uint8_t* p, const uint8_t* end, uint32_t& v) {
+[[gnu::always_inline]] inline const uint8_t* ReadUInt64(const uint8_t* p, const uint8_t* end, uint64_t& v) {
+    return ReadVarint(p, end, v);
+}
+[[gnu::always_inline]] inline const uint8_t* ReadUInt32(const uint8_t* p, const uint8_t* end, uint32_t& v) {
     if (p < end && *p < 0x80) {
         v = *p;
         return p + 1;
@@ -70,24 +75,24 @@ inline const uint8_t* ReadUInt32(const uint8_t* p, const uint8_t* end, uint32_t&
 }
 // int32 and enumerations: a 64-bit varint of which the low 32 bits are kept.
 template <class E>
-inline const uint8_t* ReadInt32(const uint8_t* p, const uint8_t* end, E& v) {
+[[gnu::always_inline]] inline const uint8_t* ReadInt32(const uint8_t* p, const uint8_t* end, E& v) {
     uint64_t n = 0;
     p = ReadVarint(p, end, n);
     v = static_cast<E>(static_cast<int32_t>(static_cast<uint32_t>(n)));
     return p;
 }
-inline const uint8_t* ReadBool(const uint8_t* p, const uint8_t* end, bool& v) {
+[[gnu::always_inline]] inline const uint8_t* ReadBool(const uint8_t* p, const uint8_t* end, bool& v) {
     if (p >= end) ThrowEndOfStream("a bool");
     if (*p > 1) ThrowMalformed("bool byte other than 0 or 1");
     v = *p == 1;
     return p + 1;
 }
-inline const uint8_t* ReadFloat(const uint8_t* p, const uint8_t* end, float& v) {
+[[gnu::always_inline]] inline const uint8_t* ReadFloat(const uint8_t* p, const uint8_t* end, float& v) {
     if (end - p < 4) ThrowEndOfStream("a float");
     std::memcpy(&v, p, 4);
     return p + 4;
 }
-inline const uint8_t* ReadString(const uint8_t* p, const uint8_t* end, std::string& v) {
+[[gnu::always_inline]] inline const uint8_t* ReadString(const uint8_t* p, const uint8_t* end, std::string& v) {
     uint64_t n = 0;
     if (p >= end) ThrowEndOfStream("a text");
     p = ReadVarint(p, end, n);
@@ -95,7 +100,7 @@ inline const uint8_t* ReadString(const uint8_t* p, const uint8_t* end, std::stri
     v.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
     return p + n;
 }
-inline const uint8_t* ReadString(const uint8_t* p, const uint8_t* end, std::optional<std::string>& v) {
+[[gnu::always_inline]] inline const uint8_t* ReadString(const uint8_t* p, const uint8_t* end, std::optional<std::string>& v) {
     if (!v) v.emplace();
     return ReadString(p, end, *v);
 }
