@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 #include "platform/engine/Vector2.h"
 #include "platform/lua/LuaState.h"
@@ -35,13 +36,6 @@ function UIManager.Command(cmd, ...)
 end
 local heads = {}
 function UIManager.PlayerPosSync(id, pos, renderType) heads[id] = pos.x + pos.y + renderType end
--- The client looks these up when it starts; none is measured here.
-for _, name in ipairs({"OnNetMsg", "OnApplicationPause", "GetLobbyVersion", "InitLanguage", "GetRoleID", "GetRoomID",
-                       "GetStringByKey", "GetConfigByKey", "GetConfigData1ByKey", "GetConfigData2ByKey",
-                       "GetConfigData3ByKey", "Toast", "ToastByKey", "MessageBoxSingle", "MessageBoxDouble"}) do
-    UIManager[name] = function() end
-end
-RoomManager = { GetCurrRoomerInfoByID = function() end }
 )";
 
 // Reports the time of one crossing (fCallsPerIteration crossings each iteration; printed in
@@ -56,6 +50,15 @@ struct Fixture {
     Fixture() {
         state.Open();
         state.DoString(kScripts);
+        // The client looks up more script functions when it starts than these benchmarks call:
+        // the others are empty ones.
+        std::string strStubs;
+        for (const char* szName : Morvane::UI::UIClient::ScriptFunctions()) {
+            const std::string strName = szName;
+            const std::string strTable = strName.substr(0, strName.find('.'));
+            strStubs += strTable + " = " + strTable + " or {}\n" + strName + " = " + strName + " or function() end\n";
+        }
+        state.DoString(strStubs);
         Morvane::UI::UIClient::Instance().StartUp(&state);
     }
     ~Fixture() { Morvane::UI::UIClient::Instance().Dispose(); }

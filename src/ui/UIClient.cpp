@@ -67,25 +67,41 @@ bool UIClient::StartUp(Lua::LuaState* pState) {
         Engine::EngineLogger::LogError(std::string("lua function not exist: ") + szName);
         return Lua::LuaRef();
     };
-    m_LuaCommand = Lookup("UIManager.Command");
-    m_LuaCommandMsg = Lookup("UIManager.OnNetMsg");
-    m_LuaCommandOnApplicationPause = Lookup("UIManager.OnApplicationPause");
-    m_LuaCommandGetLobbyVersion = Lookup("UIManager.GetLobbyVersion");
-    m_LuaCommandInitLanguage = Lookup("UIManager.InitLanguage");
-    m_LuaCommandGetRoleID = Lookup("UIManager.GetRoleID");
-    m_LuaCommandGetRoomID = Lookup("UIManager.GetRoomID");
-    m_LuaCommandGetStringByKey = Lookup("UIManager.GetStringByKey");
-    m_LuaCommandGetConfigByKey = Lookup("UIManager.GetConfigByKey");
-    m_LuaCommandGetConfigData1ByKey = Lookup("UIManager.GetConfigData1ByKey");
-    m_LuaCommandGetConfigData2ByKey = Lookup("UIManager.GetConfigData2ByKey");
-    m_LuaCommandGetConfigData3ByKey = Lookup("UIManager.GetConfigData3ByKey");
-    m_LuaCommandToast = Lookup("UIManager.Toast");
-    m_LuaCommandToastByKey = Lookup("UIManager.ToastByKey");
-    m_LuaCommandMessageBoxSingle = Lookup("UIManager.MessageBoxSingle");
-    m_LuaCommandMessageBoxDouble = Lookup("UIManager.MessageBoxDouble");
-    m_LuaCommandPlayerPosSync = Lookup("UIManager.PlayerPosSync");
-    m_LuaCommandGetRoomerInfo = Lookup("RoomManager.GetCurrRoomerInfoByID");
+    for (const ScriptSlot& slot : ScriptSlots()) this->*slot.pRef = Lookup(slot.szName);
     return bOk;
+}
+
+std::span<const UIClient::ScriptSlot> UIClient::ScriptSlots() {
+    static constexpr ScriptSlot kSlots[] = {
+        {"UIManager.Command", &UIClient::m_LuaCommand},
+        {"UIManager.OnNetMsg", &UIClient::m_LuaCommandMsg},
+        {"UIManager.OnApplicationPause", &UIClient::m_LuaCommandOnApplicationPause},
+        {"UIManager.GetLobbyVersion", &UIClient::m_LuaCommandGetLobbyVersion},
+        {"UIManager.InitLanguage", &UIClient::m_LuaCommandInitLanguage},
+        {"UIManager.GetRoleID", &UIClient::m_LuaCommandGetRoleID},
+        {"UIManager.GetRoomID", &UIClient::m_LuaCommandGetRoomID},
+        {"UIManager.GetStringByKey", &UIClient::m_LuaCommandGetStringByKey},
+        {"UIManager.GetConfigByKey", &UIClient::m_LuaCommandGetConfigByKey},
+        {"UIManager.GetConfigData1ByKey", &UIClient::m_LuaCommandGetConfigData1ByKey},
+        {"UIManager.GetConfigData2ByKey", &UIClient::m_LuaCommandGetConfigData2ByKey},
+        {"UIManager.GetConfigData3ByKey", &UIClient::m_LuaCommandGetConfigData3ByKey},
+        {"UIManager.Toast", &UIClient::m_LuaCommandToast},
+        {"UIManager.ToastByKey", &UIClient::m_LuaCommandToastByKey},
+        {"UIManager.MessageBoxSingle", &UIClient::m_LuaCommandMessageBoxSingle},
+        {"UIManager.MessageBoxDouble", &UIClient::m_LuaCommandMessageBoxDouble},
+        {"UIManager.PlayerPosSync", &UIClient::m_LuaCommandPlayerPosSync},
+        {"RoomManager.GetCurrRoomerInfoByID", &UIClient::m_LuaCommandGetRoomerInfo},
+    };
+    return kSlots;
+}
+
+std::span<const char* const> UIClient::ScriptFunctions() {
+    static const std::vector<const char*> s_names = [] {
+        std::vector<const char*> names;
+        for (const ScriptSlot& slot : ScriptSlots()) names.push_back(slot.szName);
+        return names;
+    }();
+    return s_names;
 }
 
 void UIClient::Dispose() {

@@ -49,6 +49,9 @@ public:
     // state or "Main.Start" raised (the start-up still completes; the caller decides).
     bool StartUp();
     bool StartUp(Platform::Lua::LuaState* pState);
+    // The script functions StartUp looks up, by dotted name ("UIManager.Command", ...), in the
+    // order it looks: one the state lacks is logged as "lua function not exist: <name>".
+    static std::span<const char* const> ScriptFunctions();
     void Dispose();
     bool IsInitialized() const { return m_Initialized; }
 
@@ -180,6 +183,12 @@ public:
 private:
     UIClient();
     ~UIClient();
+    // A script function StartUp looks up, and the member that keeps it.
+    struct ScriptSlot {
+        const char* szName;
+        Platform::Lua::LuaRef UIClient::*pRef;
+    };
+    static std::span<const ScriptSlot> ScriptSlots();
     // One of UIModel's single-actor loads (hero or creature).
     using SingleLoad = void (UIModel::*)(const Holder&, const std::string&, int, bool, const std::string&, ObjectLoaded);
     void LoadSingleUIModel(const Holder& root, const char* idLabel, const char* kindLabel, int nId, int nSkinId,

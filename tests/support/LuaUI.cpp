@@ -18,14 +18,6 @@ namespace Lua = Platform::Lua;
 
 namespace {
 
-const char* kFunctions[] = {
-    "UIManager.Command", "UIManager.OnNetMsg", "UIManager.OnApplicationPause", "UIManager.GetLobbyVersion",
-    "UIManager.InitLanguage", "UIManager.GetRoleID", "UIManager.GetRoomID", "UIManager.GetStringByKey",
-    "UIManager.GetConfigByKey", "UIManager.GetConfigData1ByKey", "UIManager.GetConfigData2ByKey",
-    "UIManager.GetConfigData3ByKey", "UIManager.Toast", "UIManager.ToastByKey", "UIManager.MessageBoxSingle",
-    "UIManager.MessageBoxDouble", "UIManager.PlayerPosSync", "RoomManager.GetCurrRoomerInfoByID",
-};
-
 std::map<std::string, Morvane::UI::LuaArg>& Results() {
     static std::map<std::string, Morvane::UI::LuaArg> s_results;
     return s_results;
@@ -122,7 +114,7 @@ void LuaUI::ResetForTest() {
         return Lua::LuaValues{ToLua(it->second)};
     });
     std::string strScript;
-    for (const char* szName : kFunctions) {
+    for (const char* szName : Morvane::UI::UIClient::ScriptFunctions()) {
         const std::string strName = szName;
         const std::string strTable = strName.substr(0, strName.find('.'));
         strScript += strTable + " = " + strTable + " or {}\n";
