@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
+#include "platform/engine/Vector2.h"
 #include "support/LuaUI.h"
 #include "ui/UIClient.h"
 
@@ -98,6 +100,50 @@ TEST_F(UINoticesTest, QueriesAndCallsGoToTheFacade) {
     ASSERT_EQ(calls[1].args.size(), 2u);
     EXPECT_EQ(std::get<int64_t>(calls[1].args[0]), 1003);
     EXPECT_EQ(std::get<std::string>(calls[1].args[1]), "{\"b\":2}");
+}
+
+
+// Every script function the facade looks up at start is the one its own call reaches: a name
+// paired with another call's member would send that call to the wrong script.
+TEST_F(UINoticesTest, EachFacadeCallReachesTheScriptFunctionOfItsName) {
+    Morvane::UI::UIClient& ui = Morvane::UI::UIClient::Instance();
+    struct Case { const char* szFunction; std::function<void()> fnCall; };
+    const Case kCases[] = {
+        {"UIManager.Command", [&] { ui.SendCommand("CmdMatchEnd", {}); }},
+        {"UIManager.OnNetMsg", [&] { ui.OnLobbyNetMsg(1002, std::string("{}")); }},
+        {"UIManager.OnApplicationPause", [&] { ui.OnApplicationPause(true); }},
+        {"UIManager.GetLobbyVersion", [&] { ui.GetLobbyVersion(2); }},
+        {"UIManager.InitLanguage", [&] { ui.InitLanguage("en"); }},
+        {"UIManager.GetRoleID", [&] { ui.GetRoleID(); }},
+        {"UIManager.GetRoomID", [&] { ui.GetRoomID(); }},
+        {"UIManager.GetStringByKey", [&] { ui.GetStringByKey(1); }},
+        {"UIManager.GetConfigByKey", [&] { ui.GetConfigByKey(1); }},
+        {"UIManager.GetConfigData1ByKey", [&] { ui.GetConfigData1ByKey(1); }},
+        {"UIManager.GetConfigData2ByKey", [&] { ui.GetConfigData2ByKey(1); }},
+        {"UIManager.GetConfigData3ByKey", [&] { ui.GetConfigData3ByKey(1); }},
+        {"UIManager.Toast", [&] { ui.Toast("x"); }},
+        {"UIManager.ToastByKey", [&] { ui.ToastByKey(1); }},
+        {"UIManager.MessageBoxSingle", [&] { ui.MessageBoxSingle("t", "m", "b", false, nullptr, nullptr); }},
+        {"UIManager.MessageBoxDouble", [&] { ui.MessageBoxDouble("t", "m", "a", "b", false, nullptr, nullptr, nullptr); }},
+        {"UIManager.PlayerPosSync", [&] { ui.PlayerPosSync(1, Platform::Vector2(1.f, 2.f), 0); }},
+        {"RoomManager.GetCurrRoomerInfoByID", [&] {
+             std::string strName;
+             int nPet = 0, nHero = 0;
+             ui.GetRoomerInfo("7", strName, nPet, nHero);
+         }},
+    };
+    std::set<std::string> covered;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szFunction);
+        LuaUI::Instance().ClearCalls();
+        c.fnCall();
+        const auto& calls = LuaUI::Instance().Calls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].strFunction, c.szFunction);
+        covered.insert(c.szFunction);
+    }
+    const auto names = Morvane::UI::UIClient::ScriptFunctions();
+    EXPECT_EQ(covered, std::set<std::string>(names.begin(), names.end()));
 }
 
 }  // namespace
