@@ -46,12 +46,24 @@ target_include_directories(morvane_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 
 if(MORVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # A position-independent executable keeps a run-time relocation for each of the sanitizers'
+  # many static records: a third of each test executable's size, and no use to a test.
+  add_link_options(-fsanitize=address,undefined -no-pie)
 endif()
 if(MORVANE_TSAN)
   # asio issues fences TSan cannot model; g++ warns about each and -Werror would stop the build.
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
   add_link_options(-fsanitize=thread)
+endif()
+
+# Debug info is most of a sanitizer build's size: each test executable carries all of it, about
+# 300 MB apiece, and a build machine's disk can run out before the link. Compressed, the sections
+# take a fraction of that; gdb and the sanitizers' symbolizers read them as they are.
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-gz MORVANE_HAS_GZ)
+if(MORVANE_HAS_GZ)
+  add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-gz>)
+  add_link_options($<$<CONFIG:Debug,RelWithDebInfo>:-gz>)
 endif()
 
 # The builds both optimisations below apply to: g++ Release, no sanitizer, no fuzzing.

@@ -24,8 +24,16 @@ count() {
 }
 PASSED=0; FAILED=0
 
-echo "== debug build (ASan + UBSan)"
-cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON -DMORVANE_BENCH=ON >/dev/null
+# A full disk stops a build with the linker's "No space left on device": each stage says what it
+# starts with.
+stage() {
+  echo "== $1"
+  df -h --output=avail,target . | tail -n 1 | awk '{print "   disk free: " $1 " on " $2}'
+}
+
+stage "debug build (ASan + UBSan)"
+# The benchmarks run on the Release build only; built here they would take half of this folder.
+cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON -DMORVANE_BENCH=OFF >/dev/null
 cmake --build build/debug -j "$JOBS"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -34,7 +42,7 @@ count "$LOGDIR/debug.log"
 
 # The Release build is made from the counts of the program playing its main job (scripts/pgo.sh),
 # as it ships. Plays that fail are a failure of the run; the suite still runs, without the counts.
-echo "== release profile (the main job, counted)"
+stage "release profile (the main job, counted)"
 PGO_ARGS=(-DMORVANE_PGO=)
 if bash scripts/pgo.sh; then
   PGO_ARGS=(-DMORVANE_PGO=use -DMORVANE_PGO_DIR="$PWD/build/pgo-data")
@@ -42,7 +50,7 @@ else
   echo "scripts/test.sh: the main job's plays failed; the Release build goes on without their counts" >&2
   status=1
 fi
-echo "== release build"
+stage "release build"
 # Optimised code changes timing: a test that waits for a frame count instead of a condition
 # holds in Debug and fails here.
 # Tests on explicitly: scripts/run.sh shares this folder and builds it without them.
@@ -52,10 +60,10 @@ cmake --build build/release -j "$JOBS"
 count "$LOGDIR/release.log"
 
 # Every benchmark once, briefly, on the Release build: they must still run to their end.
-echo "== benchmarks (one short run each)"
+stage "benchmarks (one short run each)"
 bash scripts/bench.sh build/release || status=1
 
-echo "== thread-stress build (TSan)"
+stage "thread-stress build (TSan)"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_TSAN=ON -DMORVANE_STRESS_ONLY=ON >/dev/null
 cmake --build build/tsan -j "$JOBS"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
@@ -63,7 +71,7 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 count "$LOGDIR/tsan.log"
 
 if [[ -x scripts/fuzz.sh ]]; then
-  echo "== fuzz targets (bounded)"
+  stage "fuzz targets (bounded)"
   bash scripts/fuzz.sh || status=1
 fi
 
