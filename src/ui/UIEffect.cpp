@@ -31,13 +31,17 @@ void UIEffect::LoadActor(const Holder& root, const std::string& strEffectName, i
         SetGameObject(Platform::SceneObject::Instantiate(*it->second->root()));
     } else if (Engine::ModelManager* pModels = Engine::ModelManager::Instance()) {
         m_bLoading = true;
-        pModels->AsyncLoadModel(Engine::MODEL_LOAD_TYPE_UIEFFECT, strName, std::any(std::weak_ptr<UIEffect>(self)),
-                                &UIEffect::OnLoadModelDone, "", -1);
+        // The request owns the effect until it ends: a load the manager drops (a change of world)
+        // then frees the effect with it, where an owning step would keep it, and itself, for good.
+        pModels->AsyncLoadModel(Engine::MODEL_LOAD_TYPE_UIEFFECT, strName, std::any(self), &UIEffect::OnLoadModelDone, "", -1);
     } else {
         MLOG_ERROR_FMT("UIEffect: no model manager to load {0}", strName);
     }
     const std::weak_ptr<Platform::UI::GGraph> wpRoot = root;
-    OnLoaded([self, wpRoot, loaded] {
+    OnLoaded([wpSelf = weak_from_this(), wpRoot, loaded] {
+        // Run now, or by the load's end, which holds the effect while its steps run.
+        std::shared_ptr<UIEffect> self = wpSelf.lock();
+        if (!self) return;
         std::shared_ptr<Platform::UI::GGraph> pRoot = wpRoot.lock();
         if (!pRoot || pRoot->isDisposed()) {
             self->DestroyActor(pRoot.get());
@@ -68,9 +72,9 @@ void UIEffect::OnLoadModelDone(const std::shared_ptr<Engine::ModelLoad>& loader,
     auto pPrefab = std::dynamic_pointer_cast<Platform::PrefabAsset>(go);
     if (go && !pPrefab) MLOG_ERROR_FMT("UIEffect: {0} is not an effect model", loader->strAssetName);
     if (pPrefab && !Prefabs().contains(loader->strAssetName)) Prefabs()[loader->strAssetName] = pPrefab;
-    const auto* pWeak = std::any_cast<std::weak_ptr<UIEffect>>(&loader->param);
+    const auto* pSelf = std::any_cast<std::shared_ptr<UIEffect>>(&loader->param);
     // An effect taken off its holder meanwhile gets no copy: nobody would ever destroy it.
-    if (std::shared_ptr<UIEffect> self = pWeak ? pWeak->lock() : nullptr; self && !self->m_bDestroyed) {
+    if (std::shared_ptr<UIEffect> self = pSelf ? *pSelf : nullptr; self && !self->m_bDestroyed) {
         if (pPrefab && pPrefab->root()) self->SetGameObject(Platform::SceneObject::Instantiate(*pPrefab->root()));
         self->RunLoaded();
     }

@@ -18,8 +18,8 @@ namespace Morvane::UI {
 
 // An interface effect shown in one graph holder, wrapped into the interface or drawn by the
 // render-texture stage. The holder's `data` slot owns the effect shown there; while it loads,
-// its waiting step owns it, and the load's completion refers to it only weakly. Effect assets
-// are cached class-wide by name. Main thread only.
+// the model manager's request owns it, and its waiting steps refer to it only weakly. Effect
+// assets are cached class-wide by name. Main thread only.
 class UIEffect : public std::enable_shared_from_this<UIEffect> {
 public:
     using Holder = std::shared_ptr<Platform::UI::GGraph>;

@@ -604,6 +604,24 @@ TEST_F(UIModelTest, EffectRemovedOrHolderGoneBeforeItsLoadLeavesNoCopy) {
     EXPECT_TRUE(PumpUntil([] { return !Platform::AssetBundle::IsLoaded("effect/ui/glow.bin"); }));
 }
 
+// A change of world drops the loads still running; an effect waiting on one must go with it,
+// not keep itself alive through the step it left for the load's end.
+TEST_F(UIModelTest, EffectWhoseLoadIsDroppedIsFreed) {
+    auto pHolder = Holder();
+    Calls calls;
+    std::weak_ptr<UIEffect> wpEffect;
+    {
+        auto pEffect = std::make_shared<UIEffect>();
+        wpEffect = pEffect;
+        pEffect->LoadActor(pHolder, "Glow", kNormal, calls.Fn());
+    }
+    ASSERT_FALSE(wpEffect.expired()) << "the running load keeps it";
+    models->Cleanup(false);
+    EXPECT_TRUE(wpEffect.expired());
+    EXPECT_TRUE(calls.lst.empty());
+    EXPECT_FALSE(pHolder->data.has_value());
+}
+
 TEST_F(UIModelTest, WrapperAnimationPlaysTheNamedClip) {
     auto pHolder = Holder();
     SceneObject* pShown = SceneObject::Create("shown");
