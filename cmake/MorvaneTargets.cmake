@@ -56,9 +56,9 @@ if(MORVANE_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
-# Debug info is most of a sanitizer build's size: each test executable carries all of it, about
-# 300 MB apiece, and a build machine's disk can run out before the link. Compressed, the sections
-# take a fraction of that; gdb and the sanitizers' symbolizers read them as they are.
+# Every test executable carries the debug info of all the game libraries it links, and a build
+# machine's disk can run out before the last link. Compressed, the sections take a fraction of
+# their size; gdb and the sanitizers' symbolizers read them as they are.
 include(CheckCXXCompilerFlag)
 check_cxx_compiler_flag(-gz MORVANE_HAS_GZ)
 if(MORVANE_HAS_GZ)
