@@ -17,8 +17,13 @@ add_library(morvane_options INTERFACE)
 if(MORVANE_FUZZ)
   # clang warns about other things than g++; the g++ builds keep the tree warning-free.
   target_compile_options(morvane_options INTERFACE -Wall -Wextra)
-  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer -g)
-  add_link_options(-fsanitize=address)
+  # UBSan beside ASan: clang's, unlike g++'s, also stops on a float turned into an int it cannot
+  # hold, which map and mask files from an update can ask for. Its check of indirect calls'
+  # function types leaves clang 14 emitting what its own assembler refuses ("Cannot represent a
+  # difference across sections") in files with coroutines and lambdas, so it stays off.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+    -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=address,undefined)
 else()
   target_compile_options(morvane_options INTERFACE -Wall -Wextra -Werror)
   # g++ 12's optimiser reports overlaps and overflows inside std::string and std::vector, and
@@ -45,10 +50,12 @@ target_compile_definitions(morvane_options INTERFACE ASIO_STANDALONE ASIO_NO_DEP
 target_include_directories(morvane_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 
 if(MORVANE_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # float-cast-overflow is not part of g++'s "undefined": a float from a damaged file turned into
+  # an int it cannot hold would otherwise pass every test.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer -fno-sanitize-recover=undefined,float-cast-overflow)
   # A position-independent executable keeps a run-time relocation for each of the sanitizers'
   # many static records: a third of each test executable's size, and no use to a test.
-  add_link_options(-fsanitize=address,undefined -no-pie)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow -no-pie)
 endif()
 if(MORVANE_TSAN)
   # asio issues fences TSan cannot model; g++ warns about each and -Werror would stop the build.

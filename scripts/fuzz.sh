@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds every fuzz/*Fuzz.cpp with clang's libFuzzer and AddressSanitizer and runs each for a
+# Builds every fuzz/*Fuzz.cpp with clang's libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer and runs each for a
 # bounded time, several at once (each run is single-threaded). Skipped, with a line saying so,
 # where clang is missing.
 set -euo pipefail

@@ -490,9 +490,14 @@ void Terrain::FindMapActorsByLine(const Vector3& position, const Vector3& forwar
     }
     // Only cells whose square can touch the lines' box are tested: the same answer as walking
     // the whole grid, for a fraction of the work.
+    // FloorToInt saturates a far point (or a tiny tile size from a damaged mask) at the int's
+    // ends, where the one-cell margin would overflow: the margin is added in 64 bits.
     const float ts = g.tileSize;
-    const int c0 = std::max(0, Mathf::FloorToInt(fMinX / ts) - 1), c1 = std::min(g.width - 1, Mathf::FloorToInt(fMaxX / ts) + 1);
-    const int r0 = std::max(0, Mathf::FloorToInt(fMinY / ts) - 1), r1 = std::min(g.height - 1, Mathf::FloorToInt(fMaxY / ts) + 1);
+    const auto Cell = [ts](float f, int nMargin) { return static_cast<int64_t>(Mathf::FloorToInt(f / ts)) + nMargin; };
+    const int c0 = static_cast<int>(std::max<int64_t>(0, Cell(fMinX, -1)));
+    const int c1 = static_cast<int>(std::min<int64_t>(g.width - 1, Cell(fMaxX, 1)));
+    const int r0 = static_cast<int>(std::max<int64_t>(0, Cell(fMinY, -1)));
+    const int r1 = static_cast<int>(std::min<int64_t>(g.height - 1, Cell(fMaxY, 1)));
     for (int col = c0; col <= c1; ++col) {
         for (int row = r0; row <= r1; ++row) {
             const int nIndex = col * g.height + row;

@@ -466,4 +466,24 @@ TEST_F(TerrainAssets, SmogUnitsShowAfterARandomDelayAndLeaveAfterAnother) {
     EXPECT_TRUE(pUnit->Recycled());
 }
 
+// A hot update can bring any mask: one whose tile size is so small that a line's far end lies
+// beyond the cells an int can count must still be searched without overflow (found by fuzzing).
+TEST(TerrainDamagedMask, ALineBeyondTheIntRangeOfCellsIsSearchedSafely) {
+    const std::vector<uint8_t> mask = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0xc0, 0xbf, 0x00, 0x00, 0x00, 0x00, 0x80,
+                                       0x00, 0x00, 0x40, 0x40, 0x00, 0x04, 0x80, 0x3f, 0x00, 0x41, 0x00, 0x51, 0x51,
+                                       0x00, 0x61, 0x00, 0x69, 0x00, 0x43, 0x00, 0x00};
+    Engine::Terrain terrain(nullptr);
+    ASSERT_TRUE(terrain.LoadMask(mask.data(), mask.size()));
+    const Platform::Vector2 lb = terrain.LeftBottom();
+    const Vector3 centre(lb.x + terrain.Width() * 0.5f, 0, lb.y + terrain.Height() * 0.5f);
+    for (int nMode : {1, 2}) {
+        SCOPED_TRACE(nMode);
+        terrain.FindMapActorsByLine(centre, Vector3(0.6f, 0, 0.8f), 10, 2, nMode);
+        for (int nIndex : terrain.FoundActors()) {
+            EXPECT_GE(nIndex, 0);
+            EXPECT_LT(nIndex, terrain.Width() * terrain.Height());
+        }
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace RtsSim {
 
@@ -53,7 +54,13 @@ bool RtsGrid::CircleBlocked(Vec2 p, float r) const {
 bool RtsGrid::SweepClear(Vec2 a, Vec2 b, float r) const {
     const float dx = b.x - a.x, dy = b.y - a.y;
     const float fLen = std::sqrt(dx * dx + dy * dy);
-    const int nSteps = std::max(1, static_cast<int>(std::ceil(fLen / (m_grid.tileSize * 0.25f))));
+    if (!std::isfinite(fLen)) return false;
+    // Quarter-tile samples. A damaged map's tiny tile size makes the quotient endless or beyond
+    // an int; no line inside the grid needs more samples than four per cell it can cross.
+    const double fSteps = std::ceil(static_cast<double>(fLen) / (static_cast<double>(m_grid.tileSize) * 0.25));
+    const double fMaxSteps = std::min(4.0 * (static_cast<double>(m_grid.width) + static_cast<double>(m_grid.height) + 1.0),
+                                      static_cast<double>(std::numeric_limits<int>::max()));
+    const int nSteps = std::isnan(fSteps) ? 1 : static_cast<int>(std::clamp(fSteps, 1.0, fMaxSteps));
     for (int i = 0; i <= nSteps; ++i) {
         const float f = static_cast<float>(i) / static_cast<float>(nSteps);
         if (CircleBlocked({a.x + dx * f, a.y + dy * f}, r)) return false;

@@ -426,3 +426,26 @@ TEST_F(Sim, EntryPointsLoadTheMapAndTheFogForTheirHandle) {
     EXPECT_FALSE(Rtsmap_GetWorldSize(&w, &h));
     EXPECT_EQ(Rtsmap_GetInstance(), nullptr);
 }
+
+namespace {
+
+// A mask whose tile size makes a move's sample count endless (found by fuzzing): the sweep along
+// the move must neither turn an infinite quotient into an int nor loop for ever.
+TEST(RtsDamagedMask, AnEndlessSweepIsBoundedByTheGrid) {
+    const std::vector<uint8_t> bytes = {
+        0x01, 0x00, 0x00, 0x00, 0x74, 0x91, 0x4d, 0x46, 0x4f, 0x47, 0x00, 0xff, 0xff, 0x72, 0xfd, 0x72, 0xf4, 0x72,
+        0x72, 0x72, 0x72, 0x72, 0x72, 0xf4, 0x72, 0x00, 0x00, 0x72, 0x72, 0xba, 0xba, 0xba, 0xba, 0xba, 0xba, 0xba,
+        0xba, 0xba, 0xba, 0xba, 0xba, 0xba, 0xba, 0xba, 0xba, 0xba, 0xba, 0xba, 0xba, 0x01, 0x00, 0x00, 0x72};
+    BS_SET_LOG(nullptr);
+    const auto grid = P::ParseMask(bytes.data(), bytes.size());
+    ASSERT_TRUE(grid);
+    RtsSimulation sim;
+    if (!sim.LoadMap(bytes.data(), bytes.size())) GTEST_SUCCEED() << "cells too small for a mover";
+    sim.Spawn(1, grid->lbX + grid->tileSize * 0.5f, grid->lbY + grid->tileSize * 0.5f, 0);
+    sim.MoveTo(1, grid->rtX - grid->tileSize * 0.5f, grid->rtY - grid->tileSize * 0.5f);
+    sim.Spawn(2, grid->lbX + grid->tileSize * 1.5f, grid->lbY + grid->tileSize * 0.5f, 0);
+    sim.GoForward(2, 0.7f, true);
+    for (int i = 0; i < 8; ++i) sim.Update(P::kStepMs);
+}
+
+}  // namespace
