@@ -52,7 +52,7 @@ namespace {
 
 constexpr int kDefaultFrames = 120;
 constexpr int kDefaultTimeout = 180;  // seconds of wall-clock time the main job may take
-constexpr int kUpdateTries = 3;       // a failed resource update is tried this often in all
+constexpr int kUpdateTries = 3;       // a failed resource update or first-run copy is tried this often in all
 constexpr const char* kVersionAsset = "version.txt";  // the version text asset at the package root
 constexpr const char* kDemoModel = "DemoHero";         // a character of the demo package's model family
 
@@ -242,6 +242,18 @@ std::string LobbyScreen() {
     const Platform::Lua::CallResult r = Morvane::UI::UIClient::Instance().Call("UIManager.GetScreen");
     if (!r.bOk || r.values.empty() || !r.values[0].AsString()) return "nothing yet";
     return *r.values[0].AsString();
+}
+
+// Answers a launch step's failure window as a player would: retry while tries are left (false
+// once they are not, with the run's failure line set). strWhat names the step.
+bool AnswerFailure(const char* strWhat, const std::string& strWhy, int& nTries, std::string& strFailure) {
+    if (++nTries >= kUpdateTries) {
+        strFailure = Util::Format("{0} failed {1} times: {2}", strWhat, nTries, strWhy);
+        return false;
+    }
+    Platform::Debug::LogWarning(Util::Format("morvane: {0} failed ({1}); trying again, {2} of {3}", strWhat, strWhy, nTries + 1, kUpdateTries));
+    if (Engine::EngineLauncherResUI* pUI = Engine::EngineLauncherRes::Instance().UI()) pUI->OnClickTipOk();
+    return true;
 }
 
 // The update server reaches the client through the SDK configuration on a device: the profile
@@ -467,6 +479,7 @@ int main(int argc, char** argv) {
     int nLobbyFrame = -1;
     bool bTimedOut = false;
     int nUpdateTries = 0;
+    int nDecompressTries = 0;
     std::string strFailure;  // set: the run ends on this line, status 1
     auto lastFrame = std::chrono::steady_clock::now();
     BattleFrameAllocations battleAllocs;
@@ -512,17 +525,13 @@ int main(int argc, char** argv) {
             Platform::Debug::Log("morvane: the update offer is accepted");
             if (Engine::EngineLauncherResUI* pUI = Engine::EngineLauncherRes::Instance().UI()) pUI->OnClickTipOk();
         }
-        // A failed update asks to retry or quit: as a player would, it tries again twice.
-        if (Engine::EngineLauncherRes::Instance().IsShowingUpdateFailure()) {
-            const std::string& strWhy = Engine::EngineLauncherRes::Instance().UpdateFailure();
-            if (++nUpdateTries >= kUpdateTries) {
-                strFailure = Util::Format("the resource update failed {0} times: {1}", nUpdateTries, strWhy);
-                break;
-            }
-            Platform::Debug::LogWarning(Util::Format("morvane: the resource update failed ({0}); trying again, {1} of {2}", strWhy,
-                                                     nUpdateTries + 1, kUpdateTries));
-            if (Engine::EngineLauncherResUI* pUI = Engine::EngineLauncherRes::Instance().UI()) pUI->OnClickTipOk();
-        }
+        // A failed update or first-run copy asks to retry or quit: as a player would, it tries
+        // again twice, then the run ends on what failed.
+        const Engine::EngineLauncherRes& res = Engine::EngineLauncherRes::Instance();
+        if (res.IsShowingUpdateFailure() && !AnswerFailure("the resource update", res.UpdateFailure(), nUpdateTries, strFailure)) break;
+        if (res.IsShowingDecompressFailure() &&
+            !AnswerFailure("the first-run copy", res.DecompressFailure(), nDecompressTries, strFailure))
+            break;
     }
     // What runs from here (the outcome, the quit) is short and must not be cut off by a deadline
     // that has just passed.

@@ -190,6 +190,7 @@ void EngineLauncherRes::SetStep(LaunchStep eStep) {
     // engine log, not MLOG_INFO: the steps show in every build, whatever its log levels.
     m_bOfferingDownload = false;
     m_bShowingUpdateFailure = false;
+    m_bShowingDecompressFailure = false;
     if (eStep != m_eStep) Platform::Debug::Log(Util::Format("launch step {0}", StepName(eStep)));
     m_eStep = eStep;
 }
@@ -263,15 +264,20 @@ void EngineLauncherRes::StartStepByDecompressFile() {
 
 void EngineLauncherRes::OnDecompressFail() {
     MLOG_ERROR("EngineLauncherRes: Decompress File Fail");
+    const std::string& strWhy = VersionManager::Instance().LastDecompressFailure();
+    m_strDecompressFailure = strWhy.empty() ? std::string("the first-run copy failed") : strWhy;
     TipStepByKey(TIP_KEY::KEY_DECOMPRESS_FAIL);
     // The copy writes its marker only after a complete run, so trying again is safe; without a
     // retry the user could only restart the application.
     ShowDoubleTipWindows(ConfigUtils::GetCSStringByKey(TIP_KEY::KEY_TIP), ConfigUtils::GetCSStringByKey(TIP_KEY::KEY_DECOMPRESS_FAIL),
                          ConfigUtils::GetCSStringByKey(TIP_KEY::KEY_OK), ConfigUtils::GetCSStringByKey(TIP_KEY::KEY_QUIT), false,
                          [] {
-                             if (HasInstance() && Instance().InStep(LaunchStep::Decompress)) Instance().StartStepByDecompressFile();
+                             if (!HasInstance() || !Instance().InStep(LaunchStep::Decompress)) return;
+                             Instance().m_bShowingDecompressFailure = false;
+                             Instance().StartStepByDecompressFile();
                          },
                          [] { EngineLauncher::ApplicationQuit(); }, nullptr, true);
+    m_bShowingDecompressFailure = UI() != nullptr;
 }
 
 // -- step 2: SDK ---------------------------------------------------------------------------------

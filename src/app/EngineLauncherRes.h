@@ -68,6 +68,10 @@ public:
     // failed, as one line for the player.
     bool IsShowingUpdateFailure() const { return InStep(LaunchStep::UpdateRes) && m_bShowingUpdateFailure; }
     const std::string& UpdateFailure() const { return m_strUpdateFailure; }
+    // The first-run copy's failure window is up and waits for retry or quit; what it could not
+    // copy, naming the file.
+    bool IsShowingDecompressFailure() const { return InStep(LaunchStep::Decompress) && m_bShowingDecompressFailure; }
+    const std::string& DecompressFailure() const { return m_strDecompressFailure; }
 
     // -- the steps --
     void StartStepByDecompressFile();   // 1
@@ -147,6 +151,8 @@ private:
     bool m_bOfferingDownload = false;             // the 306 window is up, unanswered
     bool m_bShowingUpdateFailure = false;         // the 308/312 window is up, unanswered
     std::string m_strUpdateFailure;               // what the last 308/312 was about
+    bool m_bShowingDecompressFailure = false;     // the first-run copy's failure window is up, unanswered
+    std::string m_strDecompressFailure;           // what the last failed first-run copy could not do
     std::weak_ptr<Platform::Component> m_wpUI;    // the launch interface (an EngineLauncherResUI)
     Platform::UI::StringSource m_uiStrings;       // the interface texts installed by step 7
     bool m_bConfirmLoginBox = false;              // the login notice was confirmed in this launch

@@ -159,6 +159,12 @@ void VersionManager::InitAndCheckResVersion() {
         return;
     }
     // Another application version (or a damaged record): nothing of the old resources may stay.
+    // A record that names no version at all was cut short or hand-edited: say so, since what the
+    // update folder held is gone with it.
+    if (!parts || parts->size() < 2) {
+        MLOG_ERROR_FMT("VersionManager: {0} is {1}; the update folder is dropped", STR_VERSION_FILE + 1,
+                       parts && parts->size() == 1 && (*parts)[0].empty() ? "empty" : "damaged (no application and resource version)");
+    }
     DeleteResDir();
 }
 
@@ -203,6 +209,11 @@ bool VersionManager::WriteFileAtomic(const std::string& strPath, const std::stri
     return true;
 }
 
+// The routine outlives nothing it needs, but the manager may be disposed while it waits.
+void VersionManager::SetDecompressFailure(std::string strWhy) {
+    if (HasInstance()) Instance().m_strLastDecompressFailure = std::move(strWhy);
+}
+
 void VersionManager::CheckAndRunDecompressFile(Platform::Component* pHost, Action sucess, Action fail,
                                                ProgressAction process) {
     std::error_code ec;
@@ -229,6 +240,8 @@ Platform::Routine VersionManager::DecompressRoutine(CopyJob job) {
     while (!pList->isDone()) co_await Platform::WaitFrame{};
     if (!pList->error().empty()) {
         MLOG_ERROR_FMT("{0} OnDecompressFile Load Fail. {1}", strListURL, pList->error());
+        SetDecompressFailure(Util::Format("the package's copy list {0} could not be read ({1})", STR_DECOMPRESS_FILE + 1,
+                                          pList->error()));
         if (job.fail) job.fail();
         co_return;
     }
@@ -247,6 +260,7 @@ Platform::Routine VersionManager::DecompressRoutine(CopyJob job) {
         const auto strTarget = Util::PathUtil::Join(job.strVersionPath, strRel);
         if (!strTarget) {
             MLOG_ERROR_FMT("OnDecompressFile refused unsafe name: {0}", strRel);
+            SetDecompressFailure(Util::Format("the copy list names an unsafe path {0}", strRel));
             bFailed = true;
             break;
         }
@@ -254,6 +268,7 @@ Platform::Routine VersionManager::DecompressRoutine(CopyJob job) {
             fs::create_directories(*strTarget, ec);
             if (ec) {
                 MLOG_ERROR_FMT("OnDecompressFile create {0} fail: {1}", *strTarget, ec.message());
+                SetDecompressFailure(Util::Format("the folder {0} could not be made ({1})", strRel, ec.message()));
                 bFailed = true;
             }
             continue;
@@ -264,16 +279,21 @@ Platform::Routine VersionManager::DecompressRoutine(CopyJob job) {
         if (!pFile->error().empty()) {
             // A file the package lists but cannot give would be missing for good: fail the copy.
             MLOG_ERROR_FMT("{0} OnDecompressFile Load Fail. {1}", strFileURL, pFile->error());
+            SetDecompressFailure(Util::Format("the package has no {0} ({1})", strRel, pFile->error()));
             bFailed = true;
             break;
         }
-        if (!WriteFileAtomic(*strTarget, std::string(pFile->bytes().begin(), pFile->bytes().end()))) bFailed = true;
+        if (!WriteFileAtomic(*strTarget, std::string(pFile->bytes().begin(), pFile->bytes().end()))) {
+            SetDecompressFailure(Util::Format("{0} could not be written to the update folder", strRel));
+            bFailed = true;
+        }
     }
     // The version record goes first and the marker last: success is reported only when both exist.
     if (!bFailed) {
         bFailed = !WriteFileAtomic(job.strVersionPath + "/Update.ver",
                                    job.strAppVersion + "," + std::to_string(job.nAppResVersion)) ||
                   !WriteFileAtomic(job.strVersionPath + STR_DECOMPRESS_FILE, strList);
+        if (bFailed) SetDecompressFailure("the update folder's version record could not be written");
     }
     if (bFailed) {
         if (job.fail) job.fail();

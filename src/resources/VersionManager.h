@@ -93,6 +93,7 @@ private:
 
     struct CopyJob;
     static Platform::Routine DecompressRoutine(CopyJob job);
+    static void SetDecompressFailure(std::string strWhy);
 
     std::string m_strDataPath;
     std::string m_strWWWDataPath;                  // "jar:file://" + data path + "!/assets"
@@ -159,6 +160,8 @@ public:
     const std::map<std::string, int32_t>& LimitResVersions() const { return m_mapLimitResVersion; }
     // The log line of the last check or download that ended in 308; empty before any.
     const std::string& LastUpdateFailure() const { return m_strLastUpdateFailure; }
+    // What the last first-run copy that failed could not do, naming the file; empty before any.
+    const std::string& LastDecompressFailure() const { return m_strLastDecompressFailure; }
 
 private:
     struct UpdateSteps;  // the routines and checks, in VersionManagerUpdate.cpp
@@ -177,6 +180,7 @@ private:
     std::shared_ptr<int> m_pUpdateAlive = std::make_shared<int>(0);  // routines hold it weakly
     int m_nUpdateRoutines = 0;              // download and unpack routines alive; one package at a time
     std::string m_strLastUpdateFailure;     // what the last 308 was about, for the player's message
+    std::string m_strLastDecompressFailure; // what stopped the last first-run copy, for the same
 };
 
 }  // namespace Engine

@@ -137,13 +137,34 @@ TEST_F(MorvaneProgram, DamagedVersionAssetIsNamed) {
     }
 }
 
-TEST_F(MorvaneProgram, PackageWithoutCopyListWaitsAtTheUnpackRetry) {
-    TestSupport::TempDir emptyPackage;
-    const ProgramRun run = RunMorvane("--frames 60 --package '" + emptyPackage.Path().string() + "' " + DataArg());
-    EXPECT_EQ(run.nStatus, 1) << run.strOutput;
-    EXPECT_TRUE(Has(run, "EngineLauncherRes: Decompress File Fail")) << run.strOutput;
-    EXPECT_FALSE(Has(run, "launch step 2")) << run.strOutput;
-    EXPECT_TRUE(Has(run, "the lobby world was never reached")) << run.strOutput;
+// A first-run copy that cannot finish shows its retry window: the headless player answers it as it
+// does a failed update, twice, then the run ends with one line naming what is missing, not at the
+// run's deadline.
+TEST_F(MorvaneProgram, AFailedFirstRunCopyIsTriedThreeTimesThenNamesTheFile) {
+    struct Case { const char* szName; const char* szRemove; const char* szWhy; };
+    const Case kCases[] = {
+        {"no copy list", "", "the package's copy list DecompressFile.ver could not be read"},
+        {"a listed file missing", "assets/mapmask/common.fog", "the package has no mapmask/common.fog"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        TestSupport::TempDir package;
+        TestSupport::TempDir persistent;
+        if (*c.szRemove) {
+            std::filesystem::copy(MORVANE_TEST_PACKAGE, package.Path(), std::filesystem::copy_options::recursive);
+            ASSERT_TRUE(std::filesystem::remove(package.Path() / c.szRemove));
+        }
+        const ProgramRun run = RunMorvane("--timeout 40 --package '" + package.Path().string() + "' --persistent '" +
+                                          persistent.Path().string() + "'");
+        EXPECT_EQ(run.nStatus, 1) << run.strOutput;
+        EXPECT_TRUE(Has(run, "EngineLauncherRes: Decompress File Fail")) << run.strOutput;
+        EXPECT_TRUE(Has(run, std::string("morvane: the first-run copy failed 3 times: ") + c.szWhy)) << run.strOutput;
+        EXPECT_EQ(CountOf(run, "trying again"), 2) << run.strOutput;
+        EXPECT_FALSE(Has(run, "the lobby world was never reached")) << "one line says why\n" << run.strOutput;
+        EXPECT_FALSE(Has(run, "launch step 2")) << run.strOutput;
+        EXPECT_FALSE(Has(run, "gave up after")) << run.strOutput;
+        EXPECT_FALSE(std::filesystem::exists(persistent.Path() / "Version" / "DecompressFile.ver")) << "no marker for a copy that failed";
+    }
 }
 
 TEST_F(MorvaneProgram, PackageWithoutScriptsEndsTheLaunchVisibly) {

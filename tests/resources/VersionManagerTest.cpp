@@ -78,25 +78,32 @@ TEST_F(VersionManagerTest, VersionRecordDecidesWhetherUpdateFolderStays) {
         const char* szRecord;   // null: no file
         bool bFolderKept;
         int nResVersion;        // GetResVersion afterwards (package carries 7)
+        const char* szLine;     // the line that says why the folder went; null: none
     };
     const Case kCases[] = {
-        {"same app version", "1.0.4,1005", true, 1005},
-        {"line ends removed", "1.0.4,1006\r\n", true, 1006},
-        {"older app version", "1.0.3,1005", false, 7},
-        {"not a number", "1.0.4,abc", true, 0},
-        {"one part only", "1.0.4", false, 7},
-        {"empty", "", false, 7},
-        {"extra parts ignored", "1.0.4,12,zzz", true, 12},
-        {"no record", nullptr, true, 7},
+        {"same app version", "1.0.4,1005", true, 1005, nullptr},
+        {"line ends removed", "1.0.4,1006\r\n", true, 1006, nullptr},
+        {"older app version", "1.0.3,1005", false, 7, nullptr},
+        {"not a number", "1.0.4,abc", true, 0, nullptr},
+        {"one part only", "1.0.4", false, 7, "VersionManager: Version/Update.ver is damaged"},
+        {"empty", "", false, 7, "VersionManager: Version/Update.ver is empty; the update folder is dropped"},
+        {"only line ends", "\r\n", false, 7, "VersionManager: Version/Update.ver is empty"},
+        {"extra parts ignored", "1.0.4,12,zzz", true, 12, nullptr},
+        {"no record", nullptr, true, 7, nullptr},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.szName);
         TestSupport::ResourceEnv local;
+        TestSupport::LogCapture log;
         local.WriteUpdate("keep.txt", "x");
         if (c.szRecord) local.WriteUpdate("Update.ver", c.szRecord);
         VersionManager::Instance().InitAndCheckResVersion();
         EXPECT_EQ(local.UpdateFileExists("keep.txt"), c.bFolderKept);
         EXPECT_EQ(VersionManager::Instance().GetResVersion(), c.nResVersion);
+        EXPECT_EQ(log.Contains("VersionManager: Version/Update.ver is"), c.szLine != nullptr);
+        if (c.szLine) {
+            EXPECT_TRUE(log.Contains(c.szLine));
+        }
     }
 }
 

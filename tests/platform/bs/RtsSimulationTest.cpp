@@ -440,7 +440,7 @@ TEST(RtsDamagedMask, AnEndlessSweepIsBoundedByTheGrid) {
     const auto grid = P::ParseMask(bytes.data(), bytes.size());
     ASSERT_TRUE(grid);
     RtsSimulation sim;
-    if (!sim.LoadMap(bytes.data(), bytes.size())) GTEST_SUCCEED() << "cells too small for a mover";
+    ASSERT_TRUE(sim.LoadMap(bytes.data(), bytes.size()));
     sim.Spawn(1, grid->lbX + grid->tileSize * 0.5f, grid->lbY + grid->tileSize * 0.5f, 0);
     sim.MoveTo(1, grid->rtX - grid->tileSize * 0.5f, grid->rtY - grid->tileSize * 0.5f);
     sim.Spawn(2, grid->lbX + grid->tileSize * 1.5f, grid->lbY + grid->tileSize * 0.5f, 0);
