@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ProgramRun.h"
-#include "support/BattlePeer.h"
+#include "battle-peer/BattlePeer.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 

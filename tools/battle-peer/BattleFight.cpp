@@ -22,7 +22,7 @@
 #include "messages/MsgUserAttrib.h"
 #include "messages/MsgUserSkill.h"
 #include "platform/bs/RtsSimulation.h"
-#include "support/BattlePeer.h"
+#include "BattlePeer.h"
 
 namespace BattlePeerTool {
 

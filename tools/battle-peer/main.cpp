@@ -42,7 +42,7 @@
 #include "BattleContent.h"
 #include "BattleFight.h"
 #include "BattleScript.h"
-#include "support/BattlePeer.h"
+#include "BattlePeer.h"
 
 namespace {
 
