@@ -107,6 +107,8 @@ struct PeerFight {
     int nMoves = 0, nCasts = 0, nAllCasts = 0, nHits = 0, nKills = 0, nDeaths = 0, nRebirths = 0;
     std::map<int, int> deathsByCamp, rebirthsByCamp;
     int nWinner = 0;
+    int nCastRequests = 0;   // every cast request of the client the peer heard, ready or not
+    int nLocalRebirths = 0;  // rebirths of the client's player
 };
 std::map<int, int> ByCamp(const std::string& str) {
     std::map<int, int> out;
@@ -117,7 +119,7 @@ std::map<int, int> ByCamp(const std::string& str) {
 }
 std::optional<PeerFight> PeerFightOf(const std::string& strLine) {
     const std::regex re(
-        R"(BATTLE DONE moves (\d+) casts (\d+) all casts (\d+) hits (\d+) kills (\d+) deaths (\d+) rebirths (\d+) deaths-by-camp (\S+) rebirths-by-camp (\S+) winner (\d+))");
+        R"(BATTLE DONE moves (\d+) casts (\d+) all casts (\d+) hits (\d+) kills (\d+) deaths (\d+) rebirths (\d+) deaths-by-camp (\S+) rebirths-by-camp (\S+) winner (\d+) cast-requests (\d+) local-rebirths (\d+))");
     std::smatch m;
     if (!std::regex_search(strLine, m, re)) return std::nullopt;
     PeerFight f;
@@ -131,6 +133,8 @@ std::optional<PeerFight> PeerFightOf(const std::string& strLine) {
     f.deathsByCamp = ByCamp(m[8]);
     f.rebirthsByCamp = ByCamp(m[9]);
     f.nWinner = std::stoi(m[10]);
+    f.nCastRequests = std::stoi(m[11]);
+    f.nLocalRebirths = std::stoi(m[12]);
     return f;
 }
 
@@ -166,13 +170,19 @@ void ExpectReceiversRan(const ProgramRun& run, std::vector<int> lstExtra = {}, b
 
 // The figures of a fight the player took part in: casts heard by the peer at one per 2 s of
 // fight at least, damage, and a kill that came from the damage (the summary counts a kill only
-// when its hit took the last of the victim's life).
-void ExpectAFight(const ProgramRun& run, const PeerFight& peer, int nFightMs) {
+// when its hit took the last of the victim's life). The summary's casts are those the link took,
+// which the peer hears all of, unless the link dropped while one was on its way.
+void ExpectAFight(const ProgramRun& run, const PeerFight& peer, int nFightMs, bool bLinkDropped = false) {
     const auto summary = SummaryOf(run);
     ASSERT_TRUE(summary) << run.strOutput;
     EXPECT_GE(peer.nCasts, nFightMs / 2000) << "the peer heard too few casts";
     EXPECT_GT(summary->nCasts, 0);
     EXPECT_GE(summary->nCasts, peer.nCasts) << "the peer answered casts the client did not make";
+    if (bLinkDropped) {
+        EXPECT_LE(summary->nCasts, peer.nCastRequests + 1) << "the summary counts casts the link never took";
+    } else {
+        EXPECT_EQ(summary->nCasts, peer.nCastRequests) << "the summary and the server disagree on the casts made";
+    }
     EXPECT_GT(summary->nDamage, 0);
     EXPECT_GE(summary->nKills, 1);
     // Game time may fall behind the clock on a loaded machine; half the fight is a battle that ran.
@@ -317,15 +327,34 @@ TEST_F(MainJob, AFortySecondFightHasDeathsAndRebirthsOnBothSides) {
 
 TEST_F(MainJob, AReconnectMidBattleLetsTheFightGoOn) {
     constexpr int kFightMs = 16000;
-    if (!StartPeers("", kFightMs, 100, {"--reconnect"}))
-        GTEST_SKIP() << "a test peer is missing (node with tools/lobby-peer/node_modules, or battle-peer)";
+    ASSERT_TRUE(StartPeers("", kFightMs, 100, {"--reconnect"})) << m_strPeerError;
     PeerFight peer;
     const ProgramRun run = PlayLobbyBattle(peer);
     EXPECT_EQ(run.nStatus, 0) << run.strOutput;
     ExpectInOrder(run, {"play: battle", "battle: the battle goes on after a reconnect", "play: back to the lobby"});
-    ExpectAFight(run, peer, kFightMs);
+    // While the link is down the script still presses its buttons; those casts never left.
+    ExpectAFight(run, peer, kFightMs, true);
     ExpectNoContentErrors(run);
     ExpectReceiversRan(run, {20006});
+}
+
+// Our player falls and comes back several times (little life, a short rebirth): the scripts tell
+// of each coming back once, after its fall, and never of the first spawn.
+TEST_F(MainJob, OurPlayerIsBackOncePerRebirth) {
+    constexpr int kFightMs = 20000;
+    ASSERT_TRUE(StartPeers("", kFightMs, 100, {"--local-life", "300", "--rebirth-ms", "1000"})) << m_strPeerError;
+    PeerFight peer;
+    const ProgramRun run = PlayLobbyBattle(peer);
+    EXPECT_EQ(run.nStatus, 0) << run.strOutput;
+    ASSERT_GE(peer.nLocalRebirths, 1) << "our player was never reborn\n" << run.strOutput;
+    EXPECT_EQ(CountOf(run, "battle: our player is back"), peer.nLocalRebirths) << run.strOutput;
+    // Each coming back follows a fall of its own.
+    int nFalls = 0, nBacks = 0;
+    for (const std::string& str : Lines(run, "battle: our player ")) {
+        if (str == "battle: our player fell") ++nFalls;
+        if (str == "battle: our player is back") ++nBacks;
+        EXPECT_LE(nBacks, nFalls) << "a coming back without a fall before it\n" << run.strOutput;
+    }
 }
 
 // Each room type's mode, with its own rule shown in the run.
