@@ -362,13 +362,14 @@ private:
     uint64_t m_nAllTotal = 0, m_nMainTotal = 0;
 };
 
-// The lobby link the server has ended for good (a kick, readable or not) and that is down by now:
-// nothing brings it back, so a main job still waiting on the lobby would only wait for its deadline.
+// The lobby link the server has ended for good with a kick, readable or not: nothing brings it
+// back, and the client refuses every package after it, so a main job still waiting on the lobby
+// would only wait for its deadline. Whether the server also closes the socket does not matter.
 bool LobbyClosedByServer() {
     if (!InLobbyWorld()) return false;
     NetDriver::NetSystem* pNet = Engine::GameInstance::Instance().GetWorld()->GetNetSystem();
     NetDriver::Connection* pConn = pNet != nullptr ? pNet->GetLobbyConnectionBase() : nullptr;
-    return pConn != nullptr && pConn->IsClosedByServer() && pConn->GetState() == NetDriver::ConnectionState::Idle;
+    return pConn != nullptr && pConn->IsClosedByServer();
 }
 
 // The demo model: once the common resources are in, one character goes through the model
@@ -488,6 +489,10 @@ int main(int argc, char** argv) {
             bTimedOut = true;
             break;
         }
+        // Read before the frame: the socket's thread queues a readable kick's notice before it
+        // marks the link, so a frame that starts with the mark set hands that notice to the
+        // scripts, and only a kick they were not told of is left for the line below.
+        const bool bLobbyKicked = bMainJob && nLobbyFrame >= 0 && LobbyClosedByServer();
         if (opt.bStats) battleAllocs.Before();
         if (opt.bRealTime) {
             Platform::FrameDriver::RunRealtime(1);
@@ -516,7 +521,7 @@ int main(int argc, char** argv) {
         }
         // A kick the scripts were told of ends the job through them; one they could not be told of
         // (its notice unreadable) ends it here, at once.
-        if (bMainJob && nLobbyFrame >= 0 && LobbyClosedByServer() && !MainJobOutcome()) {
+        if (bLobbyKicked && !MainJobOutcome()) {
             strFailure = Util::Format("the lobby server {0}:{1} closed the link", opt.strLobbyHost, opt.nLobbyPort);
             break;
         }

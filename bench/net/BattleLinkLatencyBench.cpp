@@ -126,7 +126,7 @@ struct Samples {
 EchoPorts g_ports;  // the echo process's
 
 // Argument 0: the echo peer is a process of its own. 1: it is a thread of this process, as a
-// test's server end is (tests/support's peers), sharing this process's scheduling.
+// test's server end is (the in-process BattlePeer and UdpRelay), sharing this process's scheduling.
 void BM_BattleLinkRoundTrip(benchmark::State& state) {
     const bool bEchoThread = state.range(0) == 1;
     EchoPorts ports = g_ports;

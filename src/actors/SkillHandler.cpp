@@ -106,8 +106,8 @@ void SkillHandler::DoCP(SkillInfo& slot, const Config::ConfigSkillsUnit& cfg, co
         const bool bLoop = ConfigUtils::IsSkillEffectLoop(nFx);
         FxActor* pFx = PlayEffect(nFx, vec, cfg.Id, pTargets, true);
         slot.AddFx(pFx, bLoop);
-        // The pawn may have been recycled by an effect's set-up (a hook of a later issue); the
-        // slot keeps what it recorded either way.
+        // An effect's set-up runs its behaviours, which may recycle the pawn (pooled, so not
+        // freed); the slot keeps what it recorded either way.
     }
 
     World* pWorld = m_pOwner->GetWorld();

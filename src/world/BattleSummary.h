@@ -20,7 +20,7 @@ public:
     // The battle itself starts: the server's battle entry is through (or the tutorial is loaded).
     // A world whose server never let it in has no battle to sum up.
     void OnBattleStarted() { m_bStarted = m_bBegun; }
-    void OnLocalCast(uint32_t nSkillID);     // the local player's cast leaves for the server or the tutorial
+    void OnLocalCast(uint32_t nSkillID);     // the local player's cast was taken by the battle link or the tutorial
     // A hit, before the victim's health takes it (both the server's damage and the tutorial's
     // apply the hit reaction first, then the health).
     void OnDamage(const World& world, uint32_t nVictimID, uint32_t nCauserID, int nDamage);

@@ -255,8 +255,8 @@ void World::LocalPlayerCastSkill(const Config::ConfigSkillsUnit* config, uint32_
     PlayerController* pLocal = GetLocalPlayerController();
     Player* pPlayer = pLocal ? pLocal->GetPlayer() : nullptr;
     if (pPlayer == nullptr) return;
-    BattleSummary::Instance().OnLocalCast(static_cast<uint32_t>(config->Id));
     if (m_context.netMode != NetMode::NM_SERVER) {
+        BattleSummary::Instance().OnLocalCast(static_cast<uint32_t>(config->Id));
         VirtualServer::Instance().LocalPlayerCastSkill(config, targetID, skillVec);
         return;
     }
@@ -271,7 +271,9 @@ void World::LocalPlayerCastSkill(const Config::ConfigSkillsUnit* config, uint32_
     msg.Dy = dir.y;
     msg.Dz = dir.z;
     msg.Action = GameMsg::MsgSkillActive::ACTION_SKILL;
-    pConn->SendMessage(10021, msg);
+    // Counted only once the link has taken it: a cast pressed while the link is down (a
+    // reconnect) never reaches the server, and the summary must not claim it.
+    if (pConn->SendMessage(10021, msg)) BattleSummary::Instance().OnLocalCast(static_cast<uint32_t>(config->Id));
 }
 
 void World::SendBattleAction(int action, uint32_t IdUser, uint32_t DwData, uint32_t DwData2) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ProgramRun.h"
-#include "support/BattlePeer.h"
+#include "battle-peer/BattlePeer.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
@@ -23,19 +23,21 @@ using TestApp::ProgramRun;
 
 class MainJobFaults : public ::testing::Test {
 protected:
-    // Starts the lobby peer with a scenario; 0 when node or the peer's modules are missing.
+    // Starts the lobby peer with a scenario; its port, or 0 with m_strPeerError saying why (node
+    // or the peer's modules missing, or the peer's own output when it did not start).
     int StartLobby(std::vector<std::string> extra) {
         const std::filesystem::path dir = std::filesystem::path(MORVANE_SOURCE_DIR) / "tools" / "lobby-peer";
-        if (!TestSupport::ChildProcess::OnPath("node") || !std::filesystem::exists(dir / "node_modules" / "pomelo-protocol")) return 0;
+        if (!TestSupport::ChildProcess::OnPath("node") || !std::filesystem::exists(dir / "node_modules" / "pomelo-protocol")) {
+            m_strPeerError = "node or tools/lobby-peer/node_modules is missing (scripts/setup.sh installs both)";
+            return 0;
+        }
         std::vector<std::string> argv{"node", (dir / "lobby-peer.js").string(), "--port", "0", "--timeout", "100000"};
         argv.insert(argv.end(), extra.begin(), extra.end());
         m_lobby = std::make_unique<TestSupport::ChildProcess>(argv);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            auto line = m_lobby->ReadLine(std::chrono::milliseconds(100));
-            if (line && line->rfind("PORT ", 0) == 0) return std::atoi(line->c_str() + 5);
-        }
-        return 0;
+        const auto line = m_lobby->WaitForLine("PORT ", std::chrono::seconds(10));
+        const int nPort = line ? std::atoi(line->c_str() + 5) : 0;
+        if (nPort <= 0) m_strPeerError = "no PORT line within 10 s: " + m_lobby->Describe("the lobby peer");
+        return nPort;
     }
     void TearDown() override {
         if (m_lobby) m_lobby->Kill();
@@ -47,11 +49,13 @@ protected:
                                    120);
     }
     std::unique_ptr<TestSupport::ChildProcess> m_lobby;
+    std::string m_strPeerError;  // why StartLobby gave 0
 };
 
-// The server kicks right after the handshake and closes at once: a readable kick ends the job
-// through the scripts; one they cannot read is logged, shows nothing, and the closed link ends the
-// job at once instead of the matchmaking wait.
+// The server kicks right after the handshake, and closes the link at once or keeps it open: a
+// readable kick ends the job through the scripts; one they cannot read is logged, shows nothing,
+// and the kick itself ends the job at once instead of the matchmaking wait, whether or not the
+// socket goes.
 TEST_F(MainJobFaults, AKickEndsTheMainJobAtOnceWithOneLine) {
     struct Case {
         const char* szName;
@@ -64,11 +68,18 @@ TEST_F(MainJobFaults, AKickEndsTheMainJobAtOnceWithOneLine) {
         {"a kick of {}", {"--scenario", "kickbad", "--kick-body", "{}"}, "morvane: the lobby server 127.0.0.1:{port} closed the link"},
         {"a kick that is not JSON", {"--scenario", "kickbad", "--kick-body", "not json"},
          "morvane: the lobby server 127.0.0.1:{port} closed the link"},
+        {"a readable kick, the socket kept open", {"--scenario", "kickopen", "--kick-body", R"({"reason":"scenario kick"})"},
+         "morvane: the lobby server kicked the player"},
+        {"an empty kick, the socket kept open", {"--scenario", "kickopen"}, "morvane: the lobby server 127.0.0.1:{port} closed the link"},
+        {"a kick of {}, the socket kept open", {"--scenario", "kickopen", "--kick-body", "{}"},
+         "morvane: the lobby server 127.0.0.1:{port} closed the link"},
+        {"a kick that is not JSON, the socket kept open", {"--scenario", "kickopen", "--kick-body", "not json"},
+         "morvane: the lobby server 127.0.0.1:{port} closed the link"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.szName);
         const int nPort = StartLobby(c.scenario);
-        if (nPort <= 0) GTEST_SKIP() << "the lobby peer is missing (node with tools/lobby-peer/node_modules)";
+        ASSERT_GT(nPort, 0) << m_strPeerError;
         const ProgramRun run = Run(nPort);
         m_lobby->Kill();
         std::string strLine = c.szLine;
@@ -89,7 +100,7 @@ TEST_F(MainJobFaults, AKickEndsTheMainJobAtOnceWithOneLine) {
 // the peer turns it down, which is the line the run ends on).
 TEST_F(MainJobFaults, AReconnectSendsThePendingMatchRequestAgain) {
     const int nPort = StartLobby({"--scenario", "halfmatch"});
-    if (nPort <= 0) GTEST_SKIP() << "the lobby peer is missing (node with tools/lobby-peer/node_modules)";
+    ASSERT_GT(nPort, 0) << m_strPeerError;
     const ProgramRun run = Run(nPort);
     // The peer's report of what it saw, read to the last line printed before the run ended.
     while (m_lobby->ReadLine(std::chrono::milliseconds(500))) {
@@ -115,7 +126,7 @@ TEST_F(MainJobFaults, ASilentBattleServerIsNamedAsSuchAndGivesNoSummary) {
     ASSERT_TRUE(battle.Start(0)) << battle.Error();
     const std::string strBattle = "127.0.0.1:" + std::to_string(battle.Port());
     const int nPort = StartLobby({"--scenario", "match", "--battle", strBattle});
-    if (nPort <= 0) GTEST_SKIP() << "the lobby peer is missing (node with tools/lobby-peer/node_modules)";
+    ASSERT_GT(nPort, 0) << m_strPeerError;
     const ProgramRun run = Run(nPort);
     m_lobby->Kill();
     battle.Stop();

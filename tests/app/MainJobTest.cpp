@@ -88,20 +88,6 @@ void ExpectInOrder(const ProgramRun& run, std::initializer_list<const char*> par
     }
 }
 
-// Reads a peer's stdout until a line starting with strPrefix, or the deadline.
-std::optional<std::string> LineFrom(TestSupport::ChildProcess& child, const std::string& strPrefix, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (const std::string& str : child.History()) {
-        if (str.rfind(strPrefix, 0) == 0) return str;
-    }
-    while (std::chrono::steady_clock::now() < deadline) {
-        auto line = child.ReadLine(std::chrono::milliseconds(100));
-        if (line && line->rfind(strPrefix, 0) == 0) return line;
-    }
-    return std::nullopt;
-}
-
-
 // The program's battle summary line.
 struct Summary {
     double fDuration = 0;
@@ -121,6 +107,8 @@ struct PeerFight {
     int nMoves = 0, nCasts = 0, nAllCasts = 0, nHits = 0, nKills = 0, nDeaths = 0, nRebirths = 0;
     std::map<int, int> deathsByCamp, rebirthsByCamp;
     int nWinner = 0;
+    int nCastRequests = 0;   // every cast request of the client the peer heard, ready or not
+    int nLocalRebirths = 0;  // rebirths of the client's player
 };
 std::map<int, int> ByCamp(const std::string& str) {
     std::map<int, int> out;
@@ -131,7 +119,7 @@ std::map<int, int> ByCamp(const std::string& str) {
 }
 std::optional<PeerFight> PeerFightOf(const std::string& strLine) {
     const std::regex re(
-        R"(BATTLE DONE moves (\d+) casts (\d+) all casts (\d+) hits (\d+) kills (\d+) deaths (\d+) rebirths (\d+) deaths-by-camp (\S+) rebirths-by-camp (\S+) winner (\d+))");
+        R"(BATTLE DONE moves (\d+) casts (\d+) all casts (\d+) hits (\d+) kills (\d+) deaths (\d+) rebirths (\d+) deaths-by-camp (\S+) rebirths-by-camp (\S+) winner (\d+) cast-requests (\d+) local-rebirths (\d+))");
     std::smatch m;
     if (!std::regex_search(strLine, m, re)) return std::nullopt;
     PeerFight f;
@@ -145,6 +133,8 @@ std::optional<PeerFight> PeerFightOf(const std::string& strLine) {
     f.deathsByCamp = ByCamp(m[8]);
     f.rebirthsByCamp = ByCamp(m[9]);
     f.nWinner = std::stoi(m[10]);
+    f.nCastRequests = std::stoi(m[11]);
+    f.nLocalRebirths = std::stoi(m[12]);
     return f;
 }
 
@@ -180,13 +170,19 @@ void ExpectReceiversRan(const ProgramRun& run, std::vector<int> lstExtra = {}, b
 
 // The figures of a fight the player took part in: casts heard by the peer at one per 2 s of
 // fight at least, damage, and a kill that came from the damage (the summary counts a kill only
-// when its hit took the last of the victim's life).
-void ExpectAFight(const ProgramRun& run, const PeerFight& peer, int nFightMs) {
+// when its hit took the last of the victim's life). The summary's casts are those the link took,
+// which the peer hears all of, unless the link dropped while one was on its way.
+void ExpectAFight(const ProgramRun& run, const PeerFight& peer, int nFightMs, bool bLinkDropped = false) {
     const auto summary = SummaryOf(run);
     ASSERT_TRUE(summary) << run.strOutput;
     EXPECT_GE(peer.nCasts, nFightMs / 2000) << "the peer heard too few casts";
     EXPECT_GT(summary->nCasts, 0);
     EXPECT_GE(summary->nCasts, peer.nCasts) << "the peer answered casts the client did not make";
+    if (bLinkDropped) {
+        EXPECT_LE(summary->nCasts, peer.nCastRequests + 1) << "the summary counts casts the link never took";
+    } else {
+        EXPECT_EQ(summary->nCasts, peer.nCastRequests) << "the summary and the server disagree on the casts made";
+    }
     EXPECT_GT(summary->nDamage, 0);
     EXPECT_GE(summary->nKills, 1);
     // Game time may fall behind the clock on a loaded machine; half the fight is a battle that ran.
@@ -229,20 +225,25 @@ protected:
     // The networked battle through the lobby with --stats; the peer's fight line, checked to be there.
     ProgramRun PlayLobbyBattle(PeerFight& peer) {
         const ProgramRun run = RunMorvane("--lobby 127.0.0.1:" + std::to_string(m_nLobbyPort) + " --stats " + Args());
-        auto done = m_battle ? LineFrom(*m_battle, "BATTLE DONE", std::chrono::seconds(10)) : std::nullopt;
+        auto done = m_battle ? m_battle->WaitForLine("BATTLE DONE", std::chrono::seconds(10)) : std::nullopt;
         auto fight = done ? PeerFightOf(*done) : std::nullopt;
         EXPECT_TRUE(fight) << "the battle peer did not see the battle through: " << done.value_or("") << "\n"
-                           << (m_battle ? ::testing::PrintToString(m_battle->History()) : "");
+                           << (m_battle ? m_battle->Describe("the battle peer") : "");
         if (fight) peer = *fight;
         return run;
     }
-    // Starts the battle peer and a lobby peer whose match push names it; false with a skip or failure.
+    // Starts the battle peer and a lobby peer whose match push names it. False when one of them
+    // is missing or does not start; m_strPeerError then says which, with the peer's own output.
     // With a battle address given, no battle peer: the push names that address instead.
     bool StartPeers(const std::string& strBattleAddr = "", int nFightMs = 3000, int nRoomType = 100,
                     const std::vector<std::string>& lstBattleFlags = {}) {
         const std::filesystem::path lobby = std::filesystem::path(MORVANE_SOURCE_DIR) / "tools" / "lobby-peer";
-        if (std::string(MORVANE_BATTLE_PEER_PATH).empty() || !TestSupport::ChildProcess::OnPath("node") ||
-            !std::filesystem::exists(lobby / "node_modules" / "pomelo-protocol")) {
+        if (std::string(MORVANE_BATTLE_PEER_PATH).empty()) {
+            m_strPeerError = "the battle peer was not built with the tests";
+            return false;
+        }
+        if (!TestSupport::ChildProcess::OnPath("node") || !std::filesystem::exists(lobby / "node_modules" / "pomelo-protocol")) {
+            m_strPeerError = "node or tools/lobby-peer/node_modules is missing (scripts/setup.sh installs both)";
             return false;
         }
         std::string strBattle = strBattleAddr;
@@ -252,18 +253,24 @@ protected:
                                           "--timeout-ms", "150000"};
             args.insert(args.end(), lstBattleFlags.begin(), lstBattleFlags.end());
             m_battle = std::make_unique<TestSupport::ChildProcess>(args);
-            auto battlePort = LineFrom(*m_battle, "PORT ", std::chrono::seconds(10));
-            if (!battlePort) return false;
+            auto battlePort = m_battle->WaitForLine("PORT ", std::chrono::seconds(10));
+            if (!battlePort) {
+                m_strPeerError = "no PORT line within 10 s: " + m_battle->Describe("the battle peer");
+                return false;
+            }
             strBattle = "127.0.0.1:" + battlePort->substr(5);
         }
         m_strBattleAddr = strBattle;
         m_lobby = std::make_unique<TestSupport::ChildProcess>(std::vector<std::string>{
             "node", (lobby / "lobby-peer.js").string(), "--port", "0", "--scenario", "match", "--battle", strBattle,
             "--room-type", std::to_string(nRoomType), "--timeout", "150000"});
-        auto lobbyPort = LineFrom(*m_lobby, "PORT ", std::chrono::seconds(10));
-        if (!lobbyPort) return false;
-        m_nLobbyPort = std::atoi(lobbyPort->c_str() + 5);
-        return m_nLobbyPort > 0;
+        auto lobbyPort = m_lobby->WaitForLine("PORT ", std::chrono::seconds(10));
+        m_nLobbyPort = lobbyPort ? std::atoi(lobbyPort->c_str() + 5) : 0;
+        if (m_nLobbyPort <= 0) {
+            m_strPeerError = "no PORT line within 10 s: " + m_lobby->Describe("the lobby peer");
+            return false;
+        }
+        return true;
     }
 
     TestSupport::TempDir data;
@@ -271,11 +278,12 @@ protected:
     std::unique_ptr<TestSupport::ChildProcess> m_lobby;
     int m_nLobbyPort = 0;
     std::string m_strBattleAddr;  // the battle server the lobby's match push names
+    std::string m_strPeerError;   // why StartPeers failed
 };
 
 TEST_F(MainJob, LobbyMatchPlaysTheNetworkedBattleToItsEndAndComesBack) {
     constexpr int kFightMs = 16000;
-    if (!StartPeers("", kFightMs)) GTEST_SKIP() << "a test peer is missing (node with tools/lobby-peer/node_modules, or battle-peer)";
+    ASSERT_TRUE(StartPeers("", kFightMs)) << m_strPeerError;
     PeerFight peer;
     const ProgramRun run = PlayLobbyBattle(peer);
     EXPECT_EQ(run.nStatus, 0) << run.strOutput;
@@ -294,7 +302,7 @@ TEST_F(MainJob, LobbyMatchPlaysTheNetworkedBattleToItsEndAndComesBack) {
     ExpectNoContentErrors(run);
     ExpectReceiversRan(run);
     // The lobby heard the match request and, after the battle, its result: the side the peer named.
-    auto result = LineFrom(*m_lobby, "EVENT result", std::chrono::seconds(10));
+    auto result = m_lobby->WaitForLine("EVENT result", std::chrono::seconds(10));
     ASSERT_TRUE(result) << "the lobby got no battle result";
     EXPECT_NE(result->find("\"room\":\"room-3\""), std::string::npos) << *result;
     EXPECT_NE(result->find(peer.nWinner == 2 ? "\"win\":true" : "\"win\":false"), std::string::npos) << *result << " winner " << peer.nWinner;
@@ -302,7 +310,7 @@ TEST_F(MainJob, LobbyMatchPlaysTheNetworkedBattleToItsEndAndComesBack) {
 
 TEST_F(MainJob, AFortySecondFightHasDeathsAndRebirthsOnBothSides) {
     constexpr int kFightMs = 40000;
-    if (!StartPeers("", kFightMs)) GTEST_SKIP() << "a test peer is missing (node with tools/lobby-peer/node_modules, or battle-peer)";
+    ASSERT_TRUE(StartPeers("", kFightMs)) << m_strPeerError;
     PeerFight peer;
     const ProgramRun run = PlayLobbyBattle(peer);
     EXPECT_EQ(run.nStatus, 0) << run.strOutput;
@@ -319,15 +327,34 @@ TEST_F(MainJob, AFortySecondFightHasDeathsAndRebirthsOnBothSides) {
 
 TEST_F(MainJob, AReconnectMidBattleLetsTheFightGoOn) {
     constexpr int kFightMs = 16000;
-    if (!StartPeers("", kFightMs, 100, {"--reconnect"}))
-        GTEST_SKIP() << "a test peer is missing (node with tools/lobby-peer/node_modules, or battle-peer)";
+    ASSERT_TRUE(StartPeers("", kFightMs, 100, {"--reconnect"})) << m_strPeerError;
     PeerFight peer;
     const ProgramRun run = PlayLobbyBattle(peer);
     EXPECT_EQ(run.nStatus, 0) << run.strOutput;
     ExpectInOrder(run, {"play: battle", "battle: the battle goes on after a reconnect", "play: back to the lobby"});
-    ExpectAFight(run, peer, kFightMs);
+    // While the link is down the script still presses its buttons; those casts never left.
+    ExpectAFight(run, peer, kFightMs, true);
     ExpectNoContentErrors(run);
     ExpectReceiversRan(run, {20006});
+}
+
+// Our player falls and comes back several times (little life, a short rebirth): the scripts tell
+// of each coming back once, after its fall, and never of the first spawn.
+TEST_F(MainJob, OurPlayerIsBackOncePerRebirth) {
+    constexpr int kFightMs = 20000;
+    ASSERT_TRUE(StartPeers("", kFightMs, 100, {"--local-life", "300", "--rebirth-ms", "1000"})) << m_strPeerError;
+    PeerFight peer;
+    const ProgramRun run = PlayLobbyBattle(peer);
+    EXPECT_EQ(run.nStatus, 0) << run.strOutput;
+    ASSERT_GE(peer.nLocalRebirths, 1) << "our player was never reborn\n" << run.strOutput;
+    EXPECT_EQ(CountOf(run, "battle: our player is back"), peer.nLocalRebirths) << run.strOutput;
+    // Each coming back follows a fall of its own.
+    int nFalls = 0, nBacks = 0;
+    for (const std::string& str : Lines(run, "battle: our player ")) {
+        if (str == "battle: our player fell") ++nFalls;
+        if (str == "battle: our player is back") ++nBacks;
+        EXPECT_LE(nBacks, nFalls) << "a coming back without a fall before it\n" << run.strOutput;
+    }
 }
 
 // Each room type's mode, with its own rule shown in the run.
@@ -341,8 +368,7 @@ class MainJobRoom : public MainJob, public ::testing::WithParamInterface<RoomCas
 
 TEST_P(MainJobRoom, PlaysTheModeByItsRule) {
     const RoomCase& c = GetParam();
-    if (!StartPeers("", c.nFightMs, c.nRoomType, c.lstFlags))
-        GTEST_SKIP() << "a test peer is missing (node with tools/lobby-peer/node_modules, or battle-peer)";
+    ASSERT_TRUE(StartPeers("", c.nFightMs, c.nRoomType, c.lstFlags)) << m_strPeerError;
     PeerFight peer;
     const ProgramRun run = PlayLobbyBattle(peer);
     EXPECT_EQ(run.nStatus, 0) << run.strOutput;
@@ -397,17 +423,17 @@ INSTANTIATE_TEST_SUITE_P(RoomTypes, MainJobRoom,
 // The in-house test battle straight on the battle server, from the program's option.
 TEST_F(MainJob, TheInHouseTestBattlePlaysFromItsOption) {
     constexpr int kFightMs = 12000;
-    if (std::string(MORVANE_BATTLE_PEER_PATH).empty() || std::string(MORVANE_TEST_BATTLE_TOKEN).empty())
-        GTEST_SKIP() << "the battle peer was not built";
+    ASSERT_FALSE(std::string(MORVANE_BATTLE_PEER_PATH).empty()) << "the battle peer was not built with the tests";
+    ASSERT_FALSE(std::string(MORVANE_TEST_BATTLE_TOKEN).empty()) << "the build has no token for the in-house test battle";
     // The test battle's user is the last role id the peer names; its token is the build's.
     m_battle = std::make_unique<TestSupport::ChildProcess>(std::vector<std::string>{
         MORVANE_BATTLE_PEER_PATH, "--battle", std::string(MORVANE_TEST_PACKAGE) + "/assets/mapmask/map_01.mask", "--inside-test",
         "--token", MORVANE_TEST_BATTLE_TOKEN, "--fight-ms", std::to_string(kFightMs), "--timeout-ms", "150000"});
-    auto port = LineFrom(*m_battle, "PORT ", std::chrono::seconds(10));
-    ASSERT_TRUE(port) << "the battle peer did not start";
+    auto port = m_battle->WaitForLine("PORT ", std::chrono::seconds(10));
+    ASSERT_TRUE(port) << "no PORT line within 10 s: " << m_battle->Describe("the battle peer");
     const ProgramRun run = RunMorvane("--inside-test 127.0.0.1:" + port->substr(5) + " --stats " + Args());
-    auto done = LineFrom(*m_battle, "BATTLE DONE", std::chrono::seconds(10));
-    ASSERT_TRUE(done) << ::testing::PrintToString(m_battle->History()) << "\n" << run.strOutput;
+    auto done = m_battle->WaitForLine("BATTLE DONE", std::chrono::seconds(10));
+    ASSERT_TRUE(done) << m_battle->Describe("the battle peer") << "\n" << run.strOutput;
     const auto peer = PeerFightOf(*done);
     ASSERT_TRUE(peer) << *done;
     EXPECT_EQ(run.nStatus, 0) << run.strOutput;
@@ -441,7 +467,7 @@ TEST_F(MainJob, UnreachableServersEndWithOneLineAndAFailure) {
 // The lobby matches us into a battle on a server that is not there (port 1 on loopback: nothing
 // listens): the battle entry gives up within its own wait, well inside the program's deadline.
 TEST_F(MainJob, AnUnreachableBattleServerEndsWithOneLineAndAFailure) {
-    if (!StartPeers("127.0.0.1:1")) GTEST_SKIP() << "the lobby peer is missing (node with tools/lobby-peer/node_modules)";
+    ASSERT_TRUE(StartPeers("127.0.0.1:1")) << m_strPeerError;
     const ProgramRun run = RunMorvane("--lobby 127.0.0.1:" + std::to_string(m_nLobbyPort) + " " + Args());
     EXPECT_EQ(run.nStatus, 1) << run.strOutput;
     ExpectInOrder(run, {"play: matched into room", "play: battle entry", "morvane: the battle server 127.0.0.1:1 cannot be reached"});
@@ -453,7 +479,7 @@ TEST_F(MainJob, AnUnreachableBattleServerEndsWithOneLineAndAFailure) {
 // The battle server goes away mid-battle (the peer is killed once the match has started): the
 // program ends by itself with one line naming the lost server and a failure.
 TEST_F(MainJob, LosingTheBattleServerMidBattleEndsWithOneLineAndAFailure) {
-    if (!StartPeers("", 60000)) GTEST_SKIP() << "a test peer is missing (node with tools/lobby-peer/node_modules, or battle-peer)";
+    ASSERT_TRUE(StartPeers("", 60000)) << m_strPeerError;
     LiveRun live("--lobby 127.0.0.1:" + std::to_string(m_nLobbyPort) + " " + Args());
     const bool bInBattle = live.WaitFor("play: battle", std::chrono::seconds(60));
     m_battle->Kill();
@@ -485,10 +511,7 @@ TEST_F(MainJob, BadLobbyAddressesAreRefusedWithOneLine) {
 
 TEST_F(MainJob, TheTutorialPlaysToItsEndWithBothDoneNotices) {
     const ProgramRun run = RunMorvane(Args());
-    if (Has(run, "the tutorial simulation is not in this client")) {
-        EXPECT_EQ(run.nStatus, 1) << "a tutorial that cannot run must not pass for done";
-        GTEST_SKIP() << "the client has no tutorial simulation yet (NewbieGuideCreatePlayer answers 0)";
-    }
+    ASSERT_FALSE(Has(run, "the tutorial simulation is not in this client")) << run.strOutput;
     EXPECT_EQ(run.nStatus, 0) << run.strOutput;
     // Each step is entered only by the notice before it: the guide target's done notice opens
     // the dummy, the dummy's fall (after a cast-done notice) brings the rider, and the rider's
@@ -524,7 +547,7 @@ TEST_F(MainJob, TheTutorialPlaysToItsEndWithBothDoneNotices) {
 // main job. Every call into the scripts is bounded by the run's deadline, so the run ends on time
 // with one line naming the script.
 TEST_F(MainJob, AScriptThatNeverReturnsIsCutOffAtTheDeadline) {
-    if (std::string(MORVANE_BUNDLE_BUILDER).empty()) GTEST_SKIP() << "no bundle-builder";
+    ASSERT_FALSE(std::string(MORVANE_BUNDLE_BUILDER).empty()) << "the bundle builder was not built with the tests";
     namespace fs = std::filesystem;
     struct Case { const char* szName; const char* szPrefix; };
     const Case kCases[] = {

@@ -22,7 +22,7 @@
 #include "messages/MsgUserReconnectBaseInfo.h"
 #include "messages/MsgUserToken.h"
 #include "messages/TestBattleSettings.h"
-#include "support/BattlePeer.h"
+#include "battle-peer/BattlePeer.h"
 #include "support/BattleWorld.h"
 #include "support/MathExpect.h"
 #include "world/GamePlayerState.h"

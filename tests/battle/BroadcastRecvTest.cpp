@@ -21,7 +21,7 @@
 #include "messages/MsgState.h"
 #include "battle/BattleNetClasses.h"
 #include "battle/BattleSocketEventHandler.h"
-#include "support/BattlePeer.h"
+#include "battle-peer/BattlePeer.h"
 #include "support/MathExpect.h"
 #include "actors/GameAIState.h"
 

@@ -17,7 +17,7 @@
 #include "messages/ReceiveHandlers.h"
 #include "battle/BattleSocketEventHandler.h"
 #include "platform/lua/LuaState.h"
-#include "support/BattlePeer.h"
+#include "battle-peer/BattlePeer.h"
 #include "support/BattleWorld.h"
 #include "world/BattleBountyHunterGameMode.h"
 #include "world/BattleDoubleChampionGameMode.h"

@@ -53,7 +53,7 @@ std::shared_ptr<T> EncodeFixture(const std::string& strFixture, const TestSuppor
 }
 
 TEST(ProtocOracle, SkillFixtureDecodesToTheExpectedRows) {
-    if (!HaveProtoc()) GTEST_SKIP() << "protoc is not installed";
+    ASSERT_TRUE(HaveProtoc()) << MORVANE_PROTOC << " is missing (scripts/setup.sh installs protobuf-compiler)";
     TestSupport::TempDir dir;
     const auto pTable = EncodeFixture<ConfigSkills>("ConfigSkills.txtpb", dir);
     ASSERT_TRUE(pTable);
@@ -82,7 +82,7 @@ TEST(ProtocOracle, SkillFixtureDecodesToTheExpectedRows) {
 }
 
 TEST(ProtocOracle, MapSkinAndTextFixtures) {
-    if (!HaveProtoc()) GTEST_SKIP() << "protoc is not installed";
+    ASSERT_TRUE(HaveProtoc()) << MORVANE_PROTOC << " is missing (scripts/setup.sh installs protobuf-compiler)";
     TestSupport::TempDir dir;
     {
         const auto pMap = EncodeFixture<ConfigMap>("ConfigMap.txtpb", dir);
@@ -116,7 +116,7 @@ TEST(ProtocOracle, MapSkinAndTextFixtures) {
 // and the int32 limits; texts run past the in-place string size and carry multi-byte UTF-8;
 // fields are left out at random, so the in-order pass stops and resumes at every place.
 TEST(ProtocOracle, RandomSkillRowsDecodeAsProtocEncodesThem) {
-    if (!HaveProtoc()) GTEST_SKIP() << "protoc is not installed";
+    ASSERT_TRUE(HaveProtoc()) << MORVANE_PROTOC << " is missing (scripts/setup.sh installs protobuf-compiler)";
     TestSupport::TempDir dir;
     std::mt19937 rng(20261219);
     const auto Pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
@@ -233,7 +233,7 @@ void Add(Table& t, int nKey, typename Table::RowType row) {
 }
 
 TYPED_TEST(ProtocOracleEveryTable, OurBytesDecodeInProtocAndComeBackEqual) {
-    if (!HaveProtoc()) GTEST_SKIP() << "protoc is not installed";
+    ASSERT_TRUE(HaveProtoc()) << MORVANE_PROTOC << " is missing (scripts/setup.sh installs protobuf-compiler)";
     using Row = typename TypeParam::RowType;
     TestSupport::TempDir dir;
     const std::string strTable(TypeParam::kFullName.substr(7));
@@ -287,7 +287,7 @@ Bytes ProtocDescriptor(const TestSupport::TempDir& dir) {
 }
 
 TYPED_TEST(ProtocOracleEveryTable, DescriptorsMatchProtoc) {
-    if (!HaveProtoc()) GTEST_SKIP() << "protoc is not installed";
+    ASSERT_TRUE(HaveProtoc()) << MORVANE_PROTOC << " is missing (scripts/setup.sh installs protobuf-compiler)";
     using Row = typename TypeParam::RowType;
     TestSupport::TempDir dir;
     EXPECT_EQ(ConfigReflection<TypeParam>::Descriptor(), ProtocDescriptor<TypeParam>(dir));

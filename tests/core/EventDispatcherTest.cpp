@@ -154,14 +154,16 @@ TEST_F(EventDispatcherTest, ListenerErrorStopsChainLogsTwoLinesSenderContinues) 
     a.bThrow = true;
     m_disp.Regist(308, Act<>::Bind(&a, &Probe::OnNone));
     m_disp.Regist(308, Act<>::Bind(&b, &Probe::OnNone));
-    bool bAfter = false;
-    m_disp.DispatchEvent(308);
-    bAfter = true;
-    EXPECT_TRUE(bAfter);
+    EXPECT_NO_THROW(m_disp.DispatchEvent(308)) << "the listener's error must not reach the sender";
     EXPECT_EQ(m_journal, (std::vector<std::string>{"a"}));
     ASSERT_EQ(m_log.Count(ILogSink::Level::Error), 2u);
     EXPECT_EQ(m_log.Lines()[0].strText, "a failed");
     EXPECT_NE(m_log.Lines()[1].strText.find("308"), std::string::npos);
+    // The failed dispatch left nothing half-done behind: the same chain runs whole next time.
+    a.bThrow = false;
+    m_disp.DispatchEvent(308);
+    EXPECT_EQ(m_journal, (std::vector<std::string>{"a", "a", "b"}));
+    EXPECT_EQ(m_log.Count(ILogSink::Level::Error), 2u);
 }
 
 TEST_F(EventDispatcherTest, KindMismatchOnDispatchRunsNothingAndLogsTwoLines) {

@@ -14,7 +14,7 @@
 #include "battle/BattleSocketEventHandler.h"
 #include "platform/bs/RaknetPlugins.h"
 #include "platform/bs/RtsPlugins.h"
-#include "support/BattlePeer.h"
+#include "battle-peer/BattlePeer.h"
 #include "support/LogCapture.h"
 #include "ui/UIClient.h"
 #include "support/LuaUI.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/bs/RaknetPlugins.h"
-#include "support/BattlePeer.h"
+#include "battle-peer/BattlePeer.h"
 #include "support/UdpRelay.h"
 
 namespace {

@@ -373,7 +373,7 @@ TEST(LobbySchemaCodec, DeeplyNestedSchemaCompilesWithoutRecursion) {
 TEST(LobbySchemaCodec, MatchesTheReferenceCodec) {
     const std::filesystem::path dir = std::filesystem::path(MORVANE_SOURCE_DIR) / "tools" / "lobby-peer";
     if (!TestSupport::ChildProcess::OnPath("node") || !std::filesystem::exists(dir / "node_modules" / "pomelo-protobuf")) {
-        GTEST_SKIP() << "node or tools/lobby-peer/node_modules missing (run scripts/setup.sh)";
+        FAIL() << "node or tools/lobby-peer/node_modules is missing (scripts/setup.sh installs both)";
     }
     TestSupport::ChildProcess child({"node", (dir / "golden.js").string()});
     ASSERT_TRUE(child.Started());

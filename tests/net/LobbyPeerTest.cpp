@@ -30,13 +30,13 @@ protected:
     void Start(const std::string& strScenario) {
         const std::filesystem::path dir = std::filesystem::path(MORVANE_SOURCE_DIR) / "tools" / "lobby-peer";
         if (!TestSupport::ChildProcess::OnPath("node") || !std::filesystem::exists(dir / "node_modules" / "pomelo-protocol")) {
-            GTEST_SKIP() << "node or tools/lobby-peer/node_modules missing (run scripts/setup.sh)";
+            FAIL() << "node or tools/lobby-peer/node_modules is missing (scripts/setup.sh installs both)";
         }
         m_peer = std::make_unique<TestSupport::ChildProcess>(
             std::vector<std::string>{"node", (dir / "lobby-peer.js").string(), "--port", "0", "--scenario", strScenario, "--timeout", "30000"});
         ASSERT_TRUE(m_peer->Started());
-        auto line = m_peer->ReadLine(10s);
-        ASSERT_TRUE(line && line->rfind("PORT ", 0) == 0) << "the peer did not report its port";
+        auto line = m_peer->WaitForLine("PORT ", 10s);
+        ASSERT_TRUE(line) << "no PORT line within 10 s: " << m_peer->Describe("the lobby peer");
         const int nPort = std::stoi(line->substr(5));
         NetDriver::RegisterNetClasses();
         Morvane::Test::LuaUI::Instance().ResetForTest();
@@ -89,11 +89,11 @@ protected:
     std::vector<std::string> m_events;
 };
 
-// A skip or a fatal failure inside Start() ends only Start(), not the test body that called it.
+// A fatal failure inside Start() ends only Start(), not the test body that called it.
 #define START_PEER(scenario)                            \
     do {                                                \
         Start(scenario);                                \
-        if (IsSkipped() || HasFatalFailure()) return;   \
+        if (HasFatalFailure()) return;                  \
     } while (0)
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "battle/BattleNetClasses.h"
 #include "platform/bs/RaknetPlugins.h"
 #include "platform/bs/RtsPlugins.h"
-#include "support/BattlePeer.h"
+#include "battle-peer/BattlePeer.h"
 #include "support/UdpRelay.h"
 #include "ui/UIClient.h"
 

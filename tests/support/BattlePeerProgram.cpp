@@ -13,16 +13,11 @@ bool BattlePeerProgram::Start(const std::string& strPath, const std::vector<std:
         m_strError = "cannot run " + strPath;
         return false;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        auto line = m_pChild->ReadLine(std::chrono::milliseconds(100));
-        if (!line) continue;
-        if (line->rfind("PORT ", 0) == 0) {
-            m_nPort = static_cast<uint16_t>(std::atoi(line->c_str() + 5));
-            return m_nPort != 0;
-        }
+    if (auto line = m_pChild->WaitForLine("PORT ", std::chrono::milliseconds(nTimeoutMs))) {
+        m_nPort = static_cast<uint16_t>(std::atoi(line->c_str() + 5));
+        if (m_nPort != 0) return true;
     }
-    m_strError = "no PORT line from the battle peer";
+    m_strError = "no PORT line from the battle peer: " + m_pChild->Describe("the battle peer");
     return false;
 }
 

@@ -24,7 +24,7 @@
 #include "platform/bs/RtsProtocol.h"
 #include "platform/engine/Time.h"
 #include "support/ActorWorld.h"
-#include "support/BattlePeer.h"
+#include "battle-peer/BattlePeer.h"
 #include "support/FakeConfigFileSource.h"
 #include "support/FakeSocket.h"
 #include "support/LogCapture.h"

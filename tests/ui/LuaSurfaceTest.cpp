@@ -159,7 +159,7 @@ void RunRows(const std::vector<Row>& rows, const std::function<bool(const std::s
     }
 }
 
-// Every name the Parts open, by its path; each must be there, most as functions.
+// Every name the client offers the scripts, by its path; each must be there, most as functions.
 const char* const kOpenFunctions[] = {
     // UIInterface
     "UIInterface.GetConfigSkillByID", "UIInterface.GetFPS", "UIInterface.GetPing", "UIInterface.GetWorldType",
@@ -223,7 +223,7 @@ const char* const kOpenFunctions[] = {
     "SDKInterface.SyncComplianceState", "SDKInterface.LogoutSuccess",
 };
 
-// What the Parts keep from the scripts.
+// Helpers the client keeps to itself: the scripts must not find them under Morvane.UI.
 const char* const kClosed[] = {
     "Utils.GetDateTime", "Utils.GetTimeStamp", "Utils.GetLocalTimeWithDateTime", "Utils.GetLocalTimeWithTimeStamp", "Utils.ToJson",
     "Utils.GetSkillEffectIDBySkillFootIndicator", "SDKInterface.CallJava", "SDKInterface.CallJavaWithReturn",

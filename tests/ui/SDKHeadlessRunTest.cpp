@@ -29,13 +29,13 @@ protected:
         SDKFixture::SetUp();
         const std::filesystem::path peerDir = std::filesystem::path(MORVANE_SOURCE_DIR) / "tools" / "lobby-peer";
         if (!TestSupport::ChildProcess::OnPath("node") || !std::filesystem::exists(peerDir / "node_modules" / "pomelo-protocol")) {
-            GTEST_SKIP() << "node or tools/lobby-peer/node_modules missing (run scripts/setup.sh)";
+            FAIL() << "node or tools/lobby-peer/node_modules is missing (scripts/setup.sh installs both)";
         }
         m_peer = std::make_unique<TestSupport::ChildProcess>(std::vector<std::string>{
             "node", (peerDir / "lobby-peer.js").string(), "--port", "0", "--scenario", "normal", "--timeout", "30000"});
         ASSERT_TRUE(m_peer->Started());
-        const auto line = m_peer->ReadLine(10s);
-        ASSERT_TRUE(line && line->rfind("PORT ", 0) == 0) << "the peer did not report its port";
+        const auto line = m_peer->WaitForLine("PORT ", 10s);
+        ASSERT_TRUE(line) << "no PORT line within 10 s: " << m_peer->Describe("the lobby peer");
         m_nPort = std::stoi(line->substr(5));
     }
     void TearDown() override {

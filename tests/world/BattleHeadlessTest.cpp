@@ -53,7 +53,7 @@ class BattleHeadless : public BattleWorld {
 protected:
     void SetUp() override {
         BattleWorld::SetUp();
-        if (std::string(MORVANE_BATTLE_PEER_PATH).empty()) GTEST_SKIP() << "the battle peer was not built";
+        ASSERT_FALSE(std::string(MORVANE_BATTLE_PEER_PATH).empty()) << "the battle peer was not built with the tests";
         NetDriver::RegisterBattleNetClasses();
         Raknet_LoadModule();
         auto& ui = Morvane::Test::LuaUI::Instance();

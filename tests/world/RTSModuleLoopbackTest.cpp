@@ -73,7 +73,7 @@ std::string Bytes(const std::vector<uint8_t>& b) { return std::string(b.begin(),
 class RTSLoopback : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::string(MORVANE_BATTLE_PEER_PATH).empty()) GTEST_SKIP() << "the battle peer was not built";
+        ASSERT_FALSE(std::string(MORVANE_BATTLE_PEER_PATH).empty()) << "the battle peer was not built with the tests";
         TestSupport::FakeSocket::Register();
         NetDriver::RegisterNetClasses();
         NetDriver::RegisterBattleNetClasses();

@@ -23,6 +23,7 @@
 #include "support/BattleWorld.h"
 #include "support/MathExpect.h"
 #include "util/Converter.h"
+#include "world/BattleSummary.h"
 #include "world/GamePlayerState.h"
 #include "world/RTSModule.h"
 #include "world/Terrain.h"
@@ -296,6 +297,36 @@ TEST_F(WorldBattle, CastAndActionRequests) {
     EXPECT_EQ(action.IdUser, 7u);
     EXPECT_EQ(action.DwData, 300u);
     EXPECT_EQ(action.DwData2, 4u);
+}
+
+// The battle summary's casts are the casts the server can have heard: one the link did not take
+// (down for a reconnect, or its send refused) is not counted, so the summary agrees with the server.
+TEST_F(WorldBattle, TheSummaryCountsACastOnlyWhenTheLinkTakesIt) {
+    Online();
+    Config::ConfigSkillsUnit skill;
+    skill.Id = 1000203;
+    struct Case {
+        const char* szName;
+        bool bConnected;
+        bool bRefuse;
+        int nCounted;
+    };
+    const Case kCases[] = {
+        {"the link takes it", true, false, 1},
+        {"the link is down", false, false, 0},
+        {"the socket refuses the send", true, true, 0},
+        {"the link is up again", true, false, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        pSocket->SetConnected(c.bConnected);
+        pSocket->bRefuseSends = c.bRefuse;
+        pSocket->sends.clear();
+        const int nBefore = Engine::BattleSummary::Instance().SkillsCast();
+        World()->LocalPlayerCastSkill(&skill, 0, Vector3(1, 0, 1));
+        EXPECT_EQ(Engine::BattleSummary::Instance().SkillsCast() - nBefore, c.nCounted);
+        EXPECT_EQ(static_cast<int>(Messages(pSocket, 10021).size()), c.nCounted) << "what the summary counts is what went out";
+    }
 }
 
 TEST_F(WorldBattle, LogViewerCommandTable) {

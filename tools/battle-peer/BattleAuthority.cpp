@@ -8,7 +8,7 @@
 #include "messages/MsgDamage.h"
 #include "messages/MsgPlayerHoldRequest.h"
 #include "messages/MsgPlayerMoveByDirection.h"
-#include "support/BattlePeer.h"
+#include "BattlePeer.h"
 
 namespace BattlePeerTool {
 

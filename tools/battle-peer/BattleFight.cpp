@@ -22,7 +22,7 @@
 #include "messages/MsgUserAttrib.h"
 #include "messages/MsgUserSkill.h"
 #include "platform/bs/RtsSimulation.h"
-#include "support/BattlePeer.h"
+#include "BattlePeer.h"
 
 namespace BattlePeerTool {
 
@@ -132,6 +132,7 @@ std::string BattleFight::Describe() const {
 
 void BattleFight::OnCast(uint32_t nCaster, uint32_t nSkill, float fx, float fy) {
     if (nCaster != m_options.nLocalId) return;  // only our player casts on this link
+    m_nCastRequests.fetch_add(1);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_casts.size() < 64) m_casts.push_back({nCaster, nSkill, fx, fy});
 }
@@ -423,6 +424,7 @@ void BattleFight::Rebirth(RtsSim::RtsSimulation& sim, Fighter& f) {
     f.fHeroCd = 0;
     ++m_nRebirths;
     m_rebirthsByCamp[f.member.nCamp] += 1;
+    if (f.member.nId == m_options.nLocalId) m_nLocalRebirths.fetch_add(1);
     sim.Spawn(f.member.nId, f.x, f.y, 0);
     if (f.nDeathState != 0) {
         GameMsg::MsgState::State s;

@@ -53,6 +53,8 @@ public:
     bool IsOver() const { return m_bOver.load(); }
     uint32_t WinCamp() const { return m_nWinCamp.load(); }
     int ClientCasts() const { return m_nClientCasts.load(); }
+    int CastRequests() const { return m_nCastRequests.load(); }  // the client's 10021 heard, ready or not
+    int LocalRebirths() const { return m_nLocalRebirths.load(); }  // rebirths of the client's player
     uint32_t PlayedMs() const { return m_nPlayedMs.load(); }
     // One line of what happened: "all casts C hits H kills K deaths D rebirths R deaths-by-camp
     // 1:n,2:m rebirths-by-camp 1:n,2:m" (a "-" for none).
@@ -131,6 +133,8 @@ private:
     std::atomic<bool> m_bOver{false};
     std::atomic<uint32_t> m_nWinCamp{0};
     std::atomic<int> m_nClientCasts{0};
+    std::atomic<int> m_nCastRequests{0};
+    std::atomic<int> m_nLocalRebirths{0};
     std::atomic<uint32_t> m_nPlayedMs{0};
     mutable std::mutex m_statsMutex;
     std::string m_strStats;

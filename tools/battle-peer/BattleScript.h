@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/BattlePeer.h"
+#include "BattlePeer.h"
 
 namespace BattlePeerTool {
 

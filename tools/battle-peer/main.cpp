@@ -11,9 +11,11 @@
 // content of the package (the tables under --assets, by default the folder above the mask's
 // folder) on top of the authority (BattleFight.h, BattleScript.h) and exits 0 once the client
 // has closed the link at the match end, after printing
-// "BATTLE DONE moves M casts C all casts A hits H kills K deaths D rebirths R winner W": the client's move
-// or hold requests, the client's casts it answered, and the fight's figures; 1 (with one line on
-// stderr) at the first step the client missed.
+// "BATTLE DONE moves M casts C all casts A hits H kills K deaths D rebirths R ... winner W
+// cast-requests Q local-rebirths L": the client's move or hold requests, the client's casts it
+// answered, the fight's figures, every cast request the client's player sent (ready or not) and
+// the rebirths of the client's player; 1 (with one line on stderr) at the first step the client
+// missed.
 // Prints "PORT <n>" once it listens, then plays the script's steps in order:
 //   {"wait_client": 5000}                        wait for the client to connect (ms)
 //   {"expect": 20004, "timeout_ms": 5000}        wait for a message with that id
@@ -42,7 +44,7 @@
 #include "BattleContent.h"
 #include "BattleFight.h"
 #include "BattleScript.h"
-#include "support/BattlePeer.h"
+#include "BattlePeer.h"
 
 namespace {
 
@@ -185,7 +187,8 @@ int RunBattle(int argc, char** argv) {
     authority.Stop();
     if (nResult == 0) {
         std::cout << "BATTLE DONE moves " << nMoves << " casts " << battleFight.ClientCasts() << " " << battleFight.Describe()
-                  << " winner " << battleFight.WinCamp() << std::endl;
+                  << " winner " << battleFight.WinCamp() << " cast-requests " << battleFight.CastRequests() << " local-rebirths "
+                  << battleFight.LocalRebirths() << std::endl;
     }
     bDone = true;
     watchdog.join();

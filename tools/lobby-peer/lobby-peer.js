@@ -7,9 +7,11 @@
 //   node lobby-peer.js --port 0 --scenario normal [--timeout 20000]
 //   node lobby-peer.js --port 0 --scenario match --battle HOST:PORT [--room R] [--role R] [--map N] [--room-type N]
 //
-// Scenarios: normal, code500, nosys, hb0, badsys, kick, kicknow, kickbad, close, halfpkg, halfmatch, objprotos, match.
+// Scenarios: normal, code500, nosys, hb0, badsys, kick, kicknow, kickbad, kickopen, close, halfpkg, halfmatch,
+// objprotos, match.
 // "kicknow" sends a readable kick and ends the link in the same breath, as lobby server frameworks
-// do; "kickbad" does the same with the kick body given by --kick-body (default: empty).
+// do; "kickbad" does the same with the kick body given by --kick-body (default: empty);
+// "kickopen" sends the kick body given by --kick-body and keeps the link open, answering heart beats.
 // "halfmatch" cuts the first link in the middle of a package once the match request arrives.
 // In every scenario a match request (route 2401) is answered; in "match" the answer is followed
 // by the match push (route 2402) naming the battle server and room given on the command line,
@@ -192,6 +194,8 @@ const server = net.createServer((sock) => {
         } else if (scenario === 'kickbad') {
           send(s, Package.TYPE_KICK, Buffer.from(kickBody, 'utf8'));
           s.end();
+        } else if (scenario === 'kickopen') {
+          send(s, Package.TYPE_KICK, Buffer.from(kickBody, 'utf8'));
         } else if (scenario === 'close' && connections === 1) {
           setTimeout(() => s.destroy(), 50);
         } else if (scenario === 'halfpkg' && connections === 1) {

@@ -9,7 +9,7 @@
 
 #include "platform/bs/RaknetPlugins.h"
 #include "platform/bs/RtsPlugins.h"
-#include "support/BattlePeer.h"
+#include "battle-peer/BattlePeer.h"
 #include "support/LogCapture.h"
 #include "support/UdpRelay.h"
 

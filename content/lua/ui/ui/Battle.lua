@@ -18,6 +18,7 @@ local CAMP_ENEMY = 2     -- the relative camp CmdPlayerCreate gives an opponent 
 local ACTION_WILL_REBORN = 34
 
 local running = false
+local fallen = false     -- our player is down: its next revival is a coming back (the spawn's is not)
 local roomType = 0       -- the battle's room type: the turned-round view of camp 1 is only in the medal modes
 local seen = {}          -- participant id -> relative camp, from CmdPlayerCreate
 local untilPress = 0
@@ -60,6 +61,7 @@ function Battle.Start(nRoomType)
     untilThink = 0
     heroReadyAt = 0
     clock = 0
+    fallen = false
 end
 
 function Battle.Stop()
@@ -88,10 +90,19 @@ local commands = {
     end,
     CmdMatchReconnect = function() Log("battle: the battle goes on after a reconnect") end,
     CmdPlayerTakeDead = function(nId)
-        if nId == UI.GetLocalPlayerID() then Log("battle: our player fell") end
+        if nId == UI.GetLocalPlayerID() then
+            fallen = true
+            Log("battle: our player fell")
+        end
     end,
+    -- The client tells of a revival each time a pawn is set up alive: at its spawn, at a re-entry
+    -- after a reconnect, and at a rebirth both when the death state ends and when the server
+    -- spawns it again. Only the first after a fall is our player coming back.
     CmdPlayerTakeAlive = function(nId)
-        if running and nId == UI.GetLocalPlayerID() then Log("battle: our player is back") end
+        if running and fallen and nId == UI.GetLocalPlayerID() then
+            fallen = false
+            Log("battle: our player is back")
+        end
     end,
 }
 

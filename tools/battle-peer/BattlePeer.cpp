@@ -1,4 +1,4 @@
-#include "support/BattlePeer.h"
+#include "BattlePeer.h"
 
 #include <enet/enet.h>
 
