@@ -432,14 +432,17 @@ Engine::LocalDataManager& Store() {
     return *p;
 }
 
-// The typed reads parse what is stored; for a script a stored text that is not such a number is
-// a script error, where the client's own callers get the default back.
-template <class T> T TypedSetting(Engine::LocalDataManager& store, const std::string& strKey, T def) {
+// A typed read for a script. A Lua number has no whole/fraction kind (1.0 is as whole as 1), so
+// the default only decides what an empty setting stores; a stored number reads back as the number
+// it is, whole or not, whatever the default's value. For a script a stored text that is no number
+// is a script error, where the client's own callers get the default back.
+template <class T> Lua::LuaValue NumberSetting(Engine::LocalDataManager& store, const std::string& strKey, T def) {
     const std::string strStored = store.GetLocalDataStr(strKey);
-    T parsed{};
-    if (!strStored.empty() && !Util::Utils::TryParseNumber(strStored, parsed))
-        throw Lua::LuaArgError("LocalDataManager.GetOrDefault: the value of " + strKey + " is not in a correct format");
-    return store.GetOrDefault(strKey, def);
+    if (strStored.empty()) return Lua::LuaValue(store.GetOrDefault(strKey, def));
+    if (int32_t n = 0; Util::Utils::TryParseNumber(strStored, n)) return Lua::LuaValue(n);
+    if (int64_t n = 0; Util::Utils::TryParseNumber(strStored, n)) return Lua::LuaValue(static_cast<long long>(n));
+    if (float f = 0; Util::Utils::TryParseNumber(strStored, f)) return Lua::LuaValue(store.GetOrDefault(strKey, f));
+    throw Lua::LuaArgError("LocalDataManager.GetOrDefault: the value of " + strKey + " is not in a correct format");
 }
 
 }  // namespace
@@ -471,12 +474,11 @@ void LuaExportsBuiltin::ExportSettings(Lua::LuaState& state) {
             const Lua::LuaValue def = a.Get(2);
             if (def.GetKind() == Lua::LuaValue::Kind::String) return Lua::LuaValues{Lua::LuaValue(Store().GetOrDefault(strKey, a.String(2)))};
             if (const std::optional<int64_t> n = def.AsInt()) {
-                if (*n >= INT32_MIN && *n <= INT32_MAX)
-                    return Lua::LuaValues{Lua::LuaValue(TypedSetting<int32_t>(Store(), strKey, static_cast<int32_t>(*n)))};
-                return Lua::LuaValues{Lua::LuaValue(static_cast<long long>(TypedSetting<int64_t>(Store(), strKey, *n)))};
+                if (*n >= INT32_MIN && *n <= INT32_MAX) return Lua::LuaValues{NumberSetting<int32_t>(Store(), strKey, static_cast<int32_t>(*n))};
+                return Lua::LuaValues{NumberSetting<int64_t>(Store(), strKey, *n)};
             }
             if (const std::optional<double> f = def.AsNumber(); f && std::isfinite(*f) && std::fabs(*f) <= FLT_MAX)
-                return Lua::LuaValues{Lua::LuaValue(TypedSetting<float>(Store(), strKey, static_cast<float>(*f)))};
+                return Lua::LuaValues{NumberSetting<float>(Store(), strKey, static_cast<float>(*f))};
             throw Lua::LuaArgError("bad argument #2 to '" + a.Function() + "' (text or number default expected)");
         })
         .Method("Clear", [=](H&, Lua::LuaArgs&) {

@@ -326,6 +326,54 @@ TEST_F(Aiming, SmartCastSearchRadiusAndTies) {
     ExpectVec(casts[0].vec, kPawn + Vector3(0, 0, 1));
 }
 
+// Automatic targeting goes only for what the player can see: an enemy hidden in grass, cloaked
+// away from our players or a ghost is passed over for a farther one in the open.
+TEST_F(Aiming, SmartCastPassesOverHiddenEnemies) {
+    struct Case { const char* strName; bool bGrass; int nHandle; };
+    const Case kCases[] = {{"in grass, out of every view", true, 0}, {"cloaked", false, 3}, {"ghost", false, 5}};
+    // Out of the local pawn's sight (2 units), both in reach (8), the hidden one the nearer.
+    const Vector3 hidden(10.5f, 0, 14.5f), open(15.5f, 0, 10.5f);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.strName);
+        Reset();
+        std::vector<std::string> rows(16, std::string(16, '.'));
+        if (c.bGrass) {
+            for (int z = 13; z <= 15; ++z) rows[static_cast<size_t>(z)].replace(9, 3, "\"\"\"");
+        }
+        ASSERT_TRUE(LoadMap(rows));
+        PlayerController* pc = MakeLocal(0, {Skill(kHero, 1, OP_TARGET)});
+        Engine::Player* pHidden = MakePlayer(8, 1, hidden);
+        Engine::Player* pOpen = MakePlayer(9, 1, open);
+        AnswerModels();
+        if (c.nHandle != 0) {
+            Config::ConfigStatesUnit state;
+            state.Id = 1;
+            state.HandleType = c.nHandle;
+            pHidden->GetPawn()->TakeAddState(1, 5, &state);
+        }
+        for (int i = 0; i < 20; ++i) Frame();  // past the first half second in the grass
+        ASSERT_EQ(pHidden->GetPawn()->GetPawnRenderType(), Engine::RenderType::HIDE);
+        EXPECT_FALSE(pHidden->GetPawn()->CanBeSearchEnemy());
+        EXPECT_TRUE(pOpen->GetPawn()->CanBeSearchEnemy());
+        pc->CastSkillByIndex(0, true);
+        ASSERT_EQ(casts.size(), 1u);
+        ExpectVec(casts[0].vec, pOpen->GetPawn()->Position());
+    }
+}
+
+// A direction cast is level: an enemy in the air (jumping, flung) does not tilt it.
+TEST_F(Aiming, ADirectionCastAtARaisedEnemyIsLevel) {
+    PlayerController* pc = MakeLocal(0, {Skill(kHero, 1, OP_DIR)});
+    Engine::Player* pEnemy = MakePlayer(8, 1, kPawn + Vector3(0, 0, 3));
+    AnswerModels();
+    pEnemy->GetPawn()->SetLocation(kPawn + Vector3(0, 1.5f, 3));
+    pc->CastSkillByIndex(0, true);
+    ASSERT_EQ(casts.size(), 1u);
+    EXPECT_EQ(casts[0].nTargetID, 0u);
+    ExpectVec(casts[0].vec, Vector3(0, 0, 3));
+    EXPECT_EQ(Encoded(7, casts[0]).Dz, 0.f) << "the server's height";
+}
+
 TEST_F(Aiming, CooldownsGateTheHeroSlot) {
     PutSkills({Skill(kHero, 1, OP_DIR), Skill(kLittle, 1, OP_DIR), Skill(kBig, 1, OP_DIR)});
     Engine::Player* p = MakePlayer(7, 0, kPawn);

@@ -16,6 +16,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/FrameDriver.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/Time.h"
 #include "platform/sdk/AndroidActivity.h"
 #include "platform/vexa/Vexa.h"
 #include "resources/HttpRequest.h"
@@ -54,6 +55,7 @@ std::string ReadAll(const fs::path& p) {
 struct Event {
     int nId;
     int64_t a = 0, b = 0;
+    int64_t nFrame = Platform::Time::frameCount();  // the frame it was sent in
 };
 
 // A device (persistent and package folders), an installed version "1.0.4,1005", the launcher's
@@ -218,14 +220,18 @@ TEST_F(UpdateFixture, CheckDownloadAndUnpackInstallTheNewVersion) {
 
     ASSERT_TRUE(Download());
     EXPECT_EQ(Ids(), std::vector<int>({311, 307}));
-    // Progress: rising, at most one chunk per event, ending at the full length.
+    // Progress: rising, at most one chunk per event and one event per frame, ending at the full
+    // length.
     int64_t nLast = 0;
+    int64_t nLastFrame = -1;
     for (const Event& e : events) {
         if (e.nId != 309) continue;
         EXPECT_EQ(e.b, static_cast<int64_t>(strPackageBytes.size()));
         EXPECT_GT(e.a, nLast);
         EXPECT_LE(e.a - nLast, VersionManager::DOWNLOAD_CHUNK);
+        EXPECT_GT(e.nFrame, nLastFrame) << "two chunks in one frame, at " << e.a << " bytes";
         nLast = e.a;
+        nLastFrame = e.nFrame;
     }
     EXPECT_GE(Count(309), 3);
     EXPECT_EQ(nLast, static_cast<int64_t>(strPackageBytes.size()));

@@ -83,6 +83,10 @@ protected:
             Config::ConfigSkilleffectsUnit row;
             row.Id = nId;
             row.Path = "Effect/Glow" + std::to_string(nId);
+            if (nId == 7001) {  // rides its owner's head: shows whether the effect was given one
+                row.Bone = "dummy_head_0";
+                row.Attach = 1;
+            }
             effects.Data().Set(row.Id, row);
         }
         tables.Files().Put("Configs/ConfigSkilleffects.bin", effects.ToBytes());
@@ -507,7 +511,12 @@ TEST_F(LuaSurface, EveryOpenNameWorksFromAScriptInsideTheWorld) {
         {"NewbieGuideTargetMoveToPos", "UI.NewbieGuideTargetMoveToPos(" + strMonster + ", {x = 6, y = 0, z = 6}, 0.1, function(n) note('moved', n) end) return true",
          [&] { EXPECT_TRUE(Pump([&] { return True("return got[#got] == 'moved," + strMonster + "'"); })); }},
         {"PlaySceneEffectInPlayer", "UI.PlaySceneEffectInPlayer(7001, " + strId + "); UI.PlaySceneEffectInPlayer(7002, -1); return true",
-         [&] { EXPECT_EQ(ModelAsked("Glow7001"), 1u); EXPECT_EQ(ModelAsked("Glow7002"), 0u) << "no such player: nothing"; }},
+         [&] {
+             EXPECT_EQ(ModelAsked("Glow7001"), 1u);
+             EXPECT_EQ(ModelAsked("Glow7002"), 0u) << "no such player: nothing";
+             ASSERT_NE(pLocal->GetPawn(), nullptr);
+             EXPECT_EQ(pLocal->GetPawn()->AttachFxActorCount(), 1u) << "the player's pawn owns the effect";
+         }},
         {"PlaySceneEffectInPos", "UI.PlaySceneEffectInPos(7002, {1, 0, 1}, {0, 0, 0, 1}); return true", [&] { EXPECT_EQ(ModelAsked("Glow7002"), 1u); }},
         {"NewbieGuideRemoveActor", "UI.NewbieGuideRemoveActor(" + strMonster + "); return UI.GetPlayerStateByID(" + strMonster + ") == nil",
          [&] { EXPECT_EQ(World()->GetActorChannel(static_cast<uint32_t>(*nMonster)), nullptr); }},
@@ -573,6 +582,41 @@ TEST_F(LuaSurface, WrongArgumentsAreLuaErrorsWithAMessage) {
     EXPECT_NE(ErrorOf("L:GetOrDefault('word', 3)").find("not in a correct format"), std::string::npos);
     EXPECT_TRUE(True("return L:GetOrDefault('word', 'x') == 'abc'")) << "the text read is untouched";
     EXPECT_TRUE(True("return 1 + 1 == 2")) << "the state runs on after every error";
+}
+
+// A Lua number has no whole/fraction kind: 1.0 arrives as a whole number. A stored number reads
+// back as itself whatever the default's value; only text that is no number fails the read.
+TEST_F(LuaSurface, NumberSettingsReadTheStoredNumberWhateverTheDefault) {
+    GameInstance::Instance();  // the settings store
+    struct Case { const char* szName; const char* szStored; const char* szDefault; const char* szWant; };
+    const Case kCases[] = {
+        {"fraction, whole default 1.0", "0.5", "1.0", "0.5"},
+        {"fraction, whole default 3", "0.25", "3", "0.25"},
+        {"negative fraction, 64-bit default", "-2.5", "2^40", "-2.5"},
+        {"whole, fractional default", "7", "0.5", "7"},
+        {"beyond 32 bits, small default", "5000000000", "1", "5000000000"},
+        {"padded whole", " 12 ", "1.0", "12"},
+        {"nothing stored: the default", "", "1.0", "1"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        Store().AddLocalData("f", c.szStored);
+        EXPECT_TRUE(True(std::string("local v = L:GetOrDefault('f', ") + c.szDefault + ") return type(v) == 'number' and v == " + c.szWant))
+            << Eval(std::string("return tostring(L:GetOrDefault('f', ") + c.szDefault + "))").AsString().value_or("error");
+    }
+    EXPECT_EQ(Store().GetLocalDataStr("f"), "1") << "an empty setting stores its default";
+    // The program's own call, as a script makes it.
+    EXPECT_TRUE(True("L:AddLocalData('f', '0.5'); return L:GetOrDefault('f', 1.0) == 0.5"));
+    for (const char* szText : {"abc", "0.5x", "1,5"}) {
+        SCOPED_TRACE(szText);
+        Store().AddLocalData("f", szText);
+        for (const char* szDefault : {"1.0", "3", "0.5"}) {
+            EXPECT_NE(ErrorOf(std::string("L:GetOrDefault('f', ") + szDefault + ")").find("the value of f is not in a correct format"),
+                      std::string::npos)
+                << szDefault;
+        }
+        EXPECT_EQ(Store().GetLocalDataStr("f"), szText) << "a failed read stores nothing";
+    }
 }
 
 }  // namespace

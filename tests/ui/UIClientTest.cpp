@@ -148,6 +148,33 @@ TEST_F(UIClientTest, ErrorsCrossBothWaysWithTheirMessages) {
     EXPECT_NE(r.values.at(1).AsString().value_or("").find("not a JSON object"), std::string::npos);
 }
 
+// A lobby message reaches the scripts as its id and JSON text; a decoded value that is not an
+// object (a body the lobby's schema left empty, a bare number, a list) is dropped before Lua.
+TEST_F(UIClientTest, LobbyMessagesReachTheScriptsOnlyAsObjects) {
+    ASSERT_TRUE(m_state.DoString("net = {}; function UIManager.OnNetMsg(id, text) net[#net + 1] = id .. ' ' .. text end").bOk);
+    ASSERT_TRUE(UIClient::Instance().StartUp(&m_state));
+    struct Case { const char* szName; NetDriver::Json value; const char* szSeen; };
+    const Case kCases[] = {
+        {"object", NetDriver::Json::parse(R"({"a":1,"b":"x"})"), R"(1300 {"a":1,"b":"x"})"},
+        {"empty object", NetDriver::Json::object(), "1300 {}"},
+        {"null", NetDriver::Json(), nullptr},
+        {"number", NetDriver::Json(5), nullptr},
+        {"text", NetDriver::Json("x"), nullptr},
+        {"list", NetDriver::Json::parse("[1,2]"), nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        ASSERT_TRUE(m_state.DoString("net = {}").bOk);
+        UIClient::Instance().OnLobbyNetMsg(1300, c.value);
+        if (c.szSeen == nullptr) {
+            EXPECT_EQ(Eval("#net").AsInt(), 0);
+        } else {
+            EXPECT_EQ(Eval("#net").AsInt(), 1);
+            EXPECT_EQ(Eval("net[1]").AsString(), c.szSeen);
+        }
+    }
+}
+
 TEST_F(UIClientTest, RoomerInfoAndConfigListsParseTheScriptsTexts) {
     ASSERT_TRUE(UIClient::Instance().StartUp(&m_state));
     struct Case { const char* szRoomer; std::string strName; int nHero; int nPet; };

@@ -438,6 +438,25 @@ TEST_F(Tutorial, ChargesAngerAndProtect) {
     Cast(Skill(VirtualServer::kMorvaneSkillRoll, 2), Vector3(0, 0, 1));
     EXPECT_FLOAT_EQ(pMe->GetAttribute(Engine::GamePlayerState::kAttrLittleNum), 0) << "never below 0";
 
+    // A charge comes back every 100 / speed seconds of real time, one at a time, up to the maximum.
+    pMe->LittleSkillEnergySpeed = 50;  // 2 s a charge
+    pMe->SetAttribute(Engine::GamePlayerState::kAttrLittleNum, 3);
+    Cast(Skill(VirtualServer::kMorvaneSkillRoll, 2), Vector3(0, 0, 1));
+    Cast(Skill(VirtualServer::kMorvaneSkillRoll, 2), Vector3(0, 0, 1));
+    auto Charges = [&] { return pMe->GetAttribute(Engine::GamePlayerState::kAttrLittleNum); };
+    EXPECT_FLOAT_EQ(Charges(), 1);
+    ASSERT_TRUE(VS().LittleSkillEnergyTimer().IsActive());
+    EXPECT_FLOAT_EQ(VS().LittleSkillEnergyTimer().GetInterval(), 2);
+    for (float fWant : {2.f, 3.f}) {
+        SCOPED_TRACE(fWant);
+        const float fBefore = Charges();
+        ASSERT_TRUE(FramesUntil([&] { return Charges() != fBefore; }, 100, 0.05f)) << "no charge came back";
+        EXPECT_FLOAT_EQ(Charges(), fWant);
+        EXPECT_FLOAT_EQ(pMe->GetAttribute(Engine::GamePlayerState::kAttrLittleEnergy), 0);
+    }
+    EXPECT_FALSE(VS().LittleSkillEnergyTimer().IsActive()) << "full: no refill runs";
+    pMe->LittleSkillEnergySpeed = 0;
+
     // Anger: +1200 per hit, capped at the maximum; with the lock one below it.
     struct Case { bool bLock; float fStart; float fAfter; };
     const Case kCases[] = {{false, 0, 1200}, {false, 2500, 3000}, {false, 3000, 3000}, {true, 0, 2999}, {true, 2999, 2999}};
@@ -468,6 +487,39 @@ TEST_F(Tutorial, ChargesAngerAndProtect) {
     EXPECT_FLOAT_EQ(pMe->GetAttribute(Engine::GamePlayerState::kAttrProtectCur), 50) << "the first end did not cut it short";
     ASSERT_TRUE(FramesUntil([&] { return GameTime() >= 8.2; }, 200, 0.05f));
     EXPECT_FLOAT_EQ(pMe->GetAttribute(Engine::GamePlayerState::kAttrProtectCur), 0);
+}
+
+// The stick is read on the screen (y up is negative); camp 1 looks at the map turned by half a
+// turn, so the same push walks the other way on the ground, every step of the hold.
+TEST_F(Tutorial, JoystickStepsFollowTheCampsView) {
+    struct Case { const char* szName; uint32_t nCamp; float x, y; Vector3 dir; };
+    const Case kCases[] = {
+        {"camp 2, right", kOurs, 1, 0, Vector3(1, 0, 0)},
+        {"camp 2, up", kOurs, 0, -1, Vector3(0, 0, 1)},
+        {"camp 1, right", 1, 1, 0, Vector3(-1, 0, 0)},
+        {"camp 1, up", 1, 0, -1, Vector3(0, 0, -1)},
+    };
+    const Vector3 start(-4.5f, 0, -6.5f);  // open ground on every side for a unit
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        TearDown();
+        SetUp();
+        ASSERT_NE(EnterTutorial(), nullptr);
+        Player(c.nCamp, start);
+        PlayerController* pc = World()->GetLocalPlayerController();
+        ASSERT_NE(pc, nullptr);
+        World()->LocalPlayerJoystickMove(c.x, c.y);
+        Vector3 last = pc->Position();
+        for (int i = 0; i < 10; ++i) {
+            Frame();
+            const Vector3 step = pc->Position() - last;
+            EXPECT_NEAR(Vector3::Dot(step, c.dir), 3.f * 0.016f, 1e-3f) << "step " << i;  // 3 units a second
+            last = pc->Position();
+        }
+        const Vector3 moved = pc->Position() - start;
+        EXPECT_NEAR((moved - c.dir * Vector3::Dot(moved, c.dir)).magnitude(), 0, 1e-3f) << "straight along the view";
+        World()->LocalPlayerJoystickMove(0, 0);
+    }
 }
 
 TEST_F(Tutorial, SectorAndTurretRange) {
