@@ -1,6 +1,7 @@
 #include "world/VirtualServer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "actors/CameraActor.h"
@@ -15,6 +16,7 @@
 #include "actors/Vehicle.h"
 #include "platform/engine/Time.h"
 #include "core/Notices.h"
+#include "core/RunReport.h"
 #include "util/MathUtils.h"
 #include "world/GamePlayerState.h"
 #include "world/Terrain.h"
@@ -26,6 +28,18 @@ using Platform::Quaternion;
 using Platform::Vector3;
 
 namespace {
+
+// The local player's damage by skill, "tutorial damage <skill id>": the same hits as the
+// summary's damage dealt, so the figures show which skill dealt what.
+void CountLocalDamage(const World& world, const VirtualPlayerDamage& d) {
+    const uint32_t nLocal = world.GetLocalPlayerID();
+    if (nLocal == 0 || d.nCastSkillPlayerID != nLocal || d.nPlayerID == nLocal || d.nCastSkillDamage <= 0) return;
+    constexpr std::string_view kPrefix = "tutorial damage ";
+    char szName[kPrefix.size() + 10];
+    kPrefix.copy(szName, kPrefix.size());
+    const auto result = std::to_chars(szName + kPrefix.size(), szName + sizeof(szName), d.nCastSkillID);
+    RunReport::Instance().Count(std::string_view(szName, static_cast<size_t>(result.ptr - szName)), d.nCastSkillDamage);
+}
 
 float SnapAxis(float v) {
     if (v >= -0.1f && v <= 0.1f) return 0;
@@ -439,6 +453,7 @@ void VirtualServer::TickPlayerDamage(float /*deltaSeconds*/) {
         const int nRemaining =
             std::max(static_cast<int>(pState->GetAttribute(PlayerState::kAttrHealth)) - d.nCastSkillDamage, 0);
         if (d.action != GameMsg::MsgDamage::Action_Effect) {
+            CountLocalDamage(*pWorld, d);
             pActor->TakeDamage(d.nCastSkillDamage, d.nCastSkillID, pCasterPC);
             pState->SetAttribute(PlayerState::kAttrHealth, static_cast<float>(nRemaining));
         }

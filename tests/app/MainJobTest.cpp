@@ -510,37 +510,57 @@ TEST_F(MainJob, BadLobbyAddressesAreRefusedWithOneLine) {
 }
 
 TEST_F(MainJob, TheTutorialPlaysToItsEndWithBothDoneNotices) {
-    const ProgramRun run = RunMorvane(Args());
+    const ProgramRun run = RunMorvane("--stats " + Args());
     ASSERT_FALSE(Has(run, "the tutorial simulation is not in this client")) << run.strOutput;
     EXPECT_EQ(run.nStatus, 0) << run.strOutput;
     // Each step is entered only by the notice before it: the guide target's done notice opens
-    // the dummy, the dummy's fall (after a cast-done notice) brings the rider, and the rider's
-    // fall (after another) ends the tutorial.
+    // the dummy, the dummy's fall (after a cast-done notice) brings the rider, the rider's fall
+    // (after another) the second mount, whose steps each wait for their own skill's notice, and
+    // the second dummy's fall ends the tutorial.
     ExpectInOrder(run, {"launch step done", "lobby world reached", "play: plan tutorial", "play: tutorial entry",
                         "tutorial: walk to the marked point", "tutorial: the marked point is reached", "tutorial: strike the dummy",
                         "tutorial: cast done", "tutorial: meet the rider", "tutorial: beat the rider", "tutorial: cast done",
+                        "tutorial: protect yourself", "tutorial: cast done 81001101", "tutorial: roll at the dummy",
+                        "tutorial: cast done 82001101", "tutorial: wait for a charge", "tutorial: a charge is back",
+                        "tutorial: place the turret", "tutorial: cast done 82001301", "tutorial: watch the turret",
                         "tutorial: done", "play: leave the tutorial", "morvane: battle summary: duration",
                         "morvane: the tutorial battle is over"});
-    // Every one of the three skills came back from the simulation as played.
-    for (const char* szSkill : {"81004101", "82003101", "82003301"})
+    // Every one of the six skills came back from the simulation as played.
+    for (const char* szSkill : {"81004101", "82003101", "82003301", "81001101", "82001101", "82001301"})
         EXPECT_TRUE(Has(run, std::string("tutorial: cast done ") + szSkill)) << szSkill << "\n" << run.strOutput;
-    int nCastDone = 0;
-    for (size_t n = run.strOutput.find("tutorial: cast done"); n != std::string::npos;
-         n = run.strOutput.find("tutorial: cast done", n + 1))
-        ++nCastDone;
+    // The rolling summon, the turret and its shots, the shield and the dash's states all have
+    // their rows and assets in the package.
+    ExpectNoContentErrors(run);
+    const int nCastDone = CountOf(run, "tutorial: cast done");
 
-    // The figures of the simulation's own hits (the script deals none): both foes fell, so the
-    // damage covers their 600 and 900 health, and taking 900 needs at least three hits of at
-    // most 400 after the dummy's two.
-    const std::regex summary(R"(battle summary: duration ([0-9.]+) s, kills (\d+), deaths (\d+), damage dealt (\d+), skills cast (\d+))");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(run.strOutput, m, summary)) << run.strOutput;
-    EXPECT_GT(std::stod(m[1]), 0.0);
-    EXPECT_EQ(std::stoi(m[2]), 2) << "the dummy and the rider";
-    EXPECT_EQ(std::stoi(m[3]), 0);
-    EXPECT_GE(std::stoi(m[4]), 600 + 900);
-    EXPECT_GE(std::stoi(m[5]), 5);
-    EXPECT_GE(std::stoi(m[5]), nCastDone) << "every played cast was counted";
+    // The figures of the simulation's own hits (the script deals none): the three foes fell, so
+    // the damage covers their 600, 900 and 1500 health, and taking 900 needs at least three hits
+    // of at most 400 after the dummy's two.
+    const auto summary = SummaryOf(run);
+    ASSERT_TRUE(summary) << run.strOutput;
+    EXPECT_GT(summary->fDuration, 0.0);
+    EXPECT_EQ(summary->nKills, 3) << "the dummy, the rider and the second dummy";
+    EXPECT_EQ(summary->nDeaths, 0);
+    EXPECT_GE(summary->nDamage, 600 + 900 + 1500);
+    EXPECT_GE(summary->nCasts, 8);
+    EXPECT_GE(summary->nCasts, nCastDone) << "every played cast was counted";
+
+    // The damage by skill: together exactly the summary's damage dealt. The second dummy (1500)
+    // takes only the summon's one hit (the script's 300) and the turret's shots (200 each), and
+    // the turret shoots until it falls.
+    std::map<int, long long> byskill;
+    const std::regex re(R"(stats: event tutorial damage (\d+) (\d+))");
+    for (auto it = std::sregex_iterator(run.strOutput.begin(), run.strOutput.end(), re); it != std::sregex_iterator(); ++it)
+        byskill[std::stoi((*it)[1])] += std::stoll((*it)[2]);
+    long long nSum = 0;
+    for (const auto& [nSkill, nDamage] : byskill) nSum += nDamage;
+    EXPECT_EQ(nSum, summary->nDamage) << run.strOutput;
+    EXPECT_GT(byskill[81004101], 0) << run.strOutput;
+    EXPECT_GT(byskill[82003101], 0) << run.strOutput;
+    EXPECT_EQ(byskill[82001101], 300) << "the rolling summon hits the dummy once\n" << run.strOutput;
+    EXPECT_GE(byskill[82001301], 1500 - 300) << run.strOutput;
+    EXPECT_EQ(byskill[82001301] % 200, 0) << run.strOutput;
+    EXPECT_EQ(byskill.count(81001101), 0u) << "the shield deals no damage\n" << run.strOutput;
 }
 
 // A script that never returns: the demo package with its tutorial script changed, run as the

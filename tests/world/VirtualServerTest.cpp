@@ -16,6 +16,7 @@
 #include "config/ConfigSkilleffects.h"
 #include "config/ConfigSkills.h"
 #include "app/GameInstance.h"
+#include "core/RunReport.h"
 #include "platform/lua/LuaState.h"
 #include "support/LuaUI.h"
 #include "support/BattleWorld.h"
@@ -553,6 +554,44 @@ TEST_F(Tutorial, SectorAndTurretRange) {
     Place(far, Vector3(-8 + 1 + 6.5f, 0, -7.5f));
     ASSERT_TRUE(FramesUntil([&] { return Health(far) < 1000; }, 100)) << "6.5 units away";
     (void)me;
+}
+
+// "tutorial damage <skill>" counts what the local player's hits took, by skill: neither the hits
+// it takes nor those of others, nor a hit that only plays its reaction.
+TEST_F(Tutorial, TheLocalPlayersDamageIsCountedBySkill) {
+    ASSERT_NE(EnterTutorial(), nullptr);
+    Engine::RunReport::Instance().Reset();
+    const uint32_t me = Player(kOurs, Vector3(-8, 0, -7.5f));
+    const uint32_t foe = Player(kTheirs, Vector3(-6, 0, -7.5f), 5000);
+    const uint32_t other = Player(kOurs, Vector3(-7, 0, -6.5f));
+    Frame();
+    using Engine::RunReport;
+    using GameMsg::MsgDamage;
+    struct Case { const char* szName; uint32_t nVictim, nCaster, nSkill; MsgDamage::DamageAction action; int nCounted; };
+    const Case kCases[] = {
+        {"ours on a foe", foe, me, VirtualServer::kMorvaneSkillRoll, MsgDamage::Action_Default, 300},
+        {"another's on a foe", foe, other, VirtualServer::kMorvaneSkillRoll, MsgDamage::Action_Default, 0},
+        {"a foe's on us", me, foe, VirtualServer::kMorvaneSkillRoll, MsgDamage::Action_Default, 0},
+        {"ours on ourselves", me, me, VirtualServer::kMorvaneSkillRoll, MsgDamage::Action_Default, 0},
+        {"a reaction only", foe, me, VirtualServer::kMorvaneSkillRoll, MsgDamage::Action_Effect, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        RunReport::Instance().Reset();
+        VS().AddVirtualPlayerDamage(c.nVictim, c.nCaster, c.nSkill, 300, c.action, 0);
+        Frame();
+        EXPECT_EQ(VS().DamageCount(), 0u);
+        EXPECT_EQ(RunReport::Instance().Counted("tutorial damage 82001101"), c.nCounted);
+    }
+    // The turret's shots are ours, under the turret's id, and add up to what the foe lost.
+    RunReport::Instance().Reset();
+    VS().NewbieGuideInitLocalPlayer(1, 2, 3, 0, 0, 100, 0);
+    const float fBefore = Health(foe);
+    Cast(Skill(VirtualServer::kMorvaneSkillTurret, 3), Vector3(-7, 0, -7.5f));
+    ASSERT_NE(VS().TurretID(), 0u);
+    ASSERT_TRUE(FramesUntil([&] { return Health(foe) <= fBefore - 300; }, 200));
+    EXPECT_EQ(RunReport::Instance().Counted("tutorial damage 82001301"), static_cast<int>(fBefore - Health(foe)));
+    EXPECT_EQ(RunReport::Instance().Counted("tutorial damage 82001301") % 100, 0);
 }
 
 }  // namespace

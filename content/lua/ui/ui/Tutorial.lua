@@ -1,7 +1,9 @@
 -- The tutorial battle's script: the local player walks to a marked point, beats a training dummy
--- with its two strikes and then a rider that walks in, with the dash first; the tutorial
--- simulation of the client carries it out and reports back through two notifications (target
--- reached, skill cast). Every hit comes from the simulation's own skills: the script deals none.
+-- with its two strikes and then a rider that walks in, with the dash first; then, on a fresh
+-- mount, it shields itself, rolls a summon at a second dummy, waits for the charge to come back
+-- and places a turret that finishes the dummy. The tutorial simulation of the client carries it
+-- out and reports back through two notifications (target reached, skill cast). Every hit comes
+-- from the simulation's own skills: the script deals none.
 local UI = Morvane.UI.UIInterface
 local Log = Morvane.UI.LuaManager.Log
 
@@ -98,9 +100,62 @@ local function OnRiderArrived()
     Enter("beat the rider", { SLOT_BIG, SLOT_HERO, SLOT_LITTLE })
 end
 
+-- The second mount's skills: protect, the rolling summon (a little skill, one charge each) and
+-- the turret (the big skill). The simulation gives a player its castable skills once, so the
+-- player comes back on a fresh mount that carries these three.
+local PROTECT, ROLL, TURRET = 81001101, 82001101, 82001301
+local PROTECT_VALUE, ROLL_DAMAGE, TURRET_DAMAGE = 400, 300, 200
+-- The lane north of the marked point is clear up to the second dummy: the summon rolls straight
+-- at it (6 units at most) and the turret, placed a unit ahead of the player, reaches it (7).
+local SECOND_DUMMY_AT, SECOND_DUMMY_LIFE = { x = 7.5, z = 3.5 }, 1500
+local MOUNT_STEPS = { ["protect yourself"] = true, ["roll at the dummy"] = true, ["wait for a charge"] = true,
+                      ["place the turret"] = true, ["watch the turret"] = true }
+local heard = {}        -- the skills whose cast-done notice came in the second mount's steps
+local secondDummyId = 0
+
+local function BeginMountSkills()
+    UI.NewbieGuideLockAttack(true)
+    UI.JoystickOnMoveEnd()
+    UI.NewbieGuideLockMove(true)
+    UI.NewbieGuideRemoveActor(enemyId)
+    UI.NewbieGuideRemoveActor(localId)
+    localId = UI.NewbieGuideCreatePlayer(CAMP_OWN, "Rookie", V(TARGET), IDENTITY, MOUNT, MOUNT_SKIN, HERO, HERO_SKIN,
+                                         1000, 1000, 1, true)
+    UI.NewbieGuideInitLocalPlayer(PROTECT, ROLL, TURRET, PROTECT_VALUE, ROLL_DAMAGE, TURRET_DAMAGE, HERO_CD)
+    secondDummyId = UI.NewbieGuideCreateMonster(CAMP_ENEMY, V(SECOND_DUMMY_AT), IDENTITY, DUMMY_TYPE, 0, 0,
+                                                SECOND_DUMMY_LIFE, SECOND_DUMMY_LIFE, 1)
+    heard = {}
+    UI.NewbieGuideLockAttack(false)
+    Enter("protect yourself", { SLOT_HERO })
+end
+
+-- One update of the second mount's steps; each step waits for what the one before started.
+local function UpdateMountSkills()
+    if step == "protect yourself" and heard[PROTECT] then
+        Enter("roll at the dummy", { SLOT_LITTLE })
+    elseif step == "roll at the dummy" and heard[ROLL] then
+        Enter("wait for a charge", nil)
+    elseif step == "wait for a charge" then
+        local state = UI.GetGamePlayerStateByID(localId)
+        if state ~= nil and state:GetAttribute(8) >= state.LittleSkillNumMax then
+            Log("tutorial: a charge is back")
+            UI.NewbieGuideMorvaneAngerFull()
+            Enter("place the turret", { SLOT_BIG })
+        end
+    elseif step == "place the turret" and heard[TURRET] then
+        Enter("watch the turret", nil)
+    elseif step == "watch the turret" and Health(secondDummyId) == nil then
+        -- The turret's shots took the rest of the dummy's life (a monster leaves when it dies).
+        UI.NewbieGuideEndBattle()
+        Log("tutorial: done")
+        Finish(true, "the tutorial is over")
+    end
+end
+
 -- The second "done": a cast has been played by the simulation.
 function Tutorial.OnCastDone(nSkillID)
-    if step ~= "strike the dummy" and step ~= "beat the rider" then return end
+    if step ~= "strike the dummy" and step ~= "beat the rider" and not MOUNT_STEPS[step] then return end
+    if MOUNT_STEPS[step] then heard[nSkillID] = true end
     stepCasts = stepCasts + 1
     Log("tutorial: cast done " .. tostring(nSkillID))
 end
@@ -143,11 +198,13 @@ function Tutorial.Update(dt)
     if step == "beat the rider" and stepCasts > 0 then
         local hp = Health(enemyId)
         if hp ~= nil and hp <= 0 then
-            UI.NewbieGuideEndBattle()
-            Log("tutorial: done")
-            Finish(true, "the tutorial is over")
+            BeginMountSkills()
             return
         end
+    end
+    if MOUNT_STEPS[step] then
+        UpdateMountSkills()
+        if step == nil then return end
     end
     if step == "beat the rider" then
         -- A dash that fell short (or a rider that stopped early) leaves it out of reach: walk up.
