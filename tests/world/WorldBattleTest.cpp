@@ -11,7 +11,6 @@
 #include "actors/GameAI.h"
 #include "actors/GameAIState.h"
 #include "actors/PlayerPawn.h"
-#include "config/ConfigActorSkin.h"
 #include "config/ConfigSkills.h"
 #include "config/ConfigSound.h"
 #include "util/ConstDefine.h"
@@ -189,16 +188,7 @@ TEST_F(WorldBattle, PawnSoundsTakeTheSkinOfTheMountOrTheHero) {
         sounds.Data().Set(nId, row);
     }
     tables.Files().Put("Configs/ConfigSound.bin", sounds.ToBytes());
-    Config::ConfigActorSkin skins;
-    for (auto [nSkin, nDest] : {std::pair{11, 711}, std::pair{22, 722}}) {
-        Config::ConfigActorSkinUnit row;
-        row.Type = 3;  // sounds
-        row.SrcId = 700;
-        row.SkinId = nSkin;
-        row.DestId = nDest;
-        skins.Data().push_back(row);
-    }
-    tables.Files().Put("Configs/ConfigActorSkin.bin", skins.ToBytes());
+    tables.Files().Put("Configs/ConfigActorSkin.bin", TestSupport::SkinTableBytes(3, {{700, 11, 711}, {700, 22, 722}}));  // sounds
     env.WritePackageBundle("android/sound/sound", Platform::BundleWriter("sound").AddManifest({}));
     Online();
     Engine::GameInstance::Instance().GetSoundManager().InitManifest();
