@@ -10,6 +10,10 @@
 #include "core/EventDefine.h"
 #include "core/EventDispatcher.h"
 #include "app/GameInstance.h"
+#include "config/ConfigCSString.h"
+#include "config/ConfigCameraEffect.h"
+#include "config/ConfigDataGroup.h"
+#include "config/ConfigUtils.h"
 #include "core/LocalDataManager.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/BundleWriter.h"
@@ -19,6 +23,7 @@
 #include "support/LaunchEnv.h"
 #include "support/LogCapture.h"
 #include "ui/SDKInterface.h"
+#include "ui/UIInterface.h"
 
 namespace {
 
@@ -280,6 +285,49 @@ TEST(LaunchChainLanguage, InterfaceTextsOfTheChosenLanguage) {
         }
         EXPECT_EQ(TestSupport::LaunchEnv::NoteCount(std::string("lang ") + c.szLanguage), 1);
     }
+}
+
+// The scripts change the language, then sign in again: the restart drops every table and the
+// curves made from them, so that texts come in the new language and updated files are read.
+TEST(LaunchChainLanguage, ARestartReadsTheTablesAgainInTheLanguageChosenMeanwhile) {
+    TestSupport::LaunchEnv env;
+    Engine::ConfigDataGroupBase::SetLanguageSource(nullptr);  // the loader asks the game instance
+    Config::ConfigCSString texts;
+    for (int nKey : {1, 2, 3, 4, 5, 6, 7, 8, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113}) {
+        Config::ConfigCSStringUnit row;
+        row.Id = nKey;
+        row.Text = "V" + std::to_string(nKey);
+        texts.Data().Set(nKey, row);
+    }
+    env.Texts().Put("Configs/vi/ConfigCSString.bin", texts.ToBytes());
+    auto PutCurve = [&](const char* szData) {
+        Config::ConfigCameraEffect curves;
+        Config::ConfigCameraEffectUnit row;
+        row.Id = 10000002;
+        row.Data = szData;
+        curves.Data().Set(row.Id, row);
+        env.Texts().Put("Configs/ConfigCameraEffect.bin", curves.ToBytes());
+    };
+    auto CurveDegrees = [] {
+        auto pCurve = Engine::ConfigUtils::GetFieldOfViewList(10000002);
+        return pCurve && !pCurve->empty() ? pCurve->front().fFieldOfView : -1.f;
+    };
+    PutCurve("200,35");
+    Engine::GameInstance::Instance().SetLanguage("zh-Hans");
+    env.CreateLauncher();
+    ASSERT_TRUE(env.PumpUntil([&] { return env.InLobby(); }));
+    EXPECT_EQ(Engine::ConfigUtils::GetCSStringByKey(1), "K1");
+    EXPECT_FLOAT_EQ(CurveDegrees(), 35.f);
+
+    PutCurve("200,50");  // an updated table file
+    Morvane::UI::UIInterface::SyncLanguage("vi");
+    EXPECT_EQ(Engine::ConfigUtils::GetCSStringByKey(1), "K1") << "loaded tables keep their language until the restart";
+    EXPECT_FLOAT_EQ(CurveDegrees(), 35.f);
+    Morvane::UI::UIInterface::ReLoginGame(true, 0);
+    ASSERT_TRUE(env.PumpUntil([&] { return env.InLobby(); }));
+    EXPECT_EQ(Engine::ConfigUtils::GetCSStringByKey(1), "V1");
+    EXPECT_EQ(env.Texts().Reads("Configs/vi/ConfigCSString.bin"), 1);
+    EXPECT_FLOAT_EQ(CurveDegrees(), 50.f);
 }
 
 // -- the launch interface itself -----------------------------------------------------------------

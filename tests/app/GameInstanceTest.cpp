@@ -21,6 +21,8 @@
 #include "ui/UIGLoaderManager.h"
 #include "platform/uikit/GRoot.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/AssetBundle.h"
+#include "platform/engine/BundleWriter.h"
 #include "platform/engine/FrameDriver.h"
 #include "platform/engine/Shader.h"
 #include "platform/engine/Time.h"
@@ -31,6 +33,7 @@
 #include "support/FakeSocket.h"
 #include "support/LogCapture.h"
 #include "support/LuaUI.h"
+#include "support/ResourceEnv.h"
 #include "support/TempDir.h"
 #include "ui/UIClient.h"
 #include "platform/sdk/AndroidActivity.h"
@@ -174,6 +177,62 @@ TEST_F(GameInstanceFixture, SwitchWorldOrderAndSameTypeIgnored) {
     gi.SwitchWorld(MakeContext(WorldType::Battle, "NotingLobbyMode"));
     EXPECT_EQ(gi.GetWorld(), pBattle) << "battle to battle is ignored";
     EXPECT_TRUE(g_log.empty());
+}
+
+// A game instance whose model manager has a package to load from, past its common phase.
+class GameInstanceModels : public GameInstanceFixture {
+protected:
+    void SetUp() override {
+        GameInstanceFixture::SetUp();
+        env.WritePackageBundle("android/model/model", Platform::BundleWriter("model").AddManifest({{"character/hero.bin", {}},
+                                                                                                  {"character/late.bin", {}}}));
+        env.WritePackageBundle("android/model/shader/shader.bin", Platform::BundleWriter("shader/shader.bin").AddShader("Map/Arrow"));
+        env.WritePackage("android/common.ver", "Common/Icons\n");
+        env.WritePackageBundle("android/model/common/icons.bin", Platform::BundleWriter("common/icons.bin").AddPrefab("Icons"));
+        for (const char* sz : {"character/hero.bin", "character/late.bin"})
+            env.WritePackageBundle(std::string("android/model/") + sz, Platform::BundleWriter(sz).AddPrefab("Thing"));
+        Engine::ModelManager& models = GameInstance::Instance().GetModelManager();
+        models.InitManifest();
+        models.LoadCommonRes();
+        ASSERT_TRUE(FramesUntil([&] { return models.State() == Engine::STATE_LOADNORMAL; }));
+    }
+    // Engine frames (the model manager's loads) with the game instance's tick, as the launcher runs them.
+    bool FramesUntil(const std::function<bool()>& cond, int nMax = 60) {
+        for (int i = 0; i < nMax && !cond(); ++i) {
+            env.Frames(1);
+            GameInstance::Instance().Tick();
+        }
+        return cond();
+    }
+    TestSupport::ResourceEnv env;
+};
+
+// What the world left had taken is given back at the switch, and what it still waits for is
+// never opened; the common resources stay for the next world.
+TEST_F(GameInstanceModels, ASwitchReleasesTheModelsOfTheWorldLeftButNotTheCommonOnes) {
+    GameInstance& gi = GameInstance::Instance();
+    Engine::ModelManager& models = gi.GetModelManager();
+    gi.SwitchWorld(MakeContext(WorldType::Lobby, "NotingLobbyMode"));
+    std::vector<std::string> lstDone;
+    auto Keep = [&](const char* szTag) {
+        return [&lstDone, szTag](const std::shared_ptr<Engine::ModelLoad>&, const std::shared_ptr<Engine::AssetBundleInfo>& pInfo,
+                                 const std::shared_ptr<Platform::Asset>&) {
+            if (pInfo) lstDone.push_back(szTag);  // taken, not given back while the lobby shows it
+        };
+    };
+    models.AsyncLoadModel(Engine::MODEL_LOAD_TYPE_CHARACTER, "Hero", {}, Keep("hero"), "Thing");
+    ASSERT_TRUE(FramesUntil([&] { return !lstDone.empty(); }));
+    ASSERT_TRUE(Platform::AssetBundle::IsLoaded("character/hero.bin"));
+    models.AsyncLoadModel(Engine::MODEL_LOAD_TYPE_CHARACTER, "Late", {}, Keep("late"), "Thing");
+
+    gi.SwitchWorld(MakeContext(WorldType::Battle, "NotingBattleMode"));
+    FramesUntil([] { return false; }, 10);
+    EXPECT_FALSE(Platform::AssetBundle::IsLoaded("character/hero.bin"));
+    EXPECT_EQ(models.UseCount("character/hero.bin", false), 0);
+    EXPECT_FALSE(Platform::AssetBundle::IsLoaded("character/late.bin"));
+    EXPECT_EQ(lstDone, std::vector<std::string>{"hero"}) << "a load of the world left completed in the next one";
+    EXPECT_TRUE(Platform::AssetBundle::IsLoaded("common/icons.bin"));
+    EXPECT_TRUE(Platform::AssetBundle::IsLoaded("shader/shader.bin"));
 }
 
 // The scripts switch worlds from inside the current world's own tick: the lobby's match push,

@@ -278,15 +278,18 @@ TEST_F(Broadcasts, DamageNeverReachesARecycledPawn) {
 }
 
 TEST_F(Broadcasts, StatesAreAddedRefreshedAndRemovedInListOrder) {
-    struct Case { const char* szName; std::vector<MsgState::State> entries; Calls shown; size_t nLeft; };
+    // fEndIn: seconds from now at which the last entry's instance ends; 0 when it is absent.
+    struct Case { const char* szName; std::vector<MsgState::State> entries; Calls shown; size_t nLeft; float fEndIn; };
     const Case kCases[] = {
-        {"add shows the state", {StateEntry(2, 1, 1500)}, {"add 1 1.5"}, 1},
-        {"remove then add of one instance leaves it", {StateEntry(1, 1, 0), StateEntry(2, 1, 800)}, {"add 1 0.8"}, 1},
-        {"add then remove leaves it absent", {StateEntry(2, 1, 800), StateEntry(1, 1, 0)}, {"add 1 0.8", "remove 1"}, 0},
+        {"add shows the state", {StateEntry(2, 1, 1500)}, {"add 1 1.5"}, 1, 1.5f},
+        {"remove then add of one instance leaves it", {StateEntry(1, 1, 0), StateEntry(2, 1, 800)}, {"add 1 0.8"}, 1, 0.8f},
+        {"add then remove leaves it absent", {StateEntry(2, 1, 800), StateEntry(1, 1, 0)}, {"add 1 0.8", "remove 1"}, 0, 0},
         {"reset and sync of a present instance only move its end", {StateEntry(2, 1, 800), StateEntry(3, 1, 900), StateEntry(4, 1, 700)},
-         {"add 1 0.8"}, 1},
-        {"on, off and value change nothing", {StateEntry(5, 1, 800), StateEntry(6, 2, 800), StateEntry(7, 3, 800)}, {}, 0},
-        {"remove of an absent instance changes nothing", {StateEntry(1, 4, 0)}, {}, 0},
+         {"add 1 0.8"}, 1, 0.7f},
+        {"reset of an absent instance shows it", {StateEntry(3, 2, 900)}, {"add 2 0.9"}, 1, 0.9f},
+        {"sync of an absent instance shows it", {StateEntry(4, 3, 600)}, {"add 3 0.6"}, 1, 0.6f},
+        {"on, off and value change nothing", {StateEntry(5, 1, 800), StateEntry(6, 2, 800), StateEntry(7, 3, 800)}, {}, 0, 0},
+        {"remove of an absent instance changes nothing", {StateEntry(1, 4, 0)}, {}, 0, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.szName);
@@ -298,6 +301,13 @@ TEST_F(Broadcasts, StatesAreAddedRefreshedAndRemovedInListOrder) {
         });
         EXPECT_EQ(pOther->lst, c.shown);
         EXPECT_EQ(ControllerOf(pOther)->GetStateHandle()->Count(), c.nLeft);
+        const Engine::StateInfo* pLast = ControllerOf(pOther)->GetStateHandle()->Find(c.entries.back().Id);
+        if (c.fEndIn > 0) {
+            ASSERT_NE(pLast, nullptr);
+            EXPECT_NEAR(pLast->timeEnd - Engine::StateHandler::GetTimeNow(), c.fEndIn, 1e-3f);
+        } else {
+            EXPECT_EQ(pLast, nullptr);
+        }
         EXPECT_TRUE(pLocal->lst.empty());
     }
 }

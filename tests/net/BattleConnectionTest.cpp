@@ -16,6 +16,8 @@
 #include "messages/ReceiveHandlers.h"
 #include "messages/TestBattleSettings.h"
 #include "net/BattleConnection.h"
+#include "net/HeartBeatBase.h"
+#include "battle/BattleHeartBeat.h"
 #include "battle/BattleNetClasses.h"
 #include "battle/BattleSocketEventHandler.h"
 #include "platform/bs/RaknetPlugins.h"
@@ -58,6 +60,7 @@ protected:
         m_conn.reset();
         m_peer.Stop();
         BattleConnection::SetTimerManagerForTest(nullptr);
+        NetDriver::BattleHeartBeat::SetLocalPlayerCheckForTest(nullptr);
         GameMsg::ReceiveHandlers<GameMsg::MsgDamageRecv>::Reset();
     }
     void Frame() {
@@ -189,6 +192,26 @@ TEST_F(BattleLink, LostLinkReconnectsAfterOneSecondAndOpensAgain) {
     EXPECT_EQ(m_conn->ReconnectCount(), 0);
     // The new simulation counts frames from the start: an old frame number lets nothing through.
     EXPECT_EQ(NetDriver::BattleSocketEventHandler::Of(m_conn.get())->CurrentFrame(), 0);
+}
+
+// The match start starts the beat once; a lost link stops it, and the link that comes back
+// must beat again by itself, or the rest of the battle goes without ping and unstable tip.
+TEST_F(BattleLink, TheHeartBeatResumesOnceTheLinkIsBack) {
+    NetDriver::BattleHeartBeat::SetLocalPlayerCheckForTest([] { return true; });
+    ASSERT_TRUE(m_conn->Connect());
+    ASSERT_TRUE(PumpForPacket(20004).has_value());
+    HeartBeatBase* pBeat = m_conn->HeartBeat();
+    ASSERT_NE(pBeat, nullptr);
+    pBeat->Init(1, 1);
+    pBeat->Start();
+    EXPECT_TRUE(PumpForPacket(11000).has_value()) << "no beat before the loss";
+
+    m_peer.DropLink();
+    ASSERT_TRUE(PumpUntil([&] { return m_conn->GetState() == ConnectionState::Reconnect; }));
+    ASSERT_TRUE(PumpForPacket(20004).has_value()) << "the link did not come back";
+    ASSERT_TRUE(PumpUntil([&] { return m_conn->ReconnectCount() == 0 && m_conn->GetState() == ConnectionState::Connected; }));
+    EXPECT_TRUE(pBeat->IsStarted());
+    EXPECT_TRUE(PumpForPacket(11000).has_value()) << "no beat after the reconnect";
 }
 
 TEST_F(BattleLink, SendWhileDownReportsAndAsksForAReconnect) {

@@ -8,9 +8,12 @@
 #include "core/TimerManager.h"
 #include "core/WorldContext.h"
 #include "net/BattleConnection.h"
+#include "actors/StateHandler.h"
 #include "battle/BattleNetClasses.h"
+#include "config/ConfigStates.h"
 #include "platform/bs/RaknetPlugins.h"
 #include "ui/UIClient.h"
+#include "support/BattleWorld.h"
 #include "support/LuaUI.h"
 #include "world/World.h"
 
@@ -103,4 +106,54 @@ TEST_F(BattleReconnect, TestBattleGivesUpAtOnceAndItsRetryOutlivesNothing) {
     conn->Dispose();
     conn.reset();
     fnRetry();
+}
+
+namespace {
+
+// The same link in a battle world the game instance made, lost from the server's side.
+class BattleReconnectInWorld : public BattleTest::BattleWorld {};
+
+}  // namespace
+
+// An attempt pauses the battle: what was playing (timed states, skills, effects) stops, since
+// the server sends the battle afresh once the link is back. The test battle makes no attempt.
+TEST_F(BattleReconnectInWorld, EachAttemptPausesTheWorldButTheTestBattleMakesNone) {
+    Config::ConfigStatesUnit state;
+    state.Id = 40;
+    PutTable<Config::ConfigStates>("ConfigStates", std::vector<Config::ConfigStatesUnit>{state});
+    struct Case { const char* szName; Engine::DirectBattleType eMode; const char* szAwaited; bool bPaused; };
+    const Case kCases[] = {
+        {"arranged battle", Engine::DirectBattleType::Normal, "CmdReconnectBattleTip", true},
+        {"test battle", Engine::DirectBattleType::InsideTest, "CmdReconnectBattleFail", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        Engine::WorldContext ctx = Engine::GameInstance::DefaultWorldContext();
+        ctx.worldType = Engine::WorldType::Battle;
+        ctx.netMode = Engine::NetMode::NM_SERVER;
+        ctx.directBattleModel = c.eMode;
+        ctx.URL = Engine::FURL{"127.0.0.1", 5000, "BattleGameMode", kMapID, false, 0};
+        ASSERT_NE(EnterContext(ctx), nullptr);
+        TestSupport::FakeSocket* pSocket = ConnectBattle();
+        ASSERT_NE(pSocket, nullptr);
+        ASSERT_NE(MakePlayer(7, 1), nullptr);
+        Engine::PlayerController* pController = ControllerOf(7);
+        ASSERT_NE(pController, nullptr);
+        pController->AddState(1, 40, 0, 30.f, Platform::Vector3::zero, Platform::Quaternion::identity);
+        ASSERT_EQ(pController->GetStateHandle()->Count(), 1u);
+        Told();
+
+        pSocket->RemoteClose();
+        auto Awaited = [&] {
+            for (const auto& call : Commands(c.szAwaited)) {
+                if (c.bPaused && !std::get<bool>(call.args.at(1))) continue;  // the attempt's tip, not the hiding one
+                return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(FramesUntil(Awaited, 300)) << "no " << c.szAwaited;
+        EXPECT_EQ(pController->GetStateHandle()->Count(), c.bPaused ? 0u : 1u);
+        Engine::GameInstance::ResetForTest();
+        Morvane::Test::LuaUI::Instance().ResetForTest();
+    }
 }

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "config/ConfigActorSkin.h"
 #include "config/ConfigSound.h"
 #include "app/GameInstance.h"
 #include "platform/engine/AssetBundle.h"
@@ -82,18 +81,7 @@ std::vector<uint8_t> SoundTable() {
     return t.ToBytes();
 }
 
-std::vector<uint8_t> SkinTable() {
-    Config::ConfigActorSkin t;
-    for (auto [nSkin, nDest] : {std::pair{2, 702}, std::pair{5, 705}}) {
-        Config::ConfigActorSkinUnit u;
-        u.Type = 3;  // sounds
-        u.SrcId = 700;
-        u.SkinId = nSkin;
-        u.DestId = nDest;
-        t.Data().push_back(u);
-    }
-    return t.ToBytes();
-}
+std::vector<uint8_t> SkinTable() { return TestSupport::SkinTableBytes(3, {{700, 2, 702}, {700, 5, 705}}); }  // sounds
 
 class SoundManagerTest : public ::testing::Test {
 protected:

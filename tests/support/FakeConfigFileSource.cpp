@@ -1,5 +1,6 @@
 #include "support/FakeConfigFileSource.h"
 
+#include "config/ConfigActorSkin.h"
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigUtils.h"
 
@@ -18,6 +19,19 @@ int FakeConfigFileSource::Reads(const std::string& strPath) const {
     for (const std::string& s : m_reads)
         if (s == strPath) ++n;
     return n;
+}
+
+std::vector<uint8_t> SkinTableBytes(int nType, const std::vector<std::tuple<int, int, int>>& lstSkins) {
+    Config::ConfigActorSkin t;
+    for (auto [nSrc, nSkin, nDest] : lstSkins) {
+        Config::ConfigActorSkinUnit u;
+        u.Type = nType;
+        u.SrcId = nSrc;
+        u.SkinId = nSkin;
+        u.DestId = nDest;
+        t.Data().push_back(u);
+    }
+    return t.ToBytes();
 }
 
 ScopedConfigFiles::ScopedConfigFiles()

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "config/ConfigFileSource.h"
@@ -25,6 +26,10 @@ private:
     std::map<std::string, std::vector<uint8_t>> m_files;
     std::vector<std::string> m_reads;  // every path asked for, found or not, in order
 };
+
+// The bytes of a skin table (ConfigActorSkin) whose rows, in this order, map (source id, skin)
+// to a destination id, all of one kind (1 actors, 2 effects, 3 sounds).
+std::vector<uint8_t> SkinTableBytes(int nType, const std::vector<std::tuple<int, int, int>>& lstSkins);
 
 // Installs a fresh fake source and clears every loaded table and the curve cache, before and
 // after the test, so tables never leak from one test to the next.

@@ -12,6 +12,7 @@
 #include "actors/GameAIState.h"
 #include "actors/PlayerPawn.h"
 #include "config/ConfigSkills.h"
+#include "config/ConfigSound.h"
 #include "util/ConstDefine.h"
 #include "messages/MsgAction.h"
 #include "messages/MsgPlayerHoldRequest.h"
@@ -20,6 +21,7 @@
 #include "messages/MsgTalk.h"
 #include "platform/bs/RtsPlugins.h"
 #include "platform/bs/RtsSimulation.h"
+#include "resources/SoundManager.h"
 #include "support/BattleWorld.h"
 #include "support/MathExpect.h"
 #include "util/Converter.h"
@@ -173,6 +175,43 @@ TEST_F(WorldBattle, CreateMonsterTakesTheEnemyVariantAndTheSummonersSkin) {
         EXPECT_NE(World()->GetActorChannel<Engine::GameAI>(nId)->GetAIController()->GetPawn(), nullptr);
     }
     EXPECT_EQ(World()->GetActorChannel<Engine::GameAI>(32)->GetAIController()->GetPawn()->GetName(), "Character/Enemy");
+}
+
+// A pawn's sounds take the skin of the part that acts: the mount's skin for Morvane skills and
+// states, the rider's hero skin for hero skills and states.
+TEST_F(WorldBattle, PawnSoundsTakeTheSkinOfTheMountOrTheHero) {
+    Config::ConfigSound sounds;
+    for (auto [nId, szFile] : {std::pair{700, "Sfx/Skill"}, std::pair{711, "Sfx/SkillMount11"}, std::pair{722, "Sfx/SkillHero22"}}) {
+        Config::ConfigSoundUnit row;
+        row.Id = nId;
+        row.Filename = szFile;
+        row.Volume = 100;
+        sounds.Data().Set(nId, row);
+    }
+    tables.Files().Put("Configs/ConfigSound.bin", sounds.ToBytes());
+    tables.Files().Put("Configs/ConfigActorSkin.bin", TestSupport::SkinTableBytes(3, {{700, 11, 711}, {700, 22, 722}}));  // sounds
+    env.WritePackageBundle("android/sound/sound", Platform::BundleWriter("sound").AddManifest({}));
+    Online();
+    Engine::GameInstance::Instance().GetSoundManager().InitManifest();
+    ASSERT_NE(World()->CreatePlayer(8, 2, "Ana", Vector3::zero, Quaternion::identity, 100101, 11, 200101, 22, 800, 1000, 1), nullptr);
+    const Engine::Pawn* pMount = ControllerOf(8)->GetPawn();
+    ASSERT_NE(pMount, nullptr);
+
+    struct Case { const char* szName; const Engine::Pawn* pOwner; uint32_t nSkill, nState; const char* szFile; };
+    const Case kCases[] = {
+        {"Morvane skill", pMount, 2000001, 0, "Sfx/SkillMount11"},
+        {"hero skill", pMount, 1000001, 0, "Sfx/SkillHero22"},
+        {"Morvane state", pMount, 0, 2000301, "Sfx/SkillMount11"},
+        {"hero state", pMount, 0, 1000301, "Sfx/SkillHero22"},
+        {"neither", pMount, 0, 0, "Sfx/Skill"},
+        {"no owner", nullptr, 2000001, 0, "Sfx/Skill"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        const Engine::SoundEffectHandle h = World()->PlayerSoundEffect(700, true, c.pOwner, c.nSkill, c.nState);
+        ASSERT_TRUE(h);
+        EXPECT_EQ(h.Get()->strName, c.szFile);
+    }
 }
 
 TEST_F(WorldBattle, AnIdOfAnotherKindIsNotTakenOver) {
