@@ -51,7 +51,7 @@ public:
     void MoveSkillIndicator(uint32_t index, float x, float y);  // local controller only
     void MoveIndicator(uint32_t index, const Config::ConfigSkillsUnit* config, float x, float y);
     void CastSkillByIndex(uint32_t index, bool bSmart);  // local controller only; always ends the aim
-    void CancelSkillByIndex(uint32_t index) { EndSkillByIndex(index); }
+    void CancelSkillByIndex(uint32_t index);  // ends the aim without a cast
     void EndSkillByIndex(uint32_t index);
     void ClearSkillIndicator();
     void MoveToCancelRect(bool bInCancelRect);

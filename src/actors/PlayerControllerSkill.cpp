@@ -20,6 +20,7 @@
 #include "platform/engine/Mathf.h"
 #include "platform/engine/Time.h"
 #include "core/Notices.h"
+#include "core/RunReport.h"
 #include "world/GamePlayerState.h"
 #include "world/World.h"
 
@@ -148,6 +149,8 @@ void PlayerController::MoveIndicator(uint32_t index, const ConfigSkillsUnit* con
                 return;  // no indicator: the slot stays aimed, the cast uses the pawn's position
         }
         curIndicator = ActorHandle(pIndicator);
+        // Counted once the template is there: an indicator without its scene object shows nothing.
+        pIndicator->OnLoaded([] { RunReport::Instance().Count("indicator shown"); });
         pIndicator->SetLocation(origin);
         pIndicator->SetTick(TickType::Tick_EveryFrame);
         pIndicator->BlockByMapActor(config->JoystickMapBlock);
@@ -174,6 +177,12 @@ void PlayerController::MoveIndicator(uint32_t index, const ConfigSkillsUnit* con
         pIndicator->SetLocation(offset);
         if (SkillIndicatorPath* pPath = CurIndicatorPath()) pPath->SetLocation(offset);
     }
+}
+
+void PlayerController::CancelSkillByIndex(uint32_t index) {
+    if (curIndicatorIndex >= 0 && static_cast<uint32_t>(curIndicatorIndex) == index && CurIndicator() != nullptr)
+        RunReport::Instance().Count("indicator cancelled");
+    EndSkillByIndex(index);
 }
 
 void PlayerController::EndSkillByIndex(uint32_t index) {
@@ -231,6 +240,7 @@ void PlayerController::CastSkillByIndex(uint32_t index, bool bSmart) {
                 default: break;
             }
             CastSkill(pRow.get(), point);
+            if (pIndicator != nullptr) RunReport::Instance().Count("aimed cast");
         }
     }
     EndSkillByIndex(index);

@@ -10,6 +10,7 @@
 #include "actors/Player.h"
 #include "actors/PlayerController.h"
 #include "actors/PlayerPawnPosPath.h"
+#include "actors/SkillFootIndicator.h"
 #include "actors/Vehicle.h"
 #include "config/ConfigActors.h"
 #include "config/ConfigDataGroup.h"
@@ -44,10 +45,13 @@ constexpr uint32_t kGoalCharge = 16;  // the goal type of a charge, which ends w
 // owner lands; a hook left empty by SetHooks falls back to its default.
 PlayerPawnHooks DefaultHooks() {
     PlayerPawnHooks h;
-    // The readiness ring is a plain effect of the factory: nothing of a ring class is asked of it.
+    // The readiness ring is made as its own class: a plain effect would go with the first world
+    // pause (every battle reconnect), and the pawn, whose ready type has not changed, would not
+    // make it again.
     h.fnSpawnFx = [](World& world, const PawnFxSpawn& fx) -> FxActor* {
+        const World::FxActorClass customType = fx.bFootIndicator ? &World::SpawnFxOfClass<SkillFootIndicator> : nullptr;
         return world.SpawnFxActor(fx.nEffectId, fx.position, fx.rotation, fx.pOwner, fx.nCastSkillID, fx.nCastStateID,
-                                  fx.targetVec, &fx.lstTargets, fx.bUseOwnerCtrlPos);
+                                  fx.targetVec, &fx.lstTargets, fx.bUseOwnerCtrlPos, customType);
     };
     h.fnTintFx = [](FxActor& fx, const Platform::Color& color) { fx.SetTintColor(color); };
     h.fnCanCastSkill = [](PlayerController& ctrl, uint32_t nIndex) { return ctrl.CheckCanCastSkill(nIndex, false); };

@@ -3,6 +3,7 @@
 #include "actors/FxActor.h"
 #include "actors/PlayerController.h"
 #include "actors/PlayerPawn.h"
+#include "actors/SkillFootIndicator.h"
 #include "config/ConfigActors.h"
 #include "util/ConstDefine.h"
 #include "util/FName.h"
@@ -87,7 +88,11 @@ void PlayerPawn::CheckSkillFootIndicator() {
             spawn.position = m_position;
             spawn.pOwner = this;
             spawn.bFootIndicator = true;
-            if (FxActor* pRing = SpawnFx(spawn)) {
+            FxActor* pFx = SpawnFx(spawn);
+            auto* pRing = dynamic_cast<SkillFootIndicator*>(pFx);
+            // A row whose kind makes some other effect gives no ring; nobody would end that effect.
+            if (pRing == nullptr && pFx != nullptr) pFx->EndFX();
+            if (pRing != nullptr) {
                 m_skillFootIndicator = ActorHandle(pRing);
                 const ActorHandle self(this);
                 pRing->OnLoaded([self]() {

@@ -9,6 +9,7 @@ namespace Engine {
 class SkillFootIndicator : public FxActor {
 public:
     bool ShouldDestroyWhenPaused() const override { return false; }
+    void ResetWhenPaused() override;  // counted in the run's figures: the ring outlived a pause
 };
 
 }  // namespace Engine

@@ -9,6 +9,7 @@
 #include "actors/SkillIndicator.h"
 #include "actors/SkillIndicatorPath.h"
 #include "actors/SkillIndicatorSector.h"
+#include "core/RunReport.h"
 #include "messages/MsgSkillActive.h"
 #include "platform/engine/Transform.h"
 #include "support/AimWorld.h"
@@ -470,6 +471,57 @@ TEST_F(Aiming, TickColoursTheAimAndDeathHidesIt) {
     pc->MoveToCancelRect(true);
     pc->CancelSkillByIndex(2);
     EXPECT_EQ(pc->CurIndicatorIndex(), -1);
+}
+
+// What the run's figures say of the aim: an indicator counts as shown once its template is
+// there (a drag whose template never comes shows nothing), a release with an indicator is an
+// aimed cast, a tap is not, and a release in the cancel area cancels the shown indicator only.
+TEST_F(Aiming, TheRunCountsShownCancelledAndAimedIndicators) {
+    PlayerController* pc = MakeLocal(0, {Skill(kHero, 0, OP_DIR), Skill(kLittle, 2, OP_AREA), Skill(kBig, 9, OP_INST)});
+    pc->GetPlayer()->GetPlayerState()->SetAttribute(Engine::GamePlayerState::kAttrLittleNum, 3);
+    Engine::RunReport& report = Engine::RunReport::Instance();
+    auto Counts = [&report]() {
+        return std::vector<int>{report.Counted("indicator shown"), report.Counted("aimed cast"), report.Counted("indicator cancelled")};
+    };
+    auto Added = [&Counts](const std::vector<int>& before) {
+        std::vector<int> now = Counts();
+        for (size_t i = 0; i < now.size(); ++i) now[i] -= before[i];
+        return now;
+    };
+
+    std::vector<int> before = Counts();
+    pc->MoveSkillIndicator(1, 0.5f, 0);  // the template is not there yet
+    pc->MoveSkillIndicator(1, 0.6f, 0);
+    EXPECT_EQ(Added(before), (std::vector<int>{0, 0, 0}));
+    AnswerModels();
+    EXPECT_EQ(Added(before), (std::vector<int>{1, 0, 0})) << "shown once, when the template came";
+    pc->CastSkillByIndex(1, false);
+    EXPECT_EQ(Added(before), (std::vector<int>{1, 1, 0}));
+    ASSERT_EQ(casts.size(), 1u);
+
+    before = Counts();
+    pc->MoveSkillIndicator(0, 1, 0);
+    AnswerModels();
+    pc->MoveToCancelRect(true);
+    pc->CancelSkillByIndex(0);
+    EXPECT_EQ(Added(before), (std::vector<int>{1, 0, 1}));
+    pc->CancelSkillByIndex(0);  // nothing aimed any more
+    pc->CastSkillByIndex(1, true);
+    EXPECT_EQ(Added(before), (std::vector<int>{1, 0, 1})) << "a tap is no aimed cast";
+    EXPECT_EQ(casts.size(), 2u);
+
+    before = Counts();
+    pc->MoveSkillIndicator(2, 1, 0);  // a kind without an indicator: aimed, nothing shown
+    pc->CancelSkillByIndex(2);
+    pc->MoveSkillIndicator(0, 1, 0);  // the pooled sector comes back with its scene object
+    pc->CastSkillByIndex(0, false);
+    EXPECT_EQ(Added(before), (std::vector<int>{1, 1, 0}));
+
+    before = Counts();
+    pc->MoveSkillIndicator(0, 0, 1);  // the hero skill waits for its cooldown: no cast at all
+    pc->SyncSkillCD(static_cast<uint32_t>(kHero), 5000);
+    pc->CastSkillByIndex(0, false);
+    EXPECT_EQ(Added(before), (std::vector<int>{1, 0, 0}));
 }
 
 }  // namespace

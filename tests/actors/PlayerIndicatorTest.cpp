@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "PlayerPawnFixture.h"
+#include "actors/SkillFootIndicator.h"
+#include "actors/Vehicle.h"
+#include "config/ConfigDataGroup.h"
+#include "config/ConfigSkilleffects.h"
+#include "core/RunReport.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/SceneObject.h"
 #include "util/ConstDefine.h"
@@ -181,6 +186,61 @@ TEST_F(FootRings, NoRingProducedKeepsTheType) {
     EXPECT_EQ(nAsked, 1);
     EXPECT_EQ(p->GetSkillFootIndicatorType(), SkillFootIndicatorType::SKILLFOOTINDICATOR_HERO);
     EXPECT_EQ(p->GetSkillFootIndicator(), nullptr);
+}
+
+// The program's own effect factory (no stand-in): the readiness ring it makes for a mount, as
+// the local player rides one, is the ring class, which a world pause (each battle reconnect)
+// keeps; the next check, with the type unchanged, goes on with the same ring.
+TEST_F(FootRings, TheProgramsRingOutlivesAWorldPause) {
+    Config::ConfigSkilleffects effects;
+    for (int nId : {ConstDefine::SKILLFOOTINDICATOR_HERO, ConstDefine::SKILLFOOTINDICATOR_MORVANE, ConstDefine::SKILLFOOTINDICATOR_ALL}) {
+        Config::ConfigSkilleffectsUnit row;
+        row.Id = nId;
+        row.Path = "Effect/foot_ring_" + std::to_string(nId);
+        row.Attach = 1;
+        effects.Data().Set(nId, row);
+    }
+    tables.Files().Put("Configs/ConfigSkilleffects.bin", effects.ToBytes());
+    Engine::PlayerPawnHooks h = Engine::PlayerPawn::Hooks();
+    h.fnSpawnFx = nullptr;  // the default: World::SpawnFxActor
+    Engine::PlayerPawn::SetHooks(h);
+    PutActors({PawnRow(1001, 1)});
+    auto* pPlayer = pBattle->CreateActorChannel<Engine::Player>(7);
+    pPlayer->Init<Engine::GamePlayerState>(1001, 1001, 0, 1, "");
+    auto* pMount = pPlayer->InitPawn<Engine::Vehicle>(Platform::Vector3(3, 0, 3), Platform::Quaternion::identity);
+    ASSERT_NE(pMount, nullptr);
+    AnswerModel(pMount->GetName());
+
+    bHeroReady = true;
+    pMount->CheckSkillFootIndicator();
+    Engine::FxActor* pRing = pMount->GetSkillFootIndicator();
+    ASSERT_NE(pRing, nullptr) << "the factory made no ring";
+    EXPECT_NE(dynamic_cast<Engine::SkillFootIndicator*>(pRing), nullptr) << "a plain effect, which a pause destroys";
+    const int nKept = Engine::RunReport::Instance().Counted("readiness ring kept over a pause");
+
+    pWorld->PauseWorld();
+    EXPECT_FALSE(pMount->Recycled()) << "a mount survives a pause";
+    EXPECT_FALSE(pRing->Recycled());
+    EXPECT_EQ(pMount->GetSkillFootIndicator(), pRing) << "the pause took the ring";
+    EXPECT_EQ(Engine::RunReport::Instance().Counted("readiness ring kept over a pause"), nKept + 1);
+    pMount->CheckSkillFootIndicator();
+    EXPECT_EQ(pMount->GetSkillFootIndicator(), pRing);
+    EXPECT_EQ(pMount->GetSkillFootIndicatorType(), SkillFootIndicatorType::SKILLFOOTINDICATOR_HERO);
+
+    // A ring row whose kind makes another effect (here a projectile) gives the pawn no ring; the
+    // type is recorded all the same.
+    Config::ConfigSkilleffectsUnit missile;
+    missile.Id = ConstDefine::SKILLFOOTINDICATOR_ALL;
+    missile.Path = "Effect/foot_ring_all";
+    missile.Type = 1;
+    effects.Data().Set(missile.Id, missile);
+    tables.Files().Put("Configs/ConfigSkilleffects.bin", effects.ToBytes());
+    Engine::ConfigDataGroupBase::DisposeAll();
+    bBigReady = true;
+    pMount->CheckSkillFootIndicator();
+    EXPECT_TRUE(pRing->Recycled()) << "the old ring goes with its type";
+    EXPECT_EQ(pMount->GetSkillFootIndicator(), nullptr);
+    EXPECT_EQ(pMount->GetSkillFootIndicatorType(), SkillFootIndicatorType::SKILLFOOTINDICATOR_ALL);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "actors/PlayerController.h"
 #include "actors/PlayerPawn.h"
 #include "actors/PlayerPawnPosPath.h"
+#include "actors/SkillFootIndicator.h"
 #include "config/ConfigSkills.h"
 #include "config/ConfigStatesSkillTip.h"
 #include "platform/engine/Time.h"
@@ -35,7 +36,10 @@ protected:
         ActorWorld::SetUp();
         Engine::PlayerPawnHooks h;
         h.fnSpawnFx = [this](Engine::World& w, const Engine::PawnFxSpawn& s) -> Engine::FxActor* {
-            auto* pFx = w.SpawnActor<Engine::FxActor>("fx/" + std::to_string(s.nEffectId), s.position, s.rotation);
+            // The ring asks for its own class, as the program's factory makes it.
+            const std::string strPath = "fx/" + std::to_string(s.nEffectId);
+            Engine::FxActor* pFx = s.bFootIndicator ? w.SpawnActor<Engine::SkillFootIndicator>(strPath, s.position, s.rotation)
+                                                    : w.SpawnActor<Engine::FxActor>(strPath, s.position, s.rotation);
             lstSpawned.push_back({s, Engine::ActorHandle(pFx)});
             return pFx;
         };

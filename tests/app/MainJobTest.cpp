@@ -147,6 +147,21 @@ std::map<int, int> AppliedOf(const ProgramRun& run) {
     return out;
 }
 
+// A named event's count in --stats ("stats: event NAME N"); 0 when the run never had one.
+int EventCount(const ProgramRun& run, const std::string& strName) {
+    const std::string strKey = "stats: event " + strName + " ";
+    const size_t n = run.strOutput.find(strKey);
+    return n == std::string::npos ? 0 : std::atoi(run.strOutput.c_str() + n + strKey.size());
+}
+
+// The scripts drag the skill sticks as well as tap them: the aiming indicators showed (their
+// templates are in the package), drags ended in casts, and one in the cancel area.
+void ExpectAiming(const ProgramRun& run) {
+    EXPECT_GT(EventCount(run, "indicator shown"), 0) << run.strOutput;
+    EXPECT_GT(EventCount(run, "aimed cast"), 0) << run.strOutput;
+    EXPECT_GT(EventCount(run, "indicator cancelled"), 0) << run.strOutput;
+}
+
 // What the content misses shows in these log lines; a battle played by the content has none.
 void ExpectNoContentErrors(const ProgramRun& run) {
     for (const char* szSign : {"fail!", "no Config", "file not exist"})
@@ -301,6 +316,7 @@ TEST_F(MainJob, LobbyMatchPlaysTheNetworkedBattleToItsEndAndComesBack) {
     EXPECT_GT(allocs->nRun, 0) << "the program's allocations are not counted";
     ExpectNoContentErrors(run);
     ExpectReceiversRan(run);
+    ExpectAiming(run);
     // The lobby heard the match request and, after the battle, its result: the side the peer named.
     auto result = m_lobby->WaitForLine("EVENT result", std::chrono::seconds(10));
     ASSERT_TRUE(result) << "the lobby got no battle result";
@@ -336,6 +352,9 @@ TEST_F(MainJob, AReconnectMidBattleLetsTheFightGoOn) {
     ExpectAFight(run, peer, kFightMs, true);
     ExpectNoContentErrors(run);
     ExpectReceiversRan(run, {20006});
+    // The readiness ring is kept over the reconnect's world pause: with the ready type unchanged,
+    // nothing would make it again.
+    EXPECT_GT(EventCount(run, "readiness ring kept over a pause"), 0) << run.strOutput;
 }
 
 // Our player falls and comes back several times (little life, a short rebirth): the scripts tell
@@ -561,6 +580,9 @@ TEST_F(MainJob, TheTutorialPlaysToItsEndWithBothDoneNotices) {
     EXPECT_GE(byskill[82001301], 1500 - 300) << run.strOutput;
     EXPECT_EQ(byskill[82001301] % 200, 0) << run.strOutput;
     EXPECT_EQ(byskill.count(81001101), 0u) << "the shield deals no damage\n" << run.strOutput;
+    // A strike and the dash were aimed (the direction and the area kind), one drag cancelled.
+    ExpectAiming(run);
+    EXPECT_GE(EventCount(run, "aimed cast"), 2) << run.strOutput;
 }
 
 // A script that never returns: the demo package with its tutorial script changed, run as the

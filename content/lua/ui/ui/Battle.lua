@@ -1,9 +1,12 @@
 -- The player's hands in a networked battle: walk the stick toward the nearest opponent (by the
 -- positions the client shows) and, once within reach, press what is ready: the big skill when
--- the anger is full, the little one while it has charges, else the hero skill. The casts are
--- smart casts (no aiming drag): the client aims them at the nearest enemy. The battle server
+-- the anger is full, the little one while it has charges, else the hero skill. Most casts are
+-- smart casts (a tap: the client aims them at the nearest enemy); the first press of each button
+-- is a drag instead: the hero skill and the big one aimed at the foe and let go, the little one
+-- slid into the cancel area and let go there. The battle server
 -- decides what each cast hits; the script deals nothing itself. It also tells the log what the
 -- battle shows: kills, the mode's score and the gem countdown, the local player's fall and return.
+local Aim = require "ui.Aim"
 local UI = Morvane.UI.UIInterface
 local Log = Morvane.UI.LuaManager.Log
 
@@ -25,6 +28,9 @@ local untilPress = 0
 local untilThink = 0
 local walking = false
 local heroSkill = -1     -- the skill in slot 0 (CmdSkillInfo)
+local slotSkills = {}    -- slot -> its skill (CmdSkillInfo)
+local dragged = {}       -- slot -> true once its button was dragged in this battle
+local DRAG_OF_SLOT = { [SLOT_HERO] = "aim", [SLOT_LITTLE] = "cancel", [SLOT_BIG] = "aim" }
 local heroReadyAt = 0    -- game time at which its cooldown ends (CmdSyncSkillCD)
 local clock = 0
 
@@ -54,6 +60,33 @@ local function Release()
     walking = false
 end
 
+-- Camp 1 sees the map turned round in the medal modes: its sticks run the other way.
+local function Turned(nLocal)
+    local state = UI.GetPlayerStateByID(nLocal)
+    return state ~= nil and state.Camp == 1 and roomType ~= 102 and roomType ~= 103
+end
+
+-- Where the nearest foe stands from the player now; nil when there is none.
+local function TowardFoe()
+    local nLocal = UI.GetLocalPlayerID()
+    if nLocal == 0 or not Alive(nLocal) then return nil end
+    local foe = Nearest(UI.GetPlayerPosByID(nLocal))
+    return foe
+end
+
+-- A button's first press in the battle is a drag; the others are taps.
+local function Press(nSlot)
+    if not dragged[nSlot] then
+        dragged[nSlot] = true
+        local nSkill = slotSkills[nSlot]
+        if nSkill ~= nil and nSkill > 0 and
+            Aim.Begin(nSlot, nSkill, TowardFoe, DRAG_OF_SLOT[nSlot] == "cancel", Turned(UI.GetLocalPlayerID())) then
+            return
+        end
+    end
+    UI.JoystickOnCastSkill(nSlot, true)
+end
+
 function Battle.Start(nRoomType)
     running = true
     roomType = nRoomType or 0
@@ -62,10 +95,12 @@ function Battle.Start(nRoomType)
     heroReadyAt = 0
     clock = 0
     fallen = false
+    dragged = {}
 end
 
 function Battle.Stop()
     if running then Release() end
+    Aim.Drop()
     running = false
     seen = {}
 end
@@ -75,7 +110,10 @@ function Battle.IsRunning() return running end
 local commands = {
     CmdPlayerCreate = function(nId, nCamp) seen[nId] = nCamp end,
     CmdPlayerRemove = function(nId) seen[nId] = nil end,
-    CmdSkillInfo = function(nSlot0) heroSkill = nSlot0 end,
+    CmdSkillInfo = function(nSlot0, nSlot1, nSlot2)
+        heroSkill = nSlot0
+        slotSkills = { [SLOT_HERO] = nSlot0, [SLOT_LITTLE] = nSlot1, [SLOT_BIG] = nSlot2 }
+    end,
     CmdSyncSkillCD = function(nSkill, nMs)
         if nSkill == heroSkill then heroReadyAt = clock + (nMs or 0) / 1000 end
     end,
@@ -116,11 +154,14 @@ function Battle.Update(dt)
     clock = clock + dt
     untilPress = untilPress - dt
     untilThink = untilThink - dt
+    -- A held button follows its foe every frame; the field is looked at less often.
+    if Aim.Busy() then Aim.Update(dt) end
     if untilThink > 0 then return end
     untilThink = THINK_EVERY
     local nLocal = UI.GetLocalPlayerID()
     if nLocal == 0 or not Alive(nLocal) then
         Release()
+        Aim.Drop()
         return
     end
     local me = UI.GetPlayerPosByID(nLocal)
@@ -132,22 +173,21 @@ function Battle.Update(dt)
     if dist > CLOSE then
         -- The stick's y runs against the world's z (screen up is far); camp 1 sees the map turned round.
         local x, y = foe.dx / dist, -foe.dz / dist
-        local state = UI.GetPlayerStateByID(nLocal)
-        if state and state.Camp == 1 and roomType ~= 102 and roomType ~= 103 then x, y = -x, -y end
+        if Turned(nLocal) then x, y = -x, -y end
         UI.JoystickOnMove(x, y)
         walking = true
     else
         Release()
     end
-    if dist <= REACH and untilPress <= 0 then
+    if dist <= REACH and untilPress <= 0 and not Aim.Busy() then
         untilPress = PRESS_EVERY
         local game = UI.GetGamePlayerStateByID(nLocal)
         if game and game:IsBigSkillCanCast() then
-            UI.JoystickOnCastSkill(SLOT_BIG, true)
+            Press(SLOT_BIG)
         elseif clock >= heroReadyAt then
-            UI.JoystickOnCastSkill(SLOT_HERO, true)
+            Press(SLOT_HERO)
         elseif game and game:IsLittleSkillCanCast() then
-            UI.JoystickOnCastSkill(SLOT_LITTLE, true)
+            Press(SLOT_LITTLE)
         end
     end
 end

@@ -4,6 +4,9 @@
 -- and places a turret that finishes the dummy. The tutorial simulation of the client carries it
 -- out and reports back through two notifications (target reached, skill cast). Every hit comes
 -- from the simulation's own skills: the script deals none.
+-- Most presses are quick taps (smart casts); a step may drag some of them instead: aimed at its
+-- foe and let go, or slid into the cancel area.
+local Aim = require "ui.Aim"
 local UI = Morvane.UI.UIInterface
 local Log = Morvane.UI.LuaManager.Log
 
@@ -13,6 +16,7 @@ local HERO, HERO_SKIN, MOUNT, MOUNT_SKIN = 100101, 0, 200101, 0
 local HERO_SKILL, MOUNT_SKILL1, MOUNT_SKILL2 = 81004101, 82003101, 82003301
 local HERO_DAMAGE, MOUNT_DAMAGE1, MOUNT_DAMAGE2, HERO_CD = 400, 300, 300, 2000
 local SLOT_HERO, SLOT_LITTLE, SLOT_BIG = 0, 1, 2
+local SLOT_SKILL = { [SLOT_HERO] = HERO_SKILL, [SLOT_LITTLE] = MOUNT_SKILL1, [SLOT_BIG] = MOUNT_SKILL2 }
 local DUMMY_TYPE = 4001
 -- Camp 1 sees the map turned round (its stick would walk the other way): ours is camp 2.
 local CAMP_OWN, CAMP_ENEMY = 2, 3
@@ -36,20 +40,26 @@ local localId, dummyId, enemyId = 0, 0, 0
 local stepCasts = 0     -- cast-done notices in the current step
 local buttons = nil     -- the slots the player presses in turn in this step
 local nextButton = 1
+local drags = nil       -- press number in this step -> "aim" or "cancel": dragged instead of tapped
+local presses = 0
 local untilCast = 0
 local onEnd = nil       -- function(bOk, strWhy)
 
-local function Enter(strStep, lstButtons)
+local function Enter(strStep, lstButtons, tblDrags)
+    Aim.Drop()
     step = strStep
     stepTime = 0
     stepCasts = 0
     buttons = lstButtons
     nextButton = 1
+    drags = tblDrags
+    presses = 0
     untilCast = 0.3
     Log("tutorial: " .. strStep)
 end
 
 local function Finish(bOk, strWhy)
+    Aim.Drop()
     step = nil
     UI.JoystickOnMoveEnd()
     if onEnd then onEnd(bOk, strWhy) end
@@ -88,7 +98,8 @@ function Tutorial.OnMoveDone()
     UI.NewbieGuideLockMove(true)
     dummyId = UI.NewbieGuideCreateMonster(CAMP_ENEMY, V(DUMMY_AT), IDENTITY, DUMMY_TYPE, 0, 0, 600, 600, 1)
     UI.NewbieGuideLockAttack(false)
-    Enter("strike the dummy", { SLOT_HERO, SLOT_LITTLE })
+    -- The first strike is aimed at the dummy; the first little one is thought better of.
+    Enter("strike the dummy", { SLOT_HERO, SLOT_LITTLE }, { [1] = "aim", [2] = "cancel" })
 end
 
 local function OnRiderArrived()
@@ -97,7 +108,7 @@ local function OnRiderArrived()
     UI.NewbieGuideLockMove(false)
     UI.NewbieGuideLockAttack(false)
     -- Full anger opens the big skill: the dash goes first, the strikes finish the rider.
-    Enter("beat the rider", { SLOT_BIG, SLOT_HERO, SLOT_LITTLE })
+    Enter("beat the rider", { SLOT_BIG, SLOT_HERO, SLOT_LITTLE }, { [1] = "aim" })
 end
 
 -- The second mount's skills: protect, the rolling summon (a little skill, one charge each) and
@@ -170,9 +181,23 @@ local function StickToward(p)
     return len
 end
 
+-- Where the step's foe stands from the player; nil once it is gone.
+local function TowardFoe()
+    local nFoe = step == "beat the rider" and enemyId or dummyId
+    if Health(nFoe) == nil then return nil end
+    local me, foe = UI.GetPlayerPosByID(localId), UI.GetPlayerPosByID(nFoe)
+    return { dx = foe.x - me.x, dz = foe.z - me.z }
+end
+
 local function PressNextButton()
-    UI.JoystickOnCastSkill(buttons[nextButton], true)
+    local nSlot = buttons[nextButton]
     nextButton = nextButton % #buttons + 1
+    presses = presses + 1
+    local how = drags and drags[presses]
+    -- Ours is camp 2, which sees the map the right way round.
+    if how == nil or not Aim.Begin(nSlot, SLOT_SKILL[nSlot], TowardFoe, how == "cancel", false) then
+        UI.JoystickOnCastSkill(nSlot, true)
+    end
 end
 
 function Tutorial.Update(dt)
@@ -212,7 +237,9 @@ function Tutorial.Update(dt)
     end
     if buttons then
         untilCast = untilCast - dt
-        if untilCast <= 0 then
+        if Aim.Busy() then
+            Aim.Update(dt)
+        elseif untilCast <= 0 then
             untilCast = CAST_EVERY
             PressNextButton()
         end
