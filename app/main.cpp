@@ -14,6 +14,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +31,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/FrameDriver.h"
+#include "platform/engine/LogViewer.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
@@ -73,6 +77,7 @@ struct Options {
     std::string strSdkProfile;  // empty: the desktop activity's default profile
     std::string strUpdateURL;   // empty: whatever the SDK profile's configuration names
     std::string strCAFile;      // empty: the system's trust store
+    std::vector<std::string> lstCommands;  // typed into the log viewer's command field, in order
     Platform::ILogSink::Level eLogLevel = Platform::ILogSink::Info;
 };
 
@@ -88,6 +93,9 @@ void PrintHelp() {
         "  --inside-test HOST:PORT\n"
         "                      play the in-house test battle on the battle server there (no lobby;\n"
         "                      real frame time unless --fixed is given)\n"
+        "  --command TEXT      type TEXT into the log viewer's command field; it runs once a battle world\n"
+        "                      is up (repeatable, run in order; then the lines of standard input, when\n"
+        "                      that is not a terminal)\n"
         "  --stats             print at the end how many of each battle message were applied, and\n"
         "                      the heap allocations per battle frame\n"
         "  --timeout SECONDS   give the main job up after this much wall-clock time (default %d)\n"
@@ -191,6 +199,13 @@ int ParseArgs(int argc, char** argv, Options& opt) {
                 std::fprintf(stderr, "morvane: --inside-test needs HOST:PORT with a port from 1 to 65535\n");
                 return 2;
             }
+        } else if (strArg == "--command") {
+            const char* pValue = NextValue();
+            if (pValue == nullptr || *pValue == '\0' || std::strlen(pValue) > Platform::LogViewer::kMaxLine) {
+                std::fprintf(stderr, "morvane: --command needs a command text of 1 to %zu bytes\n", Platform::LogViewer::kMaxLine);
+                return 2;
+            }
+            opt.lstCommands.emplace_back(pValue);
         } else if (strArg == "--stats") {
             opt.bStats = true;
         } else if (strArg == "--timeout") {
@@ -470,6 +485,9 @@ int main(int argc, char** argv) {
                                                    info.nAppResVersion > 0 ? "a ResVesion" : "no usable ResVesion"));
         }
     }
+    // The log viewer's command field: the options' commands first, then whatever is piped in.
+    for (const std::string& strCommand : opt.lstCommands) Platform::LogViewer::Type(strCommand);
+    Platform::LogViewer::StartReading(STDIN_FILENO);
     Platform::SceneObject* pEntry = Platform::SceneObject::Create("EngineLauncher");
     pEntry->AddComponent<Engine::EngineLauncher>(assetVersion);
     // The installed resources, not the package's: an update installed by an earlier run counts.

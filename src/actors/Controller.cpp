@@ -43,6 +43,10 @@ void Controller::Destroyed() {
     // would expire on the next participant that takes this controller from the pool, and a held
     // pose would never expire at all.
     if (m_pStateHandle) m_pStateHandle->Clear();
+    // The skills go the same way, while the pawn is still held so that a cast's trigger and facing
+    // lock are released: a looping effect would otherwise play on until the world is cleaned up,
+    // and the castable list would answer for the next participant.
+    if (m_pSkillHandle) m_pSkillHandle->Reset();
     UnPossess();
     Actor::Destroyed();
     if (World* pWorld = GetWorld()) pWorld->RemoveController(this);

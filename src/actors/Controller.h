@@ -26,7 +26,7 @@ public:
     ~Controller() override;
 
     void BeginPlay() override;   // joins the world's controller lists; handlers on first use
-    void Destroyed() override;   // releases the pawn, leaves the lists; keeps the handlers
+    void Destroyed() override;   // ends states and skills, releases the pawn, leaves the lists; keeps the handlers
     void Dispose() override;     // drops the handlers
     void TickSlow(float fDeltaSeconds) override;
     void TakeDamageEffect(uint32_t nSkillID, PlayerController* pCauser) override;

@@ -20,6 +20,15 @@ void PlayerController::Possess(Pawn* pPawn) {
     }
 }
 
+void PlayerController::Destroyed() {
+    ClearSkillIndicator();
+    enemyTarget = ActorHandle();
+    skillCD.reset();  // unsynchronised again: the next participant waits for its own cooldowns
+    heroSkillID = 0;
+    timerHeroSkill.reset();
+    Controller::Destroyed();
+}
+
 void PlayerController::Dispose() {
     if (m_pCameraMgr) {
         m_pCameraMgr->Dispose();

@@ -26,6 +26,7 @@ public:
 
     bool ShouldDestroyWhenPaused() const override { return false; }  // reset, not recycled
     void Possess(Pawn* pPawn) override;  // the local player's controller makes its camera manager
+    void Destroyed() override;  // also forgets the aim and the cooldowns: the pool hands us to another participant
     void Dispose() override;
     void CalcCamera(float fDeltaSeconds, ViewInfo& outView) override;
     bool IsLocalPlayerController() const;

@@ -5,8 +5,11 @@
 #include "util/EngineLogger.h"
 #include "battle/BattleNetClasses.h"
 #include "core/LocalDataManager.h"
+#include "core/RunReport.h"
 #include "core/TimerManager.h"
 #include "platform/engine/Asset.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/LogViewer.h"
 #include "platform/lua/LuaState.h"
 #include "resources/ModelManager.h"
 #include "resources/ShaderMgr.h"
@@ -19,6 +22,7 @@
 #include "platform/bs/RtsPlugins.h"
 #include "platform/bs/ZoltModule.h"
 #include "util/FName.h"
+#include "util/Formatter.h"
 #include "util/Utils.h"
 #include "platform/engine/Time.h"
 #include "util/ClassRegistry.h"
@@ -74,6 +78,17 @@ void RequestModelFromManager(int nType, const std::string& strName, int nLoadInd
         "", nLoadIndex, false, false);
 }
 
+// A line typed into the log viewer's command field. It waits until a battle world is current:
+// the commands act on the map, the fight and its participants, none of which the lobby has.
+bool RunLogViewerCommand(const std::string& strLine) {
+    World* pWorld = World::Instance();
+    if (pWorld == nullptr || pWorld->GetContext().worldType != WorldType::Battle) return false;
+    Platform::Debug::Log(Util::Format("LogViewer: command {0}", strLine));
+    RunReport::Instance().Count("log viewer command");
+    pWorld->LogViewerCommand(strLine);
+    return true;
+}
+
 const WorldContext& DefaultContext() {
     static const WorldContext ctx = MakeDefaultContext();
     return ctx;
@@ -112,6 +127,7 @@ void GameInstance::Init() {
     // A script's call into the game is a running call: a world it leaves is cleaned up after it.
     Platform::Lua::LuaState::SetNativeCallHooks(&GameInstance::EnterCall, &GameInstance::LeaveCall);
     BS_SET_LOG(&RTS::RTSModulePInvoke::_OnLog);
+    Platform::LogViewer::SetCommandHandler(&RunLogViewerCommand);
     Zolt_LoadModule();
     Rtsmap_LoadModule();
     Raknet_LoadModule();
@@ -307,6 +323,7 @@ void GameInstance::Dispose() {
     GetLocalDataManager().SaveSetting();
     GetUIGLoaderManager().Dispose();
     GetSoundManager().Dispose();
+    Platform::LogViewer::SetCommandHandler(nullptr);
     Rtsmap_UnLoadModule();
     Raknet_UnLoadModule();
     Zolt_Uninit();

@@ -26,16 +26,9 @@ Lua::LuaRef LuaArrAccessAPI::NewAccessObject(Lua::LuaState& state, std::shared_p
 }
 
 void LuaArrAccessAPI::Export(Lua::LuaState& state) {
-    state.RegisterClass<LuaArrAccess>(kAccessClass)
-        .Method("IsValid", [](LuaArrAccess& self, Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(self.IsValid())}; })
-        .Method("Unbind", [](LuaArrAccess& self, Lua::LuaArgs&) {
-            self.OnGC();
-            return Lua::LuaValues{};
-        });
-    Lua::LuaState* pState = &state;
-    state.RegisterFunction("Morvane.UI.LuaArrAccessAPI.CreateLuaShareAccess", [pState](Lua::LuaArgs&) {
-        return Lua::LuaValues{Lua::LuaValue(NewAccessObject(*pState, CreateLuaShareAccess()))};
-    });
+    // Hidden: scripts only hand on an accessor the client gave them; they can neither make one
+    // nor call into one.
+    state.RegisterHiddenClass<LuaArrAccess>(kAccessClass);
 }
 
 Lua::LuaValues LuaArrAccessAPI::PinFunction(Lua::LuaArgs& args) {

@@ -10,8 +10,8 @@ namespace Morvane::UI {
 class LuaArrAccess;
 
 // The scripts' side of the shared arrays: the global "lua_safe_pin_bind"(table, accessor) binds
-// a table to an accessor object (class Morvane.UI.LuaArrAccess, made by
-// Morvane.UI.LuaArrAccessAPI.CreateLuaShareAccess() or handed over by the client). Main thread only.
+// a table to an accessor object. The accessor class is closed to Lua: only the client makes
+// accessor objects (NewAccessObject) and hands them to scripts. Main thread only.
 class LuaArrAccessAPI {
 public:
     static bool IsLuajit;  // the client's VM is LuaJIT: accessors read LuaJIT tables
@@ -28,7 +28,7 @@ public:
 
     // A Lua object of the accessor class sharing the accessor; dead handle when not registered.
     static Platform::Lua::LuaRef NewAccessObject(Platform::Lua::LuaState& state, std::shared_ptr<LuaArrAccess> access);
-    static void Export(Platform::Lua::LuaState& state);  // the accessor class and CreateLuaShareAccess
+    static void Export(Platform::Lua::LuaState& state);  // the accessor class, with no name scripts can reach
 };
 
 }  // namespace Morvane::UI

@@ -6,7 +6,6 @@
 
 #include "util/EngineLogger.h"
 #include "platform/lua/LuaState.h"
-#include "ui/LuaArrAccessAPI.h"
 #include "ui/LuaExportsBuiltin.h"
 #include "ui/SDKInterface.h"
 #include "ui/UIClient.h"
@@ -36,7 +35,6 @@ void LuaExports::ExportAll(Platform::Lua::LuaState& state) {
     const std::pair<const char*, Exporter> kBuiltin[] = {
         {"UIKit", &UIKitLua::Export},
         {"UIClient", &UIClient::Export},
-        {"LuaArrAccess", &LuaArrAccessAPI::Export},
         {"LuaManager", &LuaExportsBuiltin::ExportHost},
         {"ConfigRows", &LuaExportsBuiltin::ExportConfigRows},
         {"VersionManager", &LuaExportsBuiltin::ExportVersionManager},

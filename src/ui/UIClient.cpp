@@ -9,7 +9,9 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/Vector2.h"
+#include "platform/lua/LuaArgs.h"
 #include "platform/lua/LuaState.h"
+#include "platform/uikit/GObject.h"
 #include "platform/uikit/UIPackage.h"
 #include "resources/AssetBundleInfo.h"
 #include "resources/ModelManager.h"
@@ -357,7 +359,10 @@ bool UIClient::IsOpened(const std::string& strPackage, const std::string& strCom
     const Lua::LuaValue found = FindUI(strPackage, strComponent);
     if (found.IsNil() || found.AsBool() == std::optional<bool>(false)) return false;
     const Lua::LuaRef* pRef = found.AsRef();
-    if (pRef == nullptr || !pRef->IsTable()) return true;
+    if (pRef == nullptr) return true;
+    // Scripts hand back the toolkit's own objects as well as plain tables standing for a window.
+    if (const auto* pObject = Lua::RefObject<Platform::UI::GObject>(*pRef)) return pObject->visible();
+    if (!pRef->IsTable()) return true;
     // Raw read: a script's metamethod must not run (and must not raise) outside a protected call.
     lua_State* L = pRef->PushRaw();
     if (L == nullptr) return false;

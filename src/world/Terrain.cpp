@@ -13,6 +13,7 @@
 #include "util/ConstDefine.h"
 #include "util/EngineLogger.h"
 #include "core/GameTimers.h"
+#include "core/RunReport.h"
 #include "core/TimerManager.h"
 #include "platform/engine/Asset.h"
 #include "platform/engine/Mathf.h"
@@ -793,12 +794,14 @@ void Terrain::RemoveMask(int nIndex) {
     if (m_pWorld) m_pWorld->DestroyActor(pElement);
     unit.actor = ActorHandle();
     if (unit.type == 0) return;
+    const bool bWall = unit.IsWall();
     if (unit.IsGrass()) {
         PlaySound(ConstDefine::GRASS_DESTROY_SOUNDID, true);
-    } else if (unit.IsWall()) {
+    } else if (bWall) {
         PlaySound(ConstDefine::WALL_DESTROY_SOUNDID, true);
     }
     unit.destroyed = true;
+    if (bWall) RunReport::Instance().Count("wall opened");
     auto pRow = ElementRow(unit.type);
     if (!pRow || m_pWorld == nullptr) return;
     const Vector3 c = IndexToPosition(nIndex);
@@ -825,6 +828,7 @@ void Terrain::CreateMapEffectWithSmog(float fLeft, float fRight, float fTop, flo
         return;
     }
     m_lastSafeArea = SafeArea{fLeft, fRight, fTop, fBottom};
+    RunReport::Instance().Count("safe area set");
     if (m_strSmogPath.empty()) {
         if (auto pRow = ElementRow(ConstDefine::SMOG_MAPID); pRow && !pRow->Path.empty()) m_strSmogPath = pRow->Path[0];
     }

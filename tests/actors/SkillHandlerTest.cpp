@@ -270,6 +270,42 @@ TEST_F(SkillPlayback, DamageEffectShakesOnlyTheLocalPlayersCamera) {
     EXPECT_EQ(lstShakes.size(), 1u) << "no row: nothing";
 }
 
+// Controllers pool by class: the next participant must start from a clean skill state, not
+// from the last one's slots, castable list and cooldowns.
+TEST_F(SkillPlayback, AControllerTakenAgainFromThePoolKeepsNoSkillStateOfItsLastParticipant) {
+    Player* pLeaving = pBattle->CreateActorChannel<Player>(8);
+    pLeaving->Init<Engine::GamePlayerState>(100101, 1001, 0, 2, "p8");
+    pLeaving->InitPawn<RecordingPawn>(Vector3(2, 0, 2), Quaternion::identity);
+    PlayerController* pOld = pLeaving->GetPlayerController();
+    ASSERT_NE(pOld, nullptr);
+    pOld->AddSkill(81004101);
+    pOld->SyncSkillCD(kHeroSkill, 0);  // ready at once
+    pOld->PlaySkill(kHeroSkill, Vector3(1, 0, 0), SK::SK_CP, nullptr);
+    const Engine::SkillInfo& oldSlot = pOld->GetSkillHandle()->HeroSlot();
+    ASSERT_EQ(oldSlot.key, kHeroSkill);
+    ASSERT_TRUE(oldSlot.lstFx && !oldSlot.lstFx->empty() && (*oldSlot.lstFx)[0].bLoopEffect);
+    Engine::Actor* pLoop = (*oldSlot.lstFx)[0].fx.Get();
+    ASSERT_NE(pLoop, nullptr);
+    ASSERT_TRUE(pOld->CheckCanCastSkill(0, false)) << "its own cooldown had ended";
+
+    ASSERT_TRUE(pWorld->RemoveActorChannel(8));
+    EXPECT_TRUE(pLoop->Recycled()) << "the looping effect leaves with its caster";
+
+    Player* pNext = pBattle->CreateActorChannel<Player>(9);
+    pNext->Init<Engine::GamePlayerState>(100101, 1001, 0, 2, "p9");
+    pNext->InitPawn<RecordingPawn>(Vector3(3, 0, 3), Quaternion::identity);
+    PlayerController* pReused = pNext->GetPlayerController();
+    ASSERT_EQ(pReused, pOld) << "the pooled controller is taken again";
+    const Engine::SkillHandler* pHandler = pReused->GetSkillHandle();
+    ASSERT_NE(pHandler, nullptr);
+    EXPECT_NE(pHandler->HeroSlot().key, kHeroSkill) << "slot 1000001 is no longer playing";
+    EXPECT_FALSE(pHandler->HeroSlot().lstFx && !pHandler->HeroSlot().lstFx->empty());
+    EXPECT_EQ(pHandler->SkillCount(), 0u) << "no castable skill of the last participant";
+    EXPECT_EQ(pReused->HeroSkillID(), 0u);
+    EXPECT_EQ(pReused->GetSkillCD(kHeroSkill), 999999.f) << "no cooldown synchronised for this participant yet";
+    EXPECT_FALSE(pReused->CheckCanCastSkill(0, false)) << "answers as a new controller, not on the old cooldown";
+}
+
 TEST_F(SkillPlayback, AnimationEventShakesTheLocalPlayersCamera) {
     Engine::AnimEventCaller caller;
     caller.CameraShake(0);

@@ -308,6 +308,9 @@ TEST_F(MainJob, LobbyMatchPlaysTheNetworkedBattleToItsEndAndComesBack) {
                         "morvane: battle summary: duration", "morvane: the networked battle is over and the lobby has its result"});
     ExpectAFight(run, peer, kFightMs);
     EXPECT_GT(peer.nMoves, 0) << "the joystick never reached the battle server";
+    // The fight opens a wall and shrinks the safe area through the shared simulation; the terrain shows both.
+    EXPECT_GT(EventCount(run, "wall opened"), 0) << run.strOutput;
+    EXPECT_GT(EventCount(run, "safe area set"), 0) << run.strOutput;
     // The battle's frames past its settling were counted; the main thread's share is part of all.
     const auto allocs = FrameAllocationsOf(run);
     ASSERT_TRUE(allocs) << "no allocation line in --stats\n" << run.strOutput;
@@ -583,6 +586,20 @@ TEST_F(MainJob, TheTutorialPlaysToItsEndWithBothDoneNotices) {
     // A strike and the dash were aimed (the direction and the area kind), one drag cancelled.
     ExpectAiming(run);
     EXPECT_GE(EventCount(run, "aimed cast"), 2) << run.strOutput;
+}
+
+// The log viewer's command field, fed by the options and then by standard input: each line runs
+// once the battle world is up, in order. "smog" draws the safe area on the terrain; "debugplayer"
+// reaches the scripts, which say so.
+TEST_F(MainJob, LogViewerCommandsFromTheOptionsAndStandardInputRunInTheTutorialBattle) {
+    const std::filesystem::path input = data.Path() / "typed.txt";
+    std::ofstream(input) << "showcircle 50\n";
+    const ProgramRun run = RunMorvane("--command 'smog 5,5' --command debugplayer --stats " + Args() + " < '" + input.string() + "'");
+    ASSERT_EQ(run.nStatus, 0) << run.strOutput;
+    ExpectInOrder(run, {"play: tutorial entry", "LogViewer: command smog 5,5", "LogViewer: command debugplayer",
+                        "interface: player debug asked for", "LogViewer: command showcircle 50", "morvane: the tutorial battle is over"});
+    EXPECT_EQ(EventCount(run, "log viewer command"), 3) << run.strOutput;
+    EXPECT_GT(EventCount(run, "safe area set"), 0) << "the smog command never reached the terrain\n" << run.strOutput;
 }
 
 // A script that never returns: the demo package with its tutorial script changed, run as the

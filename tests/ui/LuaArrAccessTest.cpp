@@ -120,7 +120,20 @@ TEST_F(LuaArrAccessTest, PinRefusesAnotherObjectAndIgnoresNil) {
     EXPECT_EQ(r.values.at(0).AsBool(), false);
     Run("lua_safe_pin_bind({1}, nil); lua_safe_pin_bind(5, acc)");
     EXPECT_FALSE(m_access->IsValid());
-    Run("local a = Morvane.UI.LuaArrAccessAPI.CreateLuaShareAccess(); lua_safe_pin_bind({4}, a); assert(a:IsValid())");
+}
+
+// Scripts only pass on an accessor the client gave them: they can neither name the class, nor
+// make an accessor, nor call into one.
+TEST_F(LuaArrAccessTest, TheAccessorClassesAreClosedToLua) {
+    for (const char* szPath : {"Morvane.UI.LuaArrAccess", "Morvane.UI.LuaArrAccessAPI", "Morvane.UI.LuaArrAccessAPI.CreateLuaShareAccess"}) {
+        EXPECT_TRUE(m_state.GetGlobal(szPath).IsNil()) << szPath;
+    }
+    Lua::CallResult r = m_state.DoString("return pcall(function() return acc:IsValid() end)");
+    ASSERT_TRUE(r.bOk);
+    EXPECT_EQ(r.values.at(0).AsBool(), false) << "an accessor has no method a script can call";
+    Run("t = {4, 5}; lua_safe_pin_bind(t, acc)");
+    EXPECT_TRUE(m_access->IsValid()) << "the client's accessor still binds";
+    EXPECT_EQ(m_access->GetInt(1), 4);
 }
 
 TEST_F(LuaArrAccessTest, ModelAccessorWritesIntegersThroughItsAccessor) {

@@ -408,12 +408,17 @@ TEST_F(UIClientPackageTest, ScriptsAddPackagesAndAskWhetherAnObjectIsOpen) {
         Morvane.UI.UIClient.Instance:AddPackageAsyncIfNot('Mail', function() done = done + 1 end)
         function UIManager.FindUI(pkg, name) return shown[name] end
         shown = {Open = {visible = true}, Hidden = {visible = false}, Plain = {}}
+        -- The toolkit's own objects, as a script's FindUI hands them back most of the time.
+        shown.Window = UIKit.GGraph.New('win')
+        shown.HiddenWindow = UIKit.GGraph.New('win')
+        shown.HiddenWindow.visible = false
     )").bOk);
     Answer("Mail_atlas0", Atlas("Mail"));
     Answer("Mail_fui", Desc("Mail"));
     EXPECT_EQ(Eval("done").AsInt(), 1);
     struct Case { const char* szName; bool bOpen; };
-    for (const Case& c : {Case{"Open", true}, Case{"Hidden", false}, Case{"Plain", true}, Case{"Missing", false}}) {
+    for (const Case& c : {Case{"Open", true}, Case{"Hidden", false}, Case{"Plain", true}, Case{"Missing", false},
+                          Case{"Window", true}, Case{"HiddenWindow", false}}) {
         EXPECT_EQ(Eval(std::string("Morvane.UI.UIClient.Instance:IsOpened('Mail', '") + c.szName + "')").AsBool(), c.bOpen) << c.szName;
     }
     ASSERT_TRUE(m_state.DoString("Morvane.UI.UIClient.Instance:RemovePackage('Mail')").bOk);

@@ -16,6 +16,7 @@
 #include "net/NetSystem.h"
 #include "platform/bs/RtsPlugins.h"
 #include "platform/bs/RtsProtocol.h"
+#include "core/RunReport.h"
 #include "support/FakeSocket.h"
 #include "support/LogCapture.h"
 #include "support/MaskBytes.h"
@@ -26,6 +27,7 @@
 #include "world/RTSPlugins.h"
 #include "world/Terrain.h"
 #include "world/World.h"
+#include "TerrainFixture.h"
 
 using TestSupport::FakeSocket;
 using TestSupport::LogCapture;
@@ -251,4 +253,44 @@ TEST_F(RTSModuleTest, TheWorldsTerrainTakesTheMaskFirst) {
     EXPECT_FALSE(refused.Start(strWide, m_strFog, m_strSdf));
     EXPECT_EQ(pTerrain->Width(), 12) << "the old grid is kept";
     refused.Dispose();
+}
+
+// The simulation opens walls and shrinks the safe area; only the terrain makes either visible.
+TEST_F(RTSModuleTest, OpenedWallsAndTheSafeAreaReachTheTerrain) {
+    TestSupport::ScopedConfigFiles files;
+    files.Files().Put("Configs/ConfigMap.bin", TerrainTest::MapTable());
+    Engine::Terrain::SetSoundPlayer([](int, bool) {});
+    const std::vector<std::string> rows{"............", "............", "............", "............",
+                                        "............", "...#........", "............", "............"};
+    const std::string strMask = m_dir.Write("mapmask/walls.mask", Bytes(TerrainTest::MaskBytes(rows)));
+    MakeWorld(Engine::NetMode::NM_SERVER);
+    m_world->SetModelRequester([](int, const std::string&, int, Engine::ModelLoadDone) {});
+    m_world->SetTerrain(std::make_unique<Engine::Terrain>(m_world.get()));
+    Engine::Terrain* pTerrain = m_world->GetTerrain();
+    RTS::RTSModule module;
+    module.Init();
+    ASSERT_TRUE(module.Start(strMask, m_strFog, m_strSdf));
+    const int nWall = 3 * pTerrain->Height() + 2;
+    ASSERT_NE(pTerrain->GetUnit(nWall), nullptr);
+    ASSERT_NE(pTerrain->GetUnit(nWall)->Element(), nullptr) << "the mask the module loaded reached the terrain";
+    ASSERT_FALSE(pTerrain->IsCanWalk(Platform::Vector3(3.5f, 0, 2.5f)));
+    Engine::RunReport& report = Engine::RunReport::Instance();
+    const int nWalls = report.Counted("wall opened"), nAreas = report.Counted("safe area set");
+
+    module._OnRemoveMask(3, 2);
+    EXPECT_TRUE(pTerrain->GetUnit(nWall)->destroyed);
+    EXPECT_TRUE(pTerrain->IsCanWalk(Platform::Vector3(3.5f, 0, 2.5f)));
+    EXPECT_EQ(report.Counted("wall opened"), nWalls + 1);
+    module._OnRemoveMask(4, 2);  // an empty cell: nothing to open
+    EXPECT_EQ(report.Counted("wall opened"), nWalls + 1);
+
+    module._OnSetSafeArea(1, 9, 6, 2);
+    ASSERT_TRUE(pTerrain->LastSafeArea().has_value());
+    EXPECT_EQ(pTerrain->LastSafeArea()->fLeft, 1.f);
+    EXPECT_EQ(pTerrain->LastSafeArea()->fRight, 9.f);
+    EXPECT_EQ(pTerrain->LastSafeArea()->fTop, 6.f);
+    EXPECT_EQ(pTerrain->LastSafeArea()->fBottom, 2.f);
+    EXPECT_EQ(report.Counted("safe area set"), nAreas + 1);
+    module.Dispose();
+    Engine::Terrain::SetSoundPlayer(nullptr);
 }

@@ -48,6 +48,11 @@ constexpr float kMoverSpeed = 4.0f;         // world units per second, the share
 constexpr uint32_t kHeroId = 100101, kPetId = 200101;
 constexpr uint32_t kSkills[3] = {81004101, 82003101, 82003301};  // the hero's skill and the mount's two
 constexpr int kOptypeArea = 3;
+// The map changes the fight makes once, through the shared simulation, which sends them on.
+constexpr float kOpenWallAtMs = 1000;       // the first breakable wall of the map is opened
+constexpr float kShrinkAtMs = 2000;         // the safe area draws in from every edge of the map
+constexpr float kShrinkCells = 3;           // by this many cells
+constexpr uint8_t kBreakableWall = 0x42;    // 'B' in the map sources (content/maps)
 
 float Dist(float ax, float ay, float bx, float by) { return std::hypot(ax - bx, ay - by); }
 
@@ -194,6 +199,7 @@ void BattleFight::OnStep(RtsSim::RtsSimulation& sim, float fDtMs) {
     if (bSendAll) SendAll();
     m_fPlayedMs += fDtMs;
     m_nPlayedMs = static_cast<uint32_t>(m_fPlayedMs);
+    ChangeMap(sim);
     const BattleContent::Pet* pPet = m_content.FindPet(m_nPetId);
     for (Fighter& f : m_fighters) {
         if (auto mover = sim.GetMover(f.member.nId)) {
@@ -250,6 +256,24 @@ void BattleFight::OnStep(RtsSim::RtsSimulation& sim, float fDtMs) {
     }
     std::lock_guard<std::mutex> lock(m_statsMutex);
     m_strStats = s.str();
+}
+
+void BattleFight::ChangeMap(RtsSim::RtsSimulation& sim) {
+    const RtsSim::RtsGrid& grid = sim.Grid();
+    if (grid.Empty()) return;
+    if (!m_bWallOpened && m_fPlayedMs >= kOpenWallAtMs) {
+        m_bWallOpened = true;
+        bool bDone = false;
+        for (int cx = 0; cx < grid.Width() && !bDone; ++cx) {
+            for (int cy = 0; cy < grid.Height() && !bDone; ++cy) bDone = grid.Type(cx, cy) == kBreakableWall && sim.RemoveMask(cx, cy);
+        }
+    }
+    if (!m_bSafeAreaSet && m_fPlayedMs >= kShrinkAtMs) {
+        m_bSafeAreaSet = true;
+        const float fIn = kShrinkCells * grid.TileSize();
+        // top is the lower row bound and bottom the upper one, as the client's smog reads them
+        sim.SetSafeArea(grid.Left() + fIn, grid.Right() - fIn, grid.Bottom() + fIn, grid.Top() - fIn);
+    }
 }
 
 void BattleFight::Think(RtsSim::RtsSimulation& sim, Fighter& f) {

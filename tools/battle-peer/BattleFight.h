@@ -96,6 +96,7 @@ private:
     void Die(RtsSim::RtsSimulation& sim, Fighter& victim, const Fighter& killer);
     void Rebirth(RtsSim::RtsSimulation& sim, Fighter& f);
     void Think(RtsSim::RtsSimulation& sim, Fighter& f);
+    void ChangeMap(RtsSim::RtsSimulation& sim);  // opens one wall and shrinks the safe area, once each
     void SendAll();
     void SendSpawn(const Fighter& f);
     void SendAttributes(const Fighter& f, bool bLife);  // with the life only when nothing is in flight: spawns, rebirths
@@ -125,6 +126,7 @@ private:
     uint32_t m_nGemCamp = 0;          // the camp whose win countdown runs; 0 none
     float m_fGemLeftMs = 0;
     int m_nHits = 0, m_nCasts = 0, m_nKills = 0, m_nDeaths = 0, m_nRebirths = 0;
+    bool m_bWallOpened = false, m_bSafeAreaSet = false;  // each happens once a battle, reconnects included
 
     std::mutex m_mutex;                  // guards the two below
     std::vector<CastRequest> m_casts;    // from the service thread

@@ -53,6 +53,24 @@ void Rts_Reset();
 // Steps the simulation by the frame time in milliseconds and makes its callbacks.
 void Rts_Update(float ms);
 
+// -- the rest of the plug-in's surface --
+// Declared so that the client's side of the library is complete; the client calls none of them,
+// and this headless simulation does not define them (a call would not link).
+bool Rtsmap_GetWorldPos(uint32_t id, float* pX, float* pY, float* pZ);  // a mover's position, server axes
+bool Rtsmap_CalcClosestTargetPos(uint32_t id, float targetX, float targetY, float* pX, float* pY);  // nearest reachable point
+float Rtsmap_GetHeight(float x, float y);
+void Rts_OnSync(const uint8_t* data, uint32_t size);  // Rts_OnSyncPtr's copying twin
+void Rts_EnableDebug(bool bEnable);
+void RtsView_InitCamp(uint32_t id, uint32_t camp);
+void RtsView_SetActiveCamp(uint32_t camp);
+bool RtsView_IsVisible(uint32_t id);
+bool RtsView_IsMapPosVisible(float x, float y);
+bool RtsView_GetBound(float* pLeft, float* pRight, float* pTop, float* pBottom);
+void RtsView_OpenAllVisible(bool bOpen);
+void RtsView_NotifyMoverPathByID(uint32_t id);
+void RtsView_SetFogTexture(void* pTexture, int32_t width, int32_t height);  // the texture the fog is drawn into
+void* RtsView_GetRenderEventFunc();  // the render thread's entry for drawing it
+
 // -- inspection --
 // The process-wide simulation (main thread).
 RtsSim::RtsSimulation& Rts_Simulation();

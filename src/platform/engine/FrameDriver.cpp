@@ -11,6 +11,7 @@
 #include "platform/engine/AsyncOperation.h"
 #include "platform/engine/ComponentList.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/LogViewer.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/WebRequest.h"
@@ -35,6 +36,7 @@ void FrameDriver::Frame(float fUnscaledDelta) {
     Time::AdvanceFrame(fUnscaledDelta);
     Guarded("async operations", [] { AsyncOperation::UpdateAll(); });
     Guarded("web requests", [] { WebRequest::Poll(); });
+    Guarded("log viewer", [] { LogViewer::Pump(); });
 
     // The list follows the scene as it changes; the frame walks it as it stood when the frame
     // began (entries added meanwhile wait for the next frame, removed ones are kept until the end).
@@ -95,6 +97,7 @@ void FrameDriver::Quit() {
         if (p->isActiveAndEnabled()) Guarded("OnApplicationQuit", [&] { p->OnApplicationQuit(); });
     Guarded("destroy", [] { SceneObject::DestroyAll(); });
     AsyncOperation::CancelAll();
+    LogViewer::StopReading();
 }
 
 void FrameDriver::FrameByWalkForTest(float fUnscaledDelta) {
@@ -117,6 +120,7 @@ void FrameDriver::ResetForTest() {
     AsyncOperation::CancelAll();
     AsyncOperation::SetLatencyFrames(1);
     Application::ResetForTest();
+    LogViewer::ResetForTest();
     Time::Reset();
 }
 

@@ -5,7 +5,7 @@ namespace Platform {
 // The engine's main loop, headless. One frame, in order:
 //   1. the clocks advance (Time::AdvanceFrame);
 //   2. due asynchronous operations complete (bundle opens, asset loads, package reads) and web
-//      requests move (WebRequest::Poll);
+//      requests move (WebRequest::Poll), and the log viewer hands over its typed lines;
 //   3. every active component gets Start (first time) and Update;
 //   4. routines whose wait is over resume;
 //   5. LateUpdate;

@@ -73,6 +73,14 @@ std::optional<LuaRef> LuaArgs::OptionalCallback(int nIndex) const {
     return Callback(nIndex);
 }
 
+void* RefObjectOf(const LuaRef& ref, const void* pTag) {
+    lua_State* L = ref.PushRaw();
+    if (L == nullptr) return nullptr;
+    void* p = Detail::BoxObject(L, -1, pTag);
+    lua_pop(L, 1);
+    return p;
+}
+
 void* LuaArgs::ObjectOf(int nIndex, const void* pTag, bool bAllowNil) const {
     if (bAllowNil && (nIndex > m_nCount || lua_isnil(m_L, StackIndex(nIndex)))) return nullptr;
     if (nIndex < 1 || nIndex > m_nCount) Fail(nIndex, "object");

@@ -23,6 +23,11 @@ template <class T> const void* TypeTag() {
     return &cTag;
 }
 
+// The object of class T that a held Lua value refers to (a script's answer, for example);
+// nullptr for anything else. Valid while the handle lives: the value keeps the object alive.
+void* RefObjectOf(const LuaRef& ref, const void* pTag);
+template <class T> T* RefObject(const LuaRef& ref) { return static_cast<T*>(RefObjectOf(ref, TypeTag<T>())); }
+
 // The arguments of one call from Lua into a registered C++ function. Index 1 is the first
 // argument (after the object for a method). Valid only during that call.
 class LuaArgs {

@@ -602,7 +602,7 @@ LuaRef LuaState::MakeFunction(NativeFunction function, std::string_view strName)
     return StateAccess::Make(m_core, luaL_ref(L, LUA_REGISTRYINDEX));
 }
 
-bool LuaState::MakeClass(std::string_view strDotted, const void* pTag) {
+bool LuaState::MakeClass(std::string_view strDotted, const void* pTag, bool bGlobal) {
     if (!IsOpen() || !ValidDotted(strDotted)) {
         Detail::LogError("lua class " + std::string(strDotted) + " fail");
         return false;
@@ -613,12 +613,14 @@ bool LuaState::MakeClass(std::string_view strDotted, const void* pTag) {
         return false;
     }
     lua_State* L = m_core->L;
-    const auto parts = SplitDotted(strDotted);
-    if (!PushPathTable(L, parts, parts.size())) {
-        Detail::LogError("lua class " + std::string(strDotted) + " fail: a segment is not a table");
-        return false;
+    if (bGlobal) {
+        const auto parts = SplitDotted(strDotted);
+        if (!PushPathTable(L, parts, parts.size())) {
+            Detail::LogError("lua class " + std::string(strDotted) + " fail: a segment is not a table");
+            return false;
+        }
+        lua_pop(L, 1);
     }
-    lua_pop(L, 1);
     const std::string strKey = kClassPrefix + std::string(strDotted);
     luaL_newmetatable(L, strKey.c_str());
     lua_pushcfunction(L, BoxGc);

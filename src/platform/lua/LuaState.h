@@ -68,6 +68,10 @@ public:
     LuaRef MakeArray(const LuaValues& values);
     // A class table under a dotted path; add static functions and methods on the builder.
     template <class T> ClassBuilder<T> RegisterClass(std::string_view strDotted);
+    // A class that no script can name: no table under any path, so Lua can neither reach its
+    // functions nor make objects of it. The client still makes objects of it (NewObject) that
+    // scripts hold and pass back, where LuaArgs::Object<T> recognises them.
+    template <class T> bool RegisterHiddenClass(std::string_view strName) { return MakeClass(strName, TypeTag<T>(), false); }
     // A new Lua object of a registered class that shares ownership of the C++ object; the Lua side
     // keeps it alive until collected. Dead handle when the class is not registered or T differs.
     template <class T> LuaRef NewObject(std::string_view strClass, std::shared_ptr<T> object) {
@@ -95,7 +99,7 @@ protected:
 private:
     template <class T> friend class ClassBuilder;
     using ErasedMethod = std::function<LuaValues(void* pSelf, LuaArgs& args)>;
-    bool MakeClass(std::string_view strDotted, const void* pTag);
+    bool MakeClass(std::string_view strDotted, const void* pTag, bool bGlobal = true);
     bool AddStatic(const std::string& strClass, const std::string& strName, NativeFunction fn);
     bool AddMethod(const std::string& strClass, const std::string& strName, ErasedMethod fn);
     bool SetIndexer(const std::string& strClass, ErasedMethod get, ErasedMethod set);

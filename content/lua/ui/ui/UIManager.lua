@@ -22,6 +22,10 @@ local handlers = {
     CmdDestroyAll = function()
         screen = nil
     end,
+    -- The log viewer's "debugplayer": the demo interface has no debug panel, so it says so.
+    CmdPlayerDebug = function()
+        Log("interface: player debug asked for")
+    end,
 }
 
 function UIManager.Init()

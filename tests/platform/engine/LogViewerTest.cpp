@@ -1,0 +1,127 @@
+#include "platform/engine/LogViewer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/FrameDriver.h"
+
+namespace {
+
+using Platform::FrameDriver;
+using Platform::LogViewer;
+
+class LogViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FrameDriver::ResetForTest();
+        LogViewer::SetCommandHandler([this](const std::string& s) {
+            if (!bTaking) return false;
+            lstRun.push_back(s);
+            return true;
+        });
+    }
+    void TearDown() override {
+        FrameDriver::ResetForTest();
+        for (int fd : {m_nRead, m_nWrite})
+            if (fd >= 0) close(fd);
+    }
+    // Frames until cond holds or the deadline passes: the reader runs on its own time.
+    bool FramesUntil(const std::function<bool()>& cond, std::chrono::seconds limit = std::chrono::seconds(10)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!cond()) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            FrameDriver::Frame(1.f / 60.f);
+            usleep(1000);
+        }
+        return true;
+    }
+    void OpenPipe() {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        m_nRead = fds[0];
+        m_nWrite = fds[1];
+    }
+    void Write(const std::string& s) { ASSERT_EQ(write(m_nWrite, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+    void CloseWriteEnd() {
+        close(m_nWrite);
+        m_nWrite = -1;
+    }
+
+    bool bTaking = true;
+    std::vector<std::string> lstRun;
+    int m_nRead = -1, m_nWrite = -1;
+};
+
+TEST_F(LogViewerTest, TypedLinesWaitUntilTheyCanRunAndKeepTheirOrder) {
+    bTaking = false;  // nothing can run them yet (no battle world)
+    LogViewer::Type("smog 5,5");
+    LogViewer::Type("");
+    LogViewer::Type(std::string(LogViewer::kMaxLine + 1, 'x'));
+    LogViewer::Type("debugplayer");
+    for (int i = 0; i < 3; ++i) FrameDriver::Frame(1.f / 60.f);
+    EXPECT_TRUE(lstRun.empty());
+    EXPECT_EQ(LogViewer::PendingCount(), 2u) << "the empty and the over-long line are not kept";
+    bTaking = true;
+    FrameDriver::Frame(1.f / 60.f);
+    EXPECT_EQ(lstRun, (std::vector<std::string>{"smog 5,5", "debugplayer"}));
+    EXPECT_EQ(LogViewer::PendingCount(), 0u);
+    FrameDriver::Frame(1.f / 60.f);
+    EXPECT_EQ(lstRun.size(), 2u) << "each line runs once";
+}
+
+TEST_F(LogViewerTest, AHandlerThatThrowsDropsItsLineAndTheFrameGoesOn) {
+    LogViewer::SetCommandHandler([this](const std::string& s) {
+        if (s == "bad") throw std::runtime_error("broken");
+        lstRun.push_back(s);
+        return true;
+    });
+    LogViewer::Type("bad");
+    LogViewer::Type("good");
+    FrameDriver::Frame(1.f / 60.f);
+    EXPECT_EQ(lstRun, std::vector<std::string>{"good"});
+}
+
+TEST_F(LogViewerTest, LinesReadFromAPipeRunInOrderAndTheEndOfInputEndsReading) {
+    OpenPipe();
+    ASSERT_TRUE(LogViewer::StartReading(m_nRead));
+    EXPECT_FALSE(LogViewer::StartReading(m_nRead)) << "one reader at a time";
+    LogViewer::Type("first");
+    Write("trace -1\r\nsho");
+    ASSERT_TRUE(FramesUntil([&] { return lstRun.size() >= 2; })) << lstRun.size();
+    Write("wcircle 50\n\n" + std::string(LogViewer::kMaxLine + 10, 'y') + "\nhiddenui\nlast without newline");
+    CloseWriteEnd();
+    ASSERT_TRUE(FramesUntil([&] { return !LogViewer::IsReading() && LogViewer::PendingCount() == 0; }));
+    EXPECT_EQ(lstRun, (std::vector<std::string>{"first", "trace -1", "showcircle 50", "hiddenui", "last without newline"}));
+}
+
+TEST_F(LogViewerTest, AnOpenPipeWithNothingInItNeitherBlocksTheFramesNorTheStop) {
+    OpenPipe();
+    ASSERT_TRUE(LogViewer::StartReading(m_nRead));
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) FrameDriver::Frame(1.f / 60.f);
+    EXPECT_TRUE(LogViewer::IsReading());
+    LogViewer::StopReading();
+    EXPECT_FALSE(LogViewer::IsReading());
+    // Generous for a loaded machine; a reader blocked in read() would never return at all.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    Write("after the stop\n");
+    FrameDriver::Frame(1.f / 60.f);
+    EXPECT_TRUE(lstRun.empty());
+}
+
+TEST_F(LogViewerTest, AClosedOrEmptyInputEndsReadingAtOnce) {
+    OpenPipe();
+    CloseWriteEnd();
+    ASSERT_TRUE(LogViewer::StartReading(m_nRead));
+    ASSERT_TRUE(FramesUntil([] { return !LogViewer::IsReading(); }));
+    EXPECT_TRUE(lstRun.empty());
+    LogViewer::StopReading();
+    EXPECT_FALSE(LogViewer::StartReading(-1)) << "no descriptor";
+}
+
+}  // namespace
