@@ -157,6 +157,13 @@ std::map<int, int> AppliedOf(const ProgramRun& run) {
     return out;
 }
 
+// The count of one "stats: event NAME N" line of --stats; -1 when the line is missing.
+int EventOf(const ProgramRun& run, const std::string& strName) {
+    const std::string strPrefix = "stats: event " + strName + " ";
+    const size_t n = run.strOutput.find(strPrefix);
+    return n == std::string::npos ? -1 : std::atoi(run.strOutput.c_str() + n + strPrefix.size());
+}
+
 // What the content misses shows in these log lines; a battle played by the content has none.
 void ExpectNoContentErrors(const ProgramRun& run) {
     for (const char* szSign : {"fail!", "no Config", "file not exist"})
@@ -280,7 +287,8 @@ TEST_F(MainJob, LobbyMatchPlaysTheNetworkedBattleToItsEndAndComesBack) {
     const ProgramRun run = PlayLobbyBattle(peer);
     EXPECT_EQ(run.nStatus, 0) << run.strOutput;
     ExpectInOrder(run, {"launch step 1 unpack shipped resources", "launch step done", "lobby world reached", "play: sign in",
-                        "play: lobby handshake", "play: matchmaking", "play: matched into room room-3", "play: battle entry",
+                        "play: lobby handshake", "play: lobby screen", "lobby: previews and icons are up", "lobby: released",
+                        "play: matchmaking", "play: matched into room room-3", "play: battle entry",
                         "play: battle", "play: back to the lobby",
                         "morvane: battle summary: duration", "morvane: the networked battle is over and the lobby has its result"});
     ExpectAFight(run, peer, kFightMs);
@@ -484,7 +492,7 @@ TEST_F(MainJob, BadLobbyAddressesAreRefusedWithOneLine) {
 }
 
 TEST_F(MainJob, TheTutorialPlaysToItsEndWithBothDoneNotices) {
-    const ProgramRun run = RunMorvane(Args());
+    const ProgramRun run = RunMorvane("--stats " + Args());
     if (Has(run, "the tutorial simulation is not in this client")) {
         EXPECT_EQ(run.nStatus, 1) << "a tutorial that cannot run must not pass for done";
         GTEST_SKIP() << "the client has no tutorial simulation yet (NewbieGuideCreatePlayer answers 0)";
@@ -518,6 +526,27 @@ TEST_F(MainJob, TheTutorialPlaysToItsEndWithBothDoneNotices) {
     EXPECT_GE(std::stoi(m[4]), 600 + 900);
     EXPECT_GE(std::stoi(m[5]), 5);
     EXPECT_GE(std::stoi(m[5]), nCastDone) << "every played cast was counted";
+
+    // The lobby was up before the tutorial and gone when it began: the hero on the render-texture
+    // stage, the mount and the glow in the interface, the icons through loader controls, and the
+    // debug entry of its version line; the launch had loaded every common bundle the package lists.
+    ExpectInOrder(run, {"play: sign in", "play: lobby screen", "lobby: previews and icons are up", "lobby: released",
+                        "play: tutorial entry"});
+    for (const char* szEvent : {"preview shown type 0", "preview shown type 1", "preview rendered", "loader image loaded",
+                                "common bundle loaded", "command run"})
+        EXPECT_GT(EventOf(run, szEvent), 0) << szEvent << "\n" << run.strOutput;
+    std::ifstream commonList(std::string(MORVANE_TEST_PACKAGE) + "/assets/android/common.ver");
+    int nListed = 0;
+    for (std::string strLine; std::getline(commonList, strLine);) nListed += strLine.empty() ? 0 : 1;
+    EXPECT_GT(nListed, 0) << "the package lists no common bundle";
+    EXPECT_EQ(EventOf(run, "common bundle loaded"), nListed) << "a listed common bundle did not open\n" << run.strOutput;
+    const std::regex icons(R"(lobby: previews and icons are up \((\d+) of (\d+) icons shown\))");
+    ASSERT_TRUE(std::regex_search(run.strOutput, m, icons)) << run.strOutput;
+    EXPECT_GT(std::stoi(m[2]), 0);
+    EXPECT_EQ(std::stoi(m[1]), std::stoi(m[2])) << "an icon of the lobby did not load";
+    EXPECT_FALSE(Has(run, "preview shows nothing")) << run.strOutput;
+    EXPECT_FALSE(Has(run, "LoadTexture Fail")) << run.strOutput;
+    ExpectNoContentErrors(run);
 }
 
 // A script that never returns: the demo package with its tutorial script changed, run as the
