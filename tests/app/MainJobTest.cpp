@@ -287,7 +287,7 @@ TEST_F(MainJob, LobbyMatchPlaysTheNetworkedBattleToItsEndAndComesBack) {
     const ProgramRun run = PlayLobbyBattle(peer);
     EXPECT_EQ(run.nStatus, 0) << run.strOutput;
     ExpectInOrder(run, {"launch step 1 unpack shipped resources", "launch step done", "lobby world reached", "play: sign in",
-                        "play: lobby handshake", "play: lobby screen", "lobby: previews and icons are up", "lobby: released",
+                        "play: lobby screen", "lobby: previews and icons are up", "lobby: released", "play: lobby handshake",
                         "play: matchmaking", "play: matched into room room-3", "play: battle entry",
                         "play: battle", "play: back to the lobby",
                         "morvane: battle summary: duration", "morvane: the networked battle is over and the lobby has its result"});

@@ -119,8 +119,10 @@ local commands = {
         if nResult ~= SDK.LOGIN_RESULT_SUCCESS and nResult ~= SDK.LOGIN_RESULT_SUCCESS_BY_CHANGE then
             Finish(false, "the platform SDK refused the sign-in (" .. tostring(nResult) .. ")")
         elseif plan.mode == "lobby" then
-            Enter("lobby handshake")
-            UI.StartLoginLobbyWorld(plan.host, plan.port)
+            ShowLobby(function()
+                Enter("lobby handshake")
+                UI.StartLoginLobbyWorld(plan.host, plan.port)
+            end)
         elseif plan.mode == "inside-test" then
             Enter("battle entry")
             UI.SwitchBattleWorldWithInsideTest(plan.host, plan.port, INSIDE_ROOM, INSIDE_MAP, HERO, MOUNT, INSIDE_ROBOTS)
@@ -139,11 +141,9 @@ local commands = {
             end
             return
         end
-        ShowLobby(function()
-            Enter("matchmaking")
-            -- The request is answered at once; it stays pending until the match itself is pushed.
-            LobbyRequest(ROUTE_MATCH_REQUEST, cjson.encode({ uin = SDK.GetUserUin(), mode = "pvp" }), ROUTE_MATCH_PUSH)
-        end)
+        Enter("matchmaking")
+        -- The request is answered at once; it stays pending until the match itself is pushed.
+        LobbyRequest(ROUTE_MATCH_REQUEST, cjson.encode({ uin = SDK.GetUserUin(), mode = "pvp" }), ROUTE_MATCH_PUSH)
     end,
     CmdReconnectLobbyFail = function()
         Finish(false, "the lobby server " .. Addr(plan.host, plan.port) .. " cannot be reached")
