@@ -16,6 +16,7 @@
 #include "platform/engine/Debug.h"
 #include "platform/engine/Asset.h"
 #include "platform/uikit/GRoot.h"
+#include "platform/uikit/StageEngine.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/uikit/UIPackage.h"
@@ -218,6 +219,9 @@ void EngineLauncherRes::StartUp(Platform::Component* pHost, bool bReStartUp, Don
 
 void EngineLauncherRes::InitUIBackstage() {
     Platform::UI::GRoot::inst().SetContentScaleFactor(1280, 720);
+    // The toolkit's per-frame timers (the preview stage's render pass among them) tick from its
+    // own engine object; without it they would be registered and never run.
+    Platform::UI::StageEngine::StartUp();
     Morvane::UI::UIGLoader::RegisterExtension();
     Platform::UI::UIConfig::defaultFont = "Baker";
     if (!UI()) {

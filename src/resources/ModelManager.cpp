@@ -16,6 +16,7 @@
 #include "resources/VersionManager.h"
 #include "util/Utils.h"
 #include "core/Notices.h"
+#include "core/RunReport.h"
 
 namespace Engine {
 namespace {
@@ -380,8 +381,10 @@ void ModelManager::OnLoadShaderDone() {
     const auto lstNames = m_lstAssetBundleCommonName;
     for (const auto& strName : lstNames) {
         AsyncLoadModel(MODEL_LOAD_TYPE_NONE, strName, {},
-                       [wpSelf](const std::shared_ptr<ModelLoad>& pLoad, const std::shared_ptr<AssetBundleInfo>&,
+                       [wpSelf](const std::shared_ptr<ModelLoad>& pLoad, const std::shared_ptr<AssetBundleInfo>& pBundle,
                                 const std::shared_ptr<Platform::Asset>&) {
+                           // A failed one still ends its part of the phase; only an opened bundle counts as loaded.
+                           if (pLoad && pBundle) RunReport::Instance().Count("common bundle loaded");
                            if (auto pSelf = wpSelf.lock()) pSelf->OnCommonLoaded(pLoad);
                        },
                        "", -1, false, true);

@@ -4,6 +4,7 @@
 
 #include "util/EngineLogger.h"
 #include "core/IGameInstance.h"
+#include "core/RunReport.h"
 #include "net/LobbyWireCodec.h"
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/SceneObject.h"
@@ -550,7 +551,9 @@ Lua::LuaValues UIClient::LuaCommand(Lua::LuaArgs& args) {
         ILuaCommand& cmd;
         ~Rewind() { cmd.PostProcess(); }
     } rewind{*actor};
-    return actor->Action(args);
+    Lua::LuaValues results = actor->Action(args);
+    Engine::RunReport::Instance().Count("command run");
+    return results;
 }
 
 void UIClient::RegisterLuaCommand(std::shared_ptr<ILuaCommand> actor) {

@@ -1,5 +1,6 @@
 #include "ui/UIGLoader.h"
 
+#include "core/RunReport.h"
 #include "util/EngineLogger.h"
 #include "platform/engine/Asset.h"
 #include "platform/uikit/DisplayObject.h"
@@ -35,7 +36,10 @@ void UIGLoader::OnLoadSuccess(const std::shared_ptr<Platform::Texture2D>& pTextu
         OnExternalLoadFailed();
         return;
     }
+    // The toolkit drops an answer nobody waits for any more (the url was cleared meanwhile).
+    const bool bWaiting = state() == State::Loading;
     OnExternalLoadSuccess(std::make_shared<Platform::UI::NTexture>(pTexture));
+    if (bWaiting && state() == State::Loaded) Engine::RunReport::Instance().Count("loader image loaded");
 }
 
 void UIGLoader::OnLoadFail() {

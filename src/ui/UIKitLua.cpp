@@ -49,7 +49,10 @@ Lua::LuaValues Field(GObject& self, const std::string& strKey) {
     if (auto* pLoader = dynamic_cast<Platform::UI::GLoader*>(&self)) {
         if (strKey == "url") return {Lua::LuaValue(pLoader->url())};
         if (strKey == "failed") return {Lua::LuaValue(pLoader->state() == Platform::UI::GLoader::State::Failed)};
+        if (strKey == "loaded") return {Lua::LuaValue(pLoader->state() == Platform::UI::GLoader::State::Loaded)};
     }
+    if (auto* pText = dynamic_cast<Platform::UI::GTextField*>(&self); pText != nullptr && strKey == "text")
+        return {Lua::LuaValue(pText->text())};
     if (strKey == "numChildren" && pComponent != nullptr) return {Lua::LuaValue(pComponent->numChildren())};
     if (strKey == "dataParam1" && pGraph != nullptr) return {Lua::LuaValue(pGraph->dataParam1)};
     if (strKey == "dataParam2" && pGraph != nullptr) return {Lua::LuaValue(pGraph->dataParam2)};
@@ -119,8 +122,10 @@ void AddObjectMembers(Lua::LuaState& state, const char* szClass) {
                  [](GObject& self, Lua::LuaArgs& a) {
                      const std::string strKey = a.String(1);
                      auto* pLoader = dynamic_cast<Platform::UI::GLoader*>(&self);
+                     auto* pText = dynamic_cast<Platform::UI::GTextField*>(&self);
                      if (strKey == "visible") self.SetVisible(a.Bool(2));
                      else if (strKey == "url" && pLoader != nullptr) pLoader->SetUrl(a.String(2));
+                     else if (strKey == "text" && pText != nullptr) pText->SetText(a.String(2));
                      else if (strKey == "name") self.SetName(a.String(2));
                      else throw Lua::LuaArgError("UIKit.GObject: '" + strKey + "' cannot be set");
                      return Lua::LuaValues{};

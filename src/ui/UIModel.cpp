@@ -4,6 +4,7 @@
 #include <deque>
 #include <exception>
 
+#include "core/RunReport.h"
 #include "util/ConstDefine.h"
 #include "util/EngineLogger.h"
 #include "platform/engine/Asset.h"
@@ -304,11 +305,16 @@ void UIModel::ShowOnHolder(const Holder& root, Platform::SceneObject* pObject, i
     if (!root) return;
     if (nLoadType == Engine::ConstDefine::UIMODELLOADTYPE_RENDERTEXTURE) {
         UIRenderTexture::Instance().AddModel(root, pObject, bModel);
-    } else if (auto* pWrapper = dynamic_cast<Platform::UI::GoWrapper*>(root->displayObject())) {
+        Engine::RunReport::Instance().Count("preview shown type 1");
+        return;
+    }
+    if (auto* pWrapper = dynamic_cast<Platform::UI::GoWrapper*>(root->displayObject())) {
         pWrapper->SetWrapTarget(pObject);
     } else {
         root->SetNativeObject(std::make_shared<Platform::UI::GoWrapper>(pObject));
     }
+    // Every type but the stage's is shown in the interface itself.
+    Engine::RunReport::Instance().Count("preview shown type 0");
 }
 
 Platform::SceneObject* UIModel::WrappedObject(const Platform::UI::GObject* root) {

@@ -1,5 +1,6 @@
 #include "ui/UIRenderTexture.h"
 
+#include "core/RunReport.h"
 #include "util/EngineLogger.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Color.h"
@@ -163,6 +164,7 @@ void UIRenderTexture::RenderModel(const void* /*param*/) {
         Platform::GL::Clear(true, true, Platform::Color(0.f, 0.f, 0.f, 1.f));
         pCamera->Render();
         Platform::RenderTexture::SetActive(pPrevious);
+        Engine::RunReport::Instance().Count("preview rendered");
     }
     CheckModelRender();
 }

@@ -20,6 +20,7 @@
 #include "platform/sdk/AndroidActivity.h"
 #include "platform/uikit/GObject.h"
 #include "platform/uikit/StringSource.h"
+#include "platform/uikit/Timers.h"
 #include "support/LaunchEnv.h"
 #include "support/LogCapture.h"
 #include "ui/SDKInterface.h"
@@ -70,6 +71,18 @@ TEST_F(LaunchChain, PlainLaunchShowsTipOneThenFourAndNoWindow) {
     EXPECT_EQ(env.UI(), nullptr) << "the launch interface goes before the lobby world";
     // Scripts, their texts, then the lobby world.
     EXPECT_EQ(TestSupport::LaunchEnv::Notes(), (std::vector<std::string>{"init", "start", "lang en", "cmd CmdStartLogin"}));
+}
+
+// The preview stage's render pass is one of the toolkit's timers: once the launch has set the
+// toolkit up, the program's frames tick them.
+TEST_F(LaunchChain, TheToolkitsTimersTickWithTheFrames) {
+    env.CreateLauncher();
+    ASSERT_TRUE(UntilLobby());
+    int nTicks = 0;
+    const int nOwner = 0;
+    Platform::UI::Timers::inst().AddUpdate(&nOwner, [&] { ++nTicks; });
+    EXPECT_TRUE(env.PumpUntil([&] { return nTicks >= 2; })) << "the toolkit's timers never ran";
+    Platform::UI::Timers::inst().Remove(&nOwner);
 }
 
 TEST_F(LaunchChain, StoreWindowOpensTheStoreAndStays) {

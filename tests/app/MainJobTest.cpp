@@ -303,7 +303,8 @@ TEST_F(MainJob, LobbyMatchPlaysTheNetworkedBattleToItsEndAndComesBack) {
     const ProgramRun run = PlayLobbyBattle(peer);
     EXPECT_EQ(run.nStatus, 0) << run.strOutput;
     ExpectInOrder(run, {"launch step 1 unpack shipped resources", "launch step done", "lobby world reached", "play: sign in",
-                        "play: lobby handshake", "play: matchmaking", "play: matched into room room-3", "play: battle entry",
+                        "play: lobby screen", "lobby: previews and icons are up", "lobby: released", "play: lobby handshake",
+                        "play: matchmaking", "play: matched into room room-3", "play: battle entry",
                         "play: battle", "play: back to the lobby",
                         "morvane: battle summary: duration", "morvane: the networked battle is over and the lobby has its result"});
     ExpectAFight(run, peer, kFightMs);
@@ -586,6 +587,27 @@ TEST_F(MainJob, TheTutorialPlaysToItsEndWithBothDoneNotices) {
     // A strike and the dash were aimed (the direction and the area kind), one drag cancelled.
     ExpectAiming(run);
     EXPECT_GE(EventCount(run, "aimed cast"), 2) << run.strOutput;
+
+    // The lobby was up before the tutorial and gone when it began: the hero on the render-texture
+    // stage, the mount and the glow in the interface, the icons through loader controls, and the
+    // debug entry of its version line; the launch had loaded every common bundle the package lists.
+    ExpectInOrder(run, {"play: sign in", "play: lobby screen", "lobby: previews and icons are up", "lobby: released",
+                        "play: tutorial entry"});
+    for (const char* szEvent : {"preview shown type 0", "preview shown type 1", "preview rendered", "loader image loaded",
+                                "common bundle loaded", "command run"})
+        EXPECT_GT(EventCount(run, szEvent), 0) << szEvent << "\n" << run.strOutput;
+    std::ifstream commonList(std::string(MORVANE_TEST_PACKAGE) + "/assets/android/common.ver");
+    int nListed = 0;
+    for (std::string strLine; std::getline(commonList, strLine);) nListed += strLine.empty() ? 0 : 1;
+    EXPECT_GT(nListed, 0) << "the package lists no common bundle";
+    EXPECT_EQ(EventCount(run, "common bundle loaded"), nListed) << "a listed common bundle did not open\n" << run.strOutput;
+    const std::regex icons(R"(lobby: previews and icons are up \((\d+) of (\d+) icons shown\))");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.strOutput, m, icons)) << run.strOutput;
+    EXPECT_GT(std::stoi(m[2]), 0);
+    EXPECT_EQ(std::stoi(m[1]), std::stoi(m[2])) << "an icon of the lobby did not load";
+    EXPECT_FALSE(Has(run, "preview shows nothing")) << run.strOutput;
+    EXPECT_FALSE(Has(run, "LoadTexture Fail")) << run.strOutput;
 }
 
 // The log viewer's command field, fed by the options and then by standard input: each line runs

@@ -10,6 +10,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Shader.h"
 #include "platform/engine/Time.h"
+#include "core/RunReport.h"
 #include "resources/AssetBundleCache.h"
 #include "resources/AssetBundleInfo.h"
 #include "resources/ModelManager.h"
@@ -185,6 +186,20 @@ TEST_F(ModelManagerTest, MissingOrEmptyCommonListEndsPhaseAfterShaders) {
         EXPECT_TRUE(ShaderMgr::Instance().IsReady());
         EXPECT_EQ(models->RunListSize(), 0u);
     }
+}
+
+// The run's figure counts the common bundles that loaded: a listed one that is missing, or whose
+// bundle lacks the asset of its name, ends its part of the phase without being counted.
+TEST_F(ModelManagerTest, RunReportCountsOnlyCommonBundlesThatLoaded) {
+    TestSupport::LogCapture log;
+    env.WritePackageBundle("android/model/common/fonts.bin", BundleWriter("common/fonts.bin").AddPrefab("Fonts"));
+    env.WritePackage("android/common.ver", "Common/Fonts\nCommon/Gone\nCommon/Icons\n");  // icons.bin holds "Thing"
+    const int nBefore = RunReport::Instance().Counted("common bundle loaded");
+    EnterNormal();
+    EXPECT_EQ(RunReport::Instance().Counted("common bundle loaded") - nBefore, 1);
+    EXPECT_TRUE(log.Contains("assetBundle assetname is null! Common/Icons"));
+    EXPECT_EQ(models->UseCount("common/fonts.bin", true), 1);
+    EXPECT_EQ(models->UseCount("common/gone.bin", true), 0);
 }
 
 TEST_F(ModelManagerTest, SameAssetRequestsCompleteTogetherNewestFirst) {

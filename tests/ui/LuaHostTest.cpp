@@ -197,7 +197,8 @@ TEST_F(LuaHostTest, MissingMainInitIsOnlyLogged) {
     EXPECT_EQ(Count("start 3"), 1);
 }
 
-// The shared-array bind is there for the scripts from their first line on, and binds a table.
+// The shared-array bind is there for the scripts from their first line on; it takes no accessor
+// but one the client made (scripts cannot make one).
 TEST_F(LuaHostTest, TheLaunchGivesTheScriptsThePinFunction) {
     WriteScripts({{"lua_main.bundle", {{"Main.lua", R"(
 Test.Note("loaded " .. type(lua_safe_pin_bind))
@@ -206,9 +207,6 @@ function Main.Init()
   local t = {1, 2, 3}
   local ok, err = pcall(lua_safe_pin_bind, t, nil)
   Test.Note("nil accessor " .. tostring(ok) .. " " .. tostring(err))
-  local access = Morvane.UI.LuaArrAccessAPI.CreateLuaShareAccess()
-  lua_safe_pin_bind(t, access)
-  Test.Note("bound " .. tostring(access:IsValid()))
   ok = pcall(lua_safe_pin_bind, t, {})
   Test.Note("other object " .. tostring(ok))
 end
@@ -217,7 +215,7 @@ return Main
     Start();
     ASSERT_TRUE(PumpUntil([&] { return m_nDone > 0 || m_nFailed > 0; }));
     EXPECT_EQ(m_nDone, 1) << m_strFail;
-    EXPECT_EQ(g_notes, (std::vector<std::string>{"loaded function", "nil accessor true nil", "bound true", "other object false"}));
+    EXPECT_EQ(g_notes, (std::vector<std::string>{"loaded function", "nil accessor true nil", "other object false"}));
 }
 
 // The launch's Lua interface step, through the entry object: the scripts start before the lobby

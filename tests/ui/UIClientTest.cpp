@@ -10,6 +10,7 @@
 #include "platform/uikit/UIPackage.h"
 #include "resources/ModelManager.h"
 #include "support/LogCapture.h"
+#include "core/RunReport.h"
 #include "ui/LuaCommand.h"
 #include "ui/LuaExports.h"
 #include "ui/UIClient.h"
@@ -236,6 +237,28 @@ TEST_F(UIClientTest, CommandEntryMakesCommandsOnceAndRewindsTheirCursor) {
     EXPECT_TRUE(log.Contains("Duplicated Command:SumCommand"));
     UIClient::Instance().Dispose();
     EXPECT_EQ(UIClient::Instance().LuaCommandCount(), 0u);
+}
+
+// The run's figure counts commands that ran to their end: not an alias without a command, not a
+// command that raised on its arguments.
+TEST_F(UIClientTest, RunReportCountsCommandsThatRan) {
+    Morvane::UI::LuaCommandFactory::Add("Morvane.UI.SumCommand", [] { return std::make_unique<SumCommand>(); });
+    ASSERT_TRUE(UIClient::Instance().StartUp(&m_state));
+    TestSupport::LogCapture log;
+    struct Case { const char* szName; const char* szCall; int nCounted; };
+    const Case kCases[] = {
+        {"the debug command", "Morvane.UI.UIClient.LuaCommand('Debug')", 1},
+        {"a command with arguments", "Morvane.UI.UIClient.LuaCommand('Sum', 2, 3)", 1},
+        {"no such command", "Morvane.UI.UIClient.LuaCommand('Nothing')", 0},
+        {"a wrong argument", "Morvane.UI.UIClient.LuaCommand('Sum', 1, 'x')", 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        const int nBefore = Engine::RunReport::Instance().Counted("command run");
+        m_state.DoString(std::string("pcall(function() ") + c.szCall + " end)");
+        EXPECT_EQ(Engine::RunReport::Instance().Counted("command run") - nBefore, c.nCounted);
+    }
+    UIClient::Instance().Dispose();
 }
 
 // -- interface packages --

@@ -4,7 +4,9 @@
 
 #include <memory>
 
+#include "core/RunReport.h"
 #include "platform/engine/Asset.h"
+#include "platform/engine/Time.h"
 #include "platform/uikit/DisplayObject.h"
 #include "platform/uikit/UIPackage.h"
 #include "ui/UIGLoaderManager.h"
@@ -75,6 +77,38 @@ TEST_F(UIGLoaderTest, AnswerAfterDisposeIsDropped) {
     p->OnLoadSuccess(std::make_shared<Platform::Texture2D>("a", 8, 8));
     EXPECT_EQ(p->texture(), nullptr);
     EXPECT_EQ(p->state(), State::Empty);
+}
+
+// The run's figure counts images a control waited for and shows: not a failed answer, not one
+// that came after the url was cleared or the control disposed.
+TEST_F(UIGLoaderTest, RunReportCountsOnlyImagesTheControlShows) {
+    struct Case { const char* szName; void (*fnBefore)(UIGLoader&); bool bTexture; int nCounted; };
+    const Case kCases[] = {
+        {"waited for and shown", [](UIGLoader&) {}, true, 1},
+        {"no texture", [](UIGLoader&) {}, false, 0},
+        {"url cleared meanwhile", [](UIGLoader& l) { l.SetUrl(""); }, true, 0},
+        {"disposed meanwhile", [](UIGLoader& l) { l.Dispose(); }, true, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        auto p = std::make_shared<UIGLoader>();
+        p->SetUrl("icons/a.png");  // queued
+        c.fnBefore(*p);
+        const int nBefore = Engine::RunReport::Instance().Counted("loader image loaded");
+        p->OnLoadSuccess(c.bTexture ? std::make_shared<Platform::Texture2D>("a", 8, 8) : nullptr);
+        EXPECT_EQ(Engine::RunReport::Instance().Counted("loader image loaded") - nBefore, c.nCounted);
+    }
+    // The queued request, served by the texture loader's own step, counts as well.
+    auto p = std::make_shared<UIGLoader>();
+    p->SetUrl("icons/a.png");
+    const int nBefore = Engine::RunReport::Instance().Counted("loader image loaded");
+    for (int i = 0; i < 60 && p->state() == State::Loading; ++i) {
+        Platform::Time::AdvanceRealtime(Engine::UIGLoaderManager::DEFAULT_LOAD_TIME + 0.001);
+        textures->Tick(0);
+        env.Frames(1);
+    }
+    EXPECT_EQ(p->state(), State::Loaded);
+    EXPECT_EQ(Engine::RunReport::Instance().Counted("loader image loaded") - nBefore, 1);
 }
 
 TEST_F(UIGLoaderTest, WithoutTheTextureLoaderTheLoadFails) {

@@ -29,6 +29,7 @@
 #include "ui/UIClient.h"
 #include "ui/UIEffect.h"
 #include "ui/UIModel.h"
+#include "core/RunReport.h"
 #include "ui/UIRenderTexture.h"
 #include "ui/UIRenderTextureUnit.h"
 #include "world/World.h"
@@ -582,6 +583,35 @@ TEST_F(UIModelTest, EffectsInTheInterfaceAndOnTheStage) {
     Client().LoadUIEffect(nullptr, "Glow", kNormal, failed.Fn());
     EXPECT_TRUE(log.Contains("LoadUIEffect Error. Glow", Platform::ILogSink::Level::Error));
     EXPECT_EQ(failed.lst, (std::vector<SceneObject*>{nullptr}));
+}
+
+// The run's figures: each preview shown counts under where it shows (0 in the interface, 1 on
+// the stage), and the stage's pass counts each unit it rendered while bound.
+TEST_F(UIModelTest, RunReportCountsShownPreviewsByLoadTypeAndTheStagesRenders) {
+    Stage().StartUp();
+    Engine::RunReport& report = Engine::RunReport::Instance();
+    const int nInterface = report.Counted("preview shown type 0");
+    const int nStage = report.Counted("preview shown type 1");
+    Calls calls;
+    Client().LoadUIEffect(nullptr, "Glow", kNormal, calls.Fn());  // nothing to show on
+    auto pHolder = Holder();
+    Client().LoadUIEffect(pHolder, "Glow", kNormal, calls.Fn());
+    ASSERT_TRUE(PumpUntil([&] { return calls.lst.size() == 2; }));
+    EXPECT_EQ(report.Counted("preview shown type 0") - nInterface, 1);
+    EXPECT_EQ(report.Counted("preview shown type 1") - nStage, 0);
+
+    auto pStaged = Holder(128, 128);
+    Client().LoadUIEffect(pStaged, "Glow", kTexture, calls.Fn());
+    ASSERT_EQ(calls.lst.size(), 3u);
+    EXPECT_EQ(report.Counted("preview shown type 0") - nInterface, 1);
+    EXPECT_EQ(report.Counted("preview shown type 1") - nStage, 1);
+    const int nRendered = report.Counted("preview rendered");
+    TickUI();
+    TickUI();
+    EXPECT_EQ(report.Counted("preview rendered") - nRendered, 2) << "one render of the one unit each pass";
+    Client().ClearUIEffect(pStaged);
+    TickUI();
+    EXPECT_EQ(report.Counted("preview rendered") - nRendered, 2) << "the pass ran on with no unit bound";
 }
 
 TEST_F(UIModelTest, EffectRemovedOrHolderGoneBeforeItsLoadLeavesNoCopy) {

@@ -5,6 +5,7 @@
 -- Every step has a deadline; a step that runs out ends the session with one line saying why.
 local cjson = require "cjson.safe"
 local Battle = require "ui.Battle"
+local Lobby = require "ui.Lobby"
 local Tutorial = require "ui.Tutorial"
 
 local UI = Morvane.UI.UIInterface
@@ -18,11 +19,12 @@ local ROUTE_MATCH_REQUEST, ROUTE_MATCH_PUSH, ROUTE_MATCH_RESULT = 2401, 2402, 24
 local TUTORIAL_MAP, TUTORIAL_ROOM = 9001, 0
 local INSIDE_ROOM, INSIDE_MAP, INSIDE_ROBOTS = 100, 1, 5
 local HERO, MOUNT = 100101, 200101
+local SKILLS = { 81004101, 82003101, 82003301 }   -- the hero's, then the mount's two
 
 -- Seconds of game time each step may take.
 local WAIT = { ["sign in"] = 10, ["lobby handshake"] = 8, ["matchmaking"] = 10, ["battle entry"] = 15,
                ["battle"] = 240, ["back to the lobby"] = 10, ["tutorial entry"] = 10, ["tutorial"] = 200,
-               ["leave the tutorial"] = 10, ["leave the battle"] = 10 }
+               ["leave the tutorial"] = 10, ["leave the battle"] = 10, ["lobby screen"] = 10 }
 
 local plan = nil        -- {mode = "tutorial" | "lobby" | "inside-test", host, port}
 local step = nil
@@ -31,6 +33,7 @@ local outcome = nil     -- {bOk, strText} once over
 local match = nil       -- the lobby's match push
 local pending = nil     -- {route, text, answer}: the lobby request still waiting for its answer's route
 local battleResult = nil
+local lobby = nil       -- the lobby screen while it is up
 
 local function Addr(host, port) return tostring(host) .. ":" .. tostring(port) end
 
@@ -44,6 +47,7 @@ local function Finish(bOk, strText)
     if outcome then return end
     outcome = { bOk, strText }
     Battle.Stop()
+    if lobby then lobby:Close() lobby = nil end
     Log("play: " .. (bOk and "done: " or "failed: ") .. strText)
     step = nil
     SDK.QuitGame()
@@ -68,6 +72,7 @@ local function WhyLate()
         return "the battle server " .. Addr(battle.host, battle.port) .. " cannot be reached"
     end
     if step == "back to the lobby" then return "the lobby did not take the battle's result" end
+    if step == "lobby screen" then return "the lobby screen did not finish showing " .. (lobby and lobby:Missing() or "its view") end
     return "\"" .. tostring(step) .. "\" took too long"
 end
 
@@ -97,20 +102,35 @@ local function OnTutorialEnd(bOk, strWhy)
     UI.SwitchLobbyWorld("", 0)
 end
 
+-- The lobby as a player sees it, up until its previews and icons are shown; then fnNext.
+local function ShowLobby(fnNext)
+    Enter("lobby screen")
+    lobby = Lobby.Open({ hero = HERO, mount = MOUNT, skills = SKILLS }, function()
+        lobby:Close()
+        lobby = nil
+        fnNext()
+    end)
+    if not lobby then Finish(false, "the lobby screen cannot be built") end
+end
+
 local commands = {
     CmdSDKLoginResult = function(nResult)
         if step ~= "sign in" then return end
         if nResult ~= SDK.LOGIN_RESULT_SUCCESS and nResult ~= SDK.LOGIN_RESULT_SUCCESS_BY_CHANGE then
             Finish(false, "the platform SDK refused the sign-in (" .. tostring(nResult) .. ")")
         elseif plan.mode == "lobby" then
-            Enter("lobby handshake")
-            UI.StartLoginLobbyWorld(plan.host, plan.port)
+            ShowLobby(function()
+                Enter("lobby handshake")
+                UI.StartLoginLobbyWorld(plan.host, plan.port)
+            end)
         elseif plan.mode == "inside-test" then
             Enter("battle entry")
             UI.SwitchBattleWorldWithInsideTest(plan.host, plan.port, INSIDE_ROOM, INSIDE_MAP, HERO, MOUNT, INSIDE_ROBOTS)
         else
-            Enter("tutorial entry")
-            UI.SwitchBattleWorldWithNewbieGuide(TUTORIAL_ROOM, TUTORIAL_MAP, HERO, MOUNT, 0)
+            ShowLobby(function()
+                Enter("tutorial entry")
+                UI.SwitchBattleWorldWithNewbieGuide(TUTORIAL_ROOM, TUTORIAL_MAP, HERO, MOUNT, 0)
+            end)
         end
     end,
     CmdLoginHandShakeComplete = function()
@@ -204,6 +224,7 @@ end
 function Session.Update(dt)
     if not plan or outcome then return end
     stepTime = stepTime + dt
+    if lobby then lobby:Update() end
     Battle.Update(dt)
     Tutorial.Update(dt)
     if step and WAIT[step] and stepTime > WAIT[step] then Finish(false, WhyLate()) end
