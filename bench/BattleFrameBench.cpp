@@ -74,12 +74,8 @@ bool g_bLaunched = false;
 bool g_bLobby = false;
 
 bool LaunchToLobby() {
-    // The demo models name an animator and renderers, as the engine's prefabs would carry them:
-    // with them the pawns animate and the effects tint as in a real battle.
-    Platform::ComponentRegistry::Register("Animator", [](const std::string&) { return std::make_shared<Platform::Animator>(); });
-    Platform::ComponentRegistry::Register("Renderer", [](const std::string&) {
-        return std::make_shared<Platform::Renderer>(std::make_shared<Platform::Material>("demo", Platform::Shader::Fallback()));
-    });
+    // The program's own start-up registers the demo models' components (animators with their
+    // states, renderers with their materials, the effect behaviours).
     return BenchSupport::LaunchDemoToLobby("morvane-bench-battle", Platform::RuntimePlatform::Android, kFrame);
 }
 

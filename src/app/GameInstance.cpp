@@ -3,10 +3,12 @@
 #include <cmath>
 
 #include "util/EngineLogger.h"
+#include "actors/FxBehaviours.h"
 #include "battle/BattleNetClasses.h"
 #include "core/LocalDataManager.h"
 #include "core/TimerManager.h"
 #include "platform/engine/Asset.h"
+#include "platform/engine/EngineComponents.h"
 #include "platform/lua/LuaState.h"
 #include "resources/ModelManager.h"
 #include "resources/ShaderMgr.h"
@@ -98,6 +100,7 @@ void GameInstance::Init() {
     IUpdatePlatform::InstallSource([]() -> IUpdatePlatform& { return SDKInterface::Instance(); });
     RegisterWorldClasses();
     NetDriver::RegisterBattleNetClasses();
+    RegisterComponents();
     GetLocalDataManager().Init();  // folder = persistent data path, then the settings file
     m_pTimerManager = std::make_unique<TimerManager>();
     GetModelManager().Init();
@@ -115,6 +118,11 @@ void GameInstance::Init() {
     Zolt_LoadModule();
     Rtsmap_LoadModule();
     Raknet_LoadModule();
+}
+
+void GameInstance::RegisterComponents() {
+    Platform::RegisterEngineComponents();
+    RegisterFxBehaviours();
 }
 
 void GameInstance::LeaveWorld() {

@@ -163,6 +163,23 @@ void ExpectNoContentErrors(const ProgramRun& run) {
         EXPECT_FALSE(Has(run, szSign)) << szSign << "\n" << run.strOutput;
 }
 
+// The value of a "stats: event NAME N" line of --stats; -1 when the line is missing.
+int EventCount(const ProgramRun& run, const std::string& strEvent) {
+    const std::string strPrefix = "stats: event " + strEvent + " ";
+    const size_t nAt = run.strOutput.find(strPrefix);
+    if (nAt == std::string::npos) return -1;
+    return std::atoi(run.strOutput.c_str() + nAt + strPrefix.size());
+}
+
+// The models' components ran: the animators took the skills' and reactions' parameters (and a
+// cast state started its effect and its camera shake), the pawns' materials changed mode and
+// flashed when hit, rings and effects were coloured, and the effects' own behaviours ticked.
+void ExpectComponentsRan(const ProgramRun& run) {
+    for (const char* szEvent : {"animator parameter set", "render mode changed", "hit flash", "colour applied",
+                                "effect component ticked", "animator state effect", "animation event shake"})
+        EXPECT_GT(EventCount(run, szEvent), 0) << szEvent << "\n" << run.strOutput;
+}
+
 // The battle receivers every networked fight runs, plus those of the variant. The champion
 // modes have no rebirth (1010), and their short fights may end before any anger is full (the
 // big skill's move show, 10155).
@@ -293,6 +310,7 @@ TEST_F(MainJob, LobbyMatchPlaysTheNetworkedBattleToItsEndAndComesBack) {
     EXPECT_GT(allocs->nRun, 0) << "the program's allocations are not counted";
     ExpectNoContentErrors(run);
     ExpectReceiversRan(run);
+    ExpectComponentsRan(run);
     // The lobby heard the match request and, after the battle, its result: the side the peer named.
     auto result = LineFrom(*m_lobby, "EVENT result", std::chrono::seconds(10));
     ASSERT_TRUE(result) << "the lobby got no battle result";
@@ -484,7 +502,7 @@ TEST_F(MainJob, BadLobbyAddressesAreRefusedWithOneLine) {
 }
 
 TEST_F(MainJob, TheTutorialPlaysToItsEndWithBothDoneNotices) {
-    const ProgramRun run = RunMorvane(Args());
+    const ProgramRun run = RunMorvane(Args() + " --stats");
     if (Has(run, "the tutorial simulation is not in this client")) {
         EXPECT_EQ(run.nStatus, 1) << "a tutorial that cannot run must not pass for done";
         GTEST_SKIP() << "the client has no tutorial simulation yet (NewbieGuideCreatePlayer answers 0)";
@@ -518,6 +536,8 @@ TEST_F(MainJob, TheTutorialPlaysToItsEndWithBothDoneNotices) {
     EXPECT_GE(std::stoi(m[4]), 600 + 900);
     EXPECT_GE(std::stoi(m[5]), 5);
     EXPECT_GE(std::stoi(m[5]), nCastDone) << "every played cast was counted";
+    ExpectNoContentErrors(run);
+    ExpectComponentsRan(run);
 }
 
 // A script that never returns: the demo package with its tutorial script changed, run as the
