@@ -61,6 +61,13 @@ void Read(const Json& j, const char* szKey, Platform::Color& out) {
     if (auto it = j.find(szKey); it != j.end() && Numbers(*it, 4))
         out = Platform::Color((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), (*it)[3].get<float>());
 }
+// A component of type T with the editor fields fill reads from the record.
+template <class T, class Fill>
+std::shared_ptr<T> FromJson(const std::string& strJson, Fill fill) {
+    auto p = std::make_shared<T>();
+    fill(Parse(strJson), *p);
+    return p;
+}
 }  // namespace
 
 void RegisterFxBehaviours() {
@@ -79,65 +86,57 @@ void RegisterFxBehaviours() {
 }
 
 std::shared_ptr<Platform::Component> UVAnimation::FromRecord(const std::string& strJson) {
-    const Json j = Parse(strJson);
-    auto p = std::make_shared<UVAnimation>();
-    Read(j, "xspeed", p->xspeed);
-    Read(j, "yspeed", p->yspeed);
-    return p;
+    return FromJson<UVAnimation>(strJson, [](const Json& j, UVAnimation& c) {
+        Read(j, "xspeed", c.xspeed);
+        Read(j, "yspeed", c.yspeed);
+    });
 }
 
 std::shared_ptr<Platform::Component> UVAnimationAdvance::FromRecord(const std::string& strJson) {
-    const Json j = Parse(strJson);
-    auto p = std::make_shared<UVAnimationAdvance>();
-    Read(j, "uvDefaultTiling", p->uvDefaultTiling);
-    Read(j, "uvDefaultOffset", p->uvDefaultOffset);
-    Read(j, "uvOffsetSpeed", p->uvOffsetSpeed);
-    Read(j, "matDefaultColor", p->matDefaultColor);
-    return p;
+    return FromJson<UVAnimationAdvance>(strJson, [](const Json& j, UVAnimationAdvance& c) {
+        Read(j, "uvDefaultTiling", c.uvDefaultTiling);
+        Read(j, "uvDefaultOffset", c.uvDefaultOffset);
+        Read(j, "uvOffsetSpeed", c.uvOffsetSpeed);
+        Read(j, "matDefaultColor", c.matDefaultColor);
+    });
 }
 
 std::shared_ptr<Platform::Component> UVAnimationController::FromRecord(const std::string& strJson) {
-    const Json j = Parse(strJson);
-    auto p = std::make_shared<UVAnimationController>();
-    Read(j, "NowU_Value", p->NowU_Value);
-    Read(j, "NowV_Value", p->NowV_Value);
-    return p;
+    return FromJson<UVAnimationController>(strJson, [](const Json& j, UVAnimationController& c) {
+        Read(j, "NowU_Value", c.NowU_Value);
+        Read(j, "NowV_Value", c.NowV_Value);
+    });
 }
 
 std::shared_ptr<Platform::Component> AlphaAnimationController::FromRecord(const std::string& strJson) {
-    const Json j = Parse(strJson);
-    auto p = std::make_shared<AlphaAnimationController>();
-    Read(j, "materialIndex", p->materialIndex);
-    Read(j, "NowAlphaValue", p->NowAlphaValue);
-    return p;
+    return FromJson<AlphaAnimationController>(strJson, [](const Json& j, AlphaAnimationController& c) {
+        Read(j, "materialIndex", c.materialIndex);
+        Read(j, "NowAlphaValue", c.NowAlphaValue);
+    });
 }
 
 std::shared_ptr<Platform::Component> UIAlphaAnimationController::FromRecord(const std::string& strJson) {
-    const Json j = Parse(strJson);
-    auto p = std::make_shared<UIAlphaAnimationController>();
-    Read(j, "NowAlphaValue", p->NowAlphaValue);
-    return p;
+    return FromJson<UIAlphaAnimationController>(strJson, [](const Json& j, UIAlphaAnimationController& c) {
+        Read(j, "NowAlphaValue", c.NowAlphaValue);
+    });
 }
 
 std::shared_ptr<Platform::Component> ColorAnimationController::FromRecord(const std::string& strJson) {
-    const Json j = Parse(strJson);
-    auto p = std::make_shared<ColorAnimationController>();
-    Read(j, "NowColorValue", p->NowColorValue);
-    return p;
+    return FromJson<ColorAnimationController>(strJson, [](const Json& j, ColorAnimationController& c) {
+        Read(j, "NowColorValue", c.NowColorValue);
+    });
 }
 
 std::shared_ptr<Platform::Component> Billboard::FromRecord(const std::string& strJson) {
-    const Json j = Parse(strJson);
-    auto p = std::make_shared<Billboard>();
-    Read(j, "billboardType", p->type);  // "type" names the record's component type
-    return p;
+    return FromJson<Billboard>(strJson, [](const Json& j, Billboard& c) {
+        Read(j, "billboardType", c.type);  // "type" names the record's component type
+    });
 }
 
 std::shared_ptr<Platform::StateMachineBehaviour> AnimatorStateBehaviour::FromRecord(const std::string& strJson) {
-    const Json j = Parse(strJson);
-    auto p = std::make_shared<AnimatorStateBehaviour>();
-    Read(j, "SkillEffectID", p->SkillEffectID);
-    return p;
+    return FromJson<AnimatorStateBehaviour>(strJson, [](const Json& j, AnimatorStateBehaviour& c) {
+        Read(j, "SkillEffectID", c.SkillEffectID);
+    });
 }
 
 float* UVAnimationController::AnimatedFloat(std::string_view strField) {
