@@ -11,6 +11,9 @@
 //   the sizes alternated, several rounds, and compare each size with 10 of the same round.
 //   Goal: at 1000 at most 1.3x the cost per participant at 10. Also reported: the components the
 //   frame's list holds and how many of them are active and enabled (the rest are pooled).
+// The models carry the components the program registers (animators with their states, renderers
+// with their materials, the effects' behaviours); fx_component_ticks_per_frame counts the effect
+// behaviours' frame calls.
 // Left out: the network and its receive path (the stand-in server's packets are discarded and
 // the pawns are driven directly), Battle.lua; the server stand-in's own work is in the time but
 // its allocations are counted apart.
@@ -32,6 +35,7 @@
 #include "actors/StateHandler.h"
 #include "actors/Vehicle.h"
 #include "app/GameInstance.h"
+#include "core/RunReport.h"
 #include "platform/bs/RtsProtocol.h"
 #include "platform/bs/RtsSimulation.h"
 #include "platform/engine/Animator.h"
@@ -74,12 +78,8 @@ bool g_bLaunched = false;
 bool g_bLobby = false;
 
 bool LaunchToLobby() {
-    // The demo models name an animator and renderers, as the engine's prefabs would carry them:
-    // with them the pawns animate and the effects tint as in a real battle.
-    Platform::ComponentRegistry::Register("Animator", [](const std::string&) { return std::make_shared<Platform::Animator>(); });
-    Platform::ComponentRegistry::Register("Renderer", [](const std::string&) {
-        return std::make_shared<Platform::Renderer>(std::make_shared<Platform::Material>("demo", Platform::Shader::Fallback()));
-    });
+    // The program's own start-up registers the demo models' components (animators with their
+    // states, renderers with their materials, the effect behaviours).
     return BenchSupport::LaunchDemoToLobby("morvane-bench-battle", Platform::RuntimePlatform::Android, kFrame);
 }
 
@@ -214,11 +214,21 @@ void BM_BattleFrame(benchmark::State& state) {
         return;
     }
     // Warm-up: every pool, effect and state has been through a few cycles.
+    const Engine::RunReport& report = Engine::RunReport::Instance();
+    const int nTicksBefore = report.Counted("effect component ticked");
+    const int nStateFxBefore = report.Counted("animator state effect");
     for (int i = 0; i < 600; ++i) BattleFrame();
     if (const std::string strProblem = BattleLiveProblem(); !strProblem.empty()) {
         state.SkipWithError(("the battle is not what this measures: " + strProblem).c_str());
         return;
     }
+    // The models' own components are part of the frame: their casts' states start effects whose
+    // behaviours tick.
+    if (report.Counted("effect component ticked") == nTicksBefore || report.Counted("animator state effect") == nStateFxBefore) {
+        state.SkipWithError("the battle is not what this measures: the models' components do not run");
+        return;
+    }
+    const int nTicks0 = report.Counted("effect component ticked");
     const uint64_t nBefore = Util::AllocationCount::AllThreads();
     const uint64_t nServerBefore = g_pBattle->nServerAllocs;
     // The main thread's CPU time: the frame is all on it, and on a loaded machine wall time
@@ -233,6 +243,7 @@ void BM_BattleFrame(benchmark::State& state) {
     state.counters["allocs_per_frame"] = fAllocs;
     state.counters["server_allocs_per_frame"] = static_cast<double>(nServer) / fFrames;
     state.counters["us_per_participant"] = fPerParticipant;
+    state.counters["fx_component_ticks_per_frame"] = (report.Counted("effect component ticked") - nTicks0) / fFrames;
     state.counters["scene_objects"] = static_cast<double>(Platform::SceneObject::LiveCount());
     // How much of the frame's walk is live: pooled objects keep their components listed.
     const std::vector<Platform::Component*> lstListed = Platform::ComponentList::Instance().Listed();

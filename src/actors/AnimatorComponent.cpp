@@ -1,9 +1,14 @@
 #include "actors/AnimatorComponent.h"
 
+#include "core/RunReport.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Time.h"
 
 namespace Engine {
+
+namespace {
+void CountSet() { RunReport::Instance().Count("animator parameter set"); }
+}  // namespace
 
 const int AnimatorComponent::hashVelocity = Platform::Animator::StringToHash("Velocity");
 const int AnimatorComponent::hashVelocityX = Platform::Animator::StringToHash("VelocityX");
@@ -34,6 +39,7 @@ void AnimatorComponent::SetVelocity(float fV, float fVX, float fVY) {
     pAnimator->SetFloat(hashVelocityX, fVX);
     pAnimator->SetFloat(hashVelocityY, fVY);
     pAnimator->SetFloat(hashVelocity, fV);
+    CountSet();
 }
 
 void AnimatorComponent::Trigger(const std::string& strAnim) {
@@ -42,6 +48,7 @@ void AnimatorComponent::Trigger(const std::string& strAnim) {
     WithdrawLastPending();
     pAnimator->SetTrigger(strAnim);
     m_strLastTriggerName = strAnim;
+    CountSet();
 }
 
 void AnimatorComponent::StopTrigger(const std::string& strAnim) {
@@ -52,6 +59,7 @@ void AnimatorComponent::StopTrigger(const std::string& strAnim) {
     const std::string strStop = "stop" + strAnim;
     pAnimator->SetTrigger(strStop);
     m_strLastTriggerName = strStop;
+    CountSet();
 }
 
 void AnimatorComponent::SetBool(const std::string& strAnim, bool bValue) {
@@ -60,6 +68,7 @@ void AnimatorComponent::SetBool(const std::string& strAnim, bool bValue) {
     WithdrawLastPending();
     pAnimator->SetBool(strAnim, bValue);
     m_strLastTriggerName.clear();
+    CountSet();
 }
 
 void AnimatorComponent::Reset() { WithdrawLastPending(); }

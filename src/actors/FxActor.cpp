@@ -2,6 +2,7 @@
 
 #include "actors/Pawn.h"
 #include "config/ConfigSkilleffects.h"
+#include "core/RunReport.h"
 #include "util/ConstDefine.h"
 #include "platform/engine/Mathf.h"
 #include "platform/engine/Renderer.h"
@@ -149,7 +150,10 @@ void FxActor::SetColor(int nNameID, const Platform::Color& color) {
         bInitColor = true;
         return;
     }
-    if (pMaterial->GetColor(nNameID) != color) pMaterial->SetColor(nNameID, color);
+    if (pMaterial->GetColor(nNameID) != color) {
+        pMaterial->SetColor(nNameID, color);
+        RunReport::Instance().Count("colour applied");
+    }
 }
 
 void FxActor::SetOnlyColor(const Platform::Color& color) { SetColor(ConstDefine::COLOR_ID, color); }

@@ -4,6 +4,7 @@
 #include "actors/PlayerController.h"
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigSkilleffects.h"
+#include "core/RunReport.h"
 #include "util/ConstDefine.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Camera.h"
@@ -16,6 +17,10 @@
 #include "util/Utils.h"
 #include "world/World.h"
 
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/Asset.h"
+
 namespace Engine {
 
 namespace {
@@ -27,7 +32,134 @@ Platform::Material* OwnMaterial(Platform::Component& self) {
 
 // != that also tells NaN (never applied) from every value.
 bool Differs(float a, float b) { return !(a == b); }
+
+void CountTick() { RunReport::Instance().Count("effect component ticked"); }
+
+// Editor fields from an asset's record; a value missing or of the wrong kind keeps its default
+// (the record comes from a bundle).
+using Json = nlohmann::json;
+Json Parse(const std::string& strJson) {
+    Json j = Json::parse(strJson, nullptr, false);
+    return j.is_object() ? j : Json::object();
+}
+void Read(const Json& j, const char* szKey, float& out) {
+    if (auto it = j.find(szKey); it != j.end() && it->is_number()) out = it->get<float>();
+}
+void Read(const Json& j, const char* szKey, int& out) {
+    if (auto it = j.find(szKey); it != j.end() && it->is_number_integer()) out = it->get<int>();
+}
+bool Numbers(const Json& v, size_t nCount) {
+    if (!v.is_array() || v.size() != nCount) return false;
+    for (const Json& f : v)
+        if (!f.is_number()) return false;
+    return true;
+}
+void Read(const Json& j, const char* szKey, Platform::Vector2& out) {
+    if (auto it = j.find(szKey); it != j.end() && Numbers(*it, 2)) out = Platform::Vector2((*it)[0].get<float>(), (*it)[1].get<float>());
+}
+void Read(const Json& j, const char* szKey, Platform::Color& out) {
+    if (auto it = j.find(szKey); it != j.end() && Numbers(*it, 4))
+        out = Platform::Color((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), (*it)[3].get<float>());
+}
+// A component of type T with the editor fields fill reads from the record.
+template <class T, class Fill>
+std::shared_ptr<T> FromJson(const std::string& strJson, Fill fill) {
+    auto p = std::make_shared<T>();
+    fill(Parse(strJson), *p);
+    return p;
+}
 }  // namespace
+
+void RegisterFxBehaviours() {
+    static bool s_bDone = false;
+    if (s_bDone) return;
+    s_bDone = true;
+    Platform::ComponentRegistry::Register("UVAnimation", &UVAnimation::FromRecord);
+    Platform::ComponentRegistry::Register("UVAnimationAdvance", &UVAnimationAdvance::FromRecord);
+    Platform::ComponentRegistry::Register("UVAnimationController", &UVAnimationController::FromRecord);
+    Platform::ComponentRegistry::Register("AlphaAnimationController", &AlphaAnimationController::FromRecord);
+    Platform::ComponentRegistry::Register("UIAlphaAnimationController", &UIAlphaAnimationController::FromRecord);
+    Platform::ComponentRegistry::Register("ColorAnimationController", &ColorAnimationController::FromRecord);
+    Platform::ComponentRegistry::Register("Billboard", &Billboard::FromRecord);
+    Platform::ComponentRegistry::Register("AnimEventCaller", [](const std::string&) { return std::make_shared<AnimEventCaller>(); });
+    Platform::ComponentRegistry::RegisterStateBehaviour("AnimatorStateBehaviour", &AnimatorStateBehaviour::FromRecord);
+}
+
+std::shared_ptr<Platform::Component> UVAnimation::FromRecord(const std::string& strJson) {
+    return FromJson<UVAnimation>(strJson, [](const Json& j, UVAnimation& c) {
+        Read(j, "xspeed", c.xspeed);
+        Read(j, "yspeed", c.yspeed);
+    });
+}
+
+std::shared_ptr<Platform::Component> UVAnimationAdvance::FromRecord(const std::string& strJson) {
+    return FromJson<UVAnimationAdvance>(strJson, [](const Json& j, UVAnimationAdvance& c) {
+        Read(j, "uvDefaultTiling", c.uvDefaultTiling);
+        Read(j, "uvDefaultOffset", c.uvDefaultOffset);
+        Read(j, "uvOffsetSpeed", c.uvOffsetSpeed);
+        Read(j, "matDefaultColor", c.matDefaultColor);
+    });
+}
+
+std::shared_ptr<Platform::Component> UVAnimationController::FromRecord(const std::string& strJson) {
+    return FromJson<UVAnimationController>(strJson, [](const Json& j, UVAnimationController& c) {
+        Read(j, "NowU_Value", c.NowU_Value);
+        Read(j, "NowV_Value", c.NowV_Value);
+    });
+}
+
+std::shared_ptr<Platform::Component> AlphaAnimationController::FromRecord(const std::string& strJson) {
+    return FromJson<AlphaAnimationController>(strJson, [](const Json& j, AlphaAnimationController& c) {
+        Read(j, "materialIndex", c.materialIndex);
+        Read(j, "NowAlphaValue", c.NowAlphaValue);
+    });
+}
+
+std::shared_ptr<Platform::Component> UIAlphaAnimationController::FromRecord(const std::string& strJson) {
+    return FromJson<UIAlphaAnimationController>(strJson, [](const Json& j, UIAlphaAnimationController& c) {
+        Read(j, "NowAlphaValue", c.NowAlphaValue);
+    });
+}
+
+std::shared_ptr<Platform::Component> ColorAnimationController::FromRecord(const std::string& strJson) {
+    return FromJson<ColorAnimationController>(strJson, [](const Json& j, ColorAnimationController& c) {
+        Read(j, "NowColorValue", c.NowColorValue);
+    });
+}
+
+std::shared_ptr<Platform::Component> Billboard::FromRecord(const std::string& strJson) {
+    return FromJson<Billboard>(strJson, [](const Json& j, Billboard& c) {
+        Read(j, "billboardType", c.type);  // "type" names the record's component type
+    });
+}
+
+std::shared_ptr<Platform::StateMachineBehaviour> AnimatorStateBehaviour::FromRecord(const std::string& strJson) {
+    return FromJson<AnimatorStateBehaviour>(strJson, [](const Json& j, AnimatorStateBehaviour& c) {
+        Read(j, "SkillEffectID", c.SkillEffectID);
+    });
+}
+
+float* UVAnimationController::AnimatedFloat(std::string_view strField) {
+    if (strField == "NowU_Value") return &NowU_Value;
+    if (strField == "NowV_Value") return &NowV_Value;
+    return nullptr;
+}
+
+float* AlphaAnimationController::AnimatedFloat(std::string_view strField) {
+    return strField == "NowAlphaValue" ? &NowAlphaValue : nullptr;
+}
+
+float* UIAlphaAnimationController::AnimatedFloat(std::string_view strField) {
+    return strField == "NowAlphaValue" ? &NowAlphaValue : nullptr;
+}
+
+float* ColorAnimationController::AnimatedFloat(std::string_view strField) {
+    if (strField == "NowColorValue.r") return &NowColorValue.r;
+    if (strField == "NowColorValue.g") return &NowColorValue.g;
+    if (strField == "NowColorValue.b") return &NowColorValue.b;
+    if (strField == "NowColorValue.a") return &NowColorValue.a;
+    return nullptr;
+}
 
 int FxColorPropertyOf(const Platform::Material* pMaterial) {
     if (pMaterial == nullptr) return 0;
@@ -43,6 +175,7 @@ int FxColorPropertyOf(const Platform::Material* pMaterial) {
 void UVAnimation::Awake() { mat = OwnMaterial(*this); }
 
 void UVAnimation::Update() {
+    CountTick();
     m_offset = m_offset + Platform::Vector2(xspeed, yspeed) * Platform::Time::deltaTime();
     if (mat != nullptr) mat->SetMainTextureOffset(m_offset);
 }
@@ -73,6 +206,7 @@ void UVAnimationAdvance::Start() {
 }
 
 void UVAnimationAdvance::Update() {
+    CountTick();
     if (uvOffsetSpeed.x == 0 && uvOffsetSpeed.y == 0) return;
     const float dt = Platform::Time::deltaTime();
     auto Wrap = [](float f) {
@@ -90,6 +224,7 @@ void UVAnimationAdvance::Update() {
 void UVAnimationController::Awake() { myMaterial = OwnMaterial(*this); }
 
 void UVAnimationController::Update() {
+    CountTick();
     if (!Differs(NowU_Value, prevUValue) && !Differs(NowV_Value, prevVValue)) return;
     prevUValue = NowU_Value;
     prevVValue = NowV_Value;
@@ -106,6 +241,7 @@ void AlphaAnimationController::Awake() {
 }
 
 void AlphaAnimationController::Update() {
+    CountTick();
     if (!Differs(NowAlphaValue, prevCurveValue)) return;
     prevCurveValue = NowAlphaValue;
     const int nProp = FxColorPropertyOf(myMaterial);
@@ -125,6 +261,7 @@ void UIAlphaAnimationController::Awake() {
 }
 
 void UIAlphaAnimationController::Update() {
+    CountTick();
     if (!Differs(NowAlphaValue, prevCurveValue)) return;
     prevCurveValue = NowAlphaValue;
     auto pImage = image.lock();
@@ -146,6 +283,7 @@ void ColorAnimationController::OnEnable() {
 }
 
 void ColorAnimationController::Update() {
+    CountTick();
     if (PrevColorValue != NowColorValue) SetColor(NowColorValue);
 }
 
@@ -162,6 +300,7 @@ void Billboard::Start() {
 }
 
 void Billboard::Update() {
+    CountTick();
     auto pCamera = mainCam.lock();
     if (!pCamera || pCamera->IsDestroyed() || pCamera->transform() == nullptr || transform() == nullptr) return;
     const Platform::Vector3 toCamera = pCamera->transform()->position() - transform()->position();
@@ -195,6 +334,7 @@ FollowFxActor* AnimatorStateBehaviour::PlaySkillEffect(Platform::SceneObject* pO
     }
     auto* pFx = pWorld->SpawnActor<FollowFxActor>(pRow->Path, position, Platform::Quaternion::identity);
     if (pFx == nullptr) return nullptr;
+    RunReport::Instance().Count("animator state effect");
     pFx->InitByConfig(pRow.get());
     pFx->SetFollow(pBone);
     return pFx;
@@ -202,12 +342,17 @@ FollowFxActor* AnimatorStateBehaviour::PlaySkillEffect(Platform::SceneObject* pO
 
 // -- AnimEventCaller --
 
+void AnimEventCaller::ReceiveAnimationEvent(const Platform::AnimationEvent& event) {
+    if (event.functionName == "CameraShake") CameraShake(event.intParameter);
+}
+
 void AnimEventCaller::CameraShake(int nId) {
     if (nId == 0) return;
     World* pWorld = World::Instance();
     PlayerController* pLocal = pWorld ? pWorld->GetLocalPlayerController() : nullptr;
     if (pLocal == nullptr || !pLocal->IsLocalPlayerController()) return;
     pLocal->PlayCameraShake(nId);
+    RunReport::Instance().Count("animation event shake");
 }
 
 }  // namespace Engine

@@ -1,7 +1,10 @@
 #pragma once
 #include <limits>
 #include <memory>
+#include <string>
+#include <string_view>
 
+#include "platform/engine/Animator.h"
 #include "platform/engine/Color.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Vector2.h"
@@ -28,6 +31,10 @@ namespace Engine {
 // The colour property the colour components drive: "_TintColor", else "_Color"; 0 for none.
 int FxColorPropertyOf(const Platform::Material* pMaterial);
 
+// Registers the factories that make these components (and the state behaviour) from the records
+// of effect and character assets, with their editor fields. Once per process.
+void RegisterFxBehaviours();
+
 // Scrolls the main texture by a constant speed; the link beams set its tiling.
 class UVAnimation : public Platform::ComponentT<UVAnimation> {
 public:
@@ -35,6 +42,7 @@ public:
     void SetTiling(const Platform::Vector2& newTiling);
     const Platform::Vector2& Offset() const { return m_offset; }
     const char* TypeName() const override { return "UVAnimation"; }
+    static std::shared_ptr<Platform::Component> FromRecord(const std::string& strJson);
 
 protected:
     void Awake() override;
@@ -55,6 +63,7 @@ public:
     Platform::Color matDefaultColor = Platform::Color::white;
     const Platform::Vector2& Offset() const { return m_offset; }
     const char* TypeName() const override { return "UVAnimationAdvance"; }
+    static std::shared_ptr<Platform::Component> FromRecord(const std::string& strJson);
 
 protected:
     void Awake() override;
@@ -72,6 +81,8 @@ class UVAnimationController : public Platform::ComponentT<UVAnimationController>
 public:
     float NowU_Value = 0, NowV_Value = 0;
     const char* TypeName() const override { return "UVAnimationController"; }
+    float* AnimatedFloat(std::string_view strField) override;
+    static std::shared_ptr<Platform::Component> FromRecord(const std::string& strJson);
 
 protected:
     void Awake() override;
@@ -89,6 +100,8 @@ public:
     float NowAlphaValue = 0;
     int materialIndex = 0;  // which of the renderer's materials; 0 or less: the first
     const char* TypeName() const override { return "AlphaAnimationController"; }
+    float* AnimatedFloat(std::string_view strField) override;
+    static std::shared_ptr<Platform::Component> FromRecord(const std::string& strJson);
 
 protected:
     void Awake() override;
@@ -104,6 +117,8 @@ class UIAlphaAnimationController : public Platform::ComponentT<UIAlphaAnimationC
 public:
     float NowAlphaValue = 0;
     const char* TypeName() const override { return "UIAlphaAnimationController"; }
+    float* AnimatedFloat(std::string_view strField) override;
+    static std::shared_ptr<Platform::Component> FromRecord(const std::string& strJson);
 
 protected:
     void Awake() override;
@@ -122,6 +137,8 @@ public:
     Platform::Color NowColorValue = Platform::Color::white;
     const Platform::Color& InitColor() const { return InitColorValue; }
     const char* TypeName() const override { return "ColorAnimationController"; }
+    float* AnimatedFloat(std::string_view strField) override;  // "NowColorValue.r" .. ".a"
+    static std::shared_ptr<Platform::Component> FromRecord(const std::string& strJson);
 
 protected:
     void Awake() override;
@@ -141,6 +158,7 @@ public:
     enum BILLBOARD_TYPE { BILLBOARD_VERTICAL = 0, BILLBOARD_HORIZONTAL = 1, BILLBOARD_NORM = 2 };
     int type = BILLBOARD_VERTICAL;
     const char* TypeName() const override { return "Billboard"; }
+    static std::shared_ptr<Platform::Component> FromRecord(const std::string& strJson);
 
 protected:
     void Start() override;
@@ -152,10 +170,13 @@ private:
 
 // Attached to an animation state: entering it starts the skill effect SkillEffectID on the
 // animated object, following the row's Bone below it.
-class AnimatorStateBehaviour {
+class AnimatorStateBehaviour : public Platform::StateMachineBehaviour {
 public:
     int SkillEffectID = 0;
-    void OnStateEnter(Platform::Animator* pAnimator);
+    void OnStateEnter(Platform::Animator* pAnimator) override;
+    std::shared_ptr<Platform::StateMachineBehaviour> Clone() const override { return std::make_shared<AnimatorStateBehaviour>(*this); }
+    const char* TypeName() const override { return "AnimatorStateBehaviour"; }
+    static std::shared_ptr<Platform::StateMachineBehaviour> FromRecord(const std::string& strJson);
     // The effect of the row at the object (or its Bone), spawned without substitution; null
     // when the row is missing or no battle world exists.
     static class FollowFxActor* PlaySkillEffect(Platform::SceneObject* pObject, int nSkillEffectID);
@@ -166,6 +187,7 @@ class AnimEventCaller : public Platform::ComponentT<AnimEventCaller> {
 public:
     void CameraShake(int nId);
     const char* TypeName() const override { return "AnimEventCaller"; }
+    void ReceiveAnimationEvent(const Platform::AnimationEvent& event) override;  // "CameraShake"
 };
 
 }  // namespace Engine

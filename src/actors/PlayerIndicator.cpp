@@ -1,5 +1,6 @@
 #include "actors/PlayerIndicator.h"
 
+#include "core/RunReport.h"
 #include "util/ConstDefine.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/SceneObject.h"
@@ -31,7 +32,10 @@ void PlayerIndicator::SetColor(int nameID, const Platform::Color& color) {
         bInitColor = true;
         return;
     }
-    if (pMaterial->GetColor(nameID) != color) pMaterial->SetColor(nameID, color);
+    if (pMaterial->GetColor(nameID) != color) {
+        pMaterial->SetColor(nameID, color);
+        RunReport::Instance().Count("colour applied");
+    }
 }
 
 void PlayerIndicator::SetTintColor(const Platform::Color& color) { SetColor(ConstDefine::TINT_COLOR_ID, color); }

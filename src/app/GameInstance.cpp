@@ -3,12 +3,14 @@
 #include <cmath>
 
 #include "util/EngineLogger.h"
+#include "actors/FxBehaviours.h"
 #include "battle/BattleNetClasses.h"
 #include "core/LocalDataManager.h"
 #include "core/RunReport.h"
 #include "core/TimerManager.h"
 #include "platform/engine/Asset.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/EngineComponents.h"
 #include "platform/engine/LogViewer.h"
 #include "platform/lua/LuaState.h"
 #include "resources/ModelManager.h"
@@ -113,6 +115,7 @@ void GameInstance::Init() {
     IUpdatePlatform::InstallSource([]() -> IUpdatePlatform& { return SDKInterface::Instance(); });
     RegisterWorldClasses();
     NetDriver::RegisterBattleNetClasses();
+    RegisterComponents();
     GetLocalDataManager().Init();  // folder = persistent data path, then the settings file
     m_pTimerManager = std::make_unique<TimerManager>();
     GetModelManager().Init();
@@ -131,6 +134,11 @@ void GameInstance::Init() {
     Zolt_LoadModule();
     Rtsmap_LoadModule();
     Raknet_LoadModule();
+}
+
+void GameInstance::RegisterComponents() {
+    Platform::RegisterEngineComponents();
+    RegisterFxBehaviours();
 }
 
 void GameInstance::LeaveWorld() {

@@ -31,6 +31,10 @@ public:
     ~GameInstance() override;
 
     void Init() override;
+    // The factories of every component type the game reads from a model record (the engine's
+    // animators, renderers and curves, the client's effect behaviours). Init runs it; anything
+    // that builds models without a game instance (tests, benches) calls it too. Once per process.
+    static void RegisterComponents();
     void Tick();
     // Quit: releases the world and everything else, then clears the singleton (a later
     // Instance() builds a new game instance).

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "actors/FollowFxActor.h"
+#include "app/GameInstance.h"
+#include "platform/engine/Animator.h"
+#include "platform/engine/Asset.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/FrameDriver.h"
 #include "platform/engine/Renderer.h"
@@ -157,7 +160,71 @@ TEST_F(Behaviours, BillboardTurnsTowardsTheCamera) {
     EXPECT_TRUE(TestSupport::SameRotation(pObject->transform()->rotation(), Quaternion::identity)) << "too close: kept";
 }
 
+// A model made from its record by the program's registration, placed in the scene.
+Platform::SceneObject* FromRecord(const std::string& strJson) {
+    Engine::GameInstance::RegisterComponents();
+    std::string strError;
+    auto pPrefab = Platform::PrefabAsset::FromJson("model", strJson, strError);
+    EXPECT_NE(pPrefab, nullptr) << strError;
+    return pPrefab ? Platform::SceneObject::Instantiate(*pPrefab->root()) : nullptr;
+}
+
+TEST_F(Behaviours, EffectRecordsCarryTheirEditorFieldsAndCurves) {
+    // A beam scrolling at its speed, and a glow whose transparency a clip's curve drives; the
+    // wrongly typed field keeps its default.
+    Platform::SceneObject* pBeam = FromRecord(R"({"components": [
+        {"type": "Renderer", "materials": [{"name": "beam", "colors": {"_TintColor": [1, 1, 1, 1]}}]},
+        {"type": "UVAnimation", "xspeed": -2, "yspeed": "fast"}]})");
+    Platform::SceneObject* pGlow = FromRecord(R"({"components": [
+        {"type": "Renderer", "materials": [{"name": "glow", "colors": {"_Color": [0.5, 0.5, 0.5, 1]}}]},
+        {"type": "Billboard", "billboardType": 1},
+        {"type": "AlphaAnimationController"},
+        {"type": "Animation", "clips": [{"name": "fade", "length": 1, "curves": [
+            {"component": "AlphaAnimationController", "field": "NowAlphaValue", "keys": [[0, 1], [1, 0]]}]}]}]})");
+    ASSERT_NE(pBeam, nullptr);
+    ASSERT_NE(pGlow, nullptr);
+    auto* pUV = pBeam->GetComponent<UVAnimation>();
+    ASSERT_NE(pUV, nullptr);
+    EXPECT_EQ(pUV->yspeed, 0.f);
+    auto* pBillboard = pGlow->GetComponent<Billboard>();
+    ASSERT_NE(pBillboard, nullptr);
+    EXPECT_EQ(pBillboard->type, Billboard::BILLBOARD_HORIZONTAL);
+    Platform::Material* pBeamMat = pBeam->GetComponent<Platform::Renderer>()->material();
+    Platform::Material* pGlowMat = pGlow->GetComponent<Platform::Renderer>()->material();
+    Frame(0.25f);
+    EXPECT_TRUE(TestSupport::Vec2Near(pBeamMat->mainTextureOffset(), Vector2(-0.5f, 0), 1e-5f));
+    // The clip writes after or before the controller reads; either way the curve reaches the
+    // material's "_Color" (it has no "_TintColor") within a frame.
+    Frame(0.25f);
+    EXPECT_NEAR(pGlowMat->GetColor("_Color").a, 0.5f, 0.26f);
+    EXPECT_LT(pGlowMat->GetColor("_Color").a, 1.f) << "the curve moved the alpha";
+    EXPECT_FLOAT_EQ(pGlowMat->GetColor("_Color").r, 0.5f);
+    for (int i = 0; i < 4; ++i) Frame(0.25f);
+    EXPECT_EQ(pGlowMat->GetColor("_Color").a, 0.f) << "the clip ended at its last key";
+}
+
 class StateBehaviour : public ActorTest::FxWorld {};
+
+TEST_F(StateBehaviour, AModelRecordsCastStateSpawnsItsEffectWhenTheAnimatorEntersIt) {
+    auto row = Fx(900, 0, "effect/swing", 0, 500);
+    row.Bone = "weapon";
+    PutEffects({row});
+    Platform::SceneObject* pModel = FromRecord(R"({"components": [{"type": "Animator", "states": [
+        {"name": "Idle"},
+        {"name": "Cast", "trigger": "Skill01", "length": 0.5, "behaviours": [{"type": "AnimatorStateBehaviour", "SkillEffectID": 900}]}]}],
+        "children": [{"name": "weapon", "position": [1, 2, 3]}]})");
+    ASSERT_NE(pModel, nullptr);
+    auto* pAnimator = pModel->GetComponent<Platform::Animator>();
+    ASSERT_NE(pAnimator, nullptr);
+    pAnimator->SetTrigger("Skill01");
+    EXPECT_TRUE(Ticking<FollowFxActor>().empty()) << "the state is entered by the animator's evaluation, not by the trigger";
+    Platform::FrameDriver::Frame(0.1f);
+    auto lst = Ticking<FollowFxActor>();
+    ASSERT_EQ(lst.size(), 1u);
+    EXPECT_TRUE(TestSupport::Vec3Near(lst[0]->Position(), Vector3(1, 2, 3))) << "at the row's bone";
+    Platform::FrameDriver::Frame(0.1f);
+    EXPECT_EQ(Ticking<FollowFxActor>().size(), 1u) << "staying in the state spawns nothing more";
+}
 
 TEST_F(StateBehaviour, EnteringTheStateSpawnsAFollowerOnTheBone) {
     auto row = Fx(900, 3, "effect/swing", 0, 500);  // Type is not dispatched here

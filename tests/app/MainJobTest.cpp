@@ -168,6 +168,23 @@ void ExpectNoContentErrors(const ProgramRun& run) {
         EXPECT_FALSE(Has(run, szSign)) << szSign << "\n" << run.strOutput;
 }
 
+// The value of a "stats: event NAME N" line of --stats; -1 when the line is missing.
+int EventCount(const ProgramRun& run, const std::string& strEvent) {
+    const std::string strPrefix = "stats: event " + strEvent + " ";
+    const size_t nAt = run.strOutput.find(strPrefix);
+    if (nAt == std::string::npos) return -1;
+    return std::atoi(run.strOutput.c_str() + nAt + strPrefix.size());
+}
+
+// The models' components ran: the animators took the skills' and reactions' parameters (and a
+// cast state started its effect and its camera shake), the pawns' materials changed mode and
+// flashed when hit, rings and effects were coloured, and the effects' own behaviours ticked.
+void ExpectComponentsRan(const ProgramRun& run) {
+    for (const char* szEvent : {"animator parameter set", "render mode changed", "hit flash", "colour applied",
+                                "effect component ticked", "animator state effect", "animation event shake"})
+        EXPECT_GT(EventCount(run, szEvent), 0) << szEvent << "\n" << run.strOutput;
+}
+
 // The battle receivers every networked fight runs, plus those of the variant. The champion
 // modes have no rebirth (1010), and their short fights may end before any anger is full (the
 // big skill's move show, 10155).
@@ -321,6 +338,7 @@ TEST_F(MainJob, LobbyMatchPlaysTheNetworkedBattleToItsEndAndComesBack) {
     ExpectNoContentErrors(run);
     ExpectReceiversRan(run);
     ExpectAiming(run);
+    ExpectComponentsRan(run);
     // The lobby heard the match request and, after the battle, its result: the side the peer named.
     auto result = m_lobby->WaitForLine("EVENT result", std::chrono::seconds(10));
     ASSERT_TRUE(result) << "the lobby got no battle result";
@@ -608,6 +626,7 @@ TEST_F(MainJob, TheTutorialPlaysToItsEndWithBothDoneNotices) {
     EXPECT_EQ(std::stoi(m[1]), std::stoi(m[2])) << "an icon of the lobby did not load";
     EXPECT_FALSE(Has(run, "preview shows nothing")) << run.strOutput;
     EXPECT_FALSE(Has(run, "LoadTexture Fail")) << run.strOutput;
+    ExpectComponentsRan(run);
 }
 
 // The log viewer's command field, fed by the options and then by standard input: each line runs

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameInstance.h"
 #include "config/ConfigActors.h"
 #include "platform/engine/Animation.h"
 #include "platform/engine/Animator.h"
@@ -68,7 +69,7 @@ struct Calls {
 // A model prefab: an animator on the root, a drawn "body", and the bones named.
 std::string ModelJson(const std::string& strName, const std::vector<std::string>& lstBones = {}) {
     std::string s = R"({"name": ")" + strName + R"(", "components": [{"type": "Animator"}], "children": [)" +
-                    R"({"name": "body", "components": [{"type": "Renderer"}]})";
+                    R"({"name": "body", "components": [{"type": "Renderer", "materials": [{"name": "char"}]}]})";
     for (const std::string& strBone : lstBones) s += R"(, {"name": ")" + strBone + R"("})";
     return s + "]}";
 }
@@ -79,10 +80,7 @@ class UIModelTest : public PreviewTest::StageFixture {
 protected:
     void SetUp() override {
         PreviewTest::StageFixture::SetUp();
-        Platform::ComponentRegistry::Register("Renderer", [](const std::string&) {
-            return std::make_shared<Platform::Renderer>(std::make_shared<Platform::Material>("char", Platform::Shader::Fallback()));
-        });
-        Platform::ComponentRegistry::Register("Animator", [](const std::string&) { return std::make_shared<Platform::Animator>(); });
+        Engine::GameInstance::RegisterComponents();
         UIModel::Cleanup();
         UIEffect::Cleanup();
 

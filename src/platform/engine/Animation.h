@@ -1,30 +1,75 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/AnimationCurve.h"
 #include "platform/engine/Component.h"
 
 namespace Platform {
 
-// The legacy animation player: named clips, played by name. Nothing moves here; it records
-// the clips it was asked to play. Main thread only.
+// A curve of a clip and the field it writes: a float field of a component on the same object,
+// named by the component's type and the field's name ("AlphaAnimationController",
+// "NowAlphaValue").
+struct AnimationClipCurve {
+    std::string strComponent;
+    std::string strField;
+    AnimationCurve curve;  // by seconds into the clip
+};
+
+// A clip: a name, a length and the curves it drives. A clip without curves only records that it
+// was played.
+struct AnimationClip {
+    std::string strName;
+    float fLength = 0;  // seconds; a clip ends (or starts again, looping) here
+    bool bLoop = false;
+    std::vector<AnimationClipCurve> lstCurves;
+};
+
+// The legacy animation player: named clips, played by name. Nothing moves here, but a clip's
+// curves write the component fields they are bound to once per frame while it plays (the way
+// effect assets animate their colour and transparency). With playAutomatically its first clip
+// starts whenever the object is enabled, so a pooled effect plays again from its start. Main
+// thread only.
 class Animation : public ComponentT<Animation> {
 public:
+    Animation() = default;
+    Animation(const Animation& other);  // clips and settings; the copy binds its own object's fields
+
     void AddClip(const std::string& strName);
+    void AddClip(AnimationClip clip);  // replaces a clip of the same name
     bool HasClip(std::string_view strName) const;
     // Starts the clip of that name; false (nothing played) when there is none.
     bool Play(std::string_view strName);
     bool isPlaying() const { return !m_strPlaying.empty(); }
     const std::string& playingClip() const { return m_strPlaying; }
-    const std::vector<std::string>& playedClips() const { return m_lstPlayed; }  // every clip started
+    const std::vector<std::string>& playedClips() const { return m_lstPlayed; }  // every clip started by Play
+    float time() const { return m_fTime; }  // seconds into the playing clip
+    bool playAutomatically = false;
 
     const char* TypeName() const override { return "Animation"; }
 
+protected:
+    void OnEnable() override;
+    void Update() override;
+
 private:
-    std::vector<std::string> m_lstClips;
+    struct Binding {
+        std::weak_ptr<Component> wpComponent;
+        float* pField = nullptr;  // inside the component; used only while it is alive
+    };
+    void StartClip(size_t nClip);
+    void Bind();
+    void Apply();
+
+    std::vector<AnimationClip> m_lstClips;
     std::string m_strPlaying;
     std::vector<std::string> m_lstPlayed;
+    int m_nPlaying = -1;               // index of the playing clip
+    float m_fTime = 0;
+    bool m_bBound = false;             // the playing clip's curves are bound
+    std::vector<Binding> m_lstBindings;  // one per curve of the playing clip
 };
 
 }  // namespace Platform

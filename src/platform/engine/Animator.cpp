@@ -4,7 +4,110 @@
 #include <charconv>
 #include <vector>
 
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Time.h"
+
 namespace Platform {
+
+Animator::Animator(const Animator& other)
+    : ComponentT<Animator>(other), m_lstBools(other.m_lstBools), m_lstFloats(other.m_lstFloats), m_eCulling(other.m_eCulling) {
+    std::vector<AnimatorState> lstStates = other.m_lstStates;
+    for (AnimatorState& state : lstStates)
+        for (auto& pBehaviour : state.lstBehaviours)
+            if (pBehaviour) pBehaviour = pBehaviour->Clone();
+    m_lstStates = std::move(lstStates);
+}
+
+void Animator::SetStates(std::vector<AnimatorState> lstStates) {
+    m_lstStates = std::move(lstStates);
+    m_nState = -1;
+    m_fStateTime = 0;
+}
+
+const AnimatorState* Animator::CurrentState() const {
+    return m_nState < 0 || static_cast<size_t>(m_nState) >= m_lstStates.size() ? nullptr : &m_lstStates[static_cast<size_t>(m_nState)];
+}
+
+void Animator::Update() {
+    // Culled animators still run their state machine here: the game reads no pose, only what
+    // the states start, and a character off screen must not miss its cast's effect.
+    Evaluate(Time::deltaTime(), Recording());
+}
+
+void Animator::Evaluate(float fDeltaTime, bool bRecordPlayed) {
+    if (m_lstStates.empty()) return;
+    // A callback below may destroy the object (and with it this animator): keep it alive and
+    // stop once it is gone.
+    const std::shared_ptr<Component> pSelf = weak_from_this().lock();
+    if (m_nState < 0) EnterState(0);
+    if (IsDestroyed()) return;
+    // One transition per evaluation, as a state machine layer takes one: the first pending
+    // trigger that the current state's exit or another state's entry uses.
+    for (size_t i = 0; i < m_lstPending.size(); ++i) {
+        const std::string& strTrigger = m_lstPending[i];
+        int nTarget = -1;
+        if (const AnimatorState* pCurrent = CurrentState(); pCurrent && !pCurrent->strExitTrigger.empty() && pCurrent->strExitTrigger == strTrigger) {
+            nTarget = 0;
+        } else {
+            for (size_t k = 0; k < m_lstStates.size(); ++k) {
+                if (!m_lstStates[k].strTrigger.empty() && m_lstStates[k].strTrigger == strTrigger) {
+                    nTarget = static_cast<int>(k);
+                    break;
+                }
+            }
+        }
+        if (nTarget < 0) continue;
+        if (bRecordPlayed) {
+            if (m_lstPlayed.size() >= kMaxEvents) m_lstPlayed.clear();
+            m_lstPlayed.push_back(strTrigger);
+        }
+        m_lstPending.erase(m_lstPending.begin() + static_cast<std::ptrdiff_t>(i));
+        EnterState(nTarget);
+        if (IsDestroyed()) return;
+        break;
+    }
+    const float fFrom = m_fStateTime;
+    const bool bFresh = m_bStateFresh;
+    m_bStateFresh = false;
+    m_fStateTime += fDeltaTime;
+    const int nState = m_nState;
+    FireEvents(fFrom, m_fStateTime, bFresh);
+    if (IsDestroyed() || nState != m_nState) return;
+    const AnimatorState& state = m_lstStates[static_cast<size_t>(m_nState)];
+    if (m_nState != 0 && state.fLength > 0 && m_fStateTime >= state.fLength) EnterState(0);
+}
+
+void Animator::EnterState(int nState) {
+    m_nState = nState;
+    m_fStateTime = 0;
+    m_bStateFresh = true;
+    // By index: a behaviour may set new states; the list it walks is then the new one.
+    const size_t nCount = m_lstStates[static_cast<size_t>(nState)].lstBehaviours.size();
+    for (size_t i = 0; i < nCount && m_nState == nState && !IsDestroyed(); ++i) {
+        const auto& lst = m_lstStates[static_cast<size_t>(nState)].lstBehaviours;
+        if (i >= lst.size()) break;
+        if (const std::shared_ptr<StateMachineBehaviour> pBehaviour = lst[i]) pBehaviour->OnStateEnter(this);
+    }
+}
+
+void Animator::FireEvents(float fFrom, float fTo, bool bFromInclusive) {
+    SceneObject* pObject = gameObject();
+    if (pObject == nullptr) return;
+    const int nState = m_nState;
+    const size_t nEvents = m_lstStates[static_cast<size_t>(nState)].lstEvents.size();
+    for (size_t i = 0; i < nEvents; ++i) {
+        if (IsDestroyed() || m_nState != nState || gameObject() == nullptr) return;
+        const AnimationEvent& event = m_lstStates[static_cast<size_t>(nState)].lstEvents[i];
+        const bool bAfterFrom = bFromInclusive ? event.time >= fFrom : event.time > fFrom;
+        if (!bAfterFrom || event.time > fTo) continue;
+        // By index and by holder: a receiver may add or remove components.
+        for (size_t k = 0; k < gameObject()->components().size(); ++k) {
+            const std::shared_ptr<Component> pComp = gameObject()->components()[k];
+            if (pComp && !pComp->IsDestroyed() && pComp.get() != this) pComp->ReceiveAnimationEvent(event);
+            if (IsDestroyed() || gameObject() == nullptr || m_nState != nState) return;
+        }
+    }
+}
 
 int Animator::StringToHash(std::string_view strName) {
     // FNV-1a: cheap, stable across runs, good enough to key a handful of parameters.
@@ -74,6 +177,8 @@ float Animator::GetFloat(int nHash) const {
 }
 
 void Animator::Update(float fDeltaTime) {
+    Evaluate(fDeltaTime, true);
+    if (IsDestroyed()) return;
     m_eLastUpdateCulling = m_eCulling;
     Record("Update", {}, fDeltaTime);
     if (m_lstPlayed.size() + m_lstPending.size() > kMaxEvents) m_lstPlayed.clear();

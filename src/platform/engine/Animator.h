@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,13 +9,40 @@
 
 namespace Platform {
 
+class Animator;
+
+// A behaviour attached to a state of an animator's controller: the engine calls it when the
+// state is entered. Each animator holds its own copies, as each engine animator instantiates
+// its controller's behaviours.
+class StateMachineBehaviour {
+public:
+    virtual ~StateMachineBehaviour() = default;
+    virtual std::shared_ptr<StateMachineBehaviour> Clone() const = 0;
+    virtual const char* TypeName() const = 0;
+    virtual void OnStateEnter(Animator* /*pAnimator*/) {}
+};
+
+// One state of an animator's controller. The first state of a controller is its default.
+struct AnimatorState {
+    std::string strName;
+    std::string strTrigger;      // the trigger whose transition enters it; empty: none does
+    std::string strExitTrigger;  // the trigger that leaves it for the default state ("stopStun")
+    float fLength = 0;           // seconds until it goes back to the default state; 0: stays
+    std::vector<AnimationEvent> lstEvents;  // in time order
+    std::vector<std::shared_ptr<StateMachineBehaviour>> lstBehaviours;
+};
+
 // When an animator evaluates: always, or only while one of its renderers is visible.
 enum class AnimatorCullingMode { AlwaysAnimate = 0, CullUpdateTransforms = 1, CullCompletely = 2 };
 
 // The engine animator of a model: trigger, bool and float parameters by name hash, and the
-// evaluations it was asked for. There is no state machine here: a trigger stays pending from
-// SetTrigger until ResetTrigger or the next Update, which consumes every pending trigger the way
-// a transition would. While recording is on, the latest parameter writes (kMaxEvents of them) are
+// evaluations it was asked for. Without a controller (no states) a trigger stays pending from
+// SetTrigger until ResetTrigger or the next Update(float), which consumes every pending trigger
+// the way a transition would. With a controller (from the model's record) the animator also
+// evaluates once per frame, as the engine's does: a pending trigger that a state's transition
+// uses is consumed and enters that state (its behaviours are told, its events fire as its time
+// passes them, and at its length it goes back to the default state); a trigger no transition
+// uses stays pending, as on the engine. While recording is on, the latest parameter writes (kMaxEvents of them) are
 // recorded in order so tests can read what the game asked of the animator; the record reuses its
 // slots, so a steady stream of writes neither grows memory nor allocates. Main thread only.
 class Animator final : public ComponentT<Animator> {
@@ -24,6 +52,11 @@ public:
         std::string strName;  // parameter name ("" for Update)
         float fValue = 0;     // bool as 0/1, float value, Update's delta
     };
+
+    Animator() = default;
+    // A copy for Instantiate: the parameters, culling and controller, with behaviours of its own;
+    // nothing pending, played or recorded.
+    Animator(const Animator& other);
 
     static int StringToHash(std::string_view strName);  // stable for the process; same name, same hash
 
@@ -39,11 +72,19 @@ public:
 
     AnimatorCullingMode cullingMode() const { return m_eCulling; }
     void SetCullingMode(AnimatorCullingMode eMode) { m_eCulling = eMode; }
-    // Evaluates once: consumes the pending triggers (each recorded as a played trigger).
+    // Evaluates once: the controller's transitions and time, then consumes the pending triggers
+    // left (each recorded as a played trigger).
     void Update(float fDeltaTime);
-    // Its owner drives Update(float); the frame has nothing to call (the class is final, and this
-    // Update hides the frame's, which ComponentT would read as an override).
-    bool HasFrameCalls() const override { return false; }
+    // Only an animator with a controller has anything to do in a frame.
+    bool HasFrameCalls() const override { return !m_lstStates.empty(); }
+
+    // -- controller --
+    void SetStates(std::vector<AnimatorState> lstStates);  // the first is the default; restarts it
+    bool HasController() const { return !m_lstStates.empty(); }
+    const std::vector<AnimatorState>& States() const { return m_lstStates; }
+    // The state playing, or null before the first evaluation and without a controller.
+    const AnimatorState* CurrentState() const;
+    float StateTime() const { return m_fStateTime; }  // seconds in the current state
 
     // -- recording, for tests --
     // Off unless a test switches it on: every write would otherwise move the animator's ring on,
@@ -61,7 +102,13 @@ public:
 
     const char* TypeName() const override { return "Animator"; }
 
+protected:
+    void Update() override;  // the frame's evaluation
+
 private:
+    void Evaluate(float fDeltaTime, bool bRecordPlayed);
+    void EnterState(int nState);
+    void FireEvents(float fFrom, float fTo, bool bFromInclusive);
     // A written slot of the record. Kept small and free of strings: every pawn writes a few each
     // frame, and a ring of string pairs spread those writes over tens of kilobytes per animator.
     struct Slot {
@@ -88,6 +135,10 @@ private:
     size_t m_nNextEvent = 0;         // the slot the next write goes to
     size_t m_nEvents = 0;            // writes held, at most kMaxEvents
     std::vector<std::string> m_lstPlayed;  // triggers consumed by Update, in order (the last kMaxEvents)
+    std::vector<AnimatorState> m_lstStates;  // the controller; a clone copies its behaviours
+    int m_nState = -1;                       // index of the current state; -1: not yet entered
+    float m_fStateTime = 0;
+    bool m_bStateFresh = false;              // entered since the last time step: events at 0 fire
 };
 
 }  // namespace Platform

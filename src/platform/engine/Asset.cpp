@@ -1,6 +1,11 @@
 #include "platform/engine/Asset.h"
 
+#include <set>
+
 #include <nlohmann/json.hpp>
+
+#include "platform/engine/Animator.h"
+#include "platform/engine/Debug.h"
 
 #include "platform/engine/Mesh.h"
 #include "platform/engine/SceneObject.h"
@@ -55,6 +60,11 @@ std::shared_ptr<Asset> MakeMesh(const std::string& strName, const nlohmann::json
 
 std::map<std::string, ComponentRegistry::Factory>& Factories() {
     static std::map<std::string, ComponentRegistry::Factory> s_map;
+    return s_map;
+}
+
+std::map<std::string, ComponentRegistry::BehaviourFactory>& BehaviourFactories() {
+    static std::map<std::string, ComponentRegistry::BehaviourFactory> s_map;
     return s_map;
 }
 
@@ -142,12 +152,31 @@ std::vector<std::string> AssetBundleManifest::GetAllAssetBundles() const {
 
 void ComponentRegistry::Register(const std::string& strType, Factory fnFactory) { Factories()[strType] = std::move(fnFactory); }
 
+bool ComponentRegistry::IsRegistered(const std::string& strType) { return Factories().count(strType) != 0; }
+
 std::shared_ptr<Component> ComponentRegistry::Make(const std::string& strType, const std::string& strRecordJson) {
     auto it = Factories().find(strType);
     if (it != Factories().end() && it->second) {
         if (auto p = it->second(strRecordJson)) return p;
+    } else {
+        // Once per type: every model of a package may carry the same unknown record.
+        static std::set<std::string, std::less<>> s_setTold;
+        if (s_setTold.insert(strType).second)
+            Debug::LogWarning("component type " + strType + " has no factory; its records stay records");
     }
     return std::make_shared<ComponentRecord>(strType, strRecordJson);
+}
+
+void ComponentRegistry::RegisterStateBehaviour(const std::string& strType, BehaviourFactory fnFactory) {
+    BehaviourFactories()[strType] = std::move(fnFactory);
+}
+
+std::shared_ptr<StateMachineBehaviour> ComponentRegistry::MakeStateBehaviour(const std::string& strType, const std::string& strRecordJson) {
+    auto it = BehaviourFactories().find(strType);
+    if (it != BehaviourFactories().end() && it->second) return it->second(strRecordJson);
+    static std::set<std::string, std::less<>> s_setTold;
+    if (s_setTold.insert(strType).second) Debug::LogWarning("state behaviour type " + strType + " has no factory; it is left out");
+    return nullptr;
 }
 
 std::shared_ptr<PrefabAsset> PrefabAsset::FromJson(const std::string& strName, std::string_view strJson, std::string& strError) {
@@ -209,6 +238,18 @@ std::shared_ptr<Asset> MakeAsset(const std::string& strName, AssetType eType, st
                     for (const auto& [k, v] : j["floats"].items()) if (v.is_number()) p->SetFloat(k, v.get<float>());
                 if (j.contains("keywords") && j["keywords"].is_array())
                     for (const auto& k : j["keywords"]) if (k.is_string()) p->EnableKeyword(k.get<std::string>());
+                // Colours and vectors: four numbers each ("colors": {"_TintColor": [r, g, b, a]}).
+                for (const char* szKey : {"colors", "vectors"}) {
+                    if (!j.contains(szKey) || !j[szKey].is_object()) continue;
+                    for (const auto& [k, v] : j[szKey].items()) {
+                        if (!v.is_array() || v.size() != 4 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number() ||
+                            !v[3].is_number()) {
+                            strError = "material colour " + k + " is not four numbers";
+                            return nullptr;
+                        }
+                        p->SetVector(k, Vector4(v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()));
+                    }
+                }
                 return p;
             }
             case AssetType::Prefab:

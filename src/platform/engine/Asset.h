@@ -125,13 +125,22 @@ private:
     std::string m_strJson;
 };
 
-// Factories for the component types that prefab records name. A factory gets the record as JSON
-// text and returns the component, or null to keep the record as a ComponentRecord.
+class StateMachineBehaviour;
+
+// Factories for the component types that prefab records name, and for the behaviours that an
+// animator record attaches to its states. A factory gets the record as JSON text and returns
+// the component, or null to keep the record as a ComponentRecord. A type nobody registered stays
+// a record, with one warning per type. The program registers its types at start-up.
 class ComponentRegistry {
 public:
     using Factory = std::function<std::shared_ptr<Component>(const std::string& strRecordJson)>;
+    using BehaviourFactory = std::function<std::shared_ptr<StateMachineBehaviour>(const std::string& strRecordJson)>;
     static void Register(const std::string& strType, Factory fnFactory);
+    static bool IsRegistered(const std::string& strType);
     static std::shared_ptr<Component> Make(const std::string& strType, const std::string& strRecordJson);
+    static void RegisterStateBehaviour(const std::string& strType, BehaviourFactory fnFactory);
+    // Null (warned once per type) when nobody registered the type.
+    static std::shared_ptr<StateMachineBehaviour> MakeStateBehaviour(const std::string& strType, const std::string& strRecordJson);
 };
 
 // A prefab: a scene-object tree outside the scene, copied into it by Instantiate. Payload:

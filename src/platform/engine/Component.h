@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 
@@ -11,6 +12,16 @@ namespace Platform {
 
 class SceneObject;
 class Transform;
+
+// An event a playing animation state fires at its time: the engine calls the method named
+// functionName on the components of the animator's object, with the parameter values.
+struct AnimationEvent {
+    std::string functionName;
+    float time = 0;             // seconds into the state
+    int intParameter = 0;
+    float floatParameter = 0;
+    std::string stringParameter;
+};
 
 // A behaviour attached to a scene object. Life cycle, as the engine calls it (only for objects
 // in the scene, never for prefab templates):
@@ -54,6 +65,13 @@ public:
     // it without reading it (renderers and sound sources are most of a battle's components).
     // Asked once, when the component enters the scene. ComponentT works it out.
     virtual bool HasFrameCalls() const { return true; }
+
+    // The float field an animation curve writes, by the name the clip binds ("NowAlphaValue",
+    // "NowColorValue.a"); null when this type animates no field of that name.
+    virtual float* AnimatedFloat(std::string_view /*strField*/) { return nullptr; }
+    // An animation event of the animator on this object; types without a method of that name
+    // ignore it, as the engine's message finds no receiver.
+    virtual void ReceiveAnimationEvent(const AnimationEvent& /*event*/) {}
 
 protected:
     virtual void Awake() {}
