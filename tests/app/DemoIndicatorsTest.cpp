@@ -6,8 +6,7 @@
 
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "app/GameInstance.h"
 #include "platform/engine/Asset.h"
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/Renderer.h"
@@ -24,20 +23,14 @@ std::shared_ptr<Platform::AssetBundle> PackageBundle(int nType, const std::strin
     return Platform::AssetBundle::LoadFromFile(strPath);
 }
 
-// The material colours of a renderer's record (a Renderer the program registers keeps them in
-// its material; a record no factory knows keeps the JSON).
+// The colour property a renderer's material carries, as the program's registered Renderer makes it.
 bool HasColour(const Platform::Component& c, const char* szProperty) {
-    if (const auto* pRecord = dynamic_cast<const Platform::ComponentRecord*>(&c)) {
-        const nlohmann::json j = nlohmann::json::parse(pRecord->recordJson(), nullptr, false);
-        return j.is_object() && j.contains("material") && j["material"].is_object() && j["material"].contains("colors") &&
-               j["material"]["colors"].is_object() && j["material"]["colors"].contains(szProperty);
-    }
-    if (const auto* pRenderer = dynamic_cast<const Platform::Renderer*>(&c))
-        return pRenderer->sharedMaterial() != nullptr && pRenderer->sharedMaterial()->HasProperty(szProperty);
-    return false;
+    const auto* pRenderer = dynamic_cast<const Platform::Renderer*>(&c);
+    return pRenderer != nullptr && pRenderer->sharedMaterial() != nullptr && pRenderer->sharedMaterial()->HasProperty(szProperty);
 }
 
 TEST(DemoIndicators, EveryTemplateTheControllerSpawnsIsInThePackage) {
+    Engine::GameInstance::RegisterComponents();
     struct Case { const char* szTemplate; const char* szDrawnBy; };
     const Case kCases[] = {
         {"SkillInput/Indicator/SectorialIndicator_60", "Renderer"},   {"SkillInput/Indicator/ArrowIndicator", "Renderer"},

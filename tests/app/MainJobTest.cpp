@@ -168,14 +168,6 @@ void ExpectNoContentErrors(const ProgramRun& run) {
         EXPECT_FALSE(Has(run, szSign)) << szSign << "\n" << run.strOutput;
 }
 
-// The value of a "stats: event NAME N" line of --stats; -1 when the line is missing.
-int EventCount(const ProgramRun& run, const std::string& strEvent) {
-    const std::string strPrefix = "stats: event " + strEvent + " ";
-    const size_t nAt = run.strOutput.find(strPrefix);
-    if (nAt == std::string::npos) return -1;
-    return std::atoi(run.strOutput.c_str() + nAt + strPrefix.size());
-}
-
 // The models' components ran: the animators took the skills' and reactions' parameters (and a
 // cast state started its effect and its camera shake), the pawns' materials changed mode and
 // flashed when hit, rings and effects were coloured, and the effects' own behaviours ticked.
