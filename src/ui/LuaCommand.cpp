@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/engine/Debug.h"
 #include "util/EngineLogger.h"
 
 namespace Morvane::UI {
@@ -13,7 +14,7 @@ int64_t LuaCommand::GetInt(Platform::Lua::LuaArgs& L) { return L.Int(Pointer());
 std::string LuaCommand::GetString(Platform::Lua::LuaArgs& L) { return L.String(Pointer()); }
 
 Platform::Lua::LuaValues DebugCommand::Action(Platform::Lua::LuaArgs& /*L*/) {
-    Engine::EngineLogger::LogError("DebugCommand: debug break requested by the scripts (no debugger attached)");
+    Platform::Debug::Break();
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/engine/Debug.h"
+
 #include <string>
 #include <vector>
 
@@ -212,13 +214,16 @@ TEST_F(UIClientTest, CommandEntryMakesCommandsOnceAndRewindsTheirCursor) {
     Morvane::UI::LuaCommandFactory::Add("Morvane.UI.SumCommand", [] { return std::make_unique<SumCommand>(); });
     ASSERT_TRUE(UIClient::Instance().StartUp(&m_state));
     TestSupport::LogCapture log;
+    const int nBreaks = Platform::Debug::BreakRequests();
     EXPECT_EQ(Eval("select('#', Morvane.UI.UIClient.LuaCommand('Debug'))").AsInt(), 0);
     auto pDebug = UIClient::Instance().FindLuaCommand("Debug");
     ASSERT_NE(pDebug, nullptr);
     EXPECT_EQ(pDebug->name(), "DebugCommand");
     EXPECT_EQ(Eval("select('#', Morvane.UI.UIClient.LuaCommand('Debug'))").AsInt(), 0);
     EXPECT_EQ(UIClient::Instance().FindLuaCommand("Debug"), pDebug) << "the second call reuses the object";
-    EXPECT_TRUE(log.Contains("DebugCommand: debug break requested"));
+    EXPECT_EQ(Platform::Debug::BreakRequests() - nBreaks, 2) << "each call asks the engine for a break";
+    EXPECT_TRUE(log.Contains("Debug.Break: no debugger attached", Platform::ILogSink::Info));
+    EXPECT_FALSE(log.Contains("Debug.Break", Platform::ILogSink::Error)) << "a break with no debugger is no error";
 
     EXPECT_EQ(Eval("select('#', Morvane.UI.UIClient.LuaCommand('Nothing'))").AsInt(), 0);
     EXPECT_TRUE(log.Contains("Command type not found NothingCommand"));

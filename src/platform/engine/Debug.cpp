@@ -38,6 +38,17 @@ void Debug::Log(std::string_view message) { Write(ILogSink::Info, message); }
 void Debug::LogWarning(std::string_view message) { Write(ILogSink::Warning, message); }
 void Debug::LogError(std::string_view message) { Write(ILogSink::Error, message); }
 
+namespace {
+std::atomic<int> g_nBreaks{0};
+}
+
+void Debug::Break() {
+    g_nBreaks.fetch_add(1, std::memory_order_relaxed);
+    Write(ILogSink::Info, "Debug.Break: no debugger attached, the run goes on");
+}
+
+int Debug::BreakRequests() { return g_nBreaks.load(std::memory_order_relaxed); }
+
 void Debug::SetSink(ILogSink* pSink) {
     std::unique_lock<std::shared_mutex> lock(g_sinkMutex);
     g_pSink = pSink ? pSink : &g_stderrSink;

@@ -18,6 +18,10 @@ public:
     static void Log(std::string_view message);
     static void LogWarning(std::string_view message);
     static void LogError(std::string_view message);
+    // A pause the scripts ask for, as a debugger would take it. Headless nothing is attached and
+    // the run goes on: the request is counted and noted in the log, not reported as an error.
+    static void Break();
+    static int BreakRequests();  // since the start of the process
 
     // nullptr restores the stderr sink. The caller keeps ownership; once SetSink returns, no
     // thread is writing to the previous sink any more. A sink must not log through Debug itself.
