@@ -190,8 +190,7 @@ void EngineLauncherRes::SetStep(LaunchStep eStep) {
     // Step 3 runs again after a confirmed notice or a refresh: one line per step entered. The
     // engine log, not MLOG_INFO: the steps show in every build, whatever its log levels.
     m_bOfferingDownload = false;
-    m_bShowingUpdateFailure = false;
-    m_bShowingDecompressFailure = false;
+    m_bShowingFailure = false;
     if (eStep != m_eStep) Platform::Debug::Log(Util::Format("launch step {0}", StepName(eStep)));
     m_eStep = eStep;
 }
@@ -269,19 +268,11 @@ void EngineLauncherRes::StartStepByDecompressFile() {
 void EngineLauncherRes::OnDecompressFail() {
     MLOG_ERROR("EngineLauncherRes: Decompress File Fail");
     const std::string& strWhy = VersionManager::Instance().LastDecompressFailure();
-    m_strDecompressFailure = strWhy.empty() ? std::string("the first-run copy failed") : strWhy;
     TipStepByKey(TIP_KEY::KEY_DECOMPRESS_FAIL);
     // The copy writes its marker only after a complete run, so trying again is safe; without a
     // retry the user could only restart the application.
-    ShowDoubleTipWindows(ConfigUtils::GetCSStringByKey(TIP_KEY::KEY_TIP), ConfigUtils::GetCSStringByKey(TIP_KEY::KEY_DECOMPRESS_FAIL),
-                         ConfigUtils::GetCSStringByKey(TIP_KEY::KEY_OK), ConfigUtils::GetCSStringByKey(TIP_KEY::KEY_QUIT), false,
-                         [] {
-                             if (!HasInstance() || !Instance().InStep(LaunchStep::Decompress)) return;
-                             Instance().m_bShowingDecompressFailure = false;
-                             Instance().StartStepByDecompressFile();
-                         },
-                         [] { EngineLauncher::ApplicationQuit(); }, nullptr, true);
-    m_bShowingDecompressFailure = UI() != nullptr;
+    ShowFailWindow(TIP_KEY::KEY_DECOMPRESS_FAIL, strWhy.empty() ? std::string("the first-run copy failed") : strWhy,
+                   [] { Instance().StartStepByDecompressFile(); });
 }
 
 // -- step 2: SDK ---------------------------------------------------------------------------------
@@ -417,18 +408,25 @@ void EngineLauncherRes::OnNewVersionCompressSync() {
     TipStepByKey(TIP_KEY::KEY_COMPRESS_RESOURCE);
 }
 
-void EngineLauncherRes::ShowUpdateFailWindow(std::string strFailure) {
-    m_strUpdateFailure = std::move(strFailure);
-    ShowDoubleTipWindows(ConfigUtils::GetCSStringByKey(TIP_KEY::KEY_TIP), ConfigUtils::GetCSStringByKey(TIP_KEY::KEY_UPDATEFAIL_TIP),
+void EngineLauncherRes::ShowFailWindow(int nTipKey, std::string strFailure, void (*fnRetry)()) {
+    m_strFailure = std::move(strFailure);
+    const LaunchStep eStep = m_eStep;
+    ShowDoubleTipWindows(ConfigUtils::GetCSStringByKey(TIP_KEY::KEY_TIP), ConfigUtils::GetCSStringByKey(nTipKey),
                          ConfigUtils::GetCSStringByKey(TIP_KEY::KEY_OK), ConfigUtils::GetCSStringByKey(TIP_KEY::KEY_QUIT), false,
-                         [] {
-                             if (!HasInstance() || !Instance().InStep(LaunchStep::UpdateRes)) return;
-                             Instance().m_bShowingUpdateFailure = false;
-                             auto pHost = Instance().m_wpHost.lock();
-                             VersionManager::Instance().RunUpdateRes(pHost.get());
+                         [eStep, fnRetry] {
+                             if (!HasInstance() || !Instance().InStep(eStep)) return;
+                             Instance().m_bShowingFailure = false;
+                             fnRetry();
                          },
                          [] { EngineLauncher::ApplicationQuit(); }, nullptr, true);
-    m_bShowingUpdateFailure = UI() != nullptr;
+    m_bShowingFailure = UI() != nullptr;
+}
+
+void EngineLauncherRes::ShowUpdateFailWindow(std::string strFailure) {
+    ShowFailWindow(TIP_KEY::KEY_UPDATEFAIL_TIP, std::move(strFailure), [] {
+        auto pHost = Instance().m_wpHost.lock();
+        VersionManager::Instance().RunUpdateRes(pHost.get());
+    });
 }
 
 void EngineLauncherRes::OnNewVersionCheckFail() {

@@ -66,12 +66,12 @@ public:
     bool IsOfferingDownload() const { return InStep(LaunchStep::UpdateRes) && m_bOfferingDownload; }
     // The update's failure window (after 308 or 312) is up and waits for retry or quit; what
     // failed, as one line for the player.
-    bool IsShowingUpdateFailure() const { return InStep(LaunchStep::UpdateRes) && m_bShowingUpdateFailure; }
-    const std::string& UpdateFailure() const { return m_strUpdateFailure; }
+    bool IsShowingUpdateFailure() const { return InStep(LaunchStep::UpdateRes) && m_bShowingFailure; }
+    const std::string& UpdateFailure() const { return m_strFailure; }
     // The first-run copy's failure window is up and waits for retry or quit; what it could not
     // copy, naming the file.
-    bool IsShowingDecompressFailure() const { return InStep(LaunchStep::Decompress) && m_bShowingDecompressFailure; }
-    const std::string& DecompressFailure() const { return m_strDecompressFailure; }
+    bool IsShowingDecompressFailure() const { return InStep(LaunchStep::Decompress) && m_bShowingFailure; }
+    const std::string& DecompressFailure() const { return m_strFailure; }
 
     // -- the steps --
     void StartStepByDecompressFile();   // 1
@@ -140,6 +140,9 @@ private:
     void OnAllStepDone();
     void SetStep(LaunchStep eStep);
     bool InStep(LaunchStep eStep) const { return m_bLaunching && m_eStep == eStep; }
+    // The retry-or-quit window of a failed step (the first-run copy, the update): strFailure is
+    // what failed, for the player; fnRetry runs the step's work again while that step is current.
+    void ShowFailWindow(int nTipKey, std::string strFailure, void (*fnRetry)());
     void ShowUpdateFailWindow(std::string strFailure);
     void OnDecompressFail();
 
@@ -149,10 +152,8 @@ private:
     bool m_bLaunching = false;                    // StartUp ran and AllStepDone has not
     LaunchStep m_eStep = LaunchStep::Idle;        // meaningful only while m_bLaunching
     bool m_bOfferingDownload = false;             // the 306 window is up, unanswered
-    bool m_bShowingUpdateFailure = false;         // the 308/312 window is up, unanswered
-    std::string m_strUpdateFailure;               // what the last 308/312 was about
-    bool m_bShowingDecompressFailure = false;     // the first-run copy's failure window is up, unanswered
-    std::string m_strDecompressFailure;           // what the last failed first-run copy could not do
+    bool m_bShowingFailure = false;               // the current step's failure window is up, unanswered
+    std::string m_strFailure;                     // what the last failed copy or update (308/312) was about
     std::weak_ptr<Platform::Component> m_wpUI;    // the launch interface (an EngineLauncherResUI)
     Platform::UI::StringSource m_uiStrings;       // the interface texts installed by step 7
     bool m_bConfirmLoginBox = false;              // the login notice was confirmed in this launch
