@@ -63,6 +63,15 @@ if(MORVANE_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+if(MORVANE_COVERAGE)
+  # Unoptimised, so that no call is folded away from its count; the battle link's receive thread
+  # counts too. Every executable of the folder counts, but only the program's runs are read:
+  # the tests start it through MORVANE_COUNTED_BIN, which sends its counts to their own folder.
+  add_compile_options(--coverage -O0 -fprofile-update=atomic)
+  add_link_options(--coverage)
+  set(MORVANE_COUNTS_DIR ${CMAKE_BINARY_DIR}/counts CACHE INTERNAL "the program runs' call counts")
+endif()
+
 # Every test executable carries the debug info of all the game libraries it links, and a build
 # machine's disk can run out before the last link. Compressed, the sections take a fraction of
 # their size; gdb and the sanitizers' symbolizers read them as they are.
@@ -156,12 +165,15 @@ function(morvane_library name)
   endif()
 endfunction()
 
-# morvane_test(<name> [DEPS <targets>...]): links every game library; one GoogleTest executable from every *Test.cpp in
-# the calling folder. Files named *StressTest.cpp are the thread-stress tests: in a
+# morvane_test(<name> [DEPS <targets>...] [SOURCES <files>...]): links every game library; one GoogleTest
+# executable from every *Test.cpp in the calling folder, or from the SOURCES given. Files named *StressTest.cpp are the thread-stress tests: in a
 # MORVANE_STRESS_ONLY build only they are built, into their own executable.
 function(morvane_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
   file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(ARG_SOURCES)
+    set(_all ${ARG_SOURCES})
+  endif()
   file(GLOB _stress CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*StressTest.cpp)
   if(MORVANE_STRESS_ONLY)
     set(_srcs ${_stress})

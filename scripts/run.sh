@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the client in Release and runs its main job with the default arguments.
+# Builds the client in Release, with the battle peer that its networked match plays against (see
+# the README), and runs its main job with the arguments given.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -14,5 +15,5 @@ if [[ -f build/pgo-data/source.stamp ]]; then
   fi
 fi
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF "${PGO_ARGS[@]}" >/dev/null
-cmake --build build/release -j "$(nproc)" --target morvane
+cmake --build build/release -j "$(nproc)" --target morvane battle-peer
 exec build/release/app/morvane "$@"

@@ -7,7 +7,7 @@
 namespace Engine {
 
 namespace {
-void CountSet() { RunReport::Instance().Count("animator parameter set"); }
+void Count(const char* szEvent) { RunReport::Instance().Count(szEvent); }
 }  // namespace
 
 const int AnimatorComponent::hashVelocity = Platform::Animator::StringToHash("Velocity");
@@ -39,7 +39,7 @@ void AnimatorComponent::SetVelocity(float fV, float fVX, float fVY) {
     pAnimator->SetFloat(hashVelocityX, fVX);
     pAnimator->SetFloat(hashVelocityY, fVY);
     pAnimator->SetFloat(hashVelocity, fV);
-    CountSet();
+    Count("animator locomotion set");
 }
 
 void AnimatorComponent::Trigger(const std::string& strAnim) {
@@ -48,7 +48,7 @@ void AnimatorComponent::Trigger(const std::string& strAnim) {
     WithdrawLastPending();
     pAnimator->SetTrigger(strAnim);
     m_strLastTriggerName = strAnim;
-    CountSet();
+    Count("animator trigger set");
 }
 
 void AnimatorComponent::StopTrigger(const std::string& strAnim) {
@@ -59,7 +59,7 @@ void AnimatorComponent::StopTrigger(const std::string& strAnim) {
     const std::string strStop = "stop" + strAnim;
     pAnimator->SetTrigger(strStop);
     m_strLastTriggerName = strStop;
-    CountSet();
+    Count("animator trigger stopped");
 }
 
 void AnimatorComponent::SetBool(const std::string& strAnim, bool bValue) {
@@ -68,7 +68,7 @@ void AnimatorComponent::SetBool(const std::string& strAnim, bool bValue) {
     WithdrawLastPending();
     pAnimator->SetBool(strAnim, bValue);
     m_strLastTriggerName.clear();
-    CountSet();
+    Count("animator bool set");
 }
 
 void AnimatorComponent::Reset() { WithdrawLastPending(); }

@@ -152,7 +152,7 @@ void FxActor::SetColor(int nNameID, const Platform::Color& color) {
     }
     if (pMaterial->GetColor(nNameID) != color) {
         pMaterial->SetColor(nNameID, color);
-        RunReport::Instance().Count("colour applied");
+        RunReport::Instance().Count("effect colour changed");
     }
 }
 

@@ -34,7 +34,7 @@ void PlayerIndicator::SetColor(int nameID, const Platform::Color& color) {
     }
     if (pMaterial->GetColor(nameID) != color) {
         pMaterial->SetColor(nameID, color);
-        RunReport::Instance().Count("colour applied");
+        RunReport::Instance().Count("player indicator colour changed");
     }
 }
 

@@ -86,7 +86,7 @@ bool RunLogViewerCommand(const std::string& strLine) {
     World* pWorld = World::Instance();
     if (pWorld == nullptr || pWorld->GetContext().worldType != WorldType::Battle) return false;
     Platform::Debug::Log(Util::Format("LogViewer: command {0}", strLine));
-    RunReport::Instance().Count("log viewer command");
+    RunReport::Instance().Count("log viewer command run");
     pWorld->LogViewerCommand(strLine);
     return true;
 }

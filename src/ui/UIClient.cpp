@@ -552,7 +552,7 @@ Lua::LuaValues UIClient::LuaCommand(Lua::LuaArgs& args) {
         ~Rewind() { cmd.PostProcess(); }
     } rewind{*actor};
     Lua::LuaValues results = actor->Action(args);
-    Engine::RunReport::Instance().Count("command run");
+    Engine::RunReport::Instance().Count("registered command run");
     return results;
 }
 

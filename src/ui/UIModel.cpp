@@ -305,7 +305,7 @@ void UIModel::ShowOnHolder(const Holder& root, Platform::SceneObject* pObject, i
     if (!root) return;
     if (nLoadType == Engine::ConstDefine::UIMODELLOADTYPE_RENDERTEXTURE) {
         UIRenderTexture::Instance().AddModel(root, pObject, bModel);
-        Engine::RunReport::Instance().Count("preview shown type 1");
+        Engine::RunReport::Instance().Count("preview shown on the stage");
         return;
     }
     if (auto* pWrapper = dynamic_cast<Platform::UI::GoWrapper*>(root->displayObject())) {
@@ -314,7 +314,7 @@ void UIModel::ShowOnHolder(const Holder& root, Platform::SceneObject* pObject, i
         root->SetNativeObject(std::make_shared<Platform::UI::GoWrapper>(pObject));
     }
     // Every type but the stage's is shown in the interface itself.
-    Engine::RunReport::Instance().Count("preview shown type 0");
+    Engine::RunReport::Instance().Count("preview shown in the interface");
 }
 
 Platform::SceneObject* UIModel::WrappedObject(const Platform::UI::GObject* root) {

@@ -164,7 +164,7 @@ void UIRenderTexture::RenderModel(const void* /*param*/) {
         Platform::GL::Clear(true, true, Platform::Color(0.f, 0.f, 0.f, 1.f));
         pCamera->Render();
         Platform::RenderTexture::SetActive(pPrevious);
-        Engine::RunReport::Instance().Count("preview rendered");
+        Engine::RunReport::Instance().Count("stage preview rendered");
     }
     CheckModelRender();
 }

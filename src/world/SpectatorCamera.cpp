@@ -47,7 +47,7 @@ void SpectatorCamera::MoveToNearestAlive(World* pWorld, PlayerCameraManager* pMg
     m_camera = ActorHandle(pCamera);
     pMgr->SetViewTarget(pCamera);
     // Counted as the view sets off: a match that ends during the move still showed it.
-    RunReport::Instance().Count("spectator view");
+    RunReport::Instance().Count("spectator view started");
 }
 
 void SpectatorCamera::Tick(World* pWorld, float fDeltaSeconds) {

@@ -171,13 +171,17 @@ inline void ExpectNoContentErrors(const ProgramRun& run) {
         EXPECT_FALSE(Has(run, szSign)) << szSign << "\n" << run.strOutput;
 }
 
-// The models' components ran: the animators took the skills' and reactions' parameters (and a
-// cast state started its effect and its camera shake), the pawns' materials changed mode and
-// flashed when hit, rings and effects were coloured, and the effects' own behaviours ticked.
-inline void ExpectComponentsRan(const ProgramRun& run) {
-    for (const char* szEvent : {"animator parameter set", "render mode changed", "hit flash", "colour applied",
+// The models' components ran: the animators took the walk's blend and the skills' and reactions'
+// triggers (and a cast state started its effect and its camera shake), the pawns' materials
+// flashed, tinted and waved when hit, rings and effects were coloured, and the effects' own
+// behaviours ticked. A networked fight also changes a pawn's material mode (grass, a cloak, a
+// ghost); the tutorial's walk meets none of them.
+inline void ExpectComponentsRan(const ProgramRun& run, bool bModeChanges) {
+    for (const char* szEvent : {"animator locomotion set", "animator trigger set", "hit flash started", "hit red tint started",
+                                "hit wave started", "effect colour changed", "player indicator colour changed",
                                 "effect component ticked", "animator state effect", "animation event shake"})
         EXPECT_GT(EventCount(run, szEvent), 0) << szEvent << "\n" << run.strOutput;
+    if (bModeChanges) EXPECT_GT(EventCount(run, "render mode changed"), 0) << run.strOutput;
 }
 
 // The battle receivers every networked fight runs, plus those of the variant. The champion

@@ -34,7 +34,7 @@ TEST_F(MainJob, LobbyMatchPlaysTheNetworkedBattleToItsEndAndComesBack) {
     ExpectNoContentErrors(run);
     ExpectReceiversRan(run);
     ExpectAiming(run);
-    ExpectComponentsRan(run);
+    ExpectComponentsRan(run, true);
     // The lobby heard the match request and, after the battle, its result: the side the peer named.
     auto result = m_lobby->WaitForLine("EVENT result", std::chrono::seconds(10));
     ASSERT_TRUE(result) << "the lobby got no battle result";
@@ -137,7 +137,7 @@ TEST_P(MainJobRoom, PlaysTheModeByItsRule) {
             EXPECT_EQ(lstModeData.front(), "battle: mode data 6 0");
             EXPECT_TRUE(Has(run, "battle: our player fell")) << run.strOutput;
             EXPECT_NE(lstModeData.back(), "battle: mode data 6 0") << run.strOutput;
-            const std::regex re(R"(stats: event spectator view (\d+))");
+            const std::regex re(R"(stats: event spectator view started (\d+))");
             std::smatch m;
             ASSERT_TRUE(std::regex_search(run.strOutput, m, re)) << "no spectator view\n" << run.strOutput;
             EXPECT_GE(std::stoi(m[1]), 1);
@@ -307,8 +307,8 @@ TEST_F(MainJob, TheTutorialPlaysToItsEndWithBothDoneNotices) {
     // debug entry of its version line; the launch had loaded every common bundle the package lists.
     ExpectInOrder(run, {"play: sign in", "play: lobby screen", "lobby: previews and icons are up", "lobby: released",
                         "play: tutorial entry"});
-    for (const char* szEvent : {"preview shown type 0", "preview shown type 1", "preview rendered", "loader image loaded",
-                                "common bundle loaded", "command run"})
+    for (const char* szEvent : {"preview shown in the interface", "preview shown on the stage", "stage preview rendered",
+                                "loader image loaded", "common bundle loaded", "registered command run"})
         EXPECT_GT(EventCount(run, szEvent), 0) << szEvent << "\n" << run.strOutput;
     std::ifstream commonList(std::string(MORVANE_TEST_PACKAGE) + "/assets/android/common.ver");
     int nListed = 0;
@@ -322,7 +322,7 @@ TEST_F(MainJob, TheTutorialPlaysToItsEndWithBothDoneNotices) {
     EXPECT_EQ(std::stoi(m[1]), std::stoi(m[2])) << "an icon of the lobby did not load";
     EXPECT_FALSE(Has(run, "preview shows nothing")) << run.strOutput;
     EXPECT_FALSE(Has(run, "LoadTexture Fail")) << run.strOutput;
-    ExpectComponentsRan(run);
+    ExpectComponentsRan(run, false);
 }
 
 // The log viewer's command field, fed by the options and then by standard input: each line runs
@@ -335,7 +335,7 @@ TEST_F(MainJob, LogViewerCommandsFromTheOptionsAndStandardInputRunInTheTutorialB
     ASSERT_EQ(run.nStatus, 0) << run.strOutput;
     ExpectInOrder(run, {"play: tutorial entry", "LogViewer: command smog 5,5", "LogViewer: command debugplayer",
                         "interface: player debug asked for", "LogViewer: command showcircle 50", "morvane: the tutorial battle is over"});
-    EXPECT_EQ(EventCount(run, "log viewer command"), 3) << run.strOutput;
+    EXPECT_EQ(EventCount(run, "log viewer command run"), 3) << run.strOutput;
     EXPECT_GT(EventCount(run, "safe area set"), 0) << "the smog command never reached the terrain\n" << run.strOutput;
 }
 

@@ -259,9 +259,9 @@ TEST_F(UIClientTest, RunReportCountsCommandsThatRan) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.szName);
-        const int nBefore = Engine::RunReport::Instance().Counted("command run");
+        const int nBefore = Engine::RunReport::Instance().Counted("registered command run");
         m_state.DoString(std::string("pcall(function() ") + c.szCall + " end)");
-        EXPECT_EQ(Engine::RunReport::Instance().Counted("command run") - nBefore, c.nCounted);
+        EXPECT_EQ(Engine::RunReport::Instance().Counted("registered command run") - nBefore, c.nCounted);
     }
     UIClient::Instance().Dispose();
 }

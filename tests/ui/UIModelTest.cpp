@@ -588,28 +588,28 @@ TEST_F(UIModelTest, EffectsInTheInterfaceAndOnTheStage) {
 TEST_F(UIModelTest, RunReportCountsShownPreviewsByLoadTypeAndTheStagesRenders) {
     Stage().StartUp();
     Engine::RunReport& report = Engine::RunReport::Instance();
-    const int nInterface = report.Counted("preview shown type 0");
-    const int nStage = report.Counted("preview shown type 1");
+    const int nInterface = report.Counted("preview shown in the interface");
+    const int nStage = report.Counted("preview shown on the stage");
     Calls calls;
     Client().LoadUIEffect(nullptr, "Glow", kNormal, calls.Fn());  // nothing to show on
     auto pHolder = Holder();
     Client().LoadUIEffect(pHolder, "Glow", kNormal, calls.Fn());
     ASSERT_TRUE(PumpUntil([&] { return calls.lst.size() == 2; }));
-    EXPECT_EQ(report.Counted("preview shown type 0") - nInterface, 1);
-    EXPECT_EQ(report.Counted("preview shown type 1") - nStage, 0);
+    EXPECT_EQ(report.Counted("preview shown in the interface") - nInterface, 1);
+    EXPECT_EQ(report.Counted("preview shown on the stage") - nStage, 0);
 
     auto pStaged = Holder(128, 128);
     Client().LoadUIEffect(pStaged, "Glow", kTexture, calls.Fn());
     ASSERT_EQ(calls.lst.size(), 3u);
-    EXPECT_EQ(report.Counted("preview shown type 0") - nInterface, 1);
-    EXPECT_EQ(report.Counted("preview shown type 1") - nStage, 1);
-    const int nRendered = report.Counted("preview rendered");
+    EXPECT_EQ(report.Counted("preview shown in the interface") - nInterface, 1);
+    EXPECT_EQ(report.Counted("preview shown on the stage") - nStage, 1);
+    const int nRendered = report.Counted("stage preview rendered");
     TickUI();
     TickUI();
-    EXPECT_EQ(report.Counted("preview rendered") - nRendered, 2) << "one render of the one unit each pass";
+    EXPECT_EQ(report.Counted("stage preview rendered") - nRendered, 2) << "one render of the one unit each pass";
     Client().ClearUIEffect(pStaged);
     TickUI();
-    EXPECT_EQ(report.Counted("preview rendered") - nRendered, 2) << "the pass ran on with no unit bound";
+    EXPECT_EQ(report.Counted("stage preview rendered") - nRendered, 2) << "the pass ran on with no unit bound";
 }
 
 TEST_F(UIModelTest, EffectRemovedOrHolderGoneBeforeItsLoadLeavesNoCopy) {
