@@ -7,6 +7,7 @@ usage: coverage-report.py BUILD_DIR COUNTS_DIR LIST_FILE REPORT_FILE
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -66,7 +67,8 @@ def strip_signature(demangled):
         elif depth == 0:
             plain.append(c)
         i += 1
-    name = "".join(plain)
+    # g++'s ABI tags ("[abi:cxx11]") are not part of the name as written.
+    name = re.sub(r"\[abi:[^\]]*\]", "", "".join(plain))
     return name, name + params.replace(" ", "")
 
 
