@@ -190,14 +190,14 @@ def main():
     for topic, entry, reason, n in read_list(list_file):
         hit = [(key, e) for key, e in funcs.items() if matches(entry, *names[key])]
         if not hit:
-            failures.append(f"  {topic}: {entry} (line {n}) names no function of src/")
+            failures.append(f"  [{topic}] {entry} (line {n}) names no function of src/")
             continue
         if reason is not None:
-            exempt.append(f"  {topic}: {entry} -- {reason}")
+            exempt.append(f"  [{topic}] {entry} -- {reason}")
             continue
         for (rel, line, _), e in sorted(hit, key=lambda h: h[0]):
             if e["count"] == 0:
-                failures.append(f"  {topic}: {e['name']}  src/{rel}:{line}")
+                failures.append(f"  [{topic}] {e['name']}  src/{rel}:{line}")
 
     out.append("")
     out.append("listed functions no program run called:")

@@ -33,6 +33,9 @@ status=0
 # The peers' node packages, among what it installs.
 [[ $MODE != report ]] && bash scripts/setup.sh
 if [[ $MODE == all ]]; then
+  # The build runs the test executable to list its tests; counts left by an older one would
+  # make it warn.
+  [[ -d $BUILD ]] && find "$BUILD" -name '*.gcda' -delete
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Coverage -DMORVANE_COVERAGE=ON -DMORVANE_TESTS=ON \
     -DMORVANE_BENCH=OFF -DMORVANE_PGO= >/dev/null
   cmake --build "$BUILD" -j "$JOBS" --target morvane battle-peer morvane_package test_app

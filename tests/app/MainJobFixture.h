@@ -173,15 +173,15 @@ inline void ExpectNoContentErrors(const ProgramRun& run) {
 
 // The models' components ran: the animators took the walk's blend and the skills' and reactions'
 // triggers (and a cast state started its effect and its camera shake), the pawns' materials
-// flashed, tinted and waved when hit, rings and effects were coloured, and the effects' own
-// behaviours ticked. A networked fight also changes a pawn's material mode (grass, a cloak, a
-// ghost); the tutorial's walk meets none of them.
-inline void ExpectComponentsRan(const ProgramRun& run, bool bModeChanges) {
-    for (const char* szEvent : {"animator locomotion set", "animator trigger set", "hit flash started", "hit red tint started",
-                                "hit wave started", "effect colour changed", "player indicator colour changed",
-                                "effect component ticked", "animator state effect", "animation event shake"})
-        EXPECT_GT(EventCount(run, szEvent), 0) << szEvent << "\n" << run.strOutput;
-    if (bModeChanges) EXPECT_GT(EventCount(run, "render mode changed"), 0) << run.strOutput;
+// flashed and tinted when hit, rings and effects were coloured, and the effects' own behaviours
+// ticked; plus what the run's own play brings (a networked fight turns a pawn half transparent or
+// hidden in grass or a cloak, a tutorial hit sets the rider's material waving).
+inline void ExpectComponentsRan(const ProgramRun& run, std::vector<std::string> lstExtra) {
+    std::vector<std::string> lstEvents = {"animator locomotion set", "animator trigger set", "hit flash started",
+                                          "hit red tint started", "effect colour changed", "player indicator colour changed",
+                                          "effect component ticked", "animator state effect", "animation event shake"};
+    lstEvents.insert(lstEvents.end(), lstExtra.begin(), lstExtra.end());
+    for (const std::string& strEvent : lstEvents) EXPECT_GT(EventCount(run, strEvent), 0) << strEvent << "\n" << run.strOutput;
 }
 
 // The battle receivers every networked fight runs, plus those of the variant. The champion

@@ -34,7 +34,7 @@ TEST_F(MainJob, LobbyMatchPlaysTheNetworkedBattleToItsEndAndComesBack) {
     ExpectNoContentErrors(run);
     ExpectReceiversRan(run);
     ExpectAiming(run);
-    ExpectComponentsRan(run, true);
+    ExpectComponentsRan(run, {"render mode changed"});
     // The lobby heard the match request and, after the battle, its result: the side the peer named.
     auto result = m_lobby->WaitForLine("EVENT result", std::chrono::seconds(10));
     ASSERT_TRUE(result) << "the lobby got no battle result";
@@ -322,7 +322,7 @@ TEST_F(MainJob, TheTutorialPlaysToItsEndWithBothDoneNotices) {
     EXPECT_EQ(std::stoi(m[1]), std::stoi(m[2])) << "an icon of the lobby did not load";
     EXPECT_FALSE(Has(run, "preview shows nothing")) << run.strOutput;
     EXPECT_FALSE(Has(run, "LoadTexture Fail")) << run.strOutput;
-    ExpectComponentsRan(run, false);
+    ExpectComponentsRan(run, {"hit wave started"});
 }
 
 // The log viewer's command field, fed by the options and then by standard input: each line runs
