@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/ConfigSkilleffects.h"
+#include "core/RunReport.h"
 #include "util/ConstDefine.h"
 #include "resources/SoundManager.h"
 #include "world/World.h"
@@ -39,6 +40,7 @@ void BounceBallFxActor::Init(const Platform::Vector3& point, const Config::Confi
     if (m_NormalDir.sqrMagnitude() > 0) SetRotation(Platform::Quaternion::LookRotation(m_NormalDir));
     CreateShadow(pCfg->ShadowPath, static_cast<float>(pCfg->ShadowSize) * ConstDefine::CONFIG_PLACE);
     SetTick(TickType::Tick_EveryFrame);
+    RunReport::Instance().Count("bounce ball thrown");
 }
 
 void BounceBallFxActor::Tick(float fDeltaSeconds) {
@@ -59,6 +61,7 @@ void BounceBallFxActor::Tick(float fDeltaSeconds) {
         verSpeed = m_StartVerticalSpeed;
         m_BounceBackCounter += 1;
         horSpeed *= m_SpeedCutter;
+        RunReport::Instance().Count("bounce ball landed");
     }
     if (m_BounceBackCounter >= m_BounceBackTimes) {
         EndFX();

@@ -33,7 +33,15 @@ Platform::Material* OwnMaterial(Platform::Component& self) {
 // != that also tells NaN (never applied) from every value.
 bool Differs(float a, float b) { return !(a == b); }
 
-void CountTick() { RunReport::Instance().Count("effect component ticked"); }
+// The total, and the same by type, so that a run's report shows which behaviours ran. The key
+// is built in one reused buffer: no allocation per tick once it has grown.
+void CountTick(const char* szType) {
+    RunReport& report = RunReport::Instance();
+    report.Count("effect component ticked");
+    static std::string s_strKey;
+    s_strKey.assign("effect component ticked ").append(szType);
+    report.Count(s_strKey);
+}
 
 // Editor fields from an asset's record; a value missing or of the wrong kind keeps its default
 // (the record comes from a bundle).
@@ -175,7 +183,7 @@ int FxColorPropertyOf(const Platform::Material* pMaterial) {
 void UVAnimation::Awake() { mat = OwnMaterial(*this); }
 
 void UVAnimation::Update() {
-    CountTick();
+    CountTick(TypeName());
     m_offset = m_offset + Platform::Vector2(xspeed, yspeed) * Platform::Time::deltaTime();
     if (mat != nullptr) mat->SetMainTextureOffset(m_offset);
 }
@@ -206,7 +214,7 @@ void UVAnimationAdvance::Start() {
 }
 
 void UVAnimationAdvance::Update() {
-    CountTick();
+    CountTick(TypeName());
     if (uvOffsetSpeed.x == 0 && uvOffsetSpeed.y == 0) return;
     const float dt = Platform::Time::deltaTime();
     auto Wrap = [](float f) {
@@ -224,7 +232,7 @@ void UVAnimationAdvance::Update() {
 void UVAnimationController::Awake() { myMaterial = OwnMaterial(*this); }
 
 void UVAnimationController::Update() {
-    CountTick();
+    CountTick(TypeName());
     if (!Differs(NowU_Value, prevUValue) && !Differs(NowV_Value, prevVValue)) return;
     prevUValue = NowU_Value;
     prevVValue = NowV_Value;
@@ -241,7 +249,7 @@ void AlphaAnimationController::Awake() {
 }
 
 void AlphaAnimationController::Update() {
-    CountTick();
+    CountTick(TypeName());
     if (!Differs(NowAlphaValue, prevCurveValue)) return;
     prevCurveValue = NowAlphaValue;
     const int nProp = FxColorPropertyOf(myMaterial);
@@ -261,7 +269,7 @@ void UIAlphaAnimationController::Awake() {
 }
 
 void UIAlphaAnimationController::Update() {
-    CountTick();
+    CountTick(TypeName());
     if (!Differs(NowAlphaValue, prevCurveValue)) return;
     prevCurveValue = NowAlphaValue;
     auto pImage = image.lock();
@@ -283,7 +291,7 @@ void ColorAnimationController::OnEnable() {
 }
 
 void ColorAnimationController::Update() {
-    CountTick();
+    CountTick(TypeName());
     if (PrevColorValue != NowColorValue) SetColor(NowColorValue);
 }
 
@@ -300,7 +308,7 @@ void Billboard::Start() {
 }
 
 void Billboard::Update() {
-    CountTick();
+    CountTick(TypeName());
     auto pCamera = mainCam.lock();
     if (!pCamera || pCamera->IsDestroyed() || pCamera->transform() == nullptr || transform() == nullptr) return;
     const Platform::Vector3 toCamera = pCamera->transform()->position() - transform()->position();

@@ -3,6 +3,7 @@
 #include "actors/FxBehaviours.h"
 #include "actors/Pawn.h"
 #include "config/ConfigSkilleffects.h"
+#include "core/RunReport.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 
@@ -57,6 +58,7 @@ void LinkFxActor::Init(Actor* pTarget, const Platform::Vector3& srcLoc, float fD
     source = ActorHandle();
     sourceLoc = srcLoc;
     FxActor::Init(fDelay, fLifeTime, fSize, false);  // a delay ticks us already: our tick counts it
+    RunReport::Instance().Count("link effect to its owner");
 }
 
 void LinkFxActor::Tick(float fDeltaSeconds) {
@@ -83,6 +85,7 @@ void LinkTargetFxActor::Init(const Config::ConfigSkilleffectsUnit* pCfg, Pawn* p
     FxActor::InitByConfig(pCfg);
     source = ActorHandle(pOwner);
     target = ActorHandle(pTarget);
+    RunReport::Instance().Count(pTarget != nullptr ? "link effect to a target" : "link effect without a target");
     bone = pCfg->Bone;
     targetBone = pCfg->TargetBone;
     useTargetY = pCfg->Type == 4;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "actors/PlayerController.h"
+#include "core/RunReport.h"
 #include "util/ConstDefine.h"
 #include "util/EngineLogger.h"
 #include "platform/engine/Asset.h"
@@ -170,6 +171,7 @@ void PlayerCameraManager::ChangesFieldOfView(int nKey) {
     }
     lstFieldOfView = std::move(pCurve);
     nFieldOfViewIndex = 0;
+    RunReport::Instance().Count("camera field of view curve " + std::to_string(nKey));
     CheckFieldOfView();
 }
 
@@ -198,6 +200,7 @@ void PlayerCameraManager::NextFieldOfView() {
     if (lstFieldOfView && static_cast<size_t>(nFieldOfViewIndex) < lstFieldOfView->size()) {
         if (Platform::Camera* pCamera = MainCamera())
             pCamera->fieldOfView = (*lstFieldOfView)[static_cast<size_t>(nFieldOfViewIndex)].fFieldOfView;
+        RunReport::Instance().Count("camera field of view section reached");
     }
     ++nFieldOfViewIndex;
     CheckFieldOfView();

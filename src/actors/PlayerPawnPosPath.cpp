@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "actors/PlayerPawn.h"
+#include "core/RunReport.h"
 #include "util/ConstDefine.h"
 #include "platform/engine/Mathf.h"
 #include "platform/engine/Time.h"
@@ -44,8 +45,10 @@ void PlayerPawnPosPath::Begin(PlayerPawn* p, PlayerPawnPosPathType type, const P
             }
             if (type == PlayerPawnPosPathType::HIT_FLY) {
                 BeginHitFly();
+                RunReport::Instance().Count("pawn thrown");
             } else {
                 BeginJumpY(value);
+                RunReport::Instance().Count("pawn jumped");
             }
             break;
         case PlayerPawnPosPathType::MOVEINDEPENDENT: BeginMoveIndependent(end, targetPawn); break;
@@ -81,6 +84,7 @@ bool PlayerPawnPosPath::StepThrow(float dt, float& fSpeed, float fGravity, float
     const Platform::Vector3 p = pOwner->Position();
     if (fHeight <= 0) {
         pOwner->SetLocation(Platform::Vector3(p.x, 0, p.z));
+        RunReport::Instance().Count("pawn landed");
         End();
         return false;
     }

@@ -1,5 +1,6 @@
 #include "world/World.h"
 
+#include "core/RunReport.h"
 #include "world/BattleSummary.h"
 
 #include <algorithm>
@@ -581,6 +582,7 @@ SoundEffectHandle World::PlayerSoundEffect(int nSoundID, bool bForceNotLoop, uin
     SoundManager* pSound = SoundManager::Instance();
     if (pSound == nullptr) return {};
     const int nID = SoundManager::GetSkinSoundID(nSoundID, castSkillID, castStateID, nOwnerSkin, nOwnerHeroSkin);
+    if (nID != nSoundID) RunReport::Instance().Count("sound skin variant " + std::to_string(nID));
     return pSound->PlayEffect(nID, bForceNotLoop);
 }
 

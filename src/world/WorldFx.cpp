@@ -13,6 +13,7 @@
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigSkilleffects.h"
 #include "config/ConfigUtils.h"
+#include "core/RunReport.h"
 #include "util/ConstDefine.h"
 #include "resources/SoundManager.h"
 #include "world/GamePlayerState.h"
@@ -75,6 +76,8 @@ int World::SubstituteEffectID(int effectId, bool bEnemy, uint32_t castSkillID, u
             nId = ConfigUtils::GetEffectFacadeID(uId, nHeroSkin);
         }
     }
+    // Which skin variants a run showed (the enemy step alone is not a skin).
+    if (nId != static_cast<int>(uId)) RunReport::Instance().Count("effect skin variant " + std::to_string(nId));
     return nId;
 }
 

@@ -135,6 +135,11 @@ std::string BattleFight::Describe() const {
     return m_strStats;
 }
 
+std::string BattleFight::DescribeEffects() const {
+    std::lock_guard<std::mutex> lock(m_statsMutex);
+    return m_strEffects;
+}
+
 void BattleFight::OnCast(uint32_t nCaster, uint32_t nSkill, float fx, float fy) {
     if (nCaster != m_options.nLocalId) return;  // only our player casts on this link
     m_nCastRequests.fetch_add(1);
@@ -254,8 +259,19 @@ void BattleFight::OnStep(RtsSim::RtsSimulation& sim, float fDtMs) {
         }
         if (pByCamp->empty()) s << " -";
     }
+    std::ostringstream e;
+    for (const auto* pCounts : {&m_statesSent, &m_clientCastPoints}) {
+        e << (pCounts == &m_statesSent ? "states-sent" : " client-cast-points");
+        const char* szSep = " ";
+        for (const auto& [nId, n] : *pCounts) {
+            e << szSep << nId << ":" << n;
+            szSep = ",";
+        }
+        if (pCounts->empty()) e << " -";
+    }
     std::lock_guard<std::mutex> lock(m_statsMutex);
     m_strStats = s.str();
+    m_strEffects = e.str();
 }
 
 void BattleFight::ChangeMap(RtsSim::RtsSimulation& sim) {
@@ -330,6 +346,7 @@ void BattleFight::Cast(RtsSim::RtsSimulation& sim, Fighter& caster, uint32_t nSk
     action.Mousrx = bArea ? px : fx;
     action.Mousry = bArea ? py : fy;
     action.Action = 100;  // the cast point
+    if (caster.member.nId == m_options.nLocalId) ++m_clientCastPoints[nSkill];
     for (Fighter* p : hit) {
         GameMsg::MsgMasterAction::Target t;
         t.Idtarget = p->member.nId;
@@ -381,6 +398,7 @@ void BattleFight::Cast(RtsSim::RtsSimulation& sim, Fighter& caster, uint32_t nSk
                     s.Y = p->y;
                     s.Id = m_nNextStateId++;
                     lstStates.push_back(s);
+                    ++m_statesSent[nState];
                 }
                 SendStates(p->member.nId, std::move(lstStates));
             }

@@ -59,6 +59,9 @@ public:
     // One line of what happened: "all casts C hits H kills K deaths D rebirths R deaths-by-camp
     // 1:n,2:m rebirths-by-camp 1:n,2:m" (a "-" for none).
     std::string Describe() const;
+    // What the effects on the client follow: "states-sent ID:n,... client-cast-points SKILL:n,..."
+    // (the skills' states sent with their hits, the cast points of the client's own casts).
+    std::string DescribeEffects() const;
 
     // -- the peer's service thread --
     void OnCast(uint32_t nCaster, uint32_t nSkill, float fx, float fy);
@@ -126,6 +129,8 @@ private:
     uint32_t m_nGemCamp = 0;          // the camp whose win countdown runs; 0 none
     float m_fGemLeftMs = 0;
     int m_nHits = 0, m_nCasts = 0, m_nKills = 0, m_nDeaths = 0, m_nRebirths = 0;
+    std::map<uint32_t, int> m_statesSent;        // state id -> adds sent with hits (not deaths)
+    std::map<uint32_t, int> m_clientCastPoints;  // skill id -> cast points of the client's casts
     bool m_bWallOpened = false, m_bSafeAreaSet = false;  // each happens once a battle, reconnects included
 
     std::mutex m_mutex;                  // guards the two below
@@ -140,6 +145,7 @@ private:
     std::atomic<uint32_t> m_nPlayedMs{0};
     mutable std::mutex m_statsMutex;
     std::string m_strStats;
+    std::string m_strEffects;
 };
 
 }  // namespace BattlePeerTool

@@ -14,8 +14,9 @@
 // "BATTLE DONE moves M casts C all casts A hits H kills K deaths D rebirths R ... winner W
 // cast-requests Q local-rebirths L": the client's move or hold requests, the client's casts it
 // answered, the fight's figures, every cast request the client's player sent (ready or not) and
-// the rebirths of the client's player; 1 (with one line on stderr) at the first step the client
-// missed.
+// the rebirths of the client's player, then "BATTLE EFFECTS states-sent ID:n,... client-cast-points
+// SKILL:n,..." (the states its hits gave, the cast points of the client's casts); 1 (with one
+// line on stderr) at the first step the client missed.
 // Prints "PORT <n>" once it listens, then plays the script's steps in order:
 //   {"wait_client": 5000}                        wait for the client to connect (ms)
 //   {"expect": 20004, "timeout_ms": 5000}        wait for a message with that id
@@ -189,6 +190,7 @@ int RunBattle(int argc, char** argv) {
         std::cout << "BATTLE DONE moves " << nMoves << " casts " << battleFight.ClientCasts() << " " << battleFight.Describe()
                   << " winner " << battleFight.WinCamp() << " cast-requests " << battleFight.CastRequests() << " local-rebirths "
                   << battleFight.LocalRebirths() << std::endl;
+        std::cout << "BATTLE EFFECTS " << battleFight.DescribeEffects() << std::endl;
     }
     bDone = true;
     watchdog.join();

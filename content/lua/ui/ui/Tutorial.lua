@@ -13,6 +13,8 @@ local Log = Morvane.UI.LuaManager.Log
 local Tutorial = {}
 
 local HERO, HERO_SKIN, MOUNT, MOUNT_SKIN = 100101, 0, 200101, 0
+-- The rookie wears the hero's third skin: its strike shows that skin's cast effect and sound.
+local ROOKIE_HERO_SKIN = 3
 local HERO_SKILL, MOUNT_SKILL1, MOUNT_SKILL2 = 81004101, 82003101, 82003301
 local HERO_DAMAGE, MOUNT_DAMAGE1, MOUNT_DAMAGE2, HERO_CD = 400, 300, 300, 2000
 local SLOT_HERO, SLOT_LITTLE, SLOT_BIG = 0, 1, 2
@@ -74,7 +76,7 @@ end
 -- Starts the script in the tutorial battle world; fnEnd(bOk, strWhy) hears how it ended.
 function Tutorial.Begin(fnEnd)
     onEnd = fnEnd
-    localId = UI.NewbieGuideCreatePlayer(CAMP_OWN, "Rookie", V(START), IDENTITY, MOUNT, MOUNT_SKIN, HERO, HERO_SKIN,
+    localId = UI.NewbieGuideCreatePlayer(CAMP_OWN, "Rookie", V(START), IDENTITY, MOUNT, MOUNT_SKIN, HERO, ROOKIE_HERO_SKIN,
                                          1000, 1000, 1, true)
     if localId == 0 then
         -- The client answers 0 when it has no tutorial simulation to create the player in.
@@ -130,7 +132,7 @@ local function BeginMountSkills()
     UI.NewbieGuideLockMove(true)
     UI.NewbieGuideRemoveActor(enemyId)
     UI.NewbieGuideRemoveActor(localId)
-    localId = UI.NewbieGuideCreatePlayer(CAMP_OWN, "Rookie", V(TARGET), IDENTITY, MOUNT, MOUNT_SKIN, HERO, HERO_SKIN,
+    localId = UI.NewbieGuideCreatePlayer(CAMP_OWN, "Rookie", V(TARGET), IDENTITY, MOUNT, MOUNT_SKIN, HERO, ROOKIE_HERO_SKIN,
                                          1000, 1000, 1, true)
     UI.NewbieGuideInitLocalPlayer(PROTECT, ROLL, TURRET, PROTECT_VALUE, ROLL_DAMAGE, TURRET_DAMAGE, HERO_CD)
     secondDummyId = UI.NewbieGuideCreateMonster(CAMP_ENEMY, V(SECOND_DUMMY_AT), IDENTITY, DUMMY_TYPE, 0, 0,
