@@ -499,6 +499,7 @@ int main(int argc, char** argv) {
     bool bTimedOut = false;
     int nUpdateTries = 0;
     int nDecompressTries = 0;
+    int nMaintenanceTries = 0;
     std::string strFailure;  // set: the run ends on this line, status 1
     auto lastFrame = std::chrono::steady_clock::now();
     BattleFrameAllocations battleAllocs;
@@ -547,6 +548,23 @@ int main(int argc, char** argv) {
         if (!opt.strUpdateURL.empty() && Engine::EngineLauncherRes::Instance().IsOfferingDownload()) {
             Platform::Debug::Log("morvane: the update offer is accepted");
             if (Engine::EngineLauncherResUI* pUI = Engine::EngineLauncherRes::Instance().UI()) pUI->OnClickTipOk();
+        }
+        // The SDK configuration's windows, answered as a player would: the login notice is read
+        // and confirmed; the maintenance window is refreshed, and after the third the run ends on it.
+        Engine::EngineLauncherRes& launch = Engine::EngineLauncherRes::Instance();
+        if (launch.IsShowingLoginNotice()) {
+            Platform::Debug::Log(Util::Format("morvane: the login notice says \"{0}\"; confirmed", SDKInterface::Instance().LoginBoxContent()));
+            launch.ConfirmLoginNotice();
+        }
+        if (launch.IsShowingMaintenance()) {
+            const std::string strText = SDKInterface::Instance().MaintainContent();
+            if (++nMaintenanceTries >= kUpdateTries) {
+                strFailure = Util::Format("the servers are under maintenance (\"{0}\"), still after {1} refreshes", strText, nMaintenanceTries - 1);
+                break;
+            }
+            Platform::Debug::Log(Util::Format("morvane: the servers are under maintenance (\"{0}\"); refreshing, {1} of {2}", strText,
+                                              nMaintenanceTries, kUpdateTries - 1));
+            launch.RefreshMaintenance();
         }
         // A failed update or first-run copy asks to retry or quit: as a player would, it tries
         // again twice, then the run ends on what failed.

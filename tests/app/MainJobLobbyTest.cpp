@@ -1,0 +1,91 @@
+// The lobby side of the main job's networked match: the match routes coded by the schema the
+// lobby peer hands over in its handshake, the queue's news in one batched push, the music of
+// each world, and the lobby screen's previews, shown before the battle and again after it.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "MainJobFixture.h"
+
+namespace {
+
+using namespace MainJobSupport;
+
+// The peer's "EVENT request {...}" lines for one route, parsed.
+std::vector<nlohmann::json> PeerRequests(const TestSupport::ChildProcess& peer, int nRoute) {
+    std::vector<nlohmann::json> out;
+    const std::string strPrefix = "EVENT request ";
+    for (const std::string& str : peer.History()) {
+        if (str.rfind(strPrefix, 0) != 0) continue;
+        nlohmann::json j = nlohmann::json::parse(str.substr(strPrefix.size()), nullptr, false);
+        if (j.is_object() && j.value("route", 0) == nRoute) out.push_back(std::move(j));
+    }
+    return out;
+}
+
+TEST_F(MainJob, TheMatchTravelsSchemaCodedWithItsQueueNewsBatchedAndTheLobbyComesBack) {
+    ASSERT_TRUE(StartPeers("", 4000)) << m_strPeerError;
+    PeerFight peer;
+    const ProgramRun run = PlayLobbyBattle(peer);
+    ASSERT_EQ(run.nStatus, 0) << run.strOutput;
+    ASSERT_TRUE(m_lobby->WaitForLine("EVENT result", std::chrono::seconds(10))) << "the lobby got no battle result";
+
+    // What the peer decoded by the client schema of its handshake: the request's own values.
+    const auto match = PeerRequests(*m_lobby, 2401);
+    ASSERT_EQ(match.size(), 1u) << run.strOutput;
+    EXPECT_EQ(match[0]["coded"], "schema") << match[0].dump();
+    EXPECT_EQ(match[0]["body"], (nlohmann::json{{"uin", "100001"}, {"mode", "pvp"}})) << match[0].dump();
+    const auto result = PeerRequests(*m_lobby, 2403);
+    ASSERT_EQ(result.size(), 1u) << run.strOutput;
+    EXPECT_EQ(result[0]["coded"], "schema") << result[0].dump();
+    EXPECT_EQ(result[0]["body"]["room"], "room-3") << result[0].dump();
+    EXPECT_EQ(result[0]["body"]["win"], peer.nWinner == 2 ? 1 : 0) << result[0].dump() << " winner " << peer.nWinner;
+
+    // The schema-coded answer and push reached the scripts whole (the push's nested battle
+    // server and room among them), and the batched push's two elements came in their order.
+    ExpectInOrder(run, {"play: matchmaking", "play: in the match queue at position 2, about 400 ms to wait",
+                        "play: in the match queue at position 1, about 0 ms to wait",
+                        ("play: matched into room room-3 at " + m_strBattleAddr).c_str(), "play: battle entry"});
+    EXPECT_EQ(CountOf(run, "play: in the match queue"), 2) << run.strOutput;
+
+    // The lobby screen again after the battle, before the run ends on the lobby's answer.
+    ExpectInOrder(run, {"play: lobby screen", "lobby: previews and icons are up", "play: battle", "play: back to the lobby",
+                        "play: lobby screen", "lobby: previews and icons are up",
+                        "morvane: the networked battle is over and the lobby has its result"});
+    EXPECT_EQ(CountOf(run, "lobby: previews and icons are up"), 2) << run.strOutput;
+    EXPECT_FALSE(Has(run, "preview shows nothing")) << run.strOutput;
+
+    // Music: the lobby's on each showing of the lobby screen, the battle's once, each faded out
+    // at the switch away from its world (to the battle, and back to the lobby).
+    struct Count {
+        const char* szEvent;
+        int nMin, nMax;
+    };
+    const Count kMusic[] = {
+        {"music played 1", 2, 2},
+        {"music played 2", 1, 1},
+        {"music fade-out begun", 2, 2},
+    };
+    for (const Count& c : kMusic) {
+        EXPECT_GE(EventCount(run, c.szEvent), c.nMin) << c.szEvent << "\n" << run.strOutput;
+        EXPECT_LE(EventCount(run, c.szEvent), c.nMax) << c.szEvent << "\n" << run.strOutput;
+    }
+
+    // The previews of both showings: the hero on its mount's seat, the hero from the battle's
+    // models greyed and blended, cheering, and the second showing's high-detail units taken from
+    // the pool the first one filled (the hero stage, the mount, and the pair on the ride).
+    const Count kPreviews[] = {
+        {"preview hero seated on dummy_seat01", 2, 2},
+        {"preview from a battle model", 2, 2},
+        {"preview coloured blended", 2, 2},
+        {"preview unit reused", 4, 4},
+    };
+    for (const Count& c : kPreviews) {
+        EXPECT_GE(EventCount(run, c.szEvent), c.nMin) << c.szEvent << "\n" << run.strOutput;
+        EXPECT_LE(EventCount(run, c.szEvent), c.nMax) << c.szEvent << "\n" << run.strOutput;
+    }
+    // The ride's "Idle" on the mount and on the hero, and the battle model's "Cheer", each showing.
+    EXPECT_EQ(EventCount(run, "preview animation played"), 2 * 3) << run.strOutput;
+}
+
+}  // namespace
