@@ -238,6 +238,7 @@ function Session.OnNetMsg(nId, msg)
         match = msg
         Log("play: matched into room " .. tostring(msg.room.id) .. " at " .. Addr(msg.battle.host, msg.battle.port))
         Enter("battle entry")
+        FadeMusic()
         UI.SwitchBattleWorld(msg.battle.host, msg.battle.port, msg.room.roomType or 100, msg.room.mapId or 1)
     elseif nId == ROUTE_MATCH_RESULT and step == "back to the lobby" then
         FinishAtTheLobby("the networked battle is over and the lobby has its result")
