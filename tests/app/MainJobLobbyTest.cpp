@@ -88,4 +88,39 @@ TEST_F(MainJob, TheMatchTravelsSchemaCodedWithItsQueueNewsBatchedAndTheLobbyCome
     EXPECT_EQ(EventCount(run, "preview animation played"), 2 * 3) << run.strOutput;
 }
 
+// --relogin: after the tutorial and the lobby screen the scripts log in again. The restart runs
+// the launch from its first step, the tables are read again on their next use, and the new
+// scripts sign in and show the lobby once more; without the option each table is read once.
+TEST_F(MainJob, AReloginAfterTheTutorialRunsTheLaunchAgainAndReadsTheTablesAgain) {
+    struct Case {
+        const char* szOption;
+        int nLaunches;
+        const char* szEnd;
+    };
+    const Case kCases[] = {
+        {"", 1, "morvane: the tutorial battle is over"},
+        {"--relogin", 2, "morvane: signed in again after the re-login"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szOption);
+        TestSupport::TempDir persistent;
+        const ProgramRun run = RunMorvane(std::string(c.szOption) + " --stats --package '" MORVANE_TEST_PACKAGE "' --persistent '" +
+                                          persistent.Path().string() + "' --timeout 110");
+        ASSERT_EQ(run.nStatus, 0) << run.strOutput;
+        EXPECT_TRUE(Has(run, c.szEnd)) << run.strOutput;
+        EXPECT_EQ(CountOf(run, "launch step 1 unpack shipped resources"), c.nLaunches) << run.strOutput;
+        EXPECT_EQ(CountOf(run, "launch step done"), c.nLaunches) << run.strOutput;
+        // Tables the launch and the lobby use (client texts, sounds, actors): once per launch.
+        for (const char* szTable : {"ConfigCSString", "ConfigSound", "ConfigActors"})
+            EXPECT_EQ(EventCount(run, std::string("table read ") + szTable), c.nLaunches) << szTable << "\n" << run.strOutput;
+        if (c.nLaunches == 2) {
+            ExpectInOrder(run, {"play: plan tutorial, then a re-login", "play: tutorial", "play: lobby screen",
+                                "play: the tutorial battle is over; logging in again", "launch step 1 unpack shipped resources",
+                                "launch step done", "play: plan relogin", "play: sign in", "play: lobby screen",
+                                "lobby: previews and icons are up", "morvane: signed in again after the re-login"});
+            EXPECT_FALSE(Has(run, "morvane: the tutorial battle is over")) << "the run ends on the re-login\n" << run.strOutput;
+        }
+    }
+}
+
 }  // namespace

@@ -77,10 +77,11 @@ local function WhyLate()
     return "\"" .. tostring(step) .. "\" took too long"
 end
 
-function Session.Play(strMode, strHost, nPort)
+function Session.Play(strMode, strHost, nPort, bRelogin)
     if plan then return end
-    plan = { mode = strMode, host = strHost, port = nPort }
-    Log("play: plan " .. strMode .. (strMode ~= "tutorial" and (" at " .. Addr(strHost, nPort)) or ""))
+    plan = { mode = strMode, host = strHost, port = nPort, relogin = bRelogin and true or false }
+    local bAddr = strMode == "lobby" or strMode == "inside-test"
+    Log("play: plan " .. strMode .. (bAddr and (" at " .. Addr(strHost, nPort)) or "") .. (plan.relogin and ", then a re-login" or ""))
     Enter("sign in")
     SDK.Login()
 end
@@ -105,7 +106,17 @@ local function FadeMusic() UI.StopUIMusic(MUSIC_FADE) end
 -- first showing filled) before the session ends with strText.
 local ShowLobby
 local function FinishAtTheLobby(strText)
-    ShowLobby(function() Finish(true, strText) end)
+    ShowLobby(function()
+        if plan.relogin then Session.Relogin(strText) else Finish(true, strText) end
+    end)
+end
+
+-- The player logs in again: the connections close and the launch runs from its first step; the
+-- scripts that come up after it play "relogin" (they sign in and see the lobby once more).
+function Session.Relogin(strText)
+    Log("play: " .. strText .. "; logging in again")
+    Enter("re-login")
+    UI.ReLoginGame(true, 0)
 end
 
 local function OnTutorialEnd(bOk, strWhy)
@@ -140,6 +151,8 @@ local commands = {
                 Enter("lobby handshake")
                 UI.StartLoginLobbyWorld(plan.host, plan.port)
             end)
+        elseif plan.mode == "relogin" then
+            ShowLobby(function() Finish(true, "signed in again after the re-login") end)
         elseif plan.mode == "inside-test" then
             Enter("battle entry")
             FadeMusic()
