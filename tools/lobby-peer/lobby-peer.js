@@ -14,8 +14,11 @@
 // "kickopen" sends the kick body given by --kick-body and keeps the link open, answering heart beats.
 // "halfmatch" cuts the first link in the middle of a package once the match request arrives.
 // In every scenario a match request (route 2401) is answered; in "match" the answer is followed
-// by the match push (route 2402) naming the battle server and room given on the command line,
-// and the player's report of the finished battle (route 2403) is answered too.
+// by the queue's news (route 2404, twice, in one batched push 10009) and the match push (route
+// 2402) naming the battle server and room given on the command line, and the player's report of
+// the finished battle (route 2403) is answered too. The match routes are schema-coded both ways
+// by the schemas of the handshake; each "EVENT request" line says how its body was coded
+// ("coded": "schema" or "json") and what the peer decoded from it.
 
 const net = require('net');
 const Protocol = require('pomelo-protocol');
@@ -35,7 +38,8 @@ const lifetimeMs = parseInt(arg('timeout', '20000'), 10);
 const kickBody = arg('kick-body', '');
 
 // Schemas in the source form; the handshake carries their parsed form, which is what the
-// client's codec reads. Route 1300 is schema-coded both ways, push 1301 server to client.
+// client's codec reads. Routes 1300, 2401 and 2403 are schema-coded both ways, the pushes 1301
+// and 2402 server to client.
 const serverSource = {
   '1300': { 'required uInt32 code': 1, 'optional sInt32 sum': 2, 'optional string text': 3, 'repeated uInt32 list': 4,
             'optional Inner inner': 5, 'message Inner': { 'required float f': 1, 'optional double d': 2 } },
