@@ -123,4 +123,19 @@ TEST_F(MainJob, AReloginAfterTheTutorialRunsTheLaunchAgainAndReadsTheTablesAgain
     }
 }
 
+// --relogin after the networked battle: the lobby has the result, the scripts log in again, and
+// the re-login closes the lobby link for good (the peer sees one link, never a reconnect).
+TEST_F(MainJob, AReloginAfterTheNetworkedBattleClosesTheLobbyLinkForGood) {
+    ASSERT_TRUE(StartPeers("", 3000)) << m_strPeerError;
+    const ProgramRun run = RunMorvane("--lobby 127.0.0.1:" + std::to_string(m_nLobbyPort) + " --relogin " + Args());
+    ASSERT_EQ(run.nStatus, 0) << run.strOutput;
+    ExpectInOrder(run, {"play: back to the lobby", "play: the networked battle is over and the lobby has its result; logging in again",
+                        "morvane: the launch runs again for a re-login", "play: plan relogin", "play: lobby screen",
+                        "morvane: signed in again after the re-login"});
+    ASSERT_TRUE(m_lobby->WaitForLine("EVENT close", std::chrono::seconds(10))) << "the lobby link was never closed";
+    int nConnects = 0;
+    for (const std::string& str : m_lobby->History()) nConnects += str.rfind("EVENT connect ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(nConnects, 1) << "the re-login closes the link; nothing reconnects it";
+}
+
 }  // namespace
