@@ -71,6 +71,7 @@ struct Options {
     std::string strInsideHost;  // the in-house test battle's server; empty: none
     int nInsidePort = 0;
     bool bStats = false;        // print the run's report at the end
+    bool bRelogin = false;      // after the battle the scripts log in again through a restart of the launch
     float fFixedDelta = 1.0f / 60.0f;
     std::string strPackage = MORVANE_DEFAULT_PACKAGE;
     std::string strPersistent;
@@ -96,6 +97,7 @@ void PrintHelp() {
         "  --command TEXT      type TEXT into the log viewer's command field; it runs once a battle world\n"
         "                      is up (repeatable, run in order; then the lines of standard input, when\n"
         "                      that is not a terminal)\n"
+        "  --relogin           after the battle, log in again: the launch runs once more from its first step\n"
         "  --stats             print at the end how many of each battle message were applied, and\n"
         "                      the heap allocations per battle frame\n"
         "  --timeout SECONDS   give the main job up after this much wall-clock time (default %d)\n"
@@ -208,6 +210,8 @@ int ParseArgs(int argc, char** argv, Options& opt) {
             opt.lstCommands.emplace_back(pValue);
         } else if (strArg == "--stats") {
             opt.bStats = true;
+        } else if (strArg == "--relogin") {
+            opt.bRelogin = true;
         } else if (strArg == "--timeout") {
             if (!(pValue = NextValue()) || !ParseInt(pValue, 1, opt.nTimeout) || opt.nTimeout > 86400) {
                 std::fprintf(stderr, "morvane: --timeout needs whole seconds from 1 to 86400\n");
@@ -308,17 +312,25 @@ bool PointAtUpdateServer(const std::string& strURL) {
 }
 
 // The main job: once the lobby world is up the scripts are told what to play.
-void StartMainJob(const Options& opt) {
+void StartMainJob(const Options& opt, bool bAfterRelogin) {
     using Morvane::UI::LuaArg;
-    const Platform::Lua::CallResult r =
-        !opt.strInsideHost.empty()
-            ? Morvane::UI::UIClient::Instance().Call("UIManager.Play", {LuaArg(std::string("inside-test")), LuaArg(opt.strInsideHost),
-                                                                        LuaArg(static_cast<int64_t>(opt.nInsidePort))})
-        : opt.strLobbyHost.empty()
-            ? Morvane::UI::UIClient::Instance().Call("UIManager.Play", {Morvane::UI::LuaArg(std::string("tutorial"))})
-            : Morvane::UI::UIClient::Instance().Call("UIManager.Play", {Morvane::UI::LuaArg(std::string("lobby")),
-                                                                        Morvane::UI::LuaArg(opt.strLobbyHost),
-                                                                        Morvane::UI::LuaArg(static_cast<int64_t>(opt.nLobbyPort))});
+    std::string strMode = "tutorial";
+    std::string strHost;
+    int nPort = 0;
+    if (bAfterRelogin) {
+        // After the re-login's restart the scripts are new: they sign in and show the lobby once more.
+        strMode = "relogin";
+    } else if (!opt.strInsideHost.empty()) {
+        strMode = "inside-test";
+        strHost = opt.strInsideHost;
+        nPort = opt.nInsidePort;
+    } else if (!opt.strLobbyHost.empty()) {
+        strMode = "lobby";
+        strHost = opt.strLobbyHost;
+        nPort = opt.nLobbyPort;
+    }
+    const Platform::Lua::CallResult r = Morvane::UI::UIClient::Instance().Call(
+        "UIManager.Play", {LuaArg(strMode), LuaArg(strHost), LuaArg(static_cast<int64_t>(nPort)), LuaArg(opt.bRelogin && !bAfterRelogin)});
     if (!r.bOk) Platform::Debug::LogError("morvane: the interface scripts cannot play (no UIManager.Play)");
 }
 
@@ -499,6 +511,8 @@ int main(int argc, char** argv) {
     bool bTimedOut = false;
     int nUpdateTries = 0;
     int nDecompressTries = 0;
+    int nMaintenanceTries = 0;
+    int nRestarts = 0;  // re-logins that restarted the launch
     std::string strFailure;  // set: the run ends on this line, status 1
     auto lastFrame = std::chrono::steady_clock::now();
     BattleFrameAllocations battleAllocs;
@@ -532,10 +546,17 @@ int main(int argc, char** argv) {
             break;
         }
         PollDemoModel();
+        // The re-login's restart: the world is gone and the launch runs again, and the lobby it
+        // reaches gets the job's last part.
+        if (nLobbyFrame >= 0 && !InLobbyWorld() && Engine::EngineLauncherRes::Instance().IsLaunching()) {
+            nLobbyFrame = -1;
+            ++nRestarts;
+            Platform::Debug::Log(Util::Format("morvane: the launch runs again for a re-login at frame {0}", nFrames));
+        }
         if (nLobbyFrame < 0 && InLobbyWorld()) {
             nLobbyFrame = nFrames;
             Platform::Debug::Log(Util::Format("morvane: lobby world reached at frame {0}, showing {1}", nFrames, LobbyScreen()));
-            if (bMainJob) StartMainJob(opt);
+            if (bMainJob) StartMainJob(opt, nRestarts > 0);
         }
         // A kick the scripts were told of ends the job through them; one they could not be told of
         // (its notice unreadable) ends it here, at once.
@@ -547,6 +568,23 @@ int main(int argc, char** argv) {
         if (!opt.strUpdateURL.empty() && Engine::EngineLauncherRes::Instance().IsOfferingDownload()) {
             Platform::Debug::Log("morvane: the update offer is accepted");
             if (Engine::EngineLauncherResUI* pUI = Engine::EngineLauncherRes::Instance().UI()) pUI->OnClickTipOk();
+        }
+        // The SDK configuration's windows, answered as a player would: the login notice is read
+        // and confirmed; the maintenance window is refreshed, and after the third the run ends on it.
+        Engine::EngineLauncherRes& launch = Engine::EngineLauncherRes::Instance();
+        if (launch.IsShowingLoginNotice()) {
+            Platform::Debug::Log(Util::Format("morvane: the login notice says \"{0}\"; confirmed", SDKInterface::Instance().LoginBoxContent()));
+            launch.ConfirmLoginNotice();
+        }
+        if (launch.IsShowingMaintenance()) {
+            const std::string strText = SDKInterface::Instance().MaintainContent();
+            if (++nMaintenanceTries >= kUpdateTries) {
+                strFailure = Util::Format("the servers are under maintenance (\"{0}\"), still after {1} refreshes", strText, nMaintenanceTries - 1);
+                break;
+            }
+            Platform::Debug::Log(Util::Format("morvane: the servers are under maintenance (\"{0}\"); refreshing, {1} of {2}", strText,
+                                              nMaintenanceTries, kUpdateTries - 1));
+            launch.RefreshMaintenance();
         }
         // A failed update or first-run copy asks to retry or quit: as a player would, it tries
         // again twice, then the run ends on what failed.

@@ -10,6 +10,7 @@
 #include "app/EngineLauncherResUI.h"
 #include "util/EngineLogger.h"
 #include "core/EventDefine.h"
+#include "core/RunReport.h"
 #include "core/EventDispatcher.h"
 #include "app/GameInstance.h"
 #include "platform/engine/AssetBundle.h"
@@ -302,8 +303,12 @@ void EngineLauncherRes::OnInitSDKFail() {
 
 void EngineLauncherRes::StartStepByCheckWindowsTip() {
     SetStep(LaunchStep::CheckWindows);
+    m_bShowingLoginNotice = false;
+    m_bShowingMaintenance = false;
     SDKInterface& sdk = SDKInterface::Instance();
     if (sdk.IsNeedSDKLoginBox() && !m_bConfirmLoginBox) {
+        m_bShowingLoginNotice = true;
+        RunReport::Instance().Count("launch login notice shown");
         HideUILoading();
         TipStep("");
         auto OnConfirm = [] {
@@ -316,12 +321,26 @@ void EngineLauncherRes::StartStepByCheckWindowsTip() {
         return;
     }
     if (sdk.IsNeedSDKMaintain()) {
+        m_bShowingMaintenance = true;
+        RunReport::Instance().Count("launch maintenance window shown");
         HideUILoading();
         TipStep("");
         ShowMaintainWindows(sdk.MaintainContent(), sdk.MaintainStartAt(), sdk.MaintainEndAt());
         return;
     }
     StartStepByUpdateRes();
+}
+
+void EngineLauncherRes::ConfirmLoginNotice() {
+    if (!IsShowingLoginNotice()) return;
+    m_bShowingLoginNotice = false;
+    if (EngineLauncherResUI* pUI = UI()) pUI->OnClickTipOk();
+}
+
+void EngineLauncherRes::RefreshMaintenance() {
+    if (!IsShowingMaintenance()) return;
+    m_bShowingMaintenance = false;
+    if (EngineLauncherResUI* pUI = UI()) pUI->OnClickMaintainRefresh();
 }
 
 // -- step 4: resource update ---------------------------------------------------------------------

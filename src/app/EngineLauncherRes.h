@@ -72,6 +72,13 @@ public:
     // copy, naming the file.
     bool IsShowingDecompressFailure() const { return InStep(LaunchStep::Decompress) && m_bShowingFailure; }
     const std::string& DecompressFailure() const { return m_strFailure; }
+    // The login notice or the maintenance window of the SDK configuration is up, unanswered.
+    bool IsShowingLoginNotice() const { return InStep(LaunchStep::CheckWindows) && m_bShowingLoginNotice; }
+    bool IsShowingMaintenance() const { return InStep(LaunchStep::CheckWindows) && m_bShowingMaintenance; }
+    // The player's answers: the notice's OK, the maintenance window's refresh (the configuration
+    // is asked for again, and its answer decides what follows).
+    void ConfirmLoginNotice();
+    void RefreshMaintenance();
 
     // -- the steps --
     void StartStepByDecompressFile();   // 1
@@ -157,6 +164,8 @@ private:
     std::weak_ptr<Platform::Component> m_wpUI;    // the launch interface (an EngineLauncherResUI)
     Platform::UI::StringSource m_uiStrings;       // the interface texts installed by step 7
     bool m_bConfirmLoginBox = false;              // the login notice was confirmed in this launch
+    bool m_bShowingLoginNotice = false;           // the login notice is up, unanswered
+    bool m_bShowingMaintenance = false;           // the maintenance window is up, no refresh asked for
     AppVersionInfo m_version;
     int m_nLuaTries = 0;           // failed Lua interface starts in this launch
     bool m_bLaunchFailed = false;

@@ -4,6 +4,7 @@
 #include "config/ConfigTables.h"
 #include "util/EngineLogger.h"
 #include "core/IGameInstance.h"
+#include "core/RunReport.h"
 #include "util/Formatter.h"
 
 namespace Engine {
@@ -78,6 +79,7 @@ void ConfigDataGroupBase::Load(std::string_view strFullRowName, const std::type_
     if (bytes.empty()) MLOG_ERROR_FMT("get configs {0} fail!! {1} is empty", strShort, strPath);
     configs = pType->pfnGetNewConfig(bytes);
     if (!configs) MLOG_ERROR_FMT("get configs {0} fail!! {1} is not a table of {0}", strShort, strPath);
+    else Engine::RunReport::Instance().Count("table read " + std::string(strShort));
     bInit = true;
 }
 

@@ -341,6 +341,7 @@ void SoundManager::Tick(float) {
     }
     if (m_timerMusicFadeOut.IsActive()) {
         if (m_timerMusicFadeOut.TimeOver()) {
+            if (m_nMusicSoundID != 0) RunReport::Instance().Count("music faded out");
             StopMusic();
         } else if (auto* pSource = MusicSource()) {
             pSource->SetVolume(m_fMusicVolumeFadeOutInit * (1.f - m_timerMusicFadeOut.GetPassPrecent()));
@@ -418,6 +419,7 @@ void SoundManager::OnAsyncLoadMusicDone(uint64_t nLoad, const std::shared_ptr<As
     pSource->SetLoop(cfgSound->Loop != 0);
     ApplyRow(*pSource, *cfgSound, m_fMusicVolume);
     pSource->Play();
+    RunReport::Instance().Count("music played " + std::to_string(cfgSound->Id));
 }
 
 void SoundManager::StopMusic() {
@@ -434,6 +436,7 @@ void SoundManager::FadeOutStopMusic(float fTime) {
     if (!pSource) return;
     m_fMusicVolumeFadeOutInit = pSource->volume();
     m_timerMusicFadeOut.Startup(fTime, true);
+    if (m_nMusicSoundID != 0) RunReport::Instance().Count("music fade-out begun");
 }
 
 // -- volumes --

@@ -53,6 +53,7 @@ std::shared_ptr<UIModelUnit> UIModel::FindActor(std::type_index type, const std:
         if ((*it)->gameObj() != nullptr && (*it)->battleModel == bBattleModel) {
             std::shared_ptr<UIModelUnit> unit = *it;
             lst.erase(it);
+            Engine::RunReport::Instance().Count("preview unit reused");
             return unit;
         }
     }
@@ -118,7 +119,10 @@ void UIModel::OnLoadBattleModelDone(int nAsyncLoadIndex, const std::any& param, 
     if (!unit) return;  // released with the previews' Cleanup while it loaded
     // -1: the world answered from its cache at once, always for the load being made.
     if (nAsyncLoadIndex >= 0 && nAsyncLoadIndex != unit->asyncLoadIndex) return;
-    if (go) unit->SetGameObject(CopyOf(*go));
+    if (go) {
+        unit->SetGameObject(CopyOf(*go));
+        Engine::RunReport::Instance().Count("preview from a battle model");
+    }
     unit->RunLoaded();
 }
 

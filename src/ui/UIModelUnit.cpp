@@ -2,6 +2,7 @@
 
 
 #include "actors/AnimatorComponent.h"
+#include "core/RunReport.h"
 #include "util/ConstDefine.h"
 #include "util/EngineLogger.h"
 #include "platform/engine/Animator.h"
@@ -100,7 +101,9 @@ void UIModelUnit::RunLoaded() {
 }
 
 void UIModelUnit::PlayAnimation(const std::string& strAnimName) {
-    if (gameObj() != nullptr && animComp) animComp->Trigger(strAnimName);
+    if (gameObj() == nullptr || !animComp) return;
+    animComp->Trigger(strAnimName);
+    Engine::RunReport::Instance().Count("preview animation played");
 }
 
 void UIModelUnit::SetColor(float fValue, float fAlpha) {
@@ -118,7 +121,10 @@ void UIModelUnit::SetColor(float fValue, float fAlpha) {
     }
     // A grey of brightness fValue: hue and saturation 0 give value on every channel.
     const Platform::Color color(fValue, fValue, fValue, fAlpha);
-    if (!(pMaterial->GetColor(Engine::ConstDefine::COLOR_ID) == color)) pMaterial->SetColor(Engine::ConstDefine::COLOR_ID, color);
+    if (!(pMaterial->GetColor(Engine::ConstDefine::COLOR_ID) == color)) {
+        pMaterial->SetColor(Engine::ConstDefine::COLOR_ID, color);
+        Engine::RunReport::Instance().Count(fAlpha >= kOpaqueAlpha ? "preview coloured opaque" : "preview coloured blended");
+    }
     bSetColor = true;
 }
 
@@ -176,6 +182,7 @@ void UIModelHero::StartDriving(const std::shared_ptr<UIModelMorvane>& vehicle) {
     pGo->transform()->SetLocalScale(Platform::Vector3::one);
     pGo->transform()->SetLocalPosition(Platform::Vector3::zero);
     pGo->transform()->SetLocalRotation(Platform::Quaternion::identity);
+    Engine::RunReport::Instance().Count("preview hero seated on " + pSeat->gameObject()->name());
 }
 
 }  // namespace Morvane::UI

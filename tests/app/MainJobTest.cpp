@@ -39,7 +39,8 @@ TEST_F(MainJob, LobbyMatchPlaysTheNetworkedBattleToItsEndAndComesBack) {
     auto result = m_lobby->WaitForLine("EVENT result", std::chrono::seconds(10));
     ASSERT_TRUE(result) << "the lobby got no battle result";
     EXPECT_NE(result->find("\"room\":\"room-3\""), std::string::npos) << *result;
-    EXPECT_NE(result->find(peer.nWinner == 2 ? "\"win\":true" : "\"win\":false"), std::string::npos) << *result << " winner " << peer.nWinner;
+    // The result travels schema-coded, the outcome as 1 (won) or 0.
+    EXPECT_NE(result->find(peer.nWinner == 2 ? "\"win\":1" : "\"win\":0"), std::string::npos) << *result << " winner " << peer.nWinner;
 }
 
 TEST_F(MainJob, AFortySecondFightHasDeathsAndRebirthsOnBothSides) {

@@ -57,6 +57,11 @@ void BattleScript::OnPacket(const TestSupport::BattlePeer::Packet& p) {
         return;
     }
     if (p.nMsgID == 11000) {  // the heart beat comes back as it went
+        if (m_options.nSlowBeatsMs > 0) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_lateBeats.emplace_back(Clock::now() + std::chrono::milliseconds(m_options.nSlowBeatsMs), p.bytes);
+            return;
+        }
         m_peer.SendRaw(p.bytes);
         return;
     }
@@ -174,9 +179,23 @@ bool BattleScript::WaitFight(uint32_t nUntilMs) {
     while (!m_fight.IsOver() && m_fight.PlayedMs() < nUntilMs) {
         if (Clock::now() > deadline) return Fail("the fight did not end in time");
         if (!m_peer.HasClient()) return Fail("the client left during the fight");
+        SendLateBeats();
         Sleep(5);
     }
     return true;
+}
+
+void BattleScript::SendLateBeats() {
+    std::vector<std::vector<uint8_t>> due;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto now = Clock::now();
+        while (!m_lateBeats.empty() && m_lateBeats.front().first <= now) {
+            due.push_back(std::move(m_lateBeats.front().second));
+            m_lateBeats.pop_front();
+        }
+    }
+    for (const auto& bytes : due) m_peer.SendRaw(bytes);
 }
 
 bool BattleScript::Run() {
@@ -185,6 +204,16 @@ bool BattleScript::Run() {
     if (!Entry(false, 0)) return false;
     if (o.bHostile) Hostile();
     m_fight.Begin();
+    if (o.bGone) {
+        if (!WaitFight(m_fight.GameTimeMs() / 2)) return false;
+        m_fight.Pause();
+        m_peer.DropLink();
+        const auto deadline = Clock::now() + std::chrono::milliseconds(o.nTimeoutMs);
+        while (m_peer.HasClient() && Clock::now() < deadline) Sleep(5);
+        // The port closes with the host: the client's attempts reach nobody.
+        m_peer.Stop();
+        return true;
+    }
     if (o.bReconnect) {
         if (!WaitFight(m_fight.GameTimeMs() / 2)) return false;
         if (!m_fight.IsOver()) {

@@ -1,11 +1,13 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BattlePeer.h"
@@ -22,7 +24,8 @@ class BattleFight;
 // battle (24000 and 24001 first, the test token), a reconnect mid-battle (the link is dropped
 // once halfway; the returning client gets 20006 and the entry again with the time already
 // played, and the fight goes on) and hostile packets (bodies that do not decode, unknown ids,
-// bad headers) before the fight.
+// bad headers) before the fight, a server that goes for good halfway (the link dropped, the port
+// closed, nothing answers the client's attempts) and a slow link (each heart beat echoed late).
 class BattleScript {
 public:
     struct Options {
@@ -31,6 +34,8 @@ public:
         bool bInsideTest = false;
         bool bReconnect = false;
         bool bHostile = false;
+        bool bGone = false;                // halfway: drop the link and stop listening
+        int nSlowBeatsMs = 0;              // each heart beat echoed this much later (0: at once)
         uint32_t nLocalId = 7;
         int nTimeoutMs = 20000;            // for each client step
     };
@@ -49,6 +54,7 @@ private:
     bool Entry(bool bReturning, uint32_t nBattleTime);
     void Hostile();
     bool WaitFight(uint32_t nUntilMs);  // until the fight has played that long or is over
+    void SendLateBeats();               // the slow link's echoes that are due
     bool Fail(const std::string& strWhy);
 
     TestSupport::BattlePeer& m_peer;
@@ -58,6 +64,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
     std::deque<TestSupport::BattlePeer::Packet> m_received;  // everything but moves, holds, casts and beats
+    std::deque<std::pair<std::chrono::steady_clock::time_point, std::vector<uint8_t>>> m_lateBeats;  // guarded by m_mutex
     std::string m_strError;
     std::atomic<int> m_nMoves{0};
 };

@@ -1,7 +1,7 @@
 // battle-peer: a scripted battle server for tests, over ENet on 127.0.0.1.
 //   battle-peer SCRIPT.json [--port N] [--timeout-ms N]
 //   battle-peer --authority MASKFILE [--port N] [--timeout-ms N]
-//   battle-peer --battle MASKFILE [--inside-test] [--reconnect] [--hostile] [--role R] [--token T]
+//   battle-peer --battle MASKFILE [--inside-test] [--reconnect] [--hostile] [--gone] [--slow-beats MS] [--role R] [--token T]
 //               [--room-type N] [--fight-ms N] [--rebirth-ms N] [--local-life N] [--assets DIR] [--port N]
 //               [--timeout-ms N] [--enet-resends]
 // (--enet-resends: the server end keeps ENet's own resend timing instead of bounding it as the
@@ -134,6 +134,8 @@ int RunBattle(int argc, char** argv) {
         if (strFlag == "--inside-test") script.bInsideTest = true;
         else if (strFlag == "--reconnect") script.bReconnect = true;
         else if (strFlag == "--hostile") script.bHostile = true;
+        else if (strFlag == "--gone") script.bGone = true;
+        else if (strFlag == "--slow-beats" && bValue) script.nSlowBeatsMs = std::max(0, std::atoi(argv[++i]));
         else if (strFlag == "--enet-resends") bBoundResends = false;
         else if (strFlag == "--role" && bValue) script.strRole = argv[++i];
         else if (strFlag == "--token" && bValue) script.strToken = argv[++i];

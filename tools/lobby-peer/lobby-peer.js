@@ -14,8 +14,11 @@
 // "kickopen" sends the kick body given by --kick-body and keeps the link open, answering heart beats.
 // "halfmatch" cuts the first link in the middle of a package once the match request arrives.
 // In every scenario a match request (route 2401) is answered; in "match" the answer is followed
-// by the match push (route 2402) naming the battle server and room given on the command line,
-// and the player's report of the finished battle (route 2403) is answered too.
+// by the queue's news (route 2404, twice, in one batched push 10009) and the match push (route
+// 2402) naming the battle server and room given on the command line, and the player's report of
+// the finished battle (route 2403) is answered too. The match routes are schema-coded both ways
+// by the schemas of the handshake; each "EVENT request" line says how its body was coded
+// ("coded": "schema" or "json") and what the peer decoded from it.
 
 const net = require('net');
 const Protocol = require('pomelo-protocol');
@@ -35,14 +38,23 @@ const lifetimeMs = parseInt(arg('timeout', '20000'), 10);
 const kickBody = arg('kick-body', '');
 
 // Schemas in the source form; the handshake carries their parsed form, which is what the
-// client's codec reads. Route 1300 is schema-coded both ways, push 1301 server to client.
+// client's codec reads. Routes 1300, 2401 and 2403 are schema-coded both ways, the pushes 1301
+// and 2402 server to client.
 const serverSource = {
   '1300': { 'required uInt32 code': 1, 'optional sInt32 sum': 2, 'optional string text': 3, 'repeated uInt32 list': 4,
             'optional Inner inner': 5, 'message Inner': { 'required float f': 1, 'optional double d': 2 } },
   '1301': { 'required string greeting': 1, 'repeated Item items': 2, 'message Item': { 'required int32 n': 1 } },
+  // The matchmaking's answers and its push travel schema-coded, as a lobby's match routes do.
+  '2401': { 'required uInt32 code': 1, 'optional uInt32 queued': 2, 'optional string reason': 3 },
+  '2402': { 'required uInt32 code': 1, 'required Battle battle': 2, 'required Room room': 3, 'required string role': 4,
+            'message Battle': { 'required string host': 1, 'required uInt32 port': 2 },
+            'message Room': { 'required string id': 1, 'required uInt32 roomType': 2, 'required uInt32 mapId': 3 } },
+  '2403': { 'required uInt32 code': 1 },
 };
 const clientSource = {
   '1300': { 'required uInt32 a': 1, 'required int32 b': 2, 'optional string text': 3, 'repeated uInt32 list': 4 },
+  '2401': { 'required string uin': 1, 'required string mode': 2 },
+  '2403': { 'required string room': 1, 'required uInt32 win': 2, 'optional sInt32 code': 3 },
 };
 const serverProtos = Protobuf.parse(serverSource);
 const clientProtos = Protobuf.parse(clientSource);
@@ -94,6 +106,7 @@ function handshakeReply() {
 const ROUTE_MATCH_REQUEST = 2401;
 const ROUTE_MATCH_PUSH = 2402;
 const ROUTE_MATCH_RESULT = 2403;
+const ROUTE_MATCH_QUEUE = 2404;  // only inside the batched push 10009
 const battleAddr = arg('battle', '');
 const room = arg('room', 'room-3');
 const role = arg('role', 'role-7');
@@ -138,7 +151,12 @@ const handlers = {
       respond(sock, id, ROUTE_MATCH_REQUEST, { code: 500, reason: 'no battle server' });
       return;
     }
-    respond(sock, id, ROUTE_MATCH_REQUEST, { code: 200, queued: true });
+    respond(sock, id, ROUTE_MATCH_REQUEST, { code: 200, queued: 1 });
+    // The queue's news comes as one batched push, as the lobby sends what piles up between frames.
+    const queue = [{ type: ROUTE_MATCH_QUEUE, data: { position: 2, waitMs: 400 } },
+                   { type: ROUTE_MATCH_QUEUE, data: { position: 1, waitMs: 0 } }];
+    event('batch', { types: queue.map((p) => p.type) });
+    push(sock, 10009, { packages: queue });
     const found = matchPush();
     event('match', found);
     push(sock, ROUTE_MATCH_PUSH, found);
@@ -217,12 +235,13 @@ const server = net.createServer((sock) => {
         }
         const msg = Message.decode(body);
         let payload;
-        if (clientProtos[msg.route]) {
+        const coded = clientProtos[msg.route] ? 'schema' : 'json';
+        if (coded === 'schema') {
           payload = Protobuf.decode(String(msg.route), msg.body);
         } else {
           payload = JSON.parse(Buffer.from(msg.body).toString('utf8'));
         }
-        event('request', { id: msg.id, route: msg.route, type: msg.type, body: payload });
+        event('request', { id: msg.id, route: msg.route, type: msg.type, coded: coded, body: payload });
         const handler = handlers[msg.route];
         if (handler) handler(s, msg.id, payload);
         break;

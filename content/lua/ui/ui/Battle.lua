@@ -127,6 +127,12 @@ local commands = {
         if nAction == ACTION_WILL_REBORN then Log("battle: " .. tostring(nId) .. " is reborn in " .. tostring(nData) .. " ms") end
     end,
     CmdMatchReconnect = function() Log("battle: the battle goes on after a reconnect") end,
+    CmdReconnectBattleTip = function(bReconnect, nTimes, nMax)
+        if bReconnect then Log("battle: the link is lost, attempt " .. tostring(nTimes) .. " of " .. tostring(nMax)) end
+    end,
+    CmdConnectBattleUnstableTip = function(bUnstable)
+        Log(bUnstable and "battle: the link is unstable" or "battle: the link is steady again")
+    end,
     CmdPlayerTakeDead = function(nId)
         if nId == UI.GetLocalPlayerID() then
             fallen = true

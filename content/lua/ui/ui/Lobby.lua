@@ -12,6 +12,8 @@ Lobby.__index = Lobby
 local PACKAGE, VIEW = "Lobby", "LobbyMain"
 local LOAD_INTERFACE, LOAD_STAGE = 0, 1
 local GLOW = "lobby_glow"
+-- Every preview the screen waits for before it counts as up.
+local PREVIEWS = { "hero", "mount", "effect", "ride", "battle model" }
 local debugOpened = false   -- the debug entry is opened once a run, like a tester would
 
 function Lobby.Show()
@@ -48,6 +50,7 @@ function Lobby.Open(tPlayer, fnReady)
     UI.LoadUIHeroModel(self.heroStage, tPlayer.hero, 0, LOAD_STAGE, false, "", Answer("hero"))
     UI.LoadUIMorvaneModel(self.mountHolder, tPlayer.mount, 0, LOAD_INTERFACE, false, "", Answer("mount"))
     UI.LoadUIEffect(self.effectHolder, GLOW, LOAD_INTERFACE, Answer("effect"))
+    self:ShowRide(tPlayer, Answer)
     self.icons = { self.view:GetChild("heroIcon") }
     local skills = self.view:GetChild("skills")
     for i, nSkill in ipairs(tPlayer.skills or {}) do
@@ -69,9 +72,32 @@ function Lobby.Open(tPlayer, fnReady)
     return self
 end
 
+-- The hero in the saddle of the mount it rides (the pair on the mount's seat), and the hero as
+-- the battle shows it, from the battle's own models, greyed and see-through as a preview of what
+-- the next battle brings, cheering.
+local RIDE_ANIM, BATTLE_ANIM = "Idle", "Cheer"
+local RIDE_SCALE = 1
+function Lobby:ShowRide(tPlayer, Answer)
+    self.rideHolder = self.view:GetChild("rideHolder")
+    self.battleHolder = self.view:GetChild("battleHolder")
+    UI.LoadUIModel(self.rideHolder, tPlayer.hero, 0, tPlayer.mount, 0, LOAD_INTERFACE, false, RIDE_ANIM, Answer("ride"), RIDE_SCALE)
+    local fnBattle = Answer("battle model")
+    UI.LoadUIHeroModel(self.battleHolder, tPlayer.hero, 0, LOAD_INTERFACE, true, "", function(obj)
+        fnBattle(obj)
+        if obj == nil then return end
+        UI.SetUIModelColor(self.battleHolder, 0.5, 0.98)
+        UI.PlayUIModelAnimation(self.battleHolder, BATTLE_ANIM)
+    end)
+end
+
+function Lobby:CloseRide()
+    UI.ClearUIModel(self.rideHolder)
+    UI.ClearUIModel(self.battleHolder)
+end
+
 function Lobby:IsReady()
     if not self.view then return false end
-    for _, strWhat in ipairs({ "hero", "mount", "effect" }) do
+    for _, strWhat in ipairs(PREVIEWS) do
         if self.answers[strWhat] == nil then return false end
     end
     for _, loader in ipairs(self.icons) do
@@ -83,7 +109,7 @@ end
 -- What is still missing, for the line of a step that ran out.
 function Lobby:Missing()
     local lst = {}
-    for _, strWhat in ipairs({ "hero", "mount", "effect" }) do
+    for _, strWhat in ipairs(PREVIEWS) do
         if self.answers[strWhat] == nil then lst[#lst + 1] = "the " .. strWhat .. " preview" end
     end
     for _, loader in ipairs(self.icons or {}) do
@@ -112,6 +138,7 @@ function Lobby:Close()
     UI.ClearUIModel(self.heroStage)
     UI.ClearUIModel(self.mountHolder)
     UI.ClearUIEffect(self.effectHolder)
+    self:CloseRide()
     self.view:Dispose()
     self.view = nil
     self.icons = {}

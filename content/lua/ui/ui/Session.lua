@@ -16,6 +16,7 @@ local Session = {}
 
 -- The demo lobby's matchmaking: ask (request), be matched (push), report the battle (request).
 local ROUTE_MATCH_REQUEST, ROUTE_MATCH_PUSH, ROUTE_MATCH_RESULT = 2401, 2402, 2403
+local ROUTE_MATCH_QUEUE = 2404   -- the queue's news, which the lobby batches into one push
 local TUTORIAL_MAP, TUTORIAL_ROOM = 9001, 0
 local INSIDE_ROOM, INSIDE_MAP, INSIDE_ROBOTS = 100, 1, 5
 local HERO, MOUNT = 100101, 200101
@@ -76,10 +77,11 @@ local function WhyLate()
     return "\"" .. tostring(step) .. "\" took too long"
 end
 
-function Session.Play(strMode, strHost, nPort)
+function Session.Play(strMode, strHost, nPort, bRelogin)
     if plan then return end
-    plan = { mode = strMode, host = strHost, port = nPort }
-    Log("play: plan " .. strMode .. (strMode ~= "tutorial" and (" at " .. Addr(strHost, nPort)) or ""))
+    plan = { mode = strMode, host = strHost, port = nPort, relogin = bRelogin and true or false }
+    local bAddr = strMode == "lobby" or strMode == "inside-test"
+    Log("play: plan " .. strMode .. (bAddr and (" at " .. Addr(strHost, nPort)) or "") .. (plan.relogin and ", then a re-login" or ""))
     Enter("sign in")
     SDK.Login()
 end
@@ -93,18 +95,44 @@ end
 function Session.RoleID() return match and match.role or "" end
 function Session.RoomID() return match and match.room and match.room.id or "" end
 
+-- Background music: the lobby's while a lobby screen is up, the battle's while a battle runs;
+-- whatever plays fades out as the world switches.
+local MUSIC = { lobby = 1, battle = 2 }
+local MUSIC_FADE = 0.5   -- seconds
+local function PlayMusicOf(strWorld) UI.PlayUIMusic(MUSIC[strWorld]) end
+local function FadeMusic() UI.StopUIMusic(MUSIC_FADE) end
+
+-- After a battle the player sees the lobby screen once more (its previews come from the pool the
+-- first showing filled) before the session ends with strText.
+local ShowLobby
+local function FinishAtTheLobby(strText)
+    ShowLobby(function()
+        if plan.relogin then Session.Relogin(strText) else Finish(true, strText) end
+    end)
+end
+
+-- The player logs in again: the connections close and the launch runs from its first step; the
+-- scripts that come up after it play "relogin" (they sign in and see the lobby once more).
+function Session.Relogin(strText)
+    Log("play: " .. strText .. "; logging in again")
+    Enter("re-login")
+    UI.ReLoginGame(true, 0)
+end
+
 local function OnTutorialEnd(bOk, strWhy)
     if not bOk then
         Finish(false, strWhy)
         return
     end
     Enter("leave the tutorial")
+    FadeMusic()
     UI.SwitchLobbyWorld("", 0)
 end
 
 -- The lobby as a player sees it, up until its previews and icons are shown; then fnNext.
-local function ShowLobby(fnNext)
+function ShowLobby(fnNext)
     Enter("lobby screen")
+    PlayMusicOf("lobby")
     lobby = Lobby.Open({ hero = HERO, mount = MOUNT, skills = SKILLS }, function()
         lobby:Close()
         lobby = nil
@@ -123,12 +151,16 @@ local commands = {
                 Enter("lobby handshake")
                 UI.StartLoginLobbyWorld(plan.host, plan.port)
             end)
+        elseif plan.mode == "relogin" then
+            ShowLobby(function() Finish(true, "signed in again after the re-login") end)
         elseif plan.mode == "inside-test" then
             Enter("battle entry")
+            FadeMusic()
             UI.SwitchBattleWorldWithInsideTest(plan.host, plan.port, INSIDE_ROOM, INSIDE_MAP, HERO, MOUNT, INSIDE_ROBOTS)
         else
             ShowLobby(function()
                 Enter("tutorial entry")
+                FadeMusic()
                 UI.SwitchBattleWorldWithNewbieGuide(TUTORIAL_ROOM, TUTORIAL_MAP, HERO, MOUNT, 0)
             end)
         end
@@ -143,7 +175,7 @@ local commands = {
         end
         Enter("matchmaking")
         -- The request is answered at once; it stays pending until the match itself is pushed.
-        LobbyRequest(ROUTE_MATCH_REQUEST, cjson.encode({ uin = SDK.GetUserUin(), mode = "pvp" }), ROUTE_MATCH_PUSH)
+        LobbyRequest(ROUTE_MATCH_REQUEST, cjson.encode({ uin = tostring(SDK.GetUserUin()), mode = "pvp" }), ROUTE_MATCH_PUSH)
     end,
     CmdReconnectLobbyFail = function()
         Finish(false, "the lobby server " .. Addr(plan.host, plan.port) .. " cannot be reached")
@@ -157,12 +189,14 @@ local commands = {
     CmdMatchLoaded = function()
         if step == "tutorial entry" then
             Enter("tutorial")
+            PlayMusicOf("battle")
             Tutorial.Begin(OnTutorialEnd)
         end
     end,
     CmdMatchStart = function()
         if step ~= "battle entry" then return end
         Enter("battle")
+        PlayMusicOf("battle")
         Battle.Start(plan.mode == "inside-test" and INSIDE_ROOM or (match.room.roomType or 100))
     end,
     CmdBattleResult = function(bWin, nCode)
@@ -171,6 +205,7 @@ local commands = {
     CmdMatchEnd = function()
         if step ~= "battle" then return end
         Battle.Stop()
+        FadeMusic()
         if plan.mode == "inside-test" then
             Enter("leave the battle")
             UI.SwitchLobbyWorld("", 0)
@@ -182,13 +217,14 @@ local commands = {
     CmdStartLobby = function()
         if step ~= "back to the lobby" then return end
         local r = battleResult or { win = false, code = 0 }
-        LobbyRequest(ROUTE_MATCH_RESULT, cjson.encode({ room = Session.RoomID(), win = r.win, code = r.code }), ROUTE_MATCH_RESULT)
+        LobbyRequest(ROUTE_MATCH_RESULT, cjson.encode({ room = Session.RoomID(), win = r.win and 1 or 0, code = r.code or 0 }),
+                     ROUTE_MATCH_RESULT)
     end,
     CmdStartLogin = function()
-        if step == "leave the tutorial" then Finish(true, "the tutorial battle is over") end
+        if step == "leave the tutorial" then FinishAtTheLobby("the tutorial battle is over") end
         if step == "leave the battle" then
             local r = battleResult or { win = false }
-            Finish(true, "the in-house test battle is over (" .. (r.win and "won" or "lost") .. ")")
+            FinishAtTheLobby("the in-house test battle is over (" .. (r.win and "won" or "lost") .. ")")
         end
     end,
     CmdNewbieGuideMoveToTargetPosDone = function() Tutorial.OnMoveDone() end,
@@ -215,10 +251,17 @@ function Session.OnNetMsg(nId, msg)
         match = msg
         Log("play: matched into room " .. tostring(msg.room.id) .. " at " .. Addr(msg.battle.host, msg.battle.port))
         Enter("battle entry")
+        FadeMusic()
         UI.SwitchBattleWorld(msg.battle.host, msg.battle.port, msg.room.roomType or 100, msg.room.mapId or 1)
     elseif nId == ROUTE_MATCH_RESULT and step == "back to the lobby" then
-        Finish(true, "the networked battle is over and the lobby has its result")
+        FinishAtTheLobby("the networked battle is over and the lobby has its result")
+    elseif nId == ROUTE_MATCH_QUEUE then
+        Session.OnQueueNews(msg)
     end
+end
+
+function Session.OnQueueNews(msg)
+    Log("play: in the match queue at position " .. tostring(msg.position) .. ", about " .. tostring(msg.waitMs) .. " ms to wait")
 end
 
 function Session.Update(dt)

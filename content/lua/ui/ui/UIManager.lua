@@ -51,9 +51,11 @@ function UIManager.Command(strCmd, ...)
     if fn then return fn(...) end
 end
 
--- The program as the player: "tutorial", or "lobby" with the lobby server's address.
-function UIManager.Play(strMode, strHost, nPort)
-    Session.Play(strMode, strHost, nPort)
+-- The program as the player: "tutorial", "lobby" or "inside-test" with the server's address, or
+-- "relogin" after a re-login.
+-- bRelogin: after the battle, log in again (the launch restarts), then "relogin" is played.
+function UIManager.Play(strMode, strHost, nPort, bRelogin)
+    Session.Play(strMode, strHost, nPort, bRelogin)
 end
 
 -- Nothing while the session runs; then true or false and one line about how it ended.
