@@ -192,6 +192,12 @@ BattleFight::Fighter* BattleFight::Nearest(const Fighter& f, float* pDist) {
 
 void BattleFight::OnReset(RtsSim::RtsSimulation& sim) {
     for (const Fighter& f : m_fighters) sim.Spawn(f.member.nId, f.x, f.y, 0);
+    // A client that comes back may have been away when the participant left and still shows it:
+    // the fresh simulation places it for a moment and removes it again, which tells the client.
+    if (const uint32_t nLeft = m_nLeftId.load(); nLeft != 0) {
+        sim.Spawn(nLeft, 0, 0, 0);
+        sim.Remove(nLeft);
+    }
 }
 
 void BattleFight::OnStep(RtsSim::RtsSimulation& sim, float fDtMs) {

@@ -16,7 +16,9 @@ local DUMMY_TYPE = 4001
 local SLOT_HERO, SLOT_LITTLE, SLOT_BIG = 0, 1, 2
 local ROLL = 82001101
 local STRIKE, SWEEP, DASH = 81004101, 82003101, 82003301
-local STRIKE_DAMAGE, SWEEP_DAMAGE, DASH_DAMAGE, STRIKE_CD = 400, 300, 300, 2000
+-- The turret of the steps before still stands and shoots with the kit's second damage: the dash's
+-- is kept at the turret's 200, so its shots hit as hard as before.
+local STRIKE_DAMAGE, SWEEP_DAMAGE, DASH_DAMAGE, STRIKE_CD = 400, 300, 200, 2000
 local IDENTITY = { x = 0, y = 0, z = 0, w = 1 }
 
 -- The demo map's wall east of the marked point fills x 9..10, z 0..3 (cells 21, 8..10).
