@@ -132,8 +132,10 @@ bool BattleScript::Entry(bool bReturning, uint32_t nBattleTime) {
     MsgLoginBSRate roster;
     roster.Action = MsgLoginBSRate::ACTION_ALL_USER;
     std::vector<BattleFight::Member> members;
+    // A participant who left the battle is no longer in it for a client that comes back.
+    const uint32_t nLeft = m_fight.LeftId();
     for (const BattleFight::Member& m : m_fight.Roster()) {
-        if (m.eKind == BattleFight::Member::Player && m.nId != o.nLocalId) members.push_back(m);
+        if (m.eKind == BattleFight::Member::Player && m.nId != o.nLocalId && m.nId != nLeft) members.push_back(m);
     }
     for (const BattleFight::Member& m : m_fight.Roster()) {
         if (m.nId == o.nLocalId) members.push_back(m);
