@@ -1,9 +1,10 @@
 -- The tutorial battle's script: the local player walks to a marked point, beats a training dummy
 -- with its two strikes and then a rider that walks in, with the dash first; then, on a fresh
 -- mount, it shields itself, rolls a summon at a second dummy, waits for the charge to come back
--- and places a turret that finishes the dummy. The tutorial simulation of the client carries it
--- out and reports back through two notifications (target reached, skill cast). Every hit comes
--- from the simulation's own skills: the script deals none.
+-- and places a turret that finishes the dummy; the walls' lesson (ui.TutorialWalls) closes it.
+-- The tutorial simulation of the client carries it out and reports back through two
+-- notifications (target reached, skill cast). Every hit comes from the simulation's own skills:
+-- the script deals none.
 -- Most presses are quick taps (smart casts); a step may drag some of them instead: aimed at its
 -- foe and let go, or slid into the cancel area.
 local Aim = require "ui.Aim"
