@@ -19,7 +19,8 @@ namespace BattlePeerTool {
 // the roster (the client's player, its teammates and opponents, a monster and a clone of an
 // opponent), the spawns, the skills, cooldowns, charges and anger, the answer to every cast
 // (phases, damage to those in reach, the skill's states, the move of an area skill), deaths with
-// the kill feed, rebirths, the room type's mode data, and the end of the battle with the side
+// the kill feed, rebirths, the room type's mode data, a participant who leaves midway (once),
+// and the end of the battle with the side
 // that won. The participants other than the client's player are driven here: each walks to the
 // nearest enemy and casts what is ready once in reach.
 // Threads: Begin, Pause and the readers on the script's thread; OnCast on the peer's service
