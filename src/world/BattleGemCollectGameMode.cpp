@@ -1,6 +1,7 @@
 #include "world/BattleGemCollectGameMode.h"
 
 #include "core/Notices.h"
+#include "core/RunReport.h"
 
 void BattleGemCollectGameMode::SyncBattleModData(int campAMedal, int campBMedal) {
     CampAMedal = campAMedal;
@@ -13,5 +14,6 @@ void BattleGemCollectGameMode::StartBattleGemWinTimer(uint32_t camp, uint32_t ti
 }
 
 void BattleGemCollectGameMode::CancelBattleGemWinTimer(uint32_t camp, uint32_t time) {
+    Engine::RunReport::Instance().Count("gem countdown cancelled");
     Engine::Notices().CancelBattleGemWinTimer(camp, time, heroCamp);
 }

@@ -1,5 +1,6 @@
 #include "world/MapBlockActor.h"
 
+#include "core/RunReport.h"
 #include "util/ConstDefine.h"
 #include "world/MapActorRenderComponent.h"
 #include "world/Terrain.h"
@@ -20,6 +21,8 @@ void MapBlockActor::AddPulse(Actor* pInstigator, const Platform::Vector3& force)
     if (pInstigator == nullptr) return;
     if (hitTime <= 0) Terrain::PlaySound(ConstDefine::WALL_HIT_SOUNDID, true);
     if (auto* pComp = dynamic_cast<MapBlockActorRenderComponent*>(renderComp.get())) {
+        // A wall already shaking is only pushed on; one at rest starts a wobble.
+        if (tickFunction.TickType == TickType::Tick_None) RunReport::Instance().Count("wall wobbled");
         pComp->TriggerShakeEffect(force);
         hitTime = 1.f;
         SetTick(TickType::Tick_EveryFrame);

@@ -1,5 +1,7 @@
 #include "world/RTSModule.h"
 
+#include "core/RunReport.h"
+
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -170,24 +172,31 @@ void RTSModule::_OnGoal(uint32_t id, float x, float y, float z, float face, uint
     pController->SetGoalEnd(type);
 }
 
-void RTSModule::_OnPause(uint32_t, uint32_t) {}
+// The simulation reports a mover that left the battle with these three before removing it; the
+// client has nothing to stop for them (the removal takes the participant), so they are counted.
+void RTSModule::_OnPause(uint32_t, uint32_t) { Engine::RunReport::Instance().Count("simulation pause"); }
 
 void RTSModule::_OnFace(uint32_t id, float face) {
     if (Engine::Controller* pController = ChannelController(id)) pController->SetRotation(Util::Converter::QuatFromServer(face));
 }
 
 bool RTSModule::_OnPath(uint32_t id, float x, float y, float z, uint32_t type) {
+    Engine::RunReport::Instance().Count("simulation path");
     bool bAnswer = false;  // the last subscriber answers, as a multicast call does
     for (const auto& e : *OnPathCallBack.Snapshot()) bAnswer = e.fn(id, x, y, z, type);
     return bAnswer;
 }
 
-int32_t RTSModule::_OnPauseAttack(uint32_t, uint32_t, uint32_t) { return 0; }
+int32_t RTSModule::_OnPauseAttack(uint32_t, uint32_t, uint32_t) {
+    Engine::RunReport::Instance().Count("simulation pause attack");
+    return 0;
+}
 
 void RTSModule::_OnRemoveObj(uint32_t id) {
     NetDriver::BattleConnection* pConn = Battle();
     if (pConn == nullptr) return;
     pConn->RemoveActorChannel(id);
+    Engine::RunReport::Instance().Count("simulation remove object");
     for (const auto& e : *OnRemoveObjCallBack.Snapshot()) e.fn(id);
 }
 

@@ -406,12 +406,10 @@ void VisitCircle(const MaskData& g, const Vector3& pos, float fRadius, Fn&& fnVi
     if (!std::isfinite(lx) || !std::isfinite(lz) || !std::isfinite(fRadius) || fRadius < 0) return;
     const int i0 = std::max(0, Mathf::FloorToInt(lx - fRadius)), i1 = std::min(g.width - 1, Mathf::FloorToInt(lx + fRadius));
     const int j0 = std::max(0, Mathf::FloorToInt(lz - fRadius)), j1 = std::min(g.height - 1, Mathf::FloorToInt(lz + fRadius));
-    const float r2 = fRadius * fRadius;
+    const Vector2 circle(lx, lz), half(0.5f, 0.5f);
     for (int i = i0; i <= i1; ++i) {
         for (int j = j0; j <= j1; ++j) {
-            const float dx = std::max(std::fabs(lx - i - 0.5f) - 0.5f, 0.f);
-            const float dz = std::max(std::fabs(lz - j - 0.5f) - 0.5f, 0.f);
-            if (dx * dx + dz * dz > r2) continue;
+            if (!Util::MathUtils::AreRectangleCircleIntersection(Vector2(i + 0.5f, j + 0.5f), half, circle, fRadius)) continue;
             if (!fnVisit(i * g.height + j)) return;
         }
     }
@@ -464,6 +462,7 @@ bool Terrain::IsCrossMapActorsByLine(const Vector2& s, const Vector2& e, float x
 
 void Terrain::FindMapActorsByLine(const Vector3& position, const Vector3& forward, float fLength, float fSize, int nMode) {
     foundActors.clear();
+    RunReport::Instance().Count("terrain line search");
     if (!m_pMaskData || !Finite(position) || !Finite(forward) || !std::isfinite(fLength) || !std::isfinite(fSize)) return;
     const MaskData& g = *m_pMaskData;
     const Vector2 d = Vector2(forward.x, forward.z).normalized();
@@ -530,6 +529,7 @@ bool Terrain::IsBlocker(int gx, int gz) const {
 
 void Terrain::FindMapActorsBySector(const Vector3& position, const Vector3& forward, float fAngle, float fRadius) {
     foundActors.clear();
+    RunReport::Instance().Count("terrain sector search");
     if (!m_pMaskData || !Finite(position) || !Finite(forward) || !std::isfinite(fAngle) || !std::isfinite(fRadius)) return;
     const MaskData& g = *m_pMaskData;
     float theta = std::atan2(forward.z, forward.x);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/RunReport.h"
 #include "util/EngineLogger.h"
 #include "platform/engine/Mathf.h"
 #include "world/MapFiles.h"
@@ -37,6 +38,7 @@ void Terrain::RecalcSDF() {
     sdf = MapFiles::ComputeSDF(g.width, g.height, [&g](int nIndex) {
         return g.ValidIndex(nIndex) && !g.arrData[static_cast<size_t>(nIndex)].CanMove();
     });
+    RunReport::Instance().Count("distance field recalculated");
 }
 
 bool Terrain::EnsureSDF() {
@@ -78,10 +80,12 @@ Vector3 Terrain::GetValidPostionBySDF(const Vector3& pos, const Vector3& dir, fl
     // into the gradient normalises a near-zero vector, which gives zero: no move, never NaN.
     const Vector3 g = Gradient(c);
     Vector3 p = pos + Vector3::Normalize(dir - g * Vector3::Dot(g, dir)) * fSpeed;
+    RunReport::Instance().Count("distance field slide");
     for (int i = 0; i < 3; ++i) {
         const float s = Sample(p);
         if (s >= playerRadius) break;
         p = p + Gradient(p) * (playerRadius - s);
+        RunReport::Instance().Count("distance field push out");
     }
     if (Vector3::Dot(p - pos, dir) < 0) return pos;
     return p;

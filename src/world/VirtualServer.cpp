@@ -243,7 +243,10 @@ void VirtualServer::NewbieGuideTargetMoveToPos(uint32_t nID, const Vector3& targ
 
 void VirtualServer::NewbieGuideTargetAnimatorTrigger(uint32_t nID, const std::string& anim, const std::string& animDriver) {
     Controller* pController = ControllerOf(TutorialWorld(), nID);
-    if (Pawn* pPawn = pController ? pController->GetPawn() : nullptr) pPawn->AnimatorTrigger(anim, animDriver);
+    if (Pawn* pPawn = pController ? pController->GetPawn() : nullptr) {
+        pPawn->AnimatorTrigger(anim, animDriver);
+        RunReport::Instance().Count("guide animator trigger");
+    }
 }
 
 void VirtualServer::NewbieGuideCameraMoveToPos(const Vector3& curPos, const Vector3& targetPos, float time) {
@@ -260,6 +263,7 @@ void VirtualServer::NewbieGuideCameraMoveToPos(const Vector3& curPos, const Vect
     if (pCamera == nullptr) return;
     pCamera->BeginMoveToPos(curPos, Quaternion::identity, time, pLocal->GetCamp(), targetPos);
     pMgr->SetViewTarget(pCamera);
+    RunReport::Instance().Count("guide camera move");
 }
 
 // -- joystick and tick --

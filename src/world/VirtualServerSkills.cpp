@@ -10,6 +10,7 @@
 #include "actors/SkillHandler.h"
 #include "config/ConfigSkills.h"
 #include "core/EventDispatcher.h"
+#include "core/RunReport.h"
 #include "core/Notices.h"
 #include "world/GamePlayerState.h"
 #include "world/Terrain.h"
@@ -89,7 +90,11 @@ void VirtualServer::CastRollingSummon(PlayerController* pc, uint32_t caster) {
         World* pW = TutorialWorld();
         if (pW == nullptr) return;
         // A wall only stops the ball; a gadget breaks.
-        if (Terrain* pTerrain = pW->GetTerrain(); pTerrain != nullptr && pTerrain->IsGadget(nCell)) pTerrain->RemoveMask(nCell);
+        if (Terrain* pTerrain = pW->GetTerrain(); pTerrain != nullptr && pTerrain->IsGadget(nCell)) {
+            pTerrain->RemoveMask(nCell);
+        } else if (pTerrain != nullptr) {
+            RunReport::Instance().Count("bolt stopped by a wall");
+        }
         pW->RemoveActorChannel(move.nPlayerID);
     };
     auto onPlayer = [this](VirtualPlayerMove& move, Controller* c) {

@@ -112,6 +112,8 @@ struct PeerFight {
     int nWinner = 0;
     int nCastRequests = 0;   // every cast request of the client the peer heard, ready or not
     int nLocalRebirths = 0;  // rebirths of the client's player
+    int nLeft = 0;           // the participant who left the battle; 0 none
+    int nGemStarts = 0, nGemCancels = 0;  // win countdowns (10154) the peer started and cancelled
 };
 inline std::map<int, int> ByCamp(const std::string& str) {
     std::map<int, int> out;
@@ -122,7 +124,7 @@ inline std::map<int, int> ByCamp(const std::string& str) {
 }
 inline std::optional<PeerFight> PeerFightOf(const std::string& strLine) {
     const std::regex re(
-        R"(BATTLE DONE moves (\d+) casts (\d+) all casts (\d+) hits (\d+) kills (\d+) deaths (\d+) rebirths (\d+) deaths-by-camp (\S+) rebirths-by-camp (\S+) winner (\d+) cast-requests (\d+) local-rebirths (\d+))");
+        R"(BATTLE DONE moves (\d+) casts (\d+) all casts (\d+) hits (\d+) kills (\d+) deaths (\d+) rebirths (\d+) deaths-by-camp (\S+) rebirths-by-camp (\S+) winner (\d+) cast-requests (\d+) local-rebirths (\d+)(?: left (\d+) gem-starts (\d+) gem-cancels (\d+))?)");
     std::smatch m;
     if (!std::regex_search(strLine, m, re)) return std::nullopt;
     PeerFight f;
@@ -138,6 +140,11 @@ inline std::optional<PeerFight> PeerFightOf(const std::string& strLine) {
     f.nWinner = std::stoi(m[10]);
     f.nCastRequests = std::stoi(m[11]);
     f.nLocalRebirths = std::stoi(m[12]);
+    if (m[13].matched) {
+        f.nLeft = std::stoi(m[13]);
+        f.nGemStarts = std::stoi(m[14]);
+        f.nGemCancels = std::stoi(m[15]);
+    }
     return f;
 }
 

@@ -128,7 +128,9 @@ protected:
         ASSERT_NE(Battle(), nullptr);
         EXPECT_EQ(Battle()->GetLocalPlayerID(), 7u);
         EXPECT_EQ(Mode()->heroCamp, 2);
-        for (uint32_t nId : {7u, 8u, 9u, 10u, 11u, 12u}) EXPECT_NE(ControllerOf(nId), nullptr) << "player " << nId;
+        for (uint32_t nId : {7u, 8u, 9u, 10u, 11u}) EXPECT_NE(ControllerOf(nId), nullptr) << "player " << nId;
+        // The peer makes player 12 leave the battle midway: the simulation's removal took it.
+        EXPECT_EQ(World()->GetActorChannel(12), nullptr) << "player 12 left the battle";
         EXPECT_NE(World()->GetActorChannel(30), nullptr) << "the monster";
         EXPECT_NE(World()->GetActorChannel(31), nullptr) << "the clone";
         EXPECT_GE(nKillLines, 1) << "the fight killed nobody";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iostream>
 #include <sstream>
 
 #include "messages/MsgAction.h"
@@ -53,6 +54,9 @@ constexpr float kOpenWallAtMs = 1000;       // the first breakable wall of the m
 constexpr float kShrinkAtMs = 2000;         // the safe area draws in from every edge of the map
 constexpr float kShrinkCells = 3;           // by this many cells
 constexpr uint8_t kBreakableWall = 0x42;    // 'B' in the map sources (content/maps)
+// Once a battle a participant leaves for good: one of the opponents' side, driven here.
+constexpr float kLeaveAtMs = 2500;
+constexpr uint32_t kLeaverId = 12;
 
 float Dist(float ax, float ay, float bx, float by) { return std::hypot(ax - bx, ay - by); }
 
@@ -88,13 +92,18 @@ BattleFight::BattleFight(TestSupport::BattlePeer& peer, const BattleContent& con
         m_fighters.push_back(f);
     };
     for (const Seat& s : seats) {
-        const int nLife = s.nId == L && m_options.nLocalLife > 0 ? m_options.nLocalLife : kPlayerLife;
+        int nLife = s.nId == L && m_options.nLocalLife > 0 ? m_options.nLocalLife : kPlayerLife;
+        if (auto it = m_options.lives.find(s.nId); it != m_options.lives.end() && it->second > 0) nLife = it->second;
         Add(Member{s.nId, s.nCamp, Member::Player, 0}, s.x, s.y, nLife);
     }
     // The monster stands on our side of the field, away from its own camp: a unit for the client's
     // player to take (the driven participants leave it alone). The clone fights for its original's camp.
-    Add(Member{30, 1, Member::Monster, 0}, 10.5f, -5.5f, kMonsterLife);
-    Add(Member{31, 1, Member::Clone, 9}, 10.5f, 3.5f, kCloneLife);
+    auto LifeOf = [&](uint32_t nId, int nDefault) {
+        auto it = m_options.lives.find(nId);
+        return it != m_options.lives.end() && it->second > 0 ? it->second : nDefault;
+    };
+    Add(Member{30, 1, Member::Monster, 0}, 10.5f, -5.5f, LifeOf(30, kMonsterLife));
+    Add(Member{31, 1, Member::Clone, 9}, 10.5f, 3.5f, LifeOf(31, kCloneLife));
     std::ostringstream s;
     s << "all casts 0 hits 0 kills 0 deaths 0 rebirths 0";
     m_strStats = s.str();
@@ -188,6 +197,12 @@ BattleFight::Fighter* BattleFight::Nearest(const Fighter& f, float* pDist) {
 
 void BattleFight::OnReset(RtsSim::RtsSimulation& sim) {
     for (const Fighter& f : m_fighters) sim.Spawn(f.member.nId, f.x, f.y, 0);
+    // A client that comes back may have been away when the participant left and still shows it:
+    // the fresh simulation places it for a moment and removes it again, which tells the client.
+    if (const uint32_t nLeft = m_nLeftId.load(); nLeft != 0) {
+        sim.Spawn(nLeft, 0, 0, 0);
+        sim.Remove(nLeft);
+    }
 }
 
 void BattleFight::OnStep(RtsSim::RtsSimulation& sim, float fDtMs) {
@@ -205,6 +220,7 @@ void BattleFight::OnStep(RtsSim::RtsSimulation& sim, float fDtMs) {
     m_fPlayedMs += fDtMs;
     m_nPlayedMs = static_cast<uint32_t>(m_fPlayedMs);
     ChangeMap(sim);
+    Leave(sim);
     const BattleContent::Pet* pPet = m_content.FindPet(m_nPetId);
     for (Fighter& f : m_fighters) {
         if (auto mover = sim.GetMover(f.member.nId)) {
@@ -290,6 +306,22 @@ void BattleFight::ChangeMap(RtsSim::RtsSimulation& sim) {
         // top is the lower row bound and bottom the upper one, as the client's smog reads them
         sim.SetSafeArea(grid.Left() + fIn, grid.Right() - fIn, grid.Bottom() + fIn, grid.Top() - fIn);
     }
+}
+
+void BattleFight::Leave(RtsSim::RtsSimulation& sim) {
+    if (m_nLeftId != 0 || m_fPlayedMs < kLeaveAtMs) return;
+    auto it = std::find_if(m_fighters.begin(), m_fighters.end(), [](const Fighter& f) { return f.member.nId == kLeaverId; });
+    if (it == m_fighters.end()) return;
+    const uint32_t nCamp = it->member.nCamp;
+    // Out of the fight for good: no rebirth, no target, not counted among those standing. The
+    // shared simulation's removal tells the client (10032).
+    m_fighters.erase(it);
+    sim.Remove(kLeaverId);
+    m_nLeftId = kLeaverId;
+    std::ostringstream s;
+    s << "PARTICIPANT LEFT " << kLeaverId << " camp " << nCamp << " at-ms " << static_cast<int>(m_fPlayedMs) << "\n";
+    std::cout << s.str() << std::flush;
+    SendModeData();
 }
 
 void BattleFight::Think(RtsSim::RtsSimulation& sim, Fighter& f) {
@@ -681,6 +713,7 @@ void BattleFight::UpdateGemTimer(float fDtMs) {
         timer.Camp = m_nGemCamp;
         timer.Time = static_cast<uint32_t>(std::max(0.f, m_fGemLeftMs));
         m_peer.SendMessage(10154, Body(timer));
+        m_nGemCancels.fetch_add(1);
         m_nGemCamp = 0;
     }
     if (m_nGemCamp == 0 && bAhead) {
@@ -691,6 +724,7 @@ void BattleFight::UpdateGemTimer(float fDtMs) {
         timer.Camp = m_nGemCamp;
         timer.Time = static_cast<uint32_t>(kGemCountdownMs);
         m_peer.SendMessage(10154, Body(timer));
+        m_nGemStarts.fetch_add(1);
         return;
     }
     if (m_nGemCamp != 0) {

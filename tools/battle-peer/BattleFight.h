@@ -19,7 +19,8 @@ namespace BattlePeerTool {
 // the roster (the client's player, its teammates and opponents, a monster and a clone of an
 // opponent), the spawns, the skills, cooldowns, charges and anger, the answer to every cast
 // (phases, damage to those in reach, the skill's states, the move of an area skill), deaths with
-// the kill feed, rebirths, the room type's mode data, and the end of the battle with the side
+// the kill feed, rebirths, the room type's mode data, a participant who leaves midway (once),
+// and the end of the battle with the side
 // that won. The participants other than the client's player are driven here: each walks to the
 // nearest enemy and casts what is ready once in reach.
 // Threads: Begin, Pause and the readers on the script's thread; OnCast on the peer's service
@@ -32,6 +33,7 @@ public:
         int nFightMs = 8000;       // the battle's length: at its end the side ahead wins
         int nRebirthMs = 3000;     // dead time before a rebirth (the two medal modes only)
         int nLocalLife = 0;        // the client's player's life; 0: a player's, as every other
+        std::map<uint32_t, int> lives;  // life (and the most it comes back with) by participant id, over the rules'
     };
     struct Member {
         uint32_t nId = 0;
@@ -56,6 +58,9 @@ public:
     int CastRequests() const { return m_nCastRequests.load(); }  // the client's 10021 heard, ready or not
     int LocalRebirths() const { return m_nLocalRebirths.load(); }  // rebirths of the client's player
     uint32_t PlayedMs() const { return m_nPlayedMs.load(); }
+    uint32_t LeftId() const { return m_nLeftId.load(); }            // the participant who left the battle; 0 none yet
+    int GemStarts() const { return m_nGemStarts.load(); }           // win countdowns started (10154) and cancelled
+    int GemCancels() const { return m_nGemCancels.load(); }
     // One line of what happened: "all casts C hits H kills K deaths D rebirths R deaths-by-camp
     // 1:n,2:m rebirths-by-camp 1:n,2:m" (a "-" for none).
     std::string Describe() const;
@@ -100,6 +105,7 @@ private:
     void Rebirth(RtsSim::RtsSimulation& sim, Fighter& f);
     void Think(RtsSim::RtsSimulation& sim, Fighter& f);
     void ChangeMap(RtsSim::RtsSimulation& sim);  // opens one wall and shrinks the safe area, once each
+    void Leave(RtsSim::RtsSimulation& sim);      // one participant leaves the battle, once
     void SendAll();
     void SendSpawn(const Fighter& f);
     void SendAttributes(const Fighter& f, bool bLife);  // with the life only when nothing is in flight: spawns, rebirths
@@ -143,6 +149,9 @@ private:
     std::atomic<int> m_nCastRequests{0};
     std::atomic<int> m_nLocalRebirths{0};
     std::atomic<uint32_t> m_nPlayedMs{0};
+    std::atomic<uint32_t> m_nLeftId{0};
+    std::atomic<int> m_nGemStarts{0};
+    std::atomic<int> m_nGemCancels{0};
     mutable std::mutex m_statsMutex;
     std::string m_strStats;
     std::string m_strEffects;

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <iostream>
+#include <sstream>
 #include <span>
 #include <thread>
 
 #include "BattleAuthority.h"
 #include "BattleFight.h"
+#include "messages/MsgAction.h"
 #include "messages/MsgLoginBSRate.h"
 #include "messages/MsgLoginGS.h"
 #include "messages/MsgNotifyInsBaseInfo.h"
@@ -54,6 +57,17 @@ void BattleScript::OnPacket(const TestSupport::BattlePeer::Packet& p) {
     if (p.nMsgID == 10021) {
         if (const auto cast = Decode<GameMsg::MsgSkillActive>(p))
             m_fight.OnCast(static_cast<uint32_t>(cast->IdUser), cast->Idskill, cast->Dx, cast->Dy);
+        return;
+    }
+    if (p.nMsgID == 1010) {  // a battle action the client's scripts sent: logged for whoever watches the peer
+        if (const auto action = Decode<GameMsg::MsgAction>(p)) {
+            std::ostringstream s;
+            s << "ACTION 1010 user " << action->IdUser << " action " << static_cast<int>(action->Action) << " data " << action->DwData
+              << " " << action->DwData2 << "\n";
+            std::cout << s.str() << std::flush;
+        } else {
+            std::cerr << "battle-peer: a battle action that does not decode is dropped\n";
+        }
         return;
     }
     if (p.nMsgID == 11000) {  // the heart beat comes back as it went
@@ -123,8 +137,10 @@ bool BattleScript::Entry(bool bReturning, uint32_t nBattleTime) {
     MsgLoginBSRate roster;
     roster.Action = MsgLoginBSRate::ACTION_ALL_USER;
     std::vector<BattleFight::Member> members;
+    // A participant who left the battle is no longer in it for a client that comes back.
+    const uint32_t nLeft = m_fight.LeftId();
     for (const BattleFight::Member& m : m_fight.Roster()) {
-        if (m.eKind == BattleFight::Member::Player && m.nId != o.nLocalId) members.push_back(m);
+        if (m.eKind == BattleFight::Member::Player && m.nId != o.nLocalId && m.nId != nLeft) members.push_back(m);
     }
     for (const BattleFight::Member& m : m_fight.Roster()) {
         if (m.nId == o.nLocalId) members.push_back(m);

@@ -143,6 +143,15 @@ int RunBattle(int argc, char** argv) {
         else if (strFlag == "--fight-ms" && bValue) fight.nFightMs = std::max(1, std::atoi(argv[++i]));
         else if (strFlag == "--rebirth-ms" && bValue) fight.nRebirthMs = std::max(0, std::atoi(argv[++i]));
         else if (strFlag == "--local-life" && bValue) fight.nLocalLife = std::max(0, std::atoi(argv[++i]));
+        else if (strFlag == "--life" && bValue) {
+            // ID:LIFE, repeatable: a participant's life over the rules' own
+            const std::string strValue = argv[++i];
+            const size_t nColon = strValue.find(':');
+            const int nId = nColon == std::string::npos ? 0 : std::atoi(strValue.substr(0, nColon).c_str());
+            const int nLife = nColon == std::string::npos ? 0 : std::atoi(strValue.c_str() + nColon + 1);
+            if (nId <= 0 || nLife <= 0) return Fail("--life takes ID:LIFE, both above 0");
+            fight.lives[static_cast<uint32_t>(nId)] = nLife;
+        }
         else if (strFlag == "--room-type" && bValue) fight.nRoomType = static_cast<uint32_t>(std::atoi(argv[++i]));
         else if (strFlag == "--port" && bValue) nPort = static_cast<uint16_t>(std::atoi(argv[++i]));
         else if (strFlag == "--timeout-ms" && bValue) nTimeoutMs = std::max(1, std::atoi(argv[++i]));
@@ -191,7 +200,8 @@ int RunBattle(int argc, char** argv) {
     if (nResult == 0) {
         std::cout << "BATTLE DONE moves " << nMoves << " casts " << battleFight.ClientCasts() << " " << battleFight.Describe()
                   << " winner " << battleFight.WinCamp() << " cast-requests " << battleFight.CastRequests() << " local-rebirths "
-                  << battleFight.LocalRebirths() << std::endl;
+                  << battleFight.LocalRebirths() << " left " << battleFight.LeftId() << " gem-starts " << battleFight.GemStarts()
+                  << " gem-cancels " << battleFight.GemCancels() << std::endl;
         std::cout << "BATTLE EFFECTS " << battleFight.DescribeEffects() << std::endl;
     }
     bDone = true;

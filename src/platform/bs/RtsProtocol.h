@@ -48,6 +48,10 @@ enum GoalType : uint8_t {
     GOAL_FINDPATH_FAIL = 10, GOAL_PENG = 11, GOAL_FOLLOW = 12, GOAL_SEEK = 13, GOAL_STOP = 14, GOAL_CHARGE = 16,
 };
 
+// Why a mover stops, its path ends or an attack on it pauses: the pause, path and pause-attack
+// callbacks that come with a removal carry this type.
+constexpr uint32_t kLeftBattle = 1;
+
 constexpr uint8_t kMoverMoving = 1;  // MoverState.flags: moving along dir
 struct MoverState {                  // 21 bytes on the wire
     uint32_t id = 0;

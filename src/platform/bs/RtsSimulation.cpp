@@ -218,7 +218,15 @@ void RtsSimulation::Spawn(uint32_t id, float x, float y, float face) {
 }
 
 void RtsSimulation::Remove(uint32_t id) {
-    if (m_movers.erase(id) == 0) return;
+    auto it = m_movers.find(id);
+    if (it == m_movers.end()) return;
+    // A mover that leaves stops, its path ends where it stood, and every other mover's attack on
+    // it pauses: the client hears all of that before the removal itself.
+    const Vec2 at = it->second.pos;
+    m_movers.erase(it);
+    m_events.push_back({EventKind::Pause, id, 0, 0, 0, 0, RtsProto::kLeftBattle});
+    m_events.push_back({EventKind::Path, id, at.x, at.y, 0, 0, RtsProto::kLeftBattle});
+    for (const auto& [nOther, m] : m_movers) m_events.push_back({EventKind::PauseAttack, nOther, 0, 0, 0, 0, RtsProto::kLeftBattle, id});
     m_events.push_back({EventKind::RemoveObj, id});
     Emit(RtsProto::RemovePacket{id});
 }
@@ -501,6 +509,15 @@ void RtsSimulation::Update(float fElapseMs) {
         switch (e.kind) {
             case EventKind::Goal:
                 if (cb.goal) cb.goal(e.id, e.a, e.b, 0, e.c, e.type);
+                break;
+            case EventKind::Pause:
+                if (cb.pause) cb.pause(e.id, e.type);
+                break;
+            case EventKind::Path:
+                if (cb.path) cb.path(e.id, e.a, e.b, 0, e.type);
+                break;
+            case EventKind::PauseAttack:
+                if (cb.pauseAttack) cb.pauseAttack(e.id, e.target, e.type);
                 break;
             case EventKind::RemoveObj:
                 if (cb.removeObj) cb.removeObj(e.id);

@@ -97,12 +97,13 @@ private:
         float startFace = 0;
         bool bNew = false;            // appeared in this Update: always reported
     };
-    enum class EventKind { Goal, RemoveObj, RemoveMask, SafeArea };
+    enum class EventKind { Goal, Pause, Path, PauseAttack, RemoveObj, RemoveMask, SafeArea };
     struct Event {
         EventKind kind;
         uint32_t id = 0;
-        float a = 0, b = 0, c = 0, d = 0;  // goal: x, y, face; mask: x, y; area: l, r, t, b
+        float a = 0, b = 0, c = 0, d = 0;  // goal: x, y, face; path: x, y; mask: x, y; area: l, r, t, b
         uint32_t type = 0;
+        uint32_t target = 0;               // pause-attack: the mover whose attack pauses is id, on target
     };
 
     void Apply(const RtsProto::Packet& packet);

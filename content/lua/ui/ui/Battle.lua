@@ -19,6 +19,7 @@ local THINK_EVERY = 0.2  -- seconds between two looks at the field
 local SLOT_HERO, SLOT_LITTLE, SLOT_BIG = 0, 1, 2
 local CAMP_ENEMY = 2     -- the relative camp CmdPlayerCreate gives an opponent (0 us, 1 a teammate)
 local ACTION_WILL_REBORN = 34
+local ACTION_USER_START_BATTLE = 15
 
 local running = false
 local fallen = false     -- our player is down: its next revival is a coming back (the spawn's is not)
@@ -33,6 +34,7 @@ local dragged = {}       -- slot -> true once its button was dragged in this bat
 local DRAG_OF_SLOT = { [SLOT_HERO] = "aim", [SLOT_LITTLE] = "cancel", [SLOT_BIG] = "aim" }
 local heroReadyAt = 0    -- game time at which its cooldown ends (CmdSyncSkillCD)
 local clock = 0
+local startReported = false  -- the server has heard that our player has started fighting
 
 local function Alive(nId)
     local state = UI.GetPlayerStateByID(nId)
@@ -96,6 +98,16 @@ function Battle.Start(nRoomType)
     clock = 0
     fallen = false
     dragged = {}
+    startReported = false
+end
+
+-- Once a battle, when our player first stands alive on the field: tell the server it has started
+-- to fight (a battle action, which the server may log or answer).
+local function ReportStart(nLocal)
+    if startReported then return end
+    startReported = true
+    UI.SendBattleAction(ACTION_USER_START_BATTLE, nLocal, 0, 0)
+    Log("battle: told the server our player has started")
 end
 
 function Battle.Stop()
@@ -170,6 +182,7 @@ function Battle.Update(dt)
         Aim.Drop()
         return
     end
+    ReportStart(nLocal)
     local me = UI.GetPlayerPosByID(nLocal)
     local foe, dist = Nearest(me)
     if foe == nil then

@@ -1,12 +1,14 @@
 -- The tutorial battle's script: the local player walks to a marked point, beats a training dummy
 -- with its two strikes and then a rider that walks in, with the dash first; then, on a fresh
 -- mount, it shields itself, rolls a summon at a second dummy, waits for the charge to come back
--- and places a turret that finishes the dummy. The tutorial simulation of the client carries it
--- out and reports back through two notifications (target reached, skill cast). Every hit comes
--- from the simulation's own skills: the script deals none.
+-- and places a turret that finishes the dummy; the walls' lesson (ui.TutorialWalls) closes it.
+-- The tutorial simulation of the client carries it out and reports back through two
+-- notifications (target reached, skill cast). Every hit comes from the simulation's own skills:
+-- the script deals none.
 -- Most presses are quick taps (smart casts); a step may drag some of them instead: aimed at its
 -- foe and let go, or slid into the cancel area.
 local Aim = require "ui.Aim"
+local Walls = require "ui.TutorialWalls"
 local UI = Morvane.UI.UIInterface
 local Log = Morvane.UI.LuaManager.Log
 
@@ -142,6 +144,21 @@ local function BeginMountSkills()
     Enter("protect yourself", { SLOT_HERO })
 end
 
+-- The walls' lesson (ui.TutorialWalls) closes the tutorial; its end is the tutorial's.
+local function BeginWalls()
+    Enter("walls", nil)
+    Walls.Begin(localId, function(bOk, strWhy)
+        step = nil
+        if not bOk then
+            Finish(false, strWhy)
+            return
+        end
+        UI.NewbieGuideEndBattle()
+        Log("tutorial: done")
+        Finish(true, "the tutorial is over")
+    end)
+end
+
 -- One update of the second mount's steps; each step waits for what the one before started.
 local function UpdateMountSkills()
     if step == "protect yourself" and heard[PROTECT] then
@@ -159,14 +176,16 @@ local function UpdateMountSkills()
         Enter("watch the turret", nil)
     elseif step == "watch the turret" and Health(secondDummyId) == nil then
         -- The turret's shots took the rest of the dummy's life (a monster leaves when it dies).
-        UI.NewbieGuideEndBattle()
-        Log("tutorial: done")
-        Finish(true, "the tutorial is over")
+        BeginWalls()
     end
 end
 
 -- The second "done": a cast has been played by the simulation.
 function Tutorial.OnCastDone(nSkillID)
+    if step == "walls" then
+        Walls.OnCastDone(nSkillID)
+        return
+    end
     if step ~= "strike the dummy" and step ~= "beat the rider" and not MOUNT_STEPS[step] then return end
     if MOUNT_STEPS[step] then heard[nSkillID] = true end
     stepCasts = stepCasts + 1
@@ -207,6 +226,10 @@ function Tutorial.Update(dt)
     stepTime = stepTime + dt
     if stepTime > STEP_WAIT then
         Finish(false, "the tutorial did not get past \"" .. step .. "\"")
+        return
+    end
+    if step == "walls" then
+        Walls.Update(dt)
         return
     end
     if step == "walk to the marked point" then
