@@ -308,7 +308,8 @@ void BattleFight::Think(RtsSim::RtsSimulation& sim, Fighter& f) {
     const BattleContent::Skill* pHero = m_content.FindSkill(kit.lstSkills[0]);
     const float fReach = pHero ? pHero->fRange : 5.f;
     if (fDist <= fReach && f.fCastGap <= 0) {
-        for (int nSlot : {2, 0, 1}) {
+        // The big skill first, then the charges, then the hero skill: every kind of skill a kit has is played.
+        for (int nSlot : {2, 1, 0}) {
             const BattleContent::Skill* pSkill = m_content.FindSkill(kit.lstSkills[nSlot]);
             if (pSkill == nullptr || !Ready(f, nSlot) || fDist > pSkill->fRange + kReachMargin) continue;
             f.fCastGap = kAiCastGapMs;
