@@ -3,6 +3,10 @@
 // map elements in their way, and every hit of the local player is its skill's own figure.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -10,6 +14,7 @@
 #include <vector>
 
 #include "MainJobFixture.h"
+#include "config/ConfigTables.h"
 
 namespace {
 
@@ -65,6 +70,57 @@ TEST_F(MainJob, TheTutorialAimsEachKitWithItsOwnIndicatorsAndTheirMarks) {
     for (const auto& [nSkill, nDamage] : std::map<int, long long>{{81005101, 300}, {82005101, 250}, {82005301, 450}}) {
         auto it = bySim.find(nSkill);
         EXPECT_TRUE(it != bySim.end() && it->second == nDamage) << nSkill << "\n" << run.strOutput;
+    }
+}
+
+// The peer plays by the content it is given: a kit's skill whose row carries no damage stops it
+// before it listens, with one line naming the skill; the content's own skills start it.
+TEST_F(MainJob, TheBattlePeerRefusesAKitSkillWithoutItsDamage) {
+    ASSERT_FALSE(std::string(MORVANE_BATTLE_PEER_PATH).empty()) << "the battle peer was not built with the tests";
+    std::ifstream in(std::string(MORVANE_SOURCE_DIR) + "/content/tables/ConfigSkills.json", std::ios::binary);
+    const std::string strSkills((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(strSkills.empty());
+    const Config::TableType* pType = Config::ConfigTables::Find("ConfigSkills");
+    ASSERT_NE(pType, nullptr);
+    const std::string strMask = std::string(MORVANE_TEST_PACKAGE) + "/assets/mapmask/map_01.mask";
+    struct Case { const char* szName; std::string strFrom, strTo, strLine; };
+    const Case kCases[] = {
+        {"the arrow's damage left out", "\"SkillValue\": 280,", "", "battle-peer: the content's skill 81002101 has no damage (SkillValue)"},
+        {"the sector's damage 0", "\"SkillValue\": 400,", "\"SkillValue\": 0,", "battle-peer: the content's skill 82004301 has no damage (SkillValue)"},
+        {"the content as it is", "", "", ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        const std::filesystem::path assets = data.Path() / c.szName;
+        std::filesystem::create_directories(assets);
+        std::filesystem::copy(std::string(MORVANE_TEST_PACKAGE) + "/assets/Configs", assets / "Configs",
+                              std::filesystem::copy_options::recursive);
+        std::string strJson = strSkills;
+        if (!c.strFrom.empty()) {
+            const size_t n = strJson.find(c.strFrom);
+            ASSERT_NE(n, std::string::npos) << c.strFrom;
+            ASSERT_EQ(strJson.find(c.strFrom, n + 1), std::string::npos) << "not one row's: " << c.strFrom;
+            strJson.replace(n, c.strFrom.size(), c.strTo);
+        }
+        std::vector<uint8_t> bytes;
+        std::string strError;
+        ASSERT_TRUE(pType->pfnEncodeJson(strJson, bytes, strError)) << strError;
+        std::ofstream out(assets / "Configs" / "ConfigSkills.bin", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        TestSupport::ChildProcess peer({MORVANE_BATTLE_PEER_PATH, "--battle", strMask, "--assets", assets.string(), "--fight-ms", "1000",
+                                        "--timeout-ms", "20000"});
+        if (c.strLine.empty()) {
+            EXPECT_TRUE(peer.WaitForLine("PORT ", std::chrono::seconds(10))) << peer.Describe("the battle peer");
+            peer.Kill();
+            continue;
+        }
+        EXPECT_FALSE(peer.WaitForLine("PORT ", std::chrono::seconds(10))) << "it listened";
+        // Its stderr may trail its stdout's end by a moment.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (peer.ErrorOutput().find(c.strLine) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+            peer.ReadLine(std::chrono::milliseconds(50));
+        EXPECT_NE(peer.ErrorOutput().find(c.strLine), std::string::npos) << peer.Describe("the battle peer");
     }
 }
 
