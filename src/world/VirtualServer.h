@@ -55,8 +55,9 @@ struct VirtualPlayerDamage {
 // The tutorial battle's stand-in for the battle server and the native simulation: it moves the
 // local player from the joystick along the distance field, runs scripted moves, damages, deaths,
 // the little-skill refill, the guide target with its trail, scripted camera moves and the local
-// player's six tutorial skills (VirtualServerSkills.cpp). The Lua script drives it through the
-// interface API and hears back through UIHelper's two notifications.
+// player's six tutorial skills and those of the kits the script gives (VirtualServerSkills.cpp).
+// The Lua script drives it through the interface API and hears back through UIHelper's two
+// notifications.
 // Acts only while running (Begin .. NewbieGuideEndBattle) and while the current world is the
 // tutorial battle; every per-battle state starts fresh at Begin, at the end and at a world switch.
 // Process-wide; main thread only.
