@@ -1,6 +1,7 @@
 #include "actors/IndicatorMask.h"
 
 #include "actors/CombinedMesh.h"
+#include "core/RunReport.h"
 #include "platform/engine/Mesh.h"
 #include "platform/engine/Shader.h"
 #include "resources/ModelLoad.h"
@@ -13,6 +14,7 @@ IndicatorMask::~IndicatorMask() { Dispose(); }
 
 void IndicatorMask::Enable(World* pWorld) {
     if (pWorld == nullptr) return;
+    m_bMarkCounted = false;
     if (!m_pMesh) {
         m_pMesh = std::make_shared<CombinedMesh>(32, 32);
         m_pMesh->Init(pWorld->transTerrainRoot());
@@ -25,6 +27,12 @@ void IndicatorMask::Enable(World* pWorld) {
         }
     }
     if (Platform::MeshRenderer* pRenderer = m_pMesh->meshRenderer()) pRenderer->SetEnabled(true);
+}
+
+void IndicatorMask::CountMarked(const char* szEvent) {
+    if (m_bMarkCounted) return;
+    m_bMarkCounted = true;
+    RunReport::Instance().Count(szEvent);
 }
 
 void IndicatorMask::OnLoadMaskMatDone(const std::weak_ptr<CombinedMesh>& wpMesh, const std::shared_ptr<Platform::Asset>& pAsset) {

@@ -27,6 +27,9 @@ public:
     void Hide();     // cleared, uploaded empty, renderer disabled
     void Dispose();  // the mesh and its scene object are gone
     CombinedMesh* Mesh() const { return m_pMesh.get(); }
+    // The mask marked something: counted in the run report under szEvent once per Enable, so the
+    // count is of aims whose mask showed, not of frames.
+    void CountMarked(const char* szEvent);
 
     // The material's arrival: the mesh takes it unless it already has one. A load that brought
     // nothing (or a mesh disposed meanwhile) changes nothing.
@@ -35,6 +38,7 @@ public:
 private:
     // Shared so that a material arriving after Dispose finds it gone instead of freed.
     std::shared_ptr<CombinedMesh> m_pMesh;
+    bool m_bMarkCounted = false;  // this aim's mark is in the run report
 };
 
 }  // namespace Engine

@@ -75,6 +75,7 @@ void LineSkillIndicator::TickByMaskMat() {
                 AddMaskQuad(c, Quaternion::identity, -h, h, -h, h);  // the element itself
                 AddMaskQuad(c, w, -h, h, 0, fLength);                // the zone behind it
             }
+            projQuadMesh.CountMarked("indicator mask independent");
         } else if (!found.empty()) {
             // The first obstacle along the arrow; the order of the found cells decides ties
             // between an element under the origin (negative distance) and one ahead.
@@ -83,7 +84,10 @@ void LineSkillIndicator::TickByMaskMat() {
                 const float e = Vector3::Distance(origin, pTerrain->IndexToPosition(nIndex)) - mapActorSize;
                 if (e < d || d < 0) d = e;
             }
-            if (d >= 0 && d < fSizeZMax) AddMaskQuad(origin, w, -mapActorSize, mapActorSize, d, fSizeZMax);
+            if (d >= 0 && d < fSizeZMax) {
+                AddMaskQuad(origin, w, -mapActorSize, mapActorSize, d, fSizeZMax);
+                projQuadMesh.CountMarked("indicator mask normal");
+            }
         }
     }
     pMesh->Validate();

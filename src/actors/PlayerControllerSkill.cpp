@@ -61,6 +61,21 @@ void ClampJoystick(float& x, float& y) {
     y = Platform::Mathf::Clamp(y, -1.f, 1.f);
 }
 
+// The run report's name of the template a joystick type shows.
+const char* IndicatorKindName(int nType) {
+    switch (nType) {
+        case JS_SECTOR: return "sector";
+        case JS_ARROW: return "line";
+        case JS_AREA:
+        case JS_CIRCLE: return "circle";
+        case JS_AREAPOINT: return "point";
+        case JS_DOUBLE_ARROW: return "double line";
+        case JS_CURVE_DOUBLE: return "curve double";
+        case JS_CURVE_TRIPLE: return "curve triple";
+        default: return "none";
+    }
+}
+
 bool IsTurningKind(int nType) {
     return nType == JS_SECTOR || nType == JS_ARROW || nType == JS_CIRCLE || nType == JS_DOUBLE_ARROW ||
            nType == JS_CURVE_DOUBLE || nType == JS_CURVE_TRIPLE;
@@ -150,7 +165,11 @@ void PlayerController::MoveIndicator(uint32_t index, const ConfigSkillsUnit* con
         }
         curIndicator = ActorHandle(pIndicator);
         // Counted once the template is there: an indicator without its scene object shows nothing.
-        pIndicator->OnLoaded([] { RunReport::Instance().Count("indicator shown"); });
+        // Also by template, so a run's report says which ones it showed.
+        pIndicator->OnLoaded([strKind = std::string("indicator shown ") + IndicatorKindName(config->Joysticktype)] {
+            RunReport::Instance().Count("indicator shown");
+            RunReport::Instance().Count(strKind);
+        });
         pIndicator->SetLocation(origin);
         pIndicator->SetTick(TickType::Tick_EveryFrame);
         pIndicator->BlockByMapActor(config->JoystickMapBlock);
@@ -163,8 +182,12 @@ void PlayerController::MoveIndicator(uint32_t index, const ConfigSkillsUnit* con
             pPath = pWorld->SpawnActor<SkillIndicatorLinePath>("SkillInput/Indicator/LinePath", origin, identity);
         }
         curIndicatorPath = ActorHandle(pPath);
-        if (pPath != nullptr)
+        if (pPath != nullptr) {
             pPath->InitPath(config->JoystickPathBone, static_cast<float>(config->JoystickPathSpeed) * ConstDefine::CONFIG_PLACE);
+            pPath->OnLoaded([szEvent = config->JoystickPathType == PATH_PROJECTILE ? "indicator path parabola" : "indicator path line"] {
+                RunReport::Instance().Count(szEvent);
+            });
+        }
     }
 
     const int nType = config->Joysticktype;
@@ -240,7 +263,10 @@ void PlayerController::CastSkillByIndex(uint32_t index, bool bSmart) {
                 default: break;
             }
             CastSkill(pRow.get(), point);
-            if (pIndicator != nullptr) RunReport::Instance().Count("aimed cast");
+            if (pIndicator != nullptr) {
+                RunReport::Instance().Count("aimed cast");
+                RunReport::Instance().Count(std::string("aimed cast ") + IndicatorKindName(pRow->Joysticktype));
+            }
         }
     }
     EndSkillByIndex(index);

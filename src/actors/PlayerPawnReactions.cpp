@@ -14,6 +14,7 @@
 #include "config/ConfigStates.h"
 #include "config/ConfigStatesSkillTip.h"
 #include "core/CTimer.h"
+#include "core/RunReport.h"
 #include "util/ConstDefine.h"
 #include "platform/engine/Mathf.h"
 #include "platform/engine/SceneObject.h"
@@ -116,6 +117,10 @@ void PlayerPawn::TakeDamage(int nDamage, uint32_t nSkillID, PlayerController* pC
         }
     }
     BattleSummary::Instance().OnDamage(*pWorld, NetID(), nCauserID, nDamage);
+    // The local player's hits by skill, the same hits as the summary's damage dealt: which of
+    // its kit's skills dealt what, whoever the server is.
+    if (pCauser == pLocal && GetController() != pLocal && nDamage > 0)
+        RunReport::Instance().Count("damage dealt by skill " + std::to_string(nSkillID), nDamage);
     Engine::Notices().PlayerTakeDamage(NetID(), nDamage, nSkillID, false, pTf, nCauserID,
                                nCauserID == pWorld->GetLocalPlayerID(), Platform::Time::time());
 }

@@ -58,6 +58,7 @@ void SkillIndicatorSector::TickByMaskMat() {
         if (!pTerrain->FoundActors().empty() && pPawn != nullptr) {
             const Vector3 heroPos = pPawn->Position();
             for (int nIndex : pTerrain->FoundActors()) BuildShadow(heroPos, pTerrain->IndexToPosition(nIndex));
+            projQuadMesh.CountMarked("indicator mask sector");
         }
     }
     pMesh->Validate();

@@ -130,6 +130,7 @@ void VirtualServer::ResetBattleState() {
     nHeroSkillDamage = 0;
     nMorvaneSkillDamage1 = 0;
     nMorvaneSkillDamage2 = 0;
+    for (uint32_t& nSkill : m_lstKitSkills) nSkill = 0;
 }
 
 void VirtualServer::StopJoystickMove() {
@@ -174,6 +175,9 @@ void VirtualServer::NewbieGuideInitLocalPlayer(uint32_t heroSkillID, uint32_t mo
     nHeroSkillDamage = heroSkillDamage;
     nMorvaneSkillDamage1 = morvaneSkillDamage1;
     nMorvaneSkillDamage2 = morvaneSkillDamage2;
+    m_lstKitSkills[0] = heroSkillID;
+    m_lstKitSkills[1] = morvaneSkillID1;
+    m_lstKitSkills[2] = morvaneSkillID2;
     World* pWorld = TutorialWorld();
     PlayerController* pc = pWorld ? pWorld->GetLocalPlayerController() : nullptr;
     if (pc == nullptr) return;

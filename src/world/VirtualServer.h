@@ -55,8 +55,9 @@ struct VirtualPlayerDamage {
 // The tutorial battle's stand-in for the battle server and the native simulation: it moves the
 // local player from the joystick along the distance field, runs scripted moves, damages, deaths,
 // the little-skill refill, the guide target with its trail, scripted camera moves and the local
-// player's six tutorial skills (VirtualServerSkills.cpp). The Lua script drives it through the
-// interface API and hears back through UIHelper's two notifications.
+// player's six tutorial skills and those of the kits the script gives (VirtualServerSkills.cpp).
+// The Lua script drives it through the interface API and hears back through UIHelper's two
+// notifications.
 // Acts only while running (Begin .. NewbieGuideEndBattle) and while the current world is the
 // tutorial battle; every per-battle state starts fresh at Begin, at the end and at a world switch.
 // Process-wide; main thread only.
@@ -189,6 +190,14 @@ private:
     void CastSector(PlayerController* pc, uint32_t caster, const Config::ConfigSkillsUnit& config,
                     const Platform::Vector3& skillVec, int nDamage, bool bCooldown);
     void CastDash(PlayerController* pc, uint32_t caster, const Config::ConfigSkillsUnit& config, const Platform::Vector3& skillVec);
+    // A skill of the kit NewbieGuideInitLocalPlayer gave that is none of the six: its slot's
+    // damage, cooldown, charge or anger, and the enemies its indicator covers (see the source).
+    void CastKitSkill(PlayerController* pc, uint32_t caster, const Config::ConfigSkillsUnit& config,
+                      const Platform::Vector3& skillVec, int nSlot);
+    void SpendLittleCharge(PlayerController* pc);  // one charge off, the refill started or carried on
+    // Enemies within fHalfWidth of the ray from pos along the ground direction of dir, no farther than fLength.
+    void CollectEnemiesInBand(uint32_t selfCamp, const Platform::Vector3& pos, const Platform::Vector3& dir, float fLength,
+                              float fHalfWidth, std::vector<Pawn*>& lst) const;
     static void EndByHeroSkill11(const ActorHandle& pc);  // the protect value of pc's player ends
 
     // The id counters only grow, for the life of the process (across instances too).
@@ -226,6 +235,7 @@ private:
     int nHeroSkillDamage = 0;               // hero skills' damage and protect value
     int nMorvaneSkillDamage1 = 0;
     int nMorvaneSkillDamage2 = 0;
+    uint32_t m_lstKitSkills[3] = {0, 0, 0};  // the local player's skills by slot, as NewbieGuideInitLocalPlayer gave them
     // The pending end of the protect value: a later protect replaces it.
     TimerManager* m_pProtectTimers = nullptr;  // the manager it was armed on (compared, never read)
     TimerManager::TimerId m_nProtectTimer = 0;

@@ -1,4 +1,5 @@
-// The local player's six tutorial skills, played by the tutorial simulation itself.
+// The local player's six tutorial skills, and those of the kits the script hands out, played by
+// the tutorial simulation itself.
 #include <algorithm>
 #include <cmath>
 
@@ -75,7 +76,14 @@ void VirtualServer::LocalPlayerCastSkill(const Config::ConfigSkillsUnit* config,
         case kHeroSkillSector: CastSector(pc, caster, *config, skillVec, nHeroSkillDamage, true); break;
         case kMorvaneSkillSector: CastSector(pc, caster, *config, skillVec, nMorvaneSkillDamage1, false); break;
         case kMorvaneSkillDash: CastDash(pc, caster, *config, skillVec); break;
-        default: break;
+        default:
+            for (int nSlot = 0; nSlot < 3; ++nSlot) {
+                if (m_lstKitSkills[nSlot] == static_cast<uint32_t>(config->Id)) {
+                    CastKitSkill(pc, caster, *config, skillVec, nSlot);
+                    break;
+                }
+            }
+            break;
     }
     Engine::Notices().VirtualLocalPlayerCastSkillDone(config->Id);
 }
@@ -109,6 +117,10 @@ void VirtualServer::CastRollingSummon(PlayerController* pc, uint32_t caster) {
         if (World* pW = TutorialWorld()) pW->RemoveActorChannel(move.nPlayerID);
     };
     AddVirtualPlayerMove(nID, 10, 6, 0, onCell, onPlayer, onMoveEndDestroy, caster, kMorvaneSkillRoll, nMorvaneSkillDamage1);
+    SpendLittleCharge(pc);
+}
+
+void VirtualServer::SpendLittleCharge(PlayerController* pc) {
     if (GamePlayerState* pState = GameStateOf(pc)) {
         const int nCharges = std::max(static_cast<int>(pState->GetAttribute(GamePlayerState::kAttrLittleNum)) - 1, 0);
         float fEnergy = 0;
@@ -249,6 +261,76 @@ void VirtualServer::OnMorvaneSkill33Done(PlayerController* pc, const Config::Con
     }
     bLocalPlayerJoystickLockMove = false;
     bLocalPlayerJoystickLockAttack = false;
+}
+
+// The kit skills hit what their indicator covers, by its kind: a sector its sector, the arrows
+// and curves a band as wide as the skill along the facing up to its range, an area kind its
+// circle around the aimed point, the circle kind its circle around the caster. The slot decides
+// the rest, as for the six: the hero skill waits its cooldown, the little one spends a charge,
+// the big one empties the anger.
+void VirtualServer::CastKitSkill(PlayerController* pc, uint32_t caster, const Config::ConfigSkillsUnit& config, const Vector3& skillVec,
+                                 int nSlot) {
+    enum : int32_t { JS_SECTOR = 0, JS_ARROW, JS_AREA, JS_AREAPOINT, JS_CIRCLE, JS_DOUBLE_ARROW, JS_CURVE_DOUBLE, JS_CURVE_TRIPLE };
+    constexpr float kPawnRadius = 0.5f;  // a pawn at the band's edge is hit by its body, not its centre
+    const Targets list;
+    pc->PlaySkill(config.Id, skillVec, SK_CP, &list);
+    pc->PlaySkill(config.Id, skillVec, SK_FINISH, &list);
+    int nDamage = nMorvaneSkillDamage2;
+    if (nSlot == 0) {
+        nDamage = nHeroSkillDamage;
+        pc->SyncSkillCD(static_cast<uint32_t>(config.Id), static_cast<uint32_t>(std::max(nHeroSkillCD, 0)));
+    } else if (nSlot == 1) {
+        nDamage = nMorvaneSkillDamage1;
+        SpendLittleCharge(pc);
+    } else {
+        SetAnger0(pc);
+    }
+    const float fSize = static_cast<float>(config.Size) * 0.01f, fRange = static_cast<float>(config.Range) * 0.01f;
+    std::vector<Pawn*> lstVictims = std::move(m_lstVictims);
+    lstVictims.clear();
+    const uint32_t nCamp = CampOf(pc);
+    switch (config.Joysticktype) {
+        case JS_SECTOR:
+            CollectEnemiesInSector(nCamp, pc->Position(), pc->Rotation(), fSize, static_cast<float>(config.Angle), lstVictims);
+            break;
+        case JS_ARROW:
+        case JS_DOUBLE_ARROW:
+        case JS_CURVE_DOUBLE:
+        case JS_CURVE_TRIPLE:
+            CollectEnemiesInBand(nCamp, pc->Position(), pc->Rotation() * Vector3::forward, fRange, fSize * 0.5f + kPawnRadius, lstVictims);
+            break;
+        case JS_AREA:
+        case JS_AREAPOINT: {
+            // An area cast sends the point; a direction kind of row would send a vector from the caster.
+            const Vector3 at = config.Optype == OP_DIR ? pc->Position() + skillVec : skillVec;
+            CollectEnemiesInCircle(nCamp, at, fSize, lstVictims);
+            break;
+        }
+        case JS_CIRCLE: CollectEnemiesInCircle(nCamp, pc->Position(), fSize, lstVictims); break;
+        default: break;
+    }
+    for (Pawn* pVictim : lstVictims) {
+        if (const uint32_t nID = NetIdOfPawn(pVictim))
+            AddVirtualPlayerDamage(nID, caster, static_cast<uint32_t>(config.Id), nDamage, GameMsg::MsgDamage::Action_Default, 0);
+    }
+    lstVictims.clear();
+    m_lstVictims = std::move(lstVictims);
+}
+
+void VirtualServer::CollectEnemiesInBand(uint32_t selfCamp, const Vector3& pos, const Vector3& dir, float fLength, float fHalfWidth,
+                                         std::vector<Pawn*>& lst) const {
+    Vector3 ground(dir.x, 0, dir.z);
+    if (!(ground.sqrMagnitude() > 1e-12f) || !(fLength > 0)) return;
+    ground = ground.normalized();
+    const size_t nFirst = lst.size();
+    CollectEnemiesInCircle(selfCamp, pos, std::hypot(fLength, fHalfWidth), lst);
+    const auto itEnd = std::remove_if(lst.begin() + static_cast<std::ptrdiff_t>(nFirst), lst.end(), [&](Pawn* pPawn) {
+        const Vector3 offset = pPawn->Position() - pos;
+        const float t = offset.x * ground.x + offset.z * ground.z;
+        const float side = offset.x * ground.z - offset.z * ground.x;
+        return !(t >= 0 && t <= fLength && std::fabs(side) <= fHalfWidth);
+    });
+    lst.erase(itEnd, lst.end());
 }
 
 void VirtualServer::EndMorvaneSkill13() {

@@ -271,15 +271,15 @@ TEST_F(MainJob, TheTutorialPlaysToItsEndWithBothDoneNotices) {
     ExpectNoContentErrors(run);
     const int nCastDone = CountOf(run, "tutorial: cast done");
 
-    // The figures of the simulation's own hits (the script deals none): the three foes fell, so
-    // the damage covers their 600, 900 and 1500 health, and taking 900 needs at least three hits
-    // of at most 400 after the dummy's two.
+    // The figures of the simulation's own hits (the script deals none): the four foes fell, so
+    // the damage covers their 600, 900, 1500 and 1000 health, and taking 900 needs at least three
+    // hits of at most 400 after the dummy's two.
     const auto summary = SummaryOf(run);
     ASSERT_TRUE(summary) << run.strOutput;
     EXPECT_GT(summary->fDuration, 0.0);
-    EXPECT_EQ(summary->nKills, 3) << "the dummy, the rider and the second dummy";
+    EXPECT_EQ(summary->nKills, 4) << "the dummy, the rider, the second dummy and the third mount's dummy";
     EXPECT_EQ(summary->nDeaths, 0);
-    EXPECT_GE(summary->nDamage, 600 + 900 + 1500);
+    EXPECT_GE(summary->nDamage, 600 + 900 + 1500 + 1000);
     EXPECT_GE(summary->nCasts, 8);
     EXPECT_GE(summary->nCasts, nCastDone) << "every played cast was counted";
 

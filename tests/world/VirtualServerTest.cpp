@@ -594,5 +594,54 @@ TEST_F(Tutorial, TheLocalPlayersDamageIsCountedBySkill) {
     EXPECT_EQ(RunReport::Instance().Counted("tutorial damage 82001301") % 100, 0);
 }
 
+// A kit skill (none of the six) hits what its indicator covers: a band as wide as the skill
+// (and a pawn's half) along the facing up to its range for the arrows and curves, the circle
+// round the aimed point for the area kinds and round the caster for the circle kind; its slot
+// gives the damage, and the little slot spends a charge and the big one the anger.
+TEST_F(Tutorial, KitSkillsHitWhatTheirIndicatorCovers) {
+    ASSERT_NE(EnterTutorial(), nullptr);
+    const Vector3 origin(-8, 0, -7.5f);  // the open bottom row of the demo map; casts face +x
+    const uint32_t me = Player(kOurs, origin);
+    constexpr uint32_t kHero = 81005101, kLittle = 82005101, kBig = 82005301, kStranger = 82009101;
+    VS().NewbieGuideInitLocalPlayer(kHero, kLittle, kBig, 300, 250, 450, 0);
+    auto Row = [](uint32_t nId, int nOptype, int nJoystick, int nSize, int nRange) {
+        Config::ConfigSkillsUnit row = Skill(nId, nOptype, nSize);
+        row.Joysticktype = nJoystick;
+        row.Range = nRange;
+        return row;
+    };
+    struct Case { const char* szName; Config::ConfigSkillsUnit row; Vector3 vec; Vector3 at; int nDamage; };
+    const Vector3 ahead(1, 0, 0);
+    const Case kCases[] = {
+        {"arrow, straight ahead", Row(kHero, 2, 1, 100, 600), ahead, origin + Vector3(3, 0, 0), 300},
+        {"arrow, inside the band's edge", Row(kHero, 2, 1, 100, 600), ahead, origin + Vector3(3, 0, 0.9f), 300},
+        {"arrow, past the band's edge", Row(kHero, 2, 1, 100, 600), ahead, origin + Vector3(3, 0, 1.1f), 0},
+        {"arrow, beyond its range", Row(kHero, 2, 1, 100, 600), ahead, origin + Vector3(6.5f, 0, 0), 0},
+        {"arrow, behind the caster", Row(kHero, 2, 1, 100, 600), ahead, origin + Vector3(-1, 0, 0), 0},
+        {"double arrow, little slot", Row(kLittle, 2, 5, 150, 600), ahead, origin + Vector3(4, 0, 1.2f), 250},
+        {"triple curve, big slot", Row(kBig, 2, 7, 100, 600), ahead, origin + Vector3(5, 0, 0), 450},
+        {"circle round the caster", Row(kBig, 2, 4, 350, 350), ahead, origin + Vector3(0, 0, 3), 450},
+        {"point at the aimed spot", Row(kLittle, 3, 3, 200, 600), origin + Vector3(4, 0, 0), origin + Vector3(5.5f, 0, 0), 250},
+        {"point, the caster's side", Row(kLittle, 3, 3, 200, 600), origin + Vector3(4, 0, 0), origin + Vector3(1, 0, 0), 0},
+        {"not in the kit", Row(kStranger, 2, 1, 100, 600), ahead, origin + Vector3(3, 0, 0), 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        const uint32_t victim = Player(kTheirs, c.at);
+        Frame();
+        State(me)->SetAttribute(Engine::GamePlayerState::kAttrLittleNum, 3);
+        State(me)->SetAttribute(Engine::GamePlayerState::kAttrAngry, 3000);
+        Cast(c.row, c.vec);
+        ASSERT_TRUE(FramesUntil([&] { return VS().DamageCount() == 0; }, 10));
+        Frame();
+        EXPECT_FLOAT_EQ(Health(victim), 1000.f - static_cast<float>(c.nDamage));
+        const uint32_t nId = static_cast<uint32_t>(c.row.Id);
+        EXPECT_FLOAT_EQ(State(me)->GetAttribute(Engine::GamePlayerState::kAttrLittleNum), nId == kLittle ? 2.f : 3.f);
+        EXPECT_FLOAT_EQ(State(me)->GetAttribute(Engine::GamePlayerState::kAttrAngry), nId == kBig ? 0.f : 3000.f);
+        World()->RemoveActorChannel(victim);
+        Frame();
+    }
+}
+
 }  // namespace
 #endif

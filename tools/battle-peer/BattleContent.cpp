@@ -68,6 +68,7 @@ bool BattleContent::Load(const std::string& strAssets, std::string* pWhy) {
                    s.nOptype = r.Optype;
                    s.fRange = static_cast<float>(r.Range) * kPlace;
                    s.fSize = static_cast<float>(r.Size) * kPlace;
+                   s.nDamage = r.SkillValue;
                    m_skills[s.nId] = s;
                }) &&
                EachRow<Config::ConfigStatesUnit>("ConfigStates", pWhy, [&](const Config::ConfigStatesUnit& r) {

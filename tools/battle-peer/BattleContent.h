@@ -18,6 +18,7 @@ public:
         int nOptype = 0;        // the client's SkillOpType: 3 (area) moves the caster to its point
         float fRange = 0;       // world units
         float fSize = 0;        // world units: the radius hit around the point of an area skill
+        int nDamage = 0;        // what a hit takes off: the row's SkillValue, which the client leaves to the interface
         std::vector<uint32_t> lstStates;  // the states whose tip is this skill: given to those hit
     };
     struct Pet {

@@ -32,9 +32,8 @@ namespace {
 template <class T>
 std::vector<uint8_t> Body(const T& msg) { return T::SerializeToBytes(msg); }
 
-// The peer's own balance (the tables carry no damage or cooldown): what each slot's skill takes
-// off a target, the hero skill's cooldown, and the lives.
-constexpr int kPower[3] = {300, 200, 450};  // hero, little, big skill
+// The peer's own balance where the tables say nothing (a hit's damage is the skill row's
+// SkillValue): the hero skill's cooldown, and the lives.
 constexpr float kHeroCdMs = 1000;
 constexpr int kPlayerLife = 1000, kCloneLife = 500, kMonsterLife = 600;
 constexpr int kAngerPerDamage = 2;          // anger the caster gains per point of damage it deals
@@ -46,8 +45,6 @@ constexpr uint32_t kStateMs = 1500;         // how long a state a skill gives la
 constexpr int kGemLead = 2;                 // gems a camp needs, and leads by at least one, for its win countdown
 constexpr float kGemCountdownMs = 8000;
 constexpr float kMoverSpeed = 4.0f;         // world units per second, the shared simulation's
-constexpr uint32_t kHeroId = 100101, kPetId = 200101;
-constexpr uint32_t kSkills[3] = {81004101, 82003101, 82003301};  // the hero's skill and the mount's two
 constexpr int kOptypeArea = 3;
 // The map changes the fight makes once, through the shared simulation, which sends them on.
 constexpr float kOpenWallAtMs = 1000;       // the first breakable wall of the map is opened
@@ -62,9 +59,25 @@ float Dist(float ax, float ay, float bx, float by) { return std::hypot(ax - bx, 
 
 }  // namespace
 
+const std::vector<BattleFight::Kit>& BattleFight::Kits() {
+    // Between them the kits aim with every indicator the skill table has: sectors (one marking
+    // the map elements in its way), the arrow with its line path and mask, the double arrow
+    // marking every element in its band, both curves, and the area point with its arc.
+    static const std::vector<Kit> kits = {
+        {100101, 200101, {81004101, 82003101, 82003301}},  // sector strike, sector strike, area dash
+        {100201, 200201, {81002101, 82002101, 82002301}},  // arrow, double arrow, triple curve
+        {100101, 200100, {81003101, 82004101, 82004301}},  // double curve, area point, sector
+    };
+    return kits;
+}
+
+size_t BattleFight::KitOf(uint32_t nId, uint32_t nLocalId, uint32_t nRoomType) {
+    if (nId == nLocalId) return nRoomType == 101 || nRoomType == 103 ? 2 : 1;
+    return nId % Kits().size();
+}
+
 BattleFight::BattleFight(TestSupport::BattlePeer& peer, const BattleContent& content, Options options)
-    : m_peer(peer), m_content(content), m_options(options), m_skills(std::begin(kSkills), std::end(kSkills)), m_nHeroId(kHeroId),
-      m_nPetId(kPetId) {
+    : m_peer(peer), m_content(content), m_options(options) {
     const uint32_t nRoom = m_options.nRoomType;
     // Camps by room type: two sides of three in the medal modes, everyone alone in the single
     // champion, three teams of two in the double champion. The client's player is always in
@@ -79,8 +92,9 @@ BattleFight::BattleFight(TestSupport::BattlePeer& peer, const BattleContent& con
     } else {
         seats = {{L, 2, 6.5f, -3.5f}, {8, 2, 4.5f, -3.5f}, {10, 2, 8.5f, -3.5f}, {9, 1, 6.5f, 3.5f}, {11, 1, 4.5f, 3.5f}, {12, 1, 8.5f, 3.5f}};
     }
-    const BattleContent::Pet* pPet = m_content.FindPet(m_nPetId);
     auto Add = [&](Member m, float x, float y, int nLife) {
+        m.nKit = KitOf(m.eKind == Member::Clone ? m.nParent : m.nId, L, nRoom);
+        const BattleContent::Pet* pPet = m_content.FindPet(Kits()[m.nKit].nPet);
         Fighter f;
         f.member = m;
         f.x = f.homeX = x;
@@ -114,11 +128,20 @@ bool BattleFight::Check(std::string* pWhy) const {
         if (pWhy) *pWhy = "the content has no row for " + str;
         return false;
     };
-    if (!m_content.FindPet(m_nPetId)) return Fail("pet " + std::to_string(m_nPetId));
-    if (!m_content.HasActor(m_nPetId / 100)) return Fail("actor " + std::to_string(m_nPetId / 100));
-    if (!m_content.HasActor(m_nHeroId / 100)) return Fail("actor " + std::to_string(m_nHeroId / 100));
-    for (uint32_t nSkill : m_skills) {
-        if (!m_content.FindSkill(nSkill)) return Fail("skill " + std::to_string(nSkill));
+    for (const Member& m : m_roster) {
+        const Kit& kit = Kits()[m.nKit];
+        if (!m_content.FindPet(kit.nPet)) return Fail("pet " + std::to_string(kit.nPet));
+        if (!m_content.HasActor(kit.nPet / 100)) return Fail("actor " + std::to_string(kit.nPet / 100));
+        if (!m_content.HasActor(kit.nHero / 100)) return Fail("actor " + std::to_string(kit.nHero / 100));
+        for (uint32_t nSkill : kit.lstSkills) {
+            const BattleContent::Skill* pSkill = m_content.FindSkill(nSkill);
+            if (!pSkill) return Fail("skill " + std::to_string(nSkill));
+            // A skill that hits for nothing would make a battle nobody can win by fighting.
+            if (pSkill->nDamage <= 0) {
+                if (pWhy) *pWhy = "the content's skill " + std::to_string(nSkill) + " has no damage (SkillValue)";
+                return false;
+            }
+        }
     }
     if (!m_content.MonsterType()) return Fail("a monster shown in both camps");
     return true;
@@ -163,15 +186,16 @@ BattleFight::Fighter* BattleFight::Find(uint32_t nId) {
     return nullptr;
 }
 
-int BattleFight::SlotOf(uint32_t nSkill) const {
-    for (size_t i = 0; i < m_skills.size(); ++i) {
-        if (m_skills[i] == nSkill) return static_cast<int>(i);
+int BattleFight::SlotOf(const Fighter& f, uint32_t nSkill) const {
+    const Kit& kit = KitOfFighter(f);
+    for (int i = 0; i < 3; ++i) {
+        if (kit.lstSkills[i] == nSkill) return i;
     }
     return -1;
 }
 
 bool BattleFight::Ready(const Fighter& f, int nSlot) const {
-    const BattleContent::Pet* pPet = m_content.FindPet(m_nPetId);
+    const BattleContent::Pet* pPet = PetOf(f);
     switch (nSlot) {
         case 0: return f.fHeroCd <= 0;
         case 1: return f.nCharges > 0;
@@ -221,8 +245,8 @@ void BattleFight::OnStep(RtsSim::RtsSimulation& sim, float fDtMs) {
     m_nPlayedMs = static_cast<uint32_t>(m_fPlayedMs);
     ChangeMap(sim);
     Leave(sim);
-    const BattleContent::Pet* pPet = m_content.FindPet(m_nPetId);
     for (Fighter& f : m_fighters) {
+        const BattleContent::Pet* pPet = PetOf(f);
         if (auto mover = sim.GetMover(f.member.nId)) {
             f.x = mover->pos.x;
             f.y = mover->pos.y;
@@ -250,7 +274,7 @@ void BattleFight::OnStep(RtsSim::RtsSimulation& sim, float fDtMs) {
     for (const CastRequest& c : casts) {
         Fighter* pCaster = Find(c.nCaster);
         if (pCaster == nullptr || pCaster->bDead) continue;
-        const int nSlot = SlotOf(c.nSkill);
+        const int nSlot = SlotOf(*pCaster, c.nSkill);
         if (nSlot < 0 || !Ready(*pCaster, nSlot)) continue;  // the cooldown, the charges and the anger hold
         m_nClientCasts.fetch_add(1);
         Cast(sim, *pCaster, c.nSkill, c.fx, c.fy);
@@ -328,11 +352,13 @@ void BattleFight::Think(RtsSim::RtsSimulation& sim, Fighter& f) {
     float fDist = 0;
     Fighter* pTarget = Nearest(f, &fDist);
     if (pTarget == nullptr) return;
-    const BattleContent::Skill* pHero = m_content.FindSkill(m_skills[0]);
+    const Kit& kit = KitOfFighter(f);
+    const BattleContent::Skill* pHero = m_content.FindSkill(kit.lstSkills[0]);
     const float fReach = pHero ? pHero->fRange : 5.f;
     if (fDist <= fReach && f.fCastGap <= 0) {
-        for (int nSlot : {2, 0, 1}) {
-            const BattleContent::Skill* pSkill = m_content.FindSkill(m_skills[static_cast<size_t>(nSlot)]);
+        // The big skill first, then the charges, then the hero skill: every kind of skill a kit has is played.
+        for (int nSlot : {2, 1, 0}) {
+            const BattleContent::Skill* pSkill = m_content.FindSkill(kit.lstSkills[nSlot]);
             if (pSkill == nullptr || !Ready(f, nSlot) || fDist > pSkill->fRange + kReachMargin) continue;
             f.fCastGap = kAiCastGapMs;
             Cast(sim, f, pSkill->nId, pTarget->x, pTarget->y);
@@ -347,10 +373,10 @@ void BattleFight::Think(RtsSim::RtsSimulation& sim, Fighter& f) {
 
 void BattleFight::Cast(RtsSim::RtsSimulation& sim, Fighter& caster, uint32_t nSkill, float fx, float fy) {
     const BattleContent::Skill* pSkill = m_content.FindSkill(nSkill);
-    const int nSlot = SlotOf(nSkill);
+    const int nSlot = SlotOf(caster, nSkill);
     if (pSkill == nullptr || nSlot < 0) return;
     ++m_nCasts;
-    const BattleContent::Pet* pPet = m_content.FindPet(m_nPetId);
+    const BattleContent::Pet* pPet = PetOf(caster);
     if (nSlot == 0) caster.fHeroCd = kHeroCdMs;
     if (nSlot == 1) --caster.nCharges;
     if (nSlot == 2) caster.nAnger = 0;
@@ -404,13 +430,13 @@ void BattleFight::Cast(RtsSim::RtsSimulation& sim, Fighter& caster, uint32_t nSk
         damage.Skill = nSkill;
         int nDealt = 0;
         for (Fighter* p : hit) {
-            const int nPower = std::min(kPower[nSlot], p->nLife);
+            const int nPower = std::min(pSkill->nDamage, p->nLife);
             p->nLife -= nPower;
             nDealt += nPower;
             ++m_nHits;
             GameMsg::MsgDamage::Target t;
             t.Idtarget = p->member.nId;
-            t.Power = kPower[nSlot];
+            t.Power = pSkill->nDamage;
             t.Curlife = static_cast<uint32_t>(p->nLife);
             damage.TargetInfo.push_back(t);
         }
@@ -539,8 +565,8 @@ void BattleFight::SendSpawn(const Fighter& f) {
         p.PosX = f.x;
         p.PosY = f.y;
         p.UsCamp = m.nCamp;
-        p.Heroid = m_nHeroId;
-        p.Petid = m_nPetId;
+        p.Heroid = Kits()[m.nKit].nHero;
+        p.Petid = Kits()[m.nKit].nPet;
         p.BattleModeNum = 1;
         if (m.nId == m_options.nLocalId) {
             GameMsg::MsgHero h;
@@ -599,15 +625,16 @@ void BattleFight::SendAttributes(const Fighter& f, bool bLife) {
 
 void BattleFight::SendCooldowns(const Fighter& f) {
     if (f.member.eKind == Member::Monster) return;
-    const BattleContent::Pet* pPet = m_content.FindPet(m_nPetId);
+    const BattleContent::Pet* pPet = PetOf(f);
+    const Kit& kit = KitOfFighter(f);
     GameMsg::MsgSkillCD cd;
     cd.PlayerID = f.member.nId;
     cd.FrameNum = m_nFrame;
     const float fNextCharge = pPet && pPet->nEnergySpeed > 0 ? (100.f - f.fChargeFill) * 1000.f / static_cast<float>(pPet->nEnergySpeed) : 0;
     const float lstLeft[3] = {f.fHeroCd, f.nCharges > 0 ? 0.f : fNextCharge, 0.f};
-    for (size_t i = 0; i < m_skills.size(); ++i) {
+    for (size_t i = 0; i < 3; ++i) {
         GameMsg::MsgSkillCD::SkillCDInfo info;
-        info.SkillId = m_skills[i];
+        info.SkillId = kit.lstSkills[i];
         info.SkillCd = static_cast<uint32_t>(std::max(0.f, lstLeft[i]));
         cd.SkillInfo.push_back(info);
     }
@@ -625,7 +652,7 @@ void BattleFight::SendAll() {
     GameMsg::MsgUserSkill skills;
     skills.Action = GameMsg::MsgUserSkill::Add_Skill;
     skills.IdUser = m_options.nLocalId;
-    for (uint32_t nSkill : m_skills) {
+    for (uint32_t nSkill : Kits()[KitOf(m_options.nLocalId, m_options.nLocalId, m_options.nRoomType)].lstSkills) {
         GameMsg::MsgUserSkill::SkillInfo info;
         info.IdSkill = nSkill;
         info.Skilllev = 1;

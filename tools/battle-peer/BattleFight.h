@@ -35,11 +35,23 @@ public:
         int nLocalLife = 0;        // the client's player's life; 0: a player's, as every other
         std::map<uint32_t, int> lives;  // life (and the most it comes back with) by participant id, over the rules'
     };
+    // What a participant fights with: its hero, its mount (the pet row gives charges and anger)
+    // and the three skills of its slots (hero, little, big).
+    struct Kit {
+        uint32_t nHero = 0, nPet = 0;
+        uint32_t lstSkills[3] = {0, 0, 0};
+    };
+    static const std::vector<Kit>& Kits();
+    // The kit of a player by the room type: ours differs by mode, the others' by their ids, so
+    // that every kit is in every battle.
+    static size_t KitOf(uint32_t nId, uint32_t nLocalId, uint32_t nRoomType);
+
     struct Member {
         uint32_t nId = 0;
         uint32_t nCamp = 0;
         enum Kind { Player, Monster, Clone } eKind = Player;
         uint32_t nParent = 0;       // a clone's original
+        size_t nKit = 0;            // index into Kits(); a clone has its original's
     };
 
     BattleFight(TestSupport::BattlePeer& peer, const BattleContent& content, Options options);
@@ -97,7 +109,9 @@ private:
     bool IsEnemy(const Fighter& a, const Fighter& b) const { return a.member.nCamp != b.member.nCamp; }
     bool Fights(const Fighter& f) const { return f.member.eKind != Member::Monster; }
     bool CanRebirth() const { return m_options.nRoomType == 100 || m_options.nRoomType == 101; }
-    int SlotOf(uint32_t nSkill) const;
+    const Kit& KitOfFighter(const Fighter& f) const { return Kits()[f.member.nKit]; }
+    const BattleContent::Pet* PetOf(const Fighter& f) const { return m_content.FindPet(KitOfFighter(f).nPet); }
+    int SlotOf(const Fighter& f, uint32_t nSkill) const;
     bool Ready(const Fighter& f, int nSlot) const;
     Fighter* Nearest(const Fighter& f, float* pDist);
     void Cast(RtsSim::RtsSimulation& sim, Fighter& caster, uint32_t nSkill, float fx, float fy);
@@ -121,8 +135,6 @@ private:
     const BattleContent& m_content;
     Options m_options;
     std::vector<Member> m_roster;
-    std::vector<uint32_t> m_skills;    // hero, little and big skill of every participant
-    uint32_t m_nHeroId = 0, m_nPetId = 0;
 
     // -- authority thread --
     std::vector<Fighter> m_fighters;

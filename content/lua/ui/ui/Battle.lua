@@ -1,9 +1,10 @@
 -- The player's hands in a networked battle: walk the stick toward the nearest opponent (by the
 -- positions the client shows) and, once within reach, press what is ready: the big skill when
 -- the anger is full, the little one while it has charges, else the hero skill. Most casts are
--- smart casts (a tap: the client aims them at the nearest enemy); the first press of each button
--- is a drag instead: the hero skill and the big one aimed at the foe and let go, the little one
--- slid into the cancel area and let go there. The battle server
+-- smart casts (a tap: the client aims them at the nearest enemy); the first presses of each button
+-- are drags instead: the hero skill and the big one aimed at the foe and let go, the little one
+-- first slid into the cancel area and let go there, then aimed. Whatever kit the server gives
+-- (20005), each of its sticks is thus aimed with its own indicator. The battle server
 -- decides what each cast hits; the script deals nothing itself. It also tells the log what the
 -- battle shows: kills, the mode's score and the gem countdown, the local player's fall and return.
 local Aim = require "ui.Aim"
@@ -30,8 +31,8 @@ local untilThink = 0
 local walking = false
 local heroSkill = -1     -- the skill in slot 0 (CmdSkillInfo)
 local slotSkills = {}    -- slot -> its skill (CmdSkillInfo)
-local dragged = {}       -- slot -> true once its button was dragged in this battle
-local DRAG_OF_SLOT = { [SLOT_HERO] = "aim", [SLOT_LITTLE] = "cancel", [SLOT_BIG] = "aim" }
+local dragged = {}       -- slot -> how many of its presses were drags in this battle
+local DRAGS_OF_SLOT = { [SLOT_HERO] = { "aim" }, [SLOT_LITTLE] = { "cancel", "aim" }, [SLOT_BIG] = { "aim" } }
 local heroReadyAt = 0    -- game time at which its cooldown ends (CmdSyncSkillCD)
 local clock = 0
 local startReported = false  -- the server has heard that our player has started fighting
@@ -76,13 +77,15 @@ local function TowardFoe()
     return foe
 end
 
--- A button's first press in the battle is a drag; the others are taps.
+-- A button's first presses in the battle are its drags; the others are taps.
 local function Press(nSlot)
-    if not dragged[nSlot] then
-        dragged[nSlot] = true
+    local nDone = dragged[nSlot] or 0
+    local how = DRAGS_OF_SLOT[nSlot][nDone + 1]
+    if how ~= nil then
+        dragged[nSlot] = nDone + 1
         local nSkill = slotSkills[nSlot]
         if nSkill ~= nil and nSkill > 0 and
-            Aim.Begin(nSlot, nSkill, TowardFoe, DRAG_OF_SLOT[nSlot] == "cancel", Turned(UI.GetLocalPlayerID())) then
+            Aim.Begin(nSlot, nSkill, TowardFoe, how == "cancel", Turned(UI.GetLocalPlayerID())) then
             return
         end
     end

@@ -1,10 +1,11 @@
 -- The tutorial battle's script: the local player walks to a marked point, beats a training dummy
 -- with its two strikes and then a rider that walks in, with the dash first; then, on a fresh
 -- mount, it shields itself, rolls a summon at a second dummy, waits for the charge to come back
--- and places a turret that finishes the dummy; the walls' lesson (ui.TutorialWalls) closes it.
--- The tutorial simulation of the client carries it out and reports back through two
--- notifications (target reached, skill cast). Every hit comes from the simulation's own skills:
--- the script deals none.
+-- and places a turret that finishes the dummy; then the walls' lesson (ui.TutorialWalls); last,
+-- on a third mount with a kit of its own, it aims the three new skills at a third dummy. The
+-- tutorial simulation of the client carries it out and reports back through two notifications
+-- (target reached, skill cast). Every hit comes from the simulation's own skills: the script
+-- deals none.
 -- Most presses are quick taps (smart casts); a step may drag some of them instead: aimed at its
 -- foe and let go, or slid into the cancel area.
 local Aim = require "ui.Aim"
@@ -21,6 +22,7 @@ local HERO_SKILL, MOUNT_SKILL1, MOUNT_SKILL2 = 81004101, 82003101, 82003301
 local HERO_DAMAGE, MOUNT_DAMAGE1, MOUNT_DAMAGE2, HERO_CD = 400, 300, 300, 2000
 local SLOT_HERO, SLOT_LITTLE, SLOT_BIG = 0, 1, 2
 local SLOT_SKILL = { [SLOT_HERO] = HERO_SKILL, [SLOT_LITTLE] = MOUNT_SKILL1, [SLOT_BIG] = MOUNT_SKILL2 }
+local slotSkill = SLOT_SKILL  -- the skills of the mount the player rides now, by slot
 local DUMMY_TYPE = 4001
 -- Camp 1 sees the map turned round (its stick would walk the other way): ours is camp 2.
 local CAMP_OWN, CAMP_ENEMY = 2, 3
@@ -78,6 +80,7 @@ end
 -- Starts the script in the tutorial battle world; fnEnd(bOk, strWhy) hears how it ended.
 function Tutorial.Begin(fnEnd)
     onEnd = fnEnd
+    slotSkill = SLOT_SKILL
     localId = UI.NewbieGuideCreatePlayer(CAMP_OWN, "Rookie", V(START), IDENTITY, MOUNT, MOUNT_SKIN, HERO, ROOKIE_HERO_SKIN,
                                          1000, 1000, 1, true)
     if localId == 0 then
@@ -120,6 +123,7 @@ end
 -- player comes back on a fresh mount that carries these three.
 local PROTECT, ROLL, TURRET = 81001101, 82001101, 82001301
 local PROTECT_VALUE, ROLL_DAMAGE, TURRET_DAMAGE = 400, 300, 200
+local MOUNT_SLOT_SKILL = { [SLOT_HERO] = PROTECT, [SLOT_LITTLE] = ROLL, [SLOT_BIG] = TURRET }
 -- The lane north of the marked point is clear up to the second dummy: the summon rolls straight
 -- at it (6 units at most) and the turret, placed a unit ahead of the player, reaches it (7).
 local SECOND_DUMMY_AT, SECOND_DUMMY_LIFE = { x = 7.5, z = 3.5 }, 1500
@@ -137,6 +141,7 @@ local function BeginMountSkills()
     localId = UI.NewbieGuideCreatePlayer(CAMP_OWN, "Rookie", V(TARGET), IDENTITY, MOUNT, MOUNT_SKIN, HERO, ROOKIE_HERO_SKIN,
                                          1000, 1000, 1, true)
     UI.NewbieGuideInitLocalPlayer(PROTECT, ROLL, TURRET, PROTECT_VALUE, ROLL_DAMAGE, TURRET_DAMAGE, HERO_CD)
+    slotSkill = MOUNT_SLOT_SKILL
     secondDummyId = UI.NewbieGuideCreateMonster(CAMP_ENEMY, V(SECOND_DUMMY_AT), IDENTITY, DUMMY_TYPE, 0, 0,
                                                 SECOND_DUMMY_LIFE, SECOND_DUMMY_LIFE, 1)
     heard = {}
@@ -144,7 +149,44 @@ local function BeginMountSkills()
     Enter("protect yourself", { SLOT_HERO })
 end
 
--- The walls' lesson (ui.TutorialWalls) closes the tutorial; its end is the tutorial's.
+-- The third mount comes with a kit of its own (none of the six: the simulation answers it by
+-- what each indicator covers): the lance (an arrow with its path), the sweep (a double arrow)
+-- and the burst (a circle round the player). They are aimed at a third dummy that stands before
+-- the wall south-west of the marked point, so the arrows mark the wall in their way; the turret
+-- by the second dummy is out of its reach there. The three hits take exactly its life.
+local LANCE, SWEEP, BURST = 81005101, 82005101, 82005301
+local LANCE_DAMAGE, SWEEP_DAMAGE, BURST_DAMAGE, LANCE_CD = 300, 250, 450, 1000
+local KIT_HERO, KIT_MOUNT = 100201, 200201
+local KIT_SLOT_SKILL = { [SLOT_HERO] = LANCE, [SLOT_LITTLE] = SWEEP, [SLOT_BIG] = BURST }
+local KIT_AT, THIRD_DUMMY_AT, THIRD_DUMMY_LIFE = { x = 6.5, z = -4.5 }, { x = 5.5, z = -4.5 }, 1000
+local KIT_STEPS = { ["strike with the third mount"] = true }
+local thirdDummyId = 0
+
+local function BeginKitSkills()
+    UI.NewbieGuideLockAttack(true)
+    UI.NewbieGuideRemoveActor(localId)
+    localId = UI.NewbieGuideCreatePlayer(CAMP_OWN, "Rookie", V(KIT_AT), IDENTITY, KIT_MOUNT, MOUNT_SKIN, KIT_HERO, HERO_SKIN,
+                                         1000, 1000, 1, true)
+    UI.NewbieGuideInitLocalPlayer(LANCE, SWEEP, BURST, LANCE_DAMAGE, SWEEP_DAMAGE, BURST_DAMAGE, LANCE_CD)
+    slotSkill = KIT_SLOT_SKILL
+    UI.NewbieGuideMorvaneAngerFull()
+    thirdDummyId = UI.NewbieGuideCreateMonster(CAMP_ENEMY, V(THIRD_DUMMY_AT), IDENTITY, DUMMY_TYPE, 0, 0,
+                                               THIRD_DUMMY_LIFE, THIRD_DUMMY_LIFE, 1)
+    heard = {}
+    UI.NewbieGuideLockAttack(false)
+    -- The lance waits its cooldown, so it goes last; every press is aimed.
+    Enter("strike with the third mount", { SLOT_LITTLE, SLOT_BIG, SLOT_HERO }, { [1] = "aim", [2] = "aim", [3] = "aim" })
+end
+
+local function UpdateKitSkills()
+    if step == "strike with the third mount" and Health(thirdDummyId) == nil then
+        UI.NewbieGuideEndBattle()
+        Log("tutorial: done")
+        Finish(true, "the tutorial is over")
+    end
+end
+
+-- The walls' lesson (ui.TutorialWalls); the third mount's kit follows it.
 local function BeginWalls()
     Enter("walls", nil)
     Walls.Begin(localId, function(bOk, strWhy)
@@ -153,16 +195,18 @@ local function BeginWalls()
             Finish(false, strWhy)
             return
         end
-        UI.NewbieGuideEndBattle()
-        Log("tutorial: done")
-        Finish(true, "the tutorial is over")
+        -- The lesson ends on a player of its own; the third mount takes its place.
+        localId = Walls.LocalId()
+        BeginKitSkills()
     end)
 end
 
 -- One update of the second mount's steps; each step waits for what the one before started.
 local function UpdateMountSkills()
     if step == "protect yourself" and heard[PROTECT] then
-        Enter("roll at the dummy", { SLOT_LITTLE })
+        -- The summon's arrow is aimed at the dummy (its path and the mask of what stands in the way
+        -- show), and so is the turret's point.
+        Enter("roll at the dummy", { SLOT_LITTLE }, { [1] = "aim" })
     elseif step == "roll at the dummy" and heard[ROLL] then
         Enter("wait for a charge", nil)
     elseif step == "wait for a charge" then
@@ -170,7 +214,7 @@ local function UpdateMountSkills()
         if state ~= nil and state:GetAttribute(8) >= state.LittleSkillNumMax then
             Log("tutorial: a charge is back")
             UI.NewbieGuideMorvaneAngerFull()
-            Enter("place the turret", { SLOT_BIG })
+            Enter("place the turret", { SLOT_BIG }, { [1] = "aim" })
         end
     elseif step == "place the turret" and heard[TURRET] then
         Enter("watch the turret", nil)
@@ -186,8 +230,8 @@ function Tutorial.OnCastDone(nSkillID)
         Walls.OnCastDone(nSkillID)
         return
     end
-    if step ~= "strike the dummy" and step ~= "beat the rider" and not MOUNT_STEPS[step] then return end
-    if MOUNT_STEPS[step] then heard[nSkillID] = true end
+    if step ~= "strike the dummy" and step ~= "beat the rider" and not MOUNT_STEPS[step] and not KIT_STEPS[step] then return end
+    if MOUNT_STEPS[step] or KIT_STEPS[step] then heard[nSkillID] = true end
     stepCasts = stepCasts + 1
     Log("tutorial: cast done " .. tostring(nSkillID))
 end
@@ -204,7 +248,8 @@ end
 
 -- Where the step's foe stands from the player; nil once it is gone.
 local function TowardFoe()
-    local nFoe = step == "beat the rider" and enemyId or dummyId
+    local nFoe = step == "beat the rider" and enemyId or (MOUNT_STEPS[step] and secondDummyId)
+                 or (KIT_STEPS[step] and thirdDummyId) or dummyId
     if Health(nFoe) == nil then return nil end
     local me, foe = UI.GetPlayerPosByID(localId), UI.GetPlayerPosByID(nFoe)
     return { dx = foe.x - me.x, dz = foe.z - me.z }
@@ -216,7 +261,7 @@ local function PressNextButton()
     presses = presses + 1
     local how = drags and drags[presses]
     -- Ours is camp 2, which sees the map the right way round.
-    if how == nil or not Aim.Begin(nSlot, SLOT_SKILL[nSlot], TowardFoe, how == "cancel", false) then
+    if how == nil or not Aim.Begin(nSlot, slotSkill[nSlot], TowardFoe, how == "cancel", false) then
         UI.JoystickOnCastSkill(nSlot, true)
     end
 end
@@ -254,6 +299,10 @@ function Tutorial.Update(dt)
     end
     if MOUNT_STEPS[step] then
         UpdateMountSkills()
+        if step == nil then return end
+    end
+    if KIT_STEPS[step] then
+        UpdateKitSkills()
         if step == nil then return end
     end
     if step == "beat the rider" then

@@ -73,6 +73,9 @@ end
 
 function Walls.IsRunning() return step ~= nil end
 
+-- The lesson plays on players of its own: the one it ends with.
+function Walls.LocalId() return localId end
+
 function Walls.OnCastDone(nSkillID)
     if step == nil then return end
     heard[nSkillID] = true
