@@ -7,7 +7,10 @@
 namespace Engine {
 
 namespace {
-void CountSet() { RunReport::Instance().Count("animator parameter set"); }
+void CountSet() {
+    static RunReport::Counter s_set("animator parameter set");  // the pawns set theirs every frame
+    s_set.Count();
+}
 }  // namespace
 
 const int AnimatorComponent::hashVelocity = Platform::Animator::StringToHash("Velocity");

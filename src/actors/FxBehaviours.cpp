@@ -33,7 +33,10 @@ Platform::Material* OwnMaterial(Platform::Component& self) {
 // != that also tells NaN (never applied) from every value.
 bool Differs(float a, float b) { return !(a == b); }
 
-void CountTick() { RunReport::Instance().Count("effect component ticked"); }
+void CountTick() {
+    static RunReport::Counter s_ticked("effect component ticked");  // every behaviour, every frame
+    s_ticked.Count();
+}
 
 // Editor fields from an asset's record; a value missing or of the wrong kind keeps its default
 // (the record comes from a bundle).

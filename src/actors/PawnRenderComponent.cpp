@@ -14,7 +14,10 @@ constexpr const char* kTintColor = "_TintColor";
 constexpr int kQueueOpaque = 2000;       // the engine's geometry queue
 constexpr int kQueueTransparent = 3000;  // its transparent queue
 // A change of what the material shows: a mode, or the start of a flash, red tint or wave.
-void CountModeChange() { RunReport::Instance().Count("render mode changed"); }
+void CountModeChange() {
+    static RunReport::Counter s_changed("render mode changed");
+    s_changed.Count();
+}
 }  // namespace
 
 const ColorKeyFrame PawnRenderComponent::hitSequence[6] = {
