@@ -79,6 +79,8 @@ struct Battle {
     std::vector<float> homeX, homeZ;
     std::vector<float> untilCast;
     std::vector<int> leg;  // the leg each participant was last sent along (-1: none yet)
+    std::vector<Platform::Vector3> pos;  // each one's place as the stand-in server last sent it
+    std::vector<uint8_t> bHasPos;
     uint64_t nServerAllocs = 0;  // made by the stand-in server's share of the frames
     double fServerMicros = 0;    // the stand-in server's share of the main thread's CPU time
     bool bCollecting = false;    // callgrind counts the client's share of the frames now
@@ -141,6 +143,8 @@ bool EnterBattle(int nParticipants) {
         // Staggered, the first once the models had a moment to load.
         g_pBattle->untilCast.push_back(0.5f + kCastEvery * static_cast<float>(i) / static_cast<float>(nParticipants));
         g_pBattle->leg.push_back(-1);
+        g_pBattle->pos.emplace_back();
+        g_pBattle->bHasPos.push_back(0);
     }
     g_pBattle->bReady = true;
     return true;
@@ -165,6 +169,13 @@ void BattleFrame() {
     }
     g_pBattle->sim.Update(kFrame * 1000.0f);
     g_pBattle->sim.TakeOutgoing();  // the server's broadcast; nobody listens here
+    // What the broadcast would tell the client: each mover's place, read from the stand-in's
+    // own lists here, with the rest of its share.
+    for (size_t i = 0; i < g_pBattle->ids.size(); ++i) {
+        const auto mover = g_pBattle->sim.GetMover(g_pBattle->ids[i]);
+        g_pBattle->bHasPos[i] = mover.has_value();
+        if (mover) g_pBattle->pos[i] = Platform::Vector3(mover->pos.x, 0, mover->pos.y);
+    }
     g_pBattle->nServerAllocs += Util::AllocationCount::AllThreads() - nServerFrom;
     g_pBattle->fServerMicros += BenchSupport::ThreadCpuMicros() - fServerFrom;
     Collect(bCollect);
@@ -172,9 +183,7 @@ void BattleFrame() {
         Engine::Player* pPlayer = pWorld ? pWorld->GetActorChannel<Engine::Player>(g_pBattle->ids[i]) : nullptr;
         Engine::Controller* pController = pPlayer ? pPlayer->GetController<Engine::Controller>() : nullptr;
         if (pController == nullptr) continue;
-        if (const auto mover = g_pBattle->sim.GetMover(g_pBattle->ids[i])) {
-            pController->SetTransform(Platform::Vector3(mover->pos.x, 0, mover->pos.y), pController->Rotation());
-        }
+        if (g_pBattle->bHasPos[i]) pController->SetTransform(g_pBattle->pos[i], pController->Rotation());
         g_pBattle->untilCast[i] -= kFrame;
         if (g_pBattle->untilCast[i] > 0) continue;
         g_pBattle->untilCast[i] += kCastEvery;

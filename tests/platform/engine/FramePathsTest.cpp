@@ -165,7 +165,12 @@ TEST_F(FramePaths, AnAnimatorBetweenItsEventsStillFiresThemOnTime) {
     cast.strName = "cast";
     cast.strTrigger = "cast";
     cast.fLength = 1.0f;
-    cast.lstEvents = {AnimationEvent{"at start", 0.0f}, AnimationEvent{"at half", 0.5f}};
+    AnimationEvent atStart;
+    atStart.functionName = "at start";
+    AnimationEvent atHalf;
+    atHalf.functionName = "at half";
+    atHalf.time = 0.5f;
+    cast.lstEvents = {atStart, atHalf};
     pAnimator->SetStates({idle, cast});
     for (int i = 0; i < 3; ++i) pAnimator->Update(0.25f);
     EXPECT_TRUE(journal.empty());
