@@ -11,8 +11,8 @@
 //   the sizes alternated, several rounds, and compare each size with 10 of the same round.
 //   Goal: at 1000 at most 1.3x the cost per participant at 10. Also reported: the components the
 //   frame's list holds and how many of them are active and enabled (the rest are pooled), and
-//   the stand-in server's share apart (server_us_per_participant; client_us_per_participant is
-//   the frame without it).
+//   the stand-in server's share apart (server_us_per_participant, by the wall clock;
+//   client_us_per_participant is the frame without it).
 // Under callgrind (scripts/bench-cache.sh) the measured frames alone are counted, the stand-in
 // server's share left out: instrumentation starts after the warm-up, a few frames run to fill the
 // simulated caches, then collection covers the measured frames' client work only.
@@ -31,6 +31,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <cstdio>
@@ -159,7 +160,9 @@ void BattleFrame() {
     ++g_pBattle->nFrame;
     const bool bCollect = g_pBattle->bCollecting;
     Collect(false);
-    const double fServerFrom = BenchSupport::ThreadCpuMicros();
+    // Wall time for this share: a thread's CPU clock is a system call, which at ten
+    // participants would weigh on the frame it measures; the share runs on this thread alone.
+    const auto serverFrom = std::chrono::steady_clock::now();
     const uint64_t nServerFrom = Util::AllocationCount::AllThreads();
     for (size_t i = 0; i < g_pBattle->ids.size(); ++i) {
         const int nLeg = (g_pBattle->nFrame / 120 + static_cast<int>(i)) % 2;
@@ -177,7 +180,7 @@ void BattleFrame() {
         if (mover) g_pBattle->pos[i] = Platform::Vector3(mover->pos.x, 0, mover->pos.y);
     }
     g_pBattle->nServerAllocs += Util::AllocationCount::AllThreads() - nServerFrom;
-    g_pBattle->fServerMicros += BenchSupport::ThreadCpuMicros() - fServerFrom;
+    g_pBattle->fServerMicros += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - serverFrom).count();
     Collect(bCollect);
     for (size_t i = 0; i < g_pBattle->ids.size(); ++i) {
         Engine::Player* pPlayer = pWorld ? pWorld->GetActorChannel<Engine::Player>(g_pBattle->ids[i]) : nullptr;
