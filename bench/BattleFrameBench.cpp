@@ -4,13 +4,19 @@
 //   BM_BattleFrame/10: ten participants (five against five). Reported: median CPU time per frame
 //   (the aggregate of the repetitions), heap allocations per frame after the warm-up (at malloc
 //   level on every thread; the client's, with the stand-in server's apart) and the peak RSS.
-//   Goals: at most 0.5 ms per frame, 0 allocations per steady frame, at most 64 MB RSS.
+//   Goals: at most 0.5 ms per frame, 0 allocations per steady frame (at every size), at most 64 MB RSS.
 //   BM_BattleFrameSize/N for N in 10, 50, 200, 500, 1000: the cost per participant-frame
 //   (us_per_participant, main-thread CPU time). Run one size per process (--benchmark_filter='Size/1000/'): a world
 //   switch keeps the objects of the battles before it, which would weigh on the later sizes. Run
 //   the sizes alternated, several rounds, and compare each size with 10 of the same round.
 //   Goal: at 1000 at most 1.3x the cost per participant at 10. Also reported: the components the
-//   frame's list holds and how many of them are active and enabled (the rest are pooled).
+//   frame's list holds and how many of them are active and enabled (the rest are pooled), and
+//   the stand-in server's share apart (server_us_per_participant, by the wall clock;
+//   client_us_per_participant is the frame without it).
+// Under callgrind (scripts/bench-cache.sh) the measured frames alone are counted, the stand-in
+// server's share left out: instrumentation starts after the warm-up, a few frames run to fill the
+// simulated caches, then collection covers the measured frames' client work only.
+// MORVANE_BENCH_FRAMES overrides the measured frame count of the sizes (for such slow runs).
 // The models carry the components the program registers (animators with their states, renderers
 // with their materials, the effects' behaviours); fx_component_ticks_per_frame counts the effect
 // behaviours' frame calls.
@@ -19,11 +25,17 @@
 // its allocations are counted apart.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define MORVANE_CALLGRIND 1
+#endif
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -68,12 +80,24 @@ struct Battle {
     std::vector<float> homeX, homeZ;
     std::vector<float> untilCast;
     std::vector<int> leg;  // the leg each participant was last sent along (-1: none yet)
+    std::vector<Platform::Vector3> pos;  // each one's place as the stand-in server last sent it
+    std::vector<uint8_t> bHasPos;
     uint64_t nServerAllocs = 0;  // made by the stand-in server's share of the frames
+    double fServerMicros = 0;    // the stand-in server's share of the main thread's CPU time
+    bool bCollecting = false;    // callgrind counts the client's share of the frames now
     uint32_t nStateSerial = 1;
     int nFrame = 0;
     bool bReady = false;
 };
 std::unique_ptr<Battle> g_pBattle;
+
+// Callgrind's collection on or off; nothing outside valgrind.
+void Collect(bool bOn) {
+#ifdef MORVANE_CALLGRIND
+    if (g_pBattle->bCollecting != bOn && RUNNING_ON_VALGRIND) CALLGRIND_TOGGLE_COLLECT;
+#endif
+    g_pBattle->bCollecting = bOn;
+}
 bool g_bLaunched = false;
 bool g_bLobby = false;
 
@@ -120,6 +144,8 @@ bool EnterBattle(int nParticipants) {
         // Staggered, the first once the models had a moment to load.
         g_pBattle->untilCast.push_back(0.5f + kCastEvery * static_cast<float>(i) / static_cast<float>(nParticipants));
         g_pBattle->leg.push_back(-1);
+        g_pBattle->pos.emplace_back();
+        g_pBattle->bHasPos.push_back(0);
     }
     g_pBattle->bReady = true;
     return true;
@@ -132,6 +158,11 @@ bool EnterBattle(int nParticipants) {
 void BattleFrame() {
     Engine::World* pWorld = Engine::World::Instance();
     ++g_pBattle->nFrame;
+    const bool bCollect = g_pBattle->bCollecting;
+    Collect(false);
+    // Wall time for this share: a thread's CPU clock is a system call, which at ten
+    // participants would weigh on the frame it measures; the share runs on this thread alone.
+    const auto serverFrom = std::chrono::steady_clock::now();
     const uint64_t nServerFrom = Util::AllocationCount::AllThreads();
     for (size_t i = 0; i < g_pBattle->ids.size(); ++i) {
         const int nLeg = (g_pBattle->nFrame / 120 + static_cast<int>(i)) % 2;
@@ -141,14 +172,21 @@ void BattleFrame() {
     }
     g_pBattle->sim.Update(kFrame * 1000.0f);
     g_pBattle->sim.TakeOutgoing();  // the server's broadcast; nobody listens here
+    // What the broadcast would tell the client: each mover's place, read from the stand-in's
+    // own lists here, with the rest of its share.
+    for (size_t i = 0; i < g_pBattle->ids.size(); ++i) {
+        const auto mover = g_pBattle->sim.GetMover(g_pBattle->ids[i]);
+        g_pBattle->bHasPos[i] = mover.has_value();
+        if (mover) g_pBattle->pos[i] = Platform::Vector3(mover->pos.x, 0, mover->pos.y);
+    }
     g_pBattle->nServerAllocs += Util::AllocationCount::AllThreads() - nServerFrom;
+    g_pBattle->fServerMicros += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - serverFrom).count();
+    Collect(bCollect);
     for (size_t i = 0; i < g_pBattle->ids.size(); ++i) {
         Engine::Player* pPlayer = pWorld ? pWorld->GetActorChannel<Engine::Player>(g_pBattle->ids[i]) : nullptr;
         Engine::Controller* pController = pPlayer ? pPlayer->GetController<Engine::Controller>() : nullptr;
         if (pController == nullptr) continue;
-        if (const auto mover = g_pBattle->sim.GetMover(g_pBattle->ids[i])) {
-            pController->SetTransform(Platform::Vector3(mover->pos.x, 0, mover->pos.y), pController->Rotation());
-        }
+        if (g_pBattle->bHasPos[i]) pController->SetTransform(g_pBattle->pos[i], pController->Rotation());
         g_pBattle->untilCast[i] -= kFrame;
         if (g_pBattle->untilCast[i] > 0) continue;
         g_pBattle->untilCast[i] += kCastEvery;
@@ -231,11 +269,24 @@ void BM_BattleFrame(benchmark::State& state) {
     const int nTicks0 = report.Counted("effect component ticked");
     const uint64_t nBefore = Util::AllocationCount::AllThreads();
     const uint64_t nServerBefore = g_pBattle->nServerAllocs;
+#ifdef MORVANE_CALLGRIND
+    if (RUNNING_ON_VALGRIND) {
+        CALLGRIND_START_INSTRUMENTATION;
+        for (int i = 0; i < 3; ++i) BattleFrame();  // the simulated caches hold what a frame touches
+    }
+#endif
+    const double fServerMicros0 = g_pBattle->fServerMicros;
     // The main thread's CPU time: the frame is all on it, and on a loaded machine wall time
     // mostly measures the other processes.
     const double fCpu0 = BenchSupport::ThreadCpuMicros();
+    Collect(true);
     for (auto _ : state) BattleFrame();
+    Collect(false);
     const double fMicros = BenchSupport::ThreadCpuMicros() - fCpu0;
+#ifdef MORVANE_CALLGRIND
+    if (RUNNING_ON_VALGRIND) CALLGRIND_STOP_INSTRUMENTATION;
+#endif
+    const double fServerMicros = g_pBattle->fServerMicros - fServerMicros0;
     const uint64_t nServer = g_pBattle->nServerAllocs - nServerBefore;
     const double fFrames = static_cast<double>(state.iterations());
     const double fAllocs = static_cast<double>(Util::AllocationCount::AllThreads() - nBefore - nServer) / fFrames;
@@ -243,6 +294,9 @@ void BM_BattleFrame(benchmark::State& state) {
     state.counters["allocs_per_frame"] = fAllocs;
     state.counters["server_allocs_per_frame"] = static_cast<double>(nServer) / fFrames;
     state.counters["us_per_participant"] = fPerParticipant;
+    state.counters["server_us_per_participant"] = fServerMicros / fFrames / nParticipants;
+    state.counters["client_us_per_participant"] = (fMicros - fServerMicros) / fFrames / nParticipants;
+    state.counters["measured_frames"] = fFrames;
     state.counters["fx_component_ticks_per_frame"] = (report.Counted("effect component ticked") - nTicks0) / fFrames;
     state.counters["scene_objects"] = static_cast<double>(Platform::SceneObject::LiveCount());
     // How much of the frame's walk is live: pooled objects keep their components listed.
@@ -250,8 +304,9 @@ void BM_BattleFrame(benchmark::State& state) {
     state.counters["components"] = static_cast<double>(lstListed.size());
     state.counters["components_live"] = static_cast<double>(
         std::count_if(lstListed.begin(), lstListed.end(), [](const Platform::Component* p) { return p->isActiveAndEnabled(); }));
+    std::printf("goal: 0 allocations per steady battle frame with %d participants: %.3f (%s)\n", nParticipants, fAllocs,
+                fAllocs == 0 ? "met" : "NOT MET");
     if (nParticipants == 10) {
-        std::printf("goal: 0 allocations per steady battle frame: %.3f (%s)\n", fAllocs, fAllocs == 0 ? "met" : "NOT MET");
         // Read before any larger battle has run: the peak is the process's.
         if (!g_bRssTaken) {
             g_bRssTaken = true;
@@ -265,10 +320,15 @@ void BM_BattleFrame(benchmark::State& state) {
 void RegisterAll() {
     // The ten-participant budget first, with its repetitions (and the RSS before any big battle).
     benchmark::RegisterBenchmark("BM_BattleFrame", BM_BattleFrame)->Arg(10)->Iterations(120)->Repetitions(5)->Unit(benchmark::kMillisecond);
+    const char* szFrames = std::getenv("MORVANE_BENCH_FRAMES");
+    const int nFrames = szFrames != nullptr ? std::max(1, std::atoi(szFrames)) : 0;
     for (const int n : kSizes)
         // 120 frames of ten participants are 1 ms of work, which one moment of the machine's load
         // moves by half: the small battles run ten times as many (10 ms to 0.2 s), the large ones 0.05-0.12 s.
-        benchmark::RegisterBenchmark("BM_BattleFrameSize", BM_BattleFrame)->Arg(n)->Iterations(n <= 200 ? 1200 : 120)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_BattleFrameSize", BM_BattleFrame)
+            ->Arg(n)
+            ->Iterations(nFrames > 0 ? nFrames : n <= 200 ? 1200 : 120)
+            ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ PACKAGES=(
   protobuf-compiler libprotobuf-dev
   clang libclang-rt-14-dev
   python3 nodejs
+  valgrind
 )
 
 missing=()

@@ -7,7 +7,6 @@
 namespace Engine {
 
 namespace {
-void Count(const char* szEvent) { RunReport::Instance().Count(szEvent); }
 }  // namespace
 
 const int AnimatorComponent::hashVelocity = Platform::Animator::StringToHash("Velocity");
@@ -39,7 +38,8 @@ void AnimatorComponent::SetVelocity(float fV, float fVX, float fVY) {
     pAnimator->SetFloat(hashVelocityX, fVX);
     pAnimator->SetFloat(hashVelocityY, fVY);
     pAnimator->SetFloat(hashVelocity, fV);
-    Count("animator locomotion set");
+    static RunReport::Counter s_counted("animator locomotion set");  // per frame on every pawn
+    s_counted.Count();
 }
 
 void AnimatorComponent::Trigger(const std::string& strAnim) {
@@ -48,7 +48,8 @@ void AnimatorComponent::Trigger(const std::string& strAnim) {
     WithdrawLastPending();
     pAnimator->SetTrigger(strAnim);
     m_strLastTriggerName = strAnim;
-    Count("animator trigger set");
+    static RunReport::Counter s_counted("animator trigger set");  // per frame on every pawn
+    s_counted.Count();
 }
 
 void AnimatorComponent::StopTrigger(const std::string& strAnim) {
@@ -59,7 +60,8 @@ void AnimatorComponent::StopTrigger(const std::string& strAnim) {
     const std::string strStop = "stop" + strAnim;
     pAnimator->SetTrigger(strStop);
     m_strLastTriggerName = strStop;
-    Count("animator trigger stopped");
+    static RunReport::Counter s_counted("animator trigger stopped");  // per frame on every pawn
+    s_counted.Count();
 }
 
 void AnimatorComponent::SetBool(const std::string& strAnim, bool bValue) {
@@ -68,7 +70,8 @@ void AnimatorComponent::SetBool(const std::string& strAnim, bool bValue) {
     WithdrawLastPending();
     pAnimator->SetBool(strAnim, bValue);
     m_strLastTriggerName.clear();
-    Count("animator bool set");
+    static RunReport::Counter s_counted("animator bool set");  // per frame on every pawn
+    s_counted.Count();
 }
 
 void AnimatorComponent::Reset() { WithdrawLastPending(); }

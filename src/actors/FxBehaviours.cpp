@@ -1,5 +1,9 @@
 #include "actors/FxBehaviours.h"
 
+#include <deque>
+#include <optional>
+#include <string>
+
 #include "actors/FollowFxActor.h"
 #include "actors/PlayerController.h"
 #include "config/ConfigDataGroup.h"
@@ -33,14 +37,27 @@ Platform::Material* OwnMaterial(Platform::Component& self) {
 // != that also tells NaN (never applied) from every value.
 bool Differs(float a, float b) { return !(a == b); }
 
-// The total, and the same by type, so that a run's report shows which behaviours ran. The key
-// is built in one reused buffer: no allocation per tick once it has grown.
+// The total, and the same by type, so that a run's report shows which behaviours ran. Every
+// behaviour ticks every frame: the counters are resolved once, each type's found by its name's
+// literal (one per type), and kept in a deque so that the keys they view never move.
 void CountTick(const char* szType) {
-    RunReport& report = RunReport::Instance();
-    report.Count("effect component ticked");
-    static std::string s_strKey;
-    s_strKey.assign("effect component ticked ").append(szType);
-    report.Count(s_strKey);
+    static RunReport::Counter s_ticked("effect component ticked");
+    s_ticked.Count();
+    struct Typed {
+        const char* szType;
+        std::string strKey;
+        std::optional<RunReport::Counter> counter;
+    };
+    static std::deque<Typed> s_typed;
+    for (Typed& t : s_typed) {
+        if (t.szType == szType) {
+            t.counter->Count();
+            return;
+        }
+    }
+    Typed& t = s_typed.emplace_back(Typed{szType, std::string("effect component ticked ") + szType, std::nullopt});
+    t.counter.emplace(t.strKey);
+    t.counter->Count();
 }
 
 // Editor fields from an asset's record; a value missing or of the wrong kind keeps its default

@@ -13,8 +13,6 @@ namespace {
 constexpr const char* kTintColor = "_TintColor";
 constexpr int kQueueOpaque = 2000;       // the engine's geometry queue
 constexpr int kQueueTransparent = 3000;  // its transparent queue
-// What the material was told to show: a new mode, or the start of a hit's flash, red tint or wave.
-void Count(const char* szEvent) { RunReport::Instance().Count(szEvent); }
 }  // namespace
 
 const ColorKeyFrame PawnRenderComponent::hitSequence[6] = {
@@ -82,7 +80,8 @@ void PawnRenderComponent::SetRenderType(RenderType eType) {
     const int nIndex = static_cast<int>(eType);
     if (nIndex < 0 || nIndex > 2) return;
     const Mode& mode = kModes[nIndex];
-    Count("render mode changed");
+    static RunReport::Counter s_counted("render mode changed");
+    s_counted.Count();
     m_pMat->SetRenderQueue(mode.nQueue);
     m_pMat->SetColor("_Color", mode.color);
     m_pMat->SetFloat("_SrcBlend", mode.fSrc);
@@ -101,7 +100,8 @@ void PawnRenderComponent::TickByHitSequence(float fDeltaSeconds) {
     if (m_fHitTime < 0) return;
     Platform::Material* pMat = Mat();
     if (pMat == nullptr) return;
-    if (m_fHitTime == 0) Count("hit flash started");
+    static RunReport::Counter s_flash("hit flash started");
+    if (m_fHitTime == 0) s_flash.Count();
     m_fHitTime += fDeltaSeconds;
     int nKey = -1;
     for (int i = 0; i < 6; ++i) {
@@ -126,7 +126,8 @@ void PawnRenderComponent::TriggerShakeEffect(const Platform::Vector3& dir) {
     Platform::Material* pMat = Mat();
     if (pMat == nullptr) return;
     pMat->EnableKeyword("WAVE");
-    Count("hit wave started");
+    static RunReport::Counter s_counted("hit wave started");
+    s_counted.Count();
     m_fShakeScale = 0.15f;
     pMat->SetFloat("_Scale", 0.15f);
     pMat->SetVector("_Dir", Platform::Vector4(dir.x, dir.y, dir.z, 0));
@@ -156,7 +157,8 @@ void PawnRenderComponent::TriggerHitRed(float fTime) {
     m_colorRedBegin = Platform::Color(s_hitRed.r, s_hitRed.g, s_hitRed.b, fAlpha);
     m_colorRedEnd = Platform::Color(m_tintColorInit.r, m_tintColorInit.g, m_tintColorInit.b, fAlpha);
     pMat->SetColor(kTintColor, m_colorRedBegin);
-    Count("hit red tint started");
+    static RunReport::Counter s_counted("hit red tint started");
+    s_counted.Count();
 }
 
 void PawnRenderComponent::TickByHitRed(float /*fDeltaSeconds*/) {

@@ -10,11 +10,13 @@ RunReport& RunReport::Instance() {
 // Only the first message of an id inserts: a battle's steady stream of hits allocates nothing.
 void RunReport::OnApplied(int nMsgID) { ++m_applied[nMsgID]; }
 
-void RunReport::Count(std::string_view strEvent, int n) {
+int& RunReport::Slot(std::string_view strEvent) {
     auto it = m_events.find(strEvent);
     if (it == m_events.end()) it = m_events.emplace(std::string(strEvent), 0).first;
-    it->second += n;
+    return it->second;
 }
+
+void RunReport::Count(std::string_view strEvent, int n) { Slot(strEvent) += n; }
 
 int RunReport::Applied(int nMsgID) const {
     auto it = m_applied.find(nMsgID);
@@ -36,6 +38,7 @@ std::string RunReport::Describe() const {
 void RunReport::Reset() {
     m_applied.clear();
     m_events.clear();
+    ++m_nEpoch;
 }
 
 }  // namespace Engine

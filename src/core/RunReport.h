@@ -17,6 +17,26 @@ public:
 
     void OnApplied(int nMsgID);                      // a battle message was processed without error
     void Count(std::string_view strEvent, int n = 1);
+    // A named event counted on a per-frame path: the name is looked up at its first count (and
+    // after a Reset), not at every one. Counts the same event as Count(name). Made once per call
+    // site (a static), with a name that outlives it (a literal).
+    class Counter {
+    public:
+        explicit constexpr Counter(std::string_view strEvent) : m_strEvent(strEvent) {}
+        void Count(int n = 1) {
+            RunReport& report = Instance();
+            if (m_nEpoch != report.m_nEpoch) {
+                m_pCount = &report.Slot(m_strEvent);
+                m_nEpoch = report.m_nEpoch;
+            }
+            *m_pCount += n;
+        }
+
+    private:
+        std::string_view m_strEvent;
+        int* m_pCount = nullptr;
+        uint64_t m_nEpoch = 0;  // the report's epoch m_pCount belongs to; 0: none yet
+    };
     int Applied(int nMsgID) const;
     int Counted(std::string_view strEvent) const;
     // Lines "stats: applied <id> <count>" by id, then "stats: event <name> <count>" by name.
@@ -24,6 +44,8 @@ public:
     void Reset();
 
 private:
+    int& Slot(std::string_view strEvent);  // made at 0 when new
+    uint64_t m_nEpoch = 1;                 // grows at every Reset: counters look their slots up again
     std::map<int, int> m_applied;                         // message id -> times processed
     std::map<std::string, int, std::less<>> m_events;     // event name -> times
 };

@@ -251,7 +251,8 @@ void SoundManager::OnPlayEffect(const std::shared_ptr<SoundEffect>& pEffect) {
     m_lstSoundEffectRuning.push_back(pEffect);
     m_lstRunningEnds.push_back(pEffect->fTimeOut);
     NoteRunningEnd(pEffect->fTimeOut);
-    RunReport::Instance().Count("sound effect played");
+    static RunReport::Counter s_played("sound effect played");
+    s_played.Count();
     if (row.KillSingleLimit != 0) ApplyKillLimit(pEffect, false);
     if (row.KillGroup != 0) ApplyKillLimit(pEffect, true);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <vector>
 
 #include "platform/engine/SceneObject.h"
@@ -19,6 +20,7 @@ Animator::Animator(const Animator& other)
 }
 
 void Animator::SetStates(std::vector<AnimatorState> lstStates) {
+    m_bNextDueKnown = false;
     m_lstStates = std::move(lstStates);
     m_nState = -1;
     m_fStateTime = 0;
@@ -36,6 +38,23 @@ void Animator::Update() {
 
 void Animator::Evaluate(float fDeltaTime, bool bRecordPlayed) {
     if (m_lstStates.empty()) return;
+    // Most evaluations only move the state's time on: nothing pending, no event falls due and
+    // the state does not end. Those call nothing back, read only the lines above, and need not
+    // hold the animator (whose owner's counts are one more line per animator and frame).
+    if (m_nState >= 0 && m_lstPending.empty()) {
+        if (!m_bNextDueKnown) {
+            m_fNextDue = NextDue();
+            m_bNextDueKnown = true;
+        }
+        const float fTo = m_fStateTime + fDeltaTime;
+        if (fTo < m_fNextDue) {
+            // The next due stays: nothing lay between the old time and the new one.
+            m_bStateFresh = false;
+            m_fStateTime = fTo;
+            return;
+        }
+    }
+    m_bNextDueKnown = false;
     // A callback below may destroy the object (and with it this animator): keep it alive and
     // stop once it is gone.
     const std::shared_ptr<Component> pSelf = weak_from_this().lock();
@@ -77,7 +96,18 @@ void Animator::Evaluate(float fDeltaTime, bool bRecordPlayed) {
     if (m_nState != 0 && state.fLength > 0 && m_fStateTime >= state.fLength) EnterState(0);
 }
 
+float Animator::NextDue() const {
+    const AnimatorState& state = m_lstStates[static_cast<size_t>(m_nState)];
+    float fDue = m_nState != 0 && state.fLength > 0 ? state.fLength : std::numeric_limits<float>::infinity();
+    // An event fires when its time is past the step's start (or at it, in a fresh state) and
+    // not past its end: the first such time is the next due.
+    for (const AnimationEvent& event : state.lstEvents)
+        if ((m_bStateFresh ? event.time >= m_fStateTime : event.time > m_fStateTime) && event.time < fDue) fDue = event.time;
+    return fDue;
+}
+
 void Animator::EnterState(int nState) {
+    m_bNextDueKnown = false;
     m_nState = nState;
     m_fStateTime = 0;
     m_bStateFresh = true;

@@ -124,10 +124,21 @@ private:
     Slot& NextSlot();
     int32_t NameIndex(std::string_view strName);
 
+    // The state time of the next event or end of the current state; worked out when first
+    // needed after anything but a quiet step.
+    float NextDue() const;
+
+    // What every frame's evaluation reads comes first, in the lines the frame's call loads.
+    std::vector<AnimatorState> m_lstStates;  // the controller; a clone copies its behaviours
+    int m_nState = -1;                       // index of the current state; -1: not yet entered
+    float m_fStateTime = 0;
+    float m_fNextDue = 0;                    // NextDue(), while m_bNextDueKnown
+    bool m_bNextDueKnown = false;
+    bool m_bStateFresh = false;              // entered since the last time step: events at 0 fire
+    std::vector<std::string> m_lstPending;  // fired and not yet consumed, in firing order
     // A handful of parameters per model: a flat list reads faster than a tree.
     std::vector<std::pair<int, bool>> m_lstBools;
     std::vector<std::pair<int, float>> m_lstFloats;
-    std::vector<std::string> m_lstPending;  // fired and not yet consumed, in firing order
     AnimatorCullingMode m_eCulling = AnimatorCullingMode::CullUpdateTransforms;
     AnimatorCullingMode m_eLastUpdateCulling = AnimatorCullingMode::AlwaysAnimate;
     std::vector<Slot> m_lstEvents;       // a ring of up to kMaxEvents slots
@@ -135,10 +146,6 @@ private:
     size_t m_nNextEvent = 0;         // the slot the next write goes to
     size_t m_nEvents = 0;            // writes held, at most kMaxEvents
     std::vector<std::string> m_lstPlayed;  // triggers consumed by Update, in order (the last kMaxEvents)
-    std::vector<AnimatorState> m_lstStates;  // the controller; a clone copies its behaviours
-    int m_nState = -1;                       // index of the current state; -1: not yet entered
-    float m_fStateTime = 0;
-    bool m_bStateFresh = false;              // entered since the last time step: events at 0 fire
 };
 
 }  // namespace Platform

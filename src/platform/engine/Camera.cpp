@@ -12,9 +12,15 @@
 namespace Platform {
 
 namespace {
-// Tagged cameras, newest last; weak so a destroyed camera drops out without a hook.
-std::vector<std::weak_ptr<Component>>& Tagged() {
-    static std::vector<std::weak_ptr<Component>> s_lst;
+// Tagged cameras, newest last; weak so a destroyed camera drops out without a hook. The raw
+// pointer beside each is read only while its handle has not expired: main() is asked per
+// participant and frame, and a lock would write the camera's counts twice each time.
+struct TaggedCamera {
+    Camera* pCamera;
+    std::weak_ptr<Component> wp;
+};
+std::vector<TaggedCamera>& Tagged() {
+    static std::vector<TaggedCamera> s_lst;
     return s_lst;
 }
 }  // namespace
@@ -22,9 +28,9 @@ std::vector<std::weak_ptr<Component>>& Tagged() {
 Camera* Camera::main() {
     auto& lst = Tagged();
     for (auto it = lst.rbegin(); it != lst.rend(); ++it) {
-        auto p = it->lock();
-        if (!p || p->IsDestroyed()) continue;
-        auto* pCamera = static_cast<Camera*>(p.get());
+        if (it->wp.expired()) continue;
+        Camera* pCamera = it->pCamera;
+        if (pCamera->IsDestroyed()) continue;
         if (pCamera->m_bMainTag && pCamera->isActiveAndEnabled()) return pCamera;
     }
     return nullptr;
@@ -33,11 +39,8 @@ Camera* Camera::main() {
 void Camera::SetMainCameraTag(bool bMain) {
     m_bMainTag = bMain;
     auto& lst = Tagged();
-    std::erase_if(lst, [this](const std::weak_ptr<Component>& wp) {
-        auto p = wp.lock();
-        return !p || p.get() == this;
-    });
-    if (bMain) lst.push_back(Weak());
+    std::erase_if(lst, [this](const TaggedCamera& tagged) { return tagged.wp.expired() || tagged.pCamera == this; });
+    if (bMain) lst.push_back(TaggedCamera{this, Weak()});
 }
 
 void Camera::OnDestroy() { m_bMainTag = false; }

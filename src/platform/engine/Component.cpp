@@ -19,9 +19,7 @@ Component::~Component() { ComponentList::Instance().Forget(this); }
 Transform* Component::transform() const { return m_pObject ? m_pObject->transform() : nullptr; }
 const std::string& Component::name() const { return m_pObject ? m_pObject->name() : kNoName; }
 
-bool Component::isActiveAndEnabled() const {
-    return m_bEnabled && !m_bDestroyed && m_pObject && m_pObject->activeInHierarchy() && m_pObject->IsInScene();
-}
+bool Component::isActiveAndEnabled() const { return Live(); }
 
 void Component::SetEnabled(bool bEnabled) {
     if (m_bEnabled == bEnabled) return;
@@ -85,13 +83,16 @@ void Component::CallStartIfNeeded() {
 }
 
 void Component::CallUpdate() {
-    if (!isActiveAndEnabled()) return;
-    CallStartIfNeeded();
-    if (isActiveAndEnabled()) Update();
+    if (!Live()) return;
+    if (!m_bStarted) {
+        CallStartIfNeeded();
+        if (!Live()) return;  // Start may disable or destroy it
+    }
+    Update();
 }
 
 void Component::CallLateUpdate() {
-    if (isActiveAndEnabled() && m_bStarted) LateUpdate();
+    if (m_bStarted && Live()) LateUpdate();
 }
 
 }  // namespace Platform

@@ -46,7 +46,7 @@ public:
     const std::string& name() const;                       // the object's name
     bool enabled() const { return m_bEnabled; }
     void SetEnabled(bool bEnabled);
-    bool isActiveAndEnabled() const;
+    bool isActiveAndEnabled() const;  // inline below, after SceneObject's
     bool IsDestroyed() const { return m_bDestroyed; }
     std::weak_ptr<Component> Weak() { return weak_from_this(); }
 
@@ -65,6 +65,9 @@ public:
     // it without reading it (renderers and sound sources are most of a battle's components).
     // Asked once, when the component enters the scene. ComponentT works it out.
     virtual bool HasFrameCalls() const { return true; }
+    // False: the type has no LateUpdate of its own, so the frame's late walk leaves it out (most
+    // components with frame calls have only an Update). Asked with HasFrameCalls.
+    virtual bool HasLateUpdate() const { return true; }
 
     // The float field an animation curve writes, by the name the clip binds ("NowAlphaValue",
     // "NowColorValue.a"); null when this type animates no field of that name.
@@ -95,6 +98,7 @@ private:
     void CallUpdate();
     void CallLateUpdate();
     void StepRoutines() { m_routines.Step(); }
+    inline bool Live() const;  // isActiveAndEnabled, inlined where SceneObject is known
 
     SceneObject* m_pObject = nullptr;  // owner; cleared when destroyed
     bool m_bEnabled = true;
@@ -124,6 +128,11 @@ public:
         constexpr bool bOwnUpdate = requires { requires std::is_same_v<decltype(&Derived::Update), Call>; };
         constexpr bool bOwnLate = requires { requires std::is_same_v<decltype(&Derived::LateUpdate), Call>; };
         return !(bOwnStart && bOwnUpdate && bOwnLate);
+    }
+    bool HasLateUpdate() const override {
+        if (typeid(*this) != typeid(Derived)) return true;
+        using Call = void (Component::*)();
+        return !requires { requires std::is_same_v<decltype(&Derived::LateUpdate), Call>; };
     }
 };
 

@@ -28,7 +28,7 @@ void ComponentList::InsertAfter(Component* pComp, const Component* pAfter) {
     link.nFlags = 0;  // an unlinked entry counts for nothing
     SetFlags(link, static_cast<uint8_t>((pObject && pObject->activeInHierarchy() && pObject->IsInScene() ? kObjectActive : 0) |
                                         (pComp->enabled() ? kEnabled : 0) | (pComp->m_routines.IsIdle() ? 0 : kRoutines) |
-                                        (pComp->HasFrameCalls() ? kFrameCalls : 0)));
+                                        (pComp->HasFrameCalls() ? (pComp->HasLateUpdate() ? kFrameCalls | kLateCalls : kFrameCalls) : 0)));
     const int32_t nPrev = pAfter ? pAfter->m_nListNode : -1;
     const int32_t nNext = nPrev >= 0 ? m_lstLinks[static_cast<size_t>(nPrev)].nNext : m_nHead;
     node.nPrev = nPrev;
@@ -100,9 +100,16 @@ ComponentList::FrameMark ComponentList::BeginFrame() {
     FrameLevel& level = m_lstFrameLevels[mark.nDepth];
     if (level.nVersion != m_nFrameCallsVersion) {
         level.lstNodes.clear();
-        if (level.lstNodes.capacity() == 0) level.lstNodes.reserve(256);  // grows only past the most a battle had so far
-        for (int32_t i = m_nHead; i >= 0; i = m_lstLinks[static_cast<size_t>(i)].nNext)
-            if ((m_lstLinks[static_cast<size_t>(i)].nFlags & kFrameCalls) != 0) level.lstNodes.push_back(i);
+        level.lstLate.clear();
+        if (level.lstNodes.capacity() == 0) {
+            level.lstNodes.reserve(256);  // grows only past the most a battle had so far
+            level.lstLate.reserve(256);
+        }
+        for (int32_t i = m_nHead; i >= 0; i = m_lstLinks[static_cast<size_t>(i)].nNext) {
+            const uint8_t nFlags = m_lstLinks[static_cast<size_t>(i)].nFlags;
+            if ((nFlags & kFrameCalls) != 0) level.lstNodes.push_back(i);
+            if ((nFlags & (kFrameCalls | kLateCalls)) == (kFrameCalls | kLateCalls)) level.lstLate.push_back(i);
+        }
         level.nVersion = m_nFrameCallsVersion;
     }
     return mark;

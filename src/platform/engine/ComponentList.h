@@ -37,7 +37,8 @@ public:
         kEnabled = 2,
         kRoutines = 4,      // it has started routines (cleared by the walk once they are over)
         kFrameCalls = 8,    // HasFrameCalls
-        kAll = 15,
+        kLateCalls = 16,    // HasFrameCalls and HasLateUpdate
+        kAll = 31,
     };
 
     static ComponentList& Instance();
@@ -79,12 +80,17 @@ public:
     // The list is taken when the frame begins, and again only after an entry gained or lost
     // kFrameCalls; an entry that gains it during the frame is one being retired, whose component
     // has no frame calls of its own (or it had the flag already), so leaving it out changes nothing.
+    // A need with kLateCalls walks the shorter list of the entries with a late update.
     template <class Fn>
     void ForEachWithFrameCalls(const FrameMark& mark, uint8_t nNeed, Fn&& fn) {
+        const bool bLate = (nNeed & kLateCalls) != 0;
         nNeed = static_cast<uint8_t>(nNeed | kFrameCalls);
         // By position: a frame run from inside fn adds a level, and the levels' storage may move.
-        for (size_t k = 0; k < m_lstFrameLevels[mark.nDepth].lstNodes.size(); ++k) {
-            if (Component* pComp = Visited(mark, m_lstFrameLevels[mark.nDepth].lstNodes[k], nNeed)) fn(*pComp);
+        for (size_t k = 0;; ++k) {
+            const FrameLevel& level = m_lstFrameLevels[mark.nDepth];
+            const std::vector<int32_t>& lst = bLate ? level.lstLate : level.lstNodes;
+            if (k >= lst.size()) break;
+            if (Component* pComp = Visited(mark, lst[k], nNeed)) fn(*pComp);
         }
     }
 
@@ -119,13 +125,14 @@ private:
     void SetFlags(Link& link, uint8_t nFlags) {
         if ((link.nFlags & kRoutines) != 0) --m_nWithRoutines;
         if ((nFlags & kRoutines) != 0) ++m_nWithRoutines;
-        if (((link.nFlags ^ nFlags) & kFrameCalls) != 0) ++m_nFrameCallsVersion;
+        if (((link.nFlags ^ nFlags) & (kFrameCalls | kLateCalls)) != 0) ++m_nFrameCallsVersion;
         link.nFlags = nFlags;
     }
-    // One per frame nesting level: the entries with kFrameCalls, in list order, as of when a
+    // One per frame nesting level: the entries with kFrameCalls (and apart those with kLateCalls), in list order, as of when a
     // frame at that level last began (taken again only when m_nFrameCallsVersion moved on).
     struct FrameLevel {
         std::vector<int32_t> lstNodes;
+        std::vector<int32_t> lstLate;  // those of them with kLateCalls
         uint64_t nVersion = 0;
     };
     void Retire(int32_t nNode, Component* pKeep);  // unlinks now when no walk can stand on it

@@ -50,7 +50,8 @@ void FrameDriver::Frame(float fUnscaledDelta) {
             return !c.m_routines.IsIdle();
         });
     }
-    list.ForEachWithFrameCalls(mark, kLive, [](Component& c) { Guarded("LateUpdate", [&] { c.CallLateUpdate(); }); });
+    // Only the entries whose type has a LateUpdate of its own.
+    list.ForEachWithFrameCalls(mark, kLive | ComponentList::kLateCalls, [](Component& c) { Guarded("LateUpdate", [&] { c.CallLateUpdate(); }); });
     Guarded("destroy", [] { SceneObject::ProcessDestroyQueue(); });
     // The destroyed are let go now, as before.
     list.EndFrame(mark);

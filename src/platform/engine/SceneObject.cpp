@@ -15,7 +15,6 @@ struct SceneState {
 };
 
 uint64_t g_nStructureVersion = 1;
-uint64_t g_nHierarchyVersion = 1;  // objects start at stamp 0: stale until first asked
 
 SceneState& Scene() {
     static SceneState s_scene;
@@ -44,7 +43,7 @@ uint64_t SceneObject::StructureVersion() { return g_nStructureVersion; }
 void SceneObject::NoteStructureChange() { ++g_nStructureVersion; }
 void SceneObject::NoteHierarchyChange(const SceneObject* pSubtree) {
     if (pSubtree == nullptr) {
-        ++g_nHierarchyVersion;
+        ++s_nHierarchyVersion;
         return;
     }
     // Stamp 0 is never the current version: the subtree is worked out again when next asked.
@@ -53,7 +52,7 @@ void SceneObject::NoteHierarchyChange(const SceneObject* pSubtree) {
 }
 
 void SceneObject::RefreshHierarchy() const {
-    if (m_nHierarchyStamp == g_nHierarchyVersion) return;
+    if (m_nHierarchyStamp == s_nHierarchyVersion) return;
     const SceneObject* pParent = m_transform.m_pParent ? m_transform.m_pParent->m_pObject : nullptr;
     if (pParent != nullptr) {
         pParent->RefreshHierarchy();
@@ -63,8 +62,10 @@ void SceneObject::RefreshHierarchy() const {
         m_bActiveInHierarchy = m_bActiveSelf;
         m_bInScene = m_bSceneRoot && !m_bDestroyed;
     }
-    m_nHierarchyStamp = g_nHierarchyVersion;
+    m_nHierarchyStamp = s_nHierarchyVersion;
 }
+
+uint64_t SceneObject::s_nHierarchyVersion = 1;
 
 SceneObject::SceneObject(Token, const std::string& strName) : m_strName(strName) {}
 
@@ -84,7 +85,7 @@ SceneObject* SceneObject::Create(const std::string& strName, Transform* pParent)
     if (pParent) {
         // Directly under the parent, which may also be part of a template being built.
         p->m_transform.m_pParent = pParent;
-        pParent->m_lstChildren.push_back(std::move(p));
+        pParent->AppendChild(std::move(p));
     } else {
         p->m_bSceneRoot = true;
         Scene().lstRoots.push_back(std::move(p));
@@ -254,7 +255,7 @@ bool Transform::SetParent(Transform* pParent, bool bWorldPositionStays) {
     pSelf->m_bSceneRoot = false;
     if (pParent) {
         m_pParent = pParent;
-        pParent->m_lstChildren.push_back(pSelf);
+        pParent->AppendChild(pSelf);
     } else {
         pSelf->m_bSceneRoot = true;
         Scene().lstRoots.push_back(pSelf);
@@ -303,7 +304,7 @@ std::shared_ptr<SceneObject> SceneObject::CloneTree(const SceneObject& original)
         if (pChild->m_bDestroyed) continue;
         auto pChildCopy = CloneTree(*pChild);
         pChildCopy->m_transform.m_pParent = &pCopy->m_transform;
-        pCopy->m_transform.m_lstChildren.push_back(std::move(pChildCopy));
+        pCopy->m_transform.AppendChild(std::move(pChildCopy));
     }
     return pCopy;
 }
@@ -322,7 +323,7 @@ SceneObject* SceneObject::Instantiate(const SceneObject& original, Transform* pP
     pCopy->CollectActivity(lstBefore);  // all inactive: not in the scene yet
     if (pParent) {
         pCopy->m_transform.m_pParent = pParent;
-        pParent->m_lstChildren.push_back(std::move(pCopy));
+        pParent->AppendChild(std::move(pCopy));
     } else {
         pCopy->m_transform.m_localPosition = original.m_transform.position();
         pCopy->m_transform.m_localRotation = original.m_transform.rotation();

@@ -78,6 +78,11 @@ public:
     bool IsHidden() const { return m_bHidden; }
     void SetHidden(bool bHidden) { m_bHidden = bHidden; }
     bool IsInScene() const;  // under a scene root that is not destroyed
+    // activeInHierarchy() && IsInScene(), worked out once: every component's frame call asks it.
+    bool ActiveInScene() const {
+        if (m_nHierarchyStamp != s_nHierarchyVersion) RefreshHierarchy();
+        return m_bActiveInHierarchy && m_bInScene;
+    }
     bool IsDestroyed() const { return m_bDestroyed || m_bDestroyPending; }
     std::weak_ptr<SceneObject> Weak() { return weak_from_this(); }
 
@@ -146,6 +151,7 @@ private:
     // are kept per object and worked out again, from the parent's, after any change of activity,
     // parent or scene root of the object or one above it (NoteHierarchyChange), when next asked.
     void RefreshHierarchy() const;
+    static uint64_t s_nHierarchyVersion;  // objects start at stamp 0: stale until first asked
     // pSubtree: the top of what changed; only it and what lies under it are worked out again,
     // so one effect shown or hidden leaves the cached answers of every other object standing.
     // Null: anything may have changed.
@@ -183,5 +189,7 @@ private:
     Transform m_transform{this};
     std::vector<std::shared_ptr<Component>> m_lstComponents;
 };
+
+inline bool Component::Live() const { return m_bEnabled && !m_bDestroyed && m_pObject && m_pObject->ActiveInScene(); }
 
 }  // namespace Platform

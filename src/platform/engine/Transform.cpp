@@ -101,6 +101,7 @@ void Transform::SetSiblingIndex(int nIndex) {
     auto pSelf = *it;
     lst.erase(it);
     const size_t nAt = nIndex < 0 ? 0 : std::min(static_cast<size_t>(nIndex), lst.size());
+    m_nSiblingHint = static_cast<uint32_t>(nAt);
     lst.insert(lst.begin() + static_cast<std::ptrdiff_t>(nAt), std::move(pSelf));
     if (bInScene) m_pObject->ListSubtree();
 }
@@ -142,14 +143,35 @@ Transform* Transform::FindDeep(std::string_view strName) const {
 }
 
 std::shared_ptr<SceneObject> Transform::TakeChild(Transform* pChild) {
-    auto it = std::find_if(m_lstChildren.begin(), m_lstChildren.end(),
-                           [&](const auto& p) { return p->transform() == pChild; });
-    if (it == m_lstChildren.end()) return nullptr;
-    auto p = std::move(*it);
-    m_lstChildren.erase(it);
+    // Outward from where the child was placed, down first: only siblings before it were taken out
+    // since, unless a sibling index was set.
+    const SceneObject* pObject = pChild->m_pObject;
+    const size_t nSize = m_lstChildren.size();
+    if (nSize == 0) return nullptr;
+    const size_t nHint = std::min<size_t>(pChild->m_nSiblingHint, nSize - 1);
+    size_t nAt = nSize;
+    for (size_t nDown = nHint + 1, nUp = nHint + 1; nDown > 0 || nUp < nSize;) {
+        if (nDown > 0 && m_lstChildren[--nDown].get() == pObject) {
+            nAt = nDown;
+            break;
+        }
+        if (nUp < nSize && m_lstChildren[nUp].get() == pObject) {
+            nAt = nUp;
+            break;
+        }
+        if (nUp < nSize) ++nUp;
+    }
+    if (nAt == nSize) return nullptr;
+    auto p = std::move(m_lstChildren[nAt]);
+    m_lstChildren.erase(m_lstChildren.begin() + static_cast<std::ptrdiff_t>(nAt));
     pChild->m_pParent = nullptr;
     SceneObject::NoteHierarchyChange(pChild->m_pObject);
     return p;
+}
+
+void Transform::AppendChild(std::shared_ptr<SceneObject> pChild) {
+    pChild->transform()->m_nSiblingHint = static_cast<uint32_t>(m_lstChildren.size());
+    m_lstChildren.push_back(std::move(pChild));
 }
 
 }  // namespace Platform

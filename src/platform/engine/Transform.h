@@ -76,12 +76,18 @@ public:
 private:
     friend class SceneObject;
     std::shared_ptr<SceneObject> TakeChild(Transform* pChild);  // removes from the child list
+    // Every child comes in here, last: it notes where, for TakeChild.
+    void AppendChild(std::shared_ptr<SceneObject> pChild);
     void ApplyParent(Transform* pParent);
     bool IsLocalIdentity() const;  // not moved, turned or scaled against its parent
 
     SceneObject* m_pObject;                            // owner; lives as long as this transform
     Transform* m_pParent = nullptr;
     std::vector<std::shared_ptr<SceneObject>> m_lstChildren;  // owned, in sibling order
+    // Where this transform was placed among its siblings: it has moved down by as many as were
+    // taken out before it since, and mostly not far (a pool's root holds thousands of effects,
+    // and TakeChild would otherwise read the list from its start at every reparenting).
+    uint32_t m_nSiblingHint = 0;
     Vector3 m_localPosition;
     Quaternion m_localRotation;
     Vector3 m_localScale = Vector3::one;
