@@ -17,6 +17,10 @@ void PlayerController::Possess(Pawn* pPawn) {
     if (!m_pCameraMgr && IsLocalPlayerController()) {
         m_pCameraMgr = std::make_unique<PlayerCameraManager>(this);
         m_pCameraMgr->SetViewTarget(this);
+    } else if (m_pCameraMgr && m_pCameraMgr->ViewTarget() == nullptr) {
+        // A recycle ended the handle the kept manager had to this controller (and a guide
+        // camera it watched may be gone too): the camera would stand still for the next player.
+        m_pCameraMgr->SetViewTarget(this);
     }
 }
 

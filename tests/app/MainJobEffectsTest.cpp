@@ -12,7 +12,8 @@ namespace {
 
 using namespace MainJobSupport;
 
-constexpr int kDashDamage = 300;  // Tutorial.lua's MOUNT_DAMAGE2: what the dash's blast deals each victim
+constexpr int kDashDamage = 300;       // Tutorial.lua's MOUNT_DAMAGE2: what the dash's blast deals each victim
+constexpr int kWallsDashDamage = 200;  // TutorialWalls.lua's DASH_DAMAGE: its dash hits the one dummy at the wall
 constexpr int kBounces = 3;       // a bounce ball ends at its third landing
 constexpr int kFovSections = 3;   // the dash's camera curve 10000002: "200,35;300,45;150,20"
 
@@ -51,12 +52,15 @@ TEST_F(MainJob, TheTutorialsDashAndStrikePlayTheirEffectsAndTheRookieWearsItsSki
     EXPECT_EQ(EventCount(run, "camera field of view section reached"), kFovSections * nDashes);
     EXPECT_EQ(EventCount(run, "bounce ball thrown"), nDashes);
     EXPECT_EQ(EventCount(run, "bounce ball landed"), kBounces * nDashes);
-    EXPECT_EQ(EventCount(run, "link effect to its owner"), nDashes);
+    // The third mount's burst (82005301) names the beam back to its owner too.
+    EXPECT_EQ(EventCount(run, "link effect to its owner"), nDashes + CountOf(run, "tutorial: cast done 82005301"));
     EXPECT_EQ(EventCount(run, "pawn jumped"), nDashes);
-    // The blast throws each victim it damages.
+    // The blast throws each victim it damages; the walls' lesson dashes once, into its dummy.
     const int nThrown = EventCount(run, "pawn thrown");
-    EXPECT_GE(nThrown, 1);
-    EXPECT_EQ(nThrown * kDashDamage, EventCount(run, "tutorial damage 82003301"));
+    const int nWallsDashes = Has(run, "tutorial: dash through the wall") ? 1 : 0;
+    EXPECT_EQ(nWallsDashes, 1) << run.strOutput;
+    EXPECT_GE(nThrown, 1 + nWallsDashes);
+    EXPECT_EQ((nThrown - nWallsDashes) * kDashDamage + nWallsDashes * kWallsDashDamage, EventCount(run, "tutorial damage 82003301"));
     // The tutorial's hero strike names no targets: its beam is made and never stretched.
     EXPECT_GE(EventCount(run, "link effect without a target"), 1);
     EXPECT_EQ(EventCount(run, "link effect to a target"), 0);

@@ -45,17 +45,20 @@ TEST_F(MainJob, TheTutorialAimsEachKitWithItsOwnIndicatorsAndTheirMarks) {
     ExpectNoContentErrors(run);
 
     struct Case { std::string strEvent; int nCount; };
+    // The walls' lesson adds its own three aims: the roll at the wall (an arrow with its path, the
+    // wall marked), the strike at the dummy against it (a sector marking the wall, let go on its
+    // cooldown, so only a tap casts it) and the dash into it (a circle).
     const std::vector<Case> kCases = {
-        {"indicator shown", 8},  // the hero strike, the cancelled little strike, the dash, roll, turret, lance, sweep, burst
-        {"indicator shown sector", 2},      {"indicator shown line", 2},         {"indicator shown circle", 2},
+        {"indicator shown", 11},  // the hero strike, the cancelled little strike, the dash, roll, turret, the walls' roll, strike and dash, lance, sweep, burst
+        {"indicator shown sector", 3},      {"indicator shown line", 3},         {"indicator shown circle", 3},
         {"indicator shown point", 1},       {"indicator shown double line", 1},  {"indicator shown curve double", 0},
         {"indicator shown curve triple", 0},
-        {"aimed cast", 7},
-        {"aimed cast sector", 1},           {"aimed cast line", 2},              {"aimed cast circle", 2},
+        {"aimed cast", 9},
+        {"aimed cast sector", 1},           {"aimed cast line", 3},              {"aimed cast circle", 3},
         {"aimed cast point", 1},            {"aimed cast double line", 1},
         {"indicator cancelled", 1},
-        {"indicator path line", 2},         {"indicator path parabola", 0},
-        {"indicator mask sector", 1},       {"indicator mask normal", 1},        {"indicator mask independent", 1},
+        {"indicator path line", 3},         {"indicator path parabola", 0},
+        {"indicator mask sector", 2},       {"indicator mask normal", 2},        {"indicator mask independent", 1},
     };
     for (const Case& c : kCases) EXPECT_EQ(EventCount(run, c.strEvent), c.nCount) << c.strEvent << "\n" << run.strOutput;
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -398,6 +399,28 @@ TEST_F(Tutorial, ScriptedMoves) {
     EXPECT_EQ(pc->CameraMgr()->ViewTarget(), pStand);
     ASSERT_TRUE(FramesUntil([&] { return !VS().HasCameraMove(); }, 200));
     EXPECT_EQ(pc->CameraMgr()->ViewTarget(), static_cast<Engine::Actor*>(pc));
+}
+
+// The script replaces its player on every new mount. A controller taken again from the pool
+// keeps its camera manager; the camera must still follow it, or the rest of the battle is seen
+// from where the last player stood (and its camera curves never advance).
+TEST_F(Tutorial, EveryNewLocalPlayerIsTheCamerasViewEvenWhenItsControllerComesFromThePool) {
+    ASSERT_NE(EnterTutorial(), nullptr);
+    std::set<PlayerController*> seen;
+    bool bReused = false;
+    uint32_t me = Player(kOurs, Vector3(-8, 0, -7.5f));
+    for (int i = 0; i < 4; ++i) {
+        PlayerController* pc = World()->GetLocalPlayerController();
+        ASSERT_NE(pc, nullptr);
+        ASSERT_NE(pc->CameraMgr(), nullptr);
+        bReused = bReused || seen.count(pc) != 0;
+        seen.insert(pc);
+        EXPECT_EQ(pc->CameraMgr()->ViewTarget(), static_cast<Engine::Actor*>(pc)) << "player " << i;
+        VS().NewbieGuideRemoveActor(me);
+        Frame();
+        me = Player(kOurs, Vector3(-8, 0, -7.5f + static_cast<float>(i)));
+    }
+    EXPECT_TRUE(bReused) << "no controller came back from the pool: the case this guards did not happen";
 }
 
 // A ball that meets a gadget and an enemy in the same step: both triggers run on the one
