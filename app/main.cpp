@@ -39,6 +39,9 @@
 #include "platform/lua/LuaDeadline.h"
 #include "platform/lua/LuaValue.h"
 #include "platform/sdk/AndroidActivity.h"
+#include "platform/uikit/GLoader.h"
+#include "platform/uikit/GObject.h"
+#include "platform/uikit/GRoot.h"
 #include "resources/HttpRequest.h"
 #include "resources/ModelManager.h"
 #include "resources/VersionManager.h"
@@ -387,6 +390,36 @@ bool LobbyClosedByServer() {
     return pConn != nullptr && pConn->IsClosedByServer();
 }
 
+// What the lobby screen shows a player once its icons are in: the version line and the icon of
+// each skill slot, read off the interface's own controls (not what the scripts meant to put
+// there). Printed once each time the screen is opened.
+class LobbyScreenReport {
+public:
+    void Poll() {
+        namespace UI = Platform::UI;
+        const auto pView = UI::GRoot::inst().GetChild<UI::GComponent>("LobbyMain");
+        if (pView == nullptr || pView == m_wpReported.lock()) return;
+        const auto pSkills = pView->GetChild<UI::GComponent>("skills");
+        const auto pVersion = pView->GetChild<UI::GTextField>("txtVersion");
+        if (pSkills == nullptr || pVersion == nullptr) return;
+        std::string strSlots;
+        for (int i = 0; i < pSkills->numChildren(); ++i) {
+            const auto pLoader = std::dynamic_pointer_cast<UI::GLoader>(pSkills->GetChildAt(i));
+            if (pLoader == nullptr) continue;
+            if (pLoader->state() == UI::GLoader::State::Loading) return;  // not settled yet
+            const char* szState = pLoader->state() == UI::GLoader::State::Loaded ? "" : pLoader->url().empty() ? "" : " (failed)";
+            strSlots += Util::Format("{0}{1} {2}{3}", strSlots.empty() ? "" : ", ", pLoader->name(),
+                                     pLoader->url().empty() ? std::string("empty") : pLoader->url(), szState);
+        }
+        m_wpReported = pView;
+        Platform::Debug::Log(Util::Format("morvane: the lobby screen shows the version line \"{0}\" and the skill icons {1}", pVersion->text(),
+                                          strSlots));
+    }
+
+private:
+    std::weak_ptr<Platform::UI::GComponent> m_wpReported;  // the screen already told of
+};
+
 // The demo model: once the common resources are in, one character goes through the model
 // manager as the game's requesters take it (and is given back), and the outcome is reported.
 struct DemoModel {
@@ -502,6 +535,7 @@ int main(int argc, char** argv) {
     std::string strFailure;  // set: the run ends on this line, status 1
     auto lastFrame = std::chrono::steady_clock::now();
     BattleFrameAllocations battleAllocs;
+    LobbyScreenReport lobbyScreen;
     while ((bMainJob || nFrames < opt.nFrames) && !Platform::Application::IsQuitRequested()) {
         if (bMainJob && std::chrono::steady_clock::now() >= deadline) {
             bTimedOut = true;
@@ -532,6 +566,7 @@ int main(int argc, char** argv) {
             break;
         }
         PollDemoModel();
+        lobbyScreen.Poll();
         if (nLobbyFrame < 0 && InLobbyWorld()) {
             nLobbyFrame = nFrames;
             Platform::Debug::Log(Util::Format("morvane: lobby world reached at frame {0}, showing {1}", nFrames, LobbyScreen()));

@@ -11,6 +11,7 @@
 #include "config/ConfigSkills.h"
 #include "core/EventDispatcher.h"
 #include "core/Notices.h"
+#include "util/Formatter.h"
 #include "world/GamePlayerState.h"
 #include "world/Terrain.h"
 #include "world/VirtualServer.h"
@@ -60,6 +61,7 @@ void VirtualServer::LocalPlayerCastSkill(const Config::ConfigSkillsUnit* config,
     Player* pPlayer = pc ? pc->GetPlayer() : nullptr;
     if (config == nullptr || pPlayer == nullptr) return;
     const uint32_t caster = pPlayer->UniqueNetID();
+    pWorld->Trace(caster, [&] { return Util::Format("skill {0} cast toward ({1}, {2})", config->Id, skillVec.x, skillVec.z); });
     switch (config->Optype) {
         case OP_TARGET:
         case OP_AREA:
