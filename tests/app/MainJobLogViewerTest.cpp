@@ -102,21 +102,24 @@ TEST_F(MainJob, TheLobbyScreenShowsTheVersionLineAndEachSkillIconInItsSlot) {
         << run.strOutput;
 }
 
-// A batch of lines that takes long to run (each smog line redraws the safe area) is spread over
-// the frames: the run still ends at its deadline, and no script is blamed for the time.
+// A batch of lines that takes long to run (each smog line redraws the safe area, and the more
+// the longer) is spread over the frames: the run still ends at its deadline, and no script is
+// blamed for the time.
 TEST_F(MainJob, ABatchOfSlowLinesDoesNotOutlastTheTimeout) {
     const std::filesystem::path input = data.Path() / "smog.txt";
     {
         std::ofstream out(input);
-        for (int i = 0; i < 10000; ++i) out << "smog " << (i % 7) << "," << (i % 5) << "\n";
+        for (int i = 0; i < 40000; ++i) out << "smog 5,5\n";
     }
     const auto t0 = std::chrono::steady_clock::now();
-    const ProgramRun run = RunMorvane("--package '" MORVANE_TEST_PACKAGE "' --persistent '" + data.Path().string() + "' --timeout 8 < '" +
+    const ProgramRun run = RunMorvane("--package '" MORVANE_TEST_PACKAGE "' --persistent '" + data.Path().string() + "' --timeout 3 < '" +
                                       input.string() + "'");
     const double fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(fSeconds, 40.0) << "the run went on long past its 8 s deadline\n" << run.strOutput.substr(0, 4000);
-    EXPECT_FALSE(Has(run, "did not return")) << "no script was stuck\n" << run.strOutput.substr(run.strOutput.size() > 4000 ? run.strOutput.size() - 4000 : 0);
-    EXPECT_GT(CountOf(run, "LogViewer: command smog"), 0) << "the lines never ran";
+    const std::string strTail = run.strOutput.substr(run.strOutput.size() > 4000 ? run.strOutput.size() - 4000 : 0);
+    // Generous for a loaded machine and a sanitizer build; one frame that ran every line would take half a minute.
+    EXPECT_LT(fSeconds, 10.0) << "the run went on long past its 3 s deadline\n" << strTail;
+    EXPECT_FALSE(Has(run, "did not return")) << "no script was stuck\n" << strTail;
+    EXPECT_GT(CountOf(run, "LogViewer: command smog 5,5"), 0) << "the lines never ran\n" << strTail;
 }
 
 // The safe-area line: the shrunken area and the map it lies on.
@@ -135,7 +138,7 @@ std::optional<SafeArea> SafeAreaOf(const ProgramRun& run) {
     return a;
 }
 
-// The networked fight with ten thousand log viewer lines piped in, of every kind a tester types:
+// The networked fight with a hundred thousand log viewer lines piped in, of every kind a tester types:
 // the fight is not cut short and no message finds a participant gone, the traced local player's
 // messages are written out, and the safe area the server draws in is in by as much on every edge.
 TEST_F(MainJob, ManyMixedLinesLeaveTheNetworkedFightWhole) {
@@ -143,9 +146,12 @@ TEST_F(MainJob, ManyMixedLinesLeaveTheNetworkedFightWhole) {
     ASSERT_TRUE(StartPeers("", kFightMs)) << m_strPeerError;
     const std::filesystem::path input = data.Path() / "mixed.txt";
     {
-        const char* kLines[] = {"smog 5,5", "debugplayer", "trace -1", "showcircle 50", "tracePath 0", "   ", "smog 3"};
+        // Each debugplayer line calls into the scripts: a hundred thousand of them in one frame
+        // would hold the battle for seconds while its fighters arrive and cast.
+        const char* kLines[] = {"debugplayer", "smog 5,5", "debugplayer", "trace -1",    "debugplayer", "showcircle 50",
+                                "debugplayer", "tracePath 0", "debugplayer", "   ",      "debugplayer", "smog 3"};
         std::ofstream out(input);
-        for (int i = 0; i < 10000; ++i) out << kLines[i % 7] << "\n";
+        for (int i = 0; i < 100000; ++i) out << kLines[i % 12] << "\n";
     }
     const ProgramRun run =
         RunMorvane("--lobby 127.0.0.1:" + std::to_string(m_nLobbyPort) + " --stats " + Args() + " < '" + input.string() + "'");
@@ -156,7 +162,9 @@ TEST_F(MainJob, ManyMixedLinesLeaveTheNetworkedFightWhole) {
     EXPECT_FALSE(Has(run, "Pawn is Null")) << strTail;
     const auto summary = SummaryOf(run);
     ASSERT_TRUE(summary) << strTail;
-    EXPECT_GE(summary->fDuration, kFightMs / 1000.0 * 0.9) << "the battle was cut short";
+    // The battle's game time covers the fight: a frame held by the lines loses its length (game
+    // time steps by a bounded amount), and the fight's end comes early on the client's clock.
+    EXPECT_GE(summary->fDuration, kFightMs / 1000.0 * 0.9) << "the battle was cut short\n" << strTail;
     EXPECT_GT(EventCount(run, "log viewer command"), 0) << strTail;
     // The local player is 7 at the battle peer.
     int nTraced = 0;
