@@ -61,6 +61,7 @@ constexpr int kDefaultFrames = 120;
 constexpr int kDefaultTimeout = 180;  // seconds of wall-clock time the main job may take
 constexpr int kUpdateTries = 3;       // a failed resource update or first-run copy is tried this often in all
 constexpr const char* kVersionAsset = "version.txt";  // the version text asset at the package root
+constexpr std::chrono::seconds kScriptGrace{2};  // past the deadline, a script still running is stuck
 constexpr const char* kDemoModel = "DemoHero";         // a character of the demo package's model family
 
 struct Options {
@@ -500,7 +501,10 @@ int main(int argc, char** argv) {
     // and every call into the scripts is bounded by it (a script that never returns is cut off).
     const bool bMainJob = !opt.bFramesGiven;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(opt.nTimeout);
-    if (bMainJob) Platform::Lua::SetRunDeadline(deadline);
+    // The loop ends at the first frame boundary past the deadline; a script is cut off only when
+    // it is still running a moment later. Scripts run in every frame, so the deadline often
+    // falls inside a call that returns a millisecond after: that script is not stuck.
+    if (bMainJob) Platform::Lua::SetRunDeadline(deadline + kScriptGrace);
 
     // The first scene: one persistent object holding the entry object, which starts the launch
     // as soon as it is created.
