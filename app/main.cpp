@@ -413,7 +413,7 @@ public:
                                      pLoader->url().empty() ? std::string("empty") : pLoader->url(), szState);
         }
         m_wpReported = pView;
-        Platform::Debug::Log(Util::Format("morvane: the lobby screen shows the version line \"{0}\" and the skill icons {1}", pVersion->text(),
+        Platform::Debug::Log(Util::Format("morvane: lobby screen: the version line \"{0}\", the skill icons {1}", pVersion->text(),
                                           strSlots));
     }
 

@@ -96,8 +96,8 @@ TEST_F(MainJob, TheLobbyScreenShowsTheVersionLineAndEachSkillIconInItsSlot) {
     ASSERT_TRUE(std::regex_search(run.strOutput, m, std::regex(R"(lobby: shown, (version [^\n]+))"))) << run.strOutput;
     const std::string strVersion = m[1];
     ASSERT_NE(strVersion.find(" res "), std::string::npos) << strVersion;
-    EXPECT_TRUE(Has(run, "morvane: the lobby screen shows the version line \"" + strVersion +
-                             "\" and the skill icons skill0 Icon/Skill/skill_81004101.png, skill1 Icon/Skill/skill_82003101.png, "
+    EXPECT_TRUE(Has(run, "morvane: lobby screen: the version line \"" + strVersion +
+                             "\", the skill icons skill0 Icon/Skill/skill_81004101.png, skill1 Icon/Skill/skill_82003101.png, "
                              "skill2 Icon/Skill/skill_82003301.png\n"))
         << run.strOutput;
 }
