@@ -39,6 +39,9 @@
 #include "platform/lua/LuaDeadline.h"
 #include "platform/lua/LuaValue.h"
 #include "platform/sdk/AndroidActivity.h"
+#include "platform/uikit/GLoader.h"
+#include "platform/uikit/GObject.h"
+#include "platform/uikit/GRoot.h"
 #include "resources/HttpRequest.h"
 #include "resources/ModelManager.h"
 #include "resources/VersionManager.h"
@@ -58,6 +61,7 @@ constexpr int kDefaultFrames = 120;
 constexpr int kDefaultTimeout = 180;  // seconds of wall-clock time the main job may take
 constexpr int kUpdateTries = 3;       // a failed resource update or first-run copy is tried this often in all
 constexpr const char* kVersionAsset = "version.txt";  // the version text asset at the package root
+constexpr std::chrono::seconds kScriptGrace{2};  // past the deadline, a script still running is stuck
 constexpr const char* kDemoModel = "DemoHero";         // a character of the demo package's model family
 
 struct Options {
@@ -399,6 +403,36 @@ bool LobbyClosedByServer() {
     return pConn != nullptr && pConn->IsClosedByServer();
 }
 
+// What the lobby screen shows a player once its icons are in: the version line and the icon of
+// each skill slot, read off the interface's own controls (not what the scripts meant to put
+// there). Printed once each time the screen is opened.
+class LobbyScreenReport {
+public:
+    void Poll() {
+        namespace UI = Platform::UI;
+        const auto pView = UI::GRoot::inst().GetChild<UI::GComponent>("LobbyMain");
+        if (pView == nullptr || pView == m_wpReported.lock()) return;
+        const auto pSkills = pView->GetChild<UI::GComponent>("skills");
+        const auto pVersion = pView->GetChild<UI::GTextField>("txtVersion");
+        if (pSkills == nullptr || pVersion == nullptr) return;
+        std::string strSlots;
+        for (int i = 0; i < pSkills->numChildren(); ++i) {
+            const auto pLoader = std::dynamic_pointer_cast<UI::GLoader>(pSkills->GetChildAt(i));
+            if (pLoader == nullptr) continue;
+            if (pLoader->state() == UI::GLoader::State::Loading) return;  // not settled yet
+            const char* szState = pLoader->state() == UI::GLoader::State::Loaded ? "" : pLoader->url().empty() ? "" : " (failed)";
+            strSlots += Util::Format("{0}{1} {2}{3}", strSlots.empty() ? "" : ", ", pLoader->name(),
+                                     pLoader->url().empty() ? std::string("empty") : pLoader->url(), szState);
+        }
+        m_wpReported = pView;
+        Platform::Debug::Log(Util::Format("morvane: lobby screen: the version line \"{0}\", the skill icons {1}", pVersion->text(),
+                                          strSlots));
+    }
+
+private:
+    std::weak_ptr<Platform::UI::GComponent> m_wpReported;  // the screen already told of
+};
+
 // The demo model: once the common resources are in, one character goes through the model
 // manager as the game's requesters take it (and is given back), and the outcome is reported.
 struct DemoModel {
@@ -479,7 +513,10 @@ int main(int argc, char** argv) {
     // and every call into the scripts is bounded by it (a script that never returns is cut off).
     const bool bMainJob = !opt.bFramesGiven;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(opt.nTimeout);
-    if (bMainJob) Platform::Lua::SetRunDeadline(deadline);
+    // The loop ends at the first frame boundary past the deadline; a script is cut off only when
+    // it is still running a moment later. Scripts run in every frame, so the deadline often
+    // falls inside a call that returns a millisecond after: that script is not stuck.
+    if (bMainJob) Platform::Lua::SetRunDeadline(deadline + kScriptGrace);
 
     // The first scene: one persistent object holding the entry object, which starts the launch
     // as soon as it is created.
@@ -516,6 +553,7 @@ int main(int argc, char** argv) {
     std::string strFailure;  // set: the run ends on this line, status 1
     auto lastFrame = std::chrono::steady_clock::now();
     BattleFrameAllocations battleAllocs;
+    LobbyScreenReport lobbyScreen;
     while ((bMainJob || nFrames < opt.nFrames) && !Platform::Application::IsQuitRequested()) {
         if (bMainJob && std::chrono::steady_clock::now() >= deadline) {
             bTimedOut = true;
@@ -546,6 +584,7 @@ int main(int argc, char** argv) {
             break;
         }
         PollDemoModel();
+        lobbyScreen.Poll();
         // The re-login's restart: the world is gone and the launch runs again, and the lobby it
         // reaches gets the job's last part.
         if (nLobbyFrame >= 0 && !InLobbyWorld() && Engine::EngineLauncherRes::Instance().IsLaunching()) {

@@ -27,6 +27,7 @@
 #include "platform/engine/Vector2.h"
 #include "platform/uikit/GRoot.h"
 #include "core/Notices.h"
+#include "core/RunReport.h"
 #include "util/Utils.h"
 #include "world/BattleGameMode.h"
 #include "world/GamePlayerState.h"
@@ -253,9 +254,11 @@ void PlayerPawn::CreateOrDestroyDebugCircle(float fSize) {
         ClearDebugCircle();
         return;
     }
-    if (GetDebugCircle() == nullptr)
+    if (GetDebugCircle() == nullptr) {
         m_debugCircle = ActorHandle(SpawnFx(ConstDefine::DEBUGCIRCLE_EFFECTID, Platform::Vector3::zero,
                                             Platform::Quaternion::identity, this));
+        if (GetDebugCircle() != nullptr) RunReport::Instance().Count("debug circle shown");
+    }
     if (FxActor* pCircle = GetDebugCircle()) pCircle->SetScale(Platform::Vector3(2 * fSize, 2 * fSize, 2 * fSize));
 }
 

@@ -4,6 +4,8 @@
 
 #include "util/EngineLogger.h"
 #include "actors/FxBehaviours.h"
+#include "actors/PlayerController.h"
+#include "actors/PlayerPawn.h"
 #include "battle/BattleNetClasses.h"
 #include "core/LocalDataManager.h"
 #include "core/RunReport.h"
@@ -80,11 +82,16 @@ void RequestModelFromManager(int nType, const std::string& strName, int nLoadInd
         "", nLoadIndex, false, false);
 }
 
-// A line typed into the log viewer's command field. It waits until a battle world is current:
-// the commands act on the map, the fight and its participants, none of which the lobby has.
+// A line typed into the log viewer's command field. It waits until a battle world is current
+// and its local player is in it: the commands act on the map, the fight and its participants
+// ("trace -1" and "showcircle" on the local player and its model), none of which the lobby has,
+// and the tutorial's world is up a while before its scripts create the player.
 bool RunLogViewerCommand(const std::string& strLine) {
     World* pWorld = World::Instance();
     if (pWorld == nullptr || pWorld->GetContext().worldType != WorldType::Battle) return false;
+    PlayerController* pLocal = pWorld->GetLocalPlayerController();
+    PlayerPawn* pPawn = pLocal != nullptr ? pLocal->GetPlayerPawn() : nullptr;
+    if (pPawn == nullptr || pPawn->gameObj() == nullptr) return false;  // its model is not in yet
     Platform::Debug::Log(Util::Format("LogViewer: command {0}", strLine));
     RunReport::Instance().Count("log viewer command run");
     pWorld->LogViewerCommand(strLine);

@@ -15,6 +15,7 @@
 #include "actors/PlayerPawn.h"
 #include "actors/PlayerState.h"
 #include "util/EngineLogger.h"
+#include "util/Formatter.h"
 #include "messages/MsgDamage.h"
 #include "messages/MsgMapObjMoveShow.h"
 #include "messages/MsgMasterAction.h"
@@ -54,6 +55,7 @@ void ApplyMasterAction(const MsgMasterAction& msg) {
     Engine::Controller* pController = FindController(*pWorld, msg.PlayerID, "MsgMasterAction");
     if (pController == nullptr) return;
     const Platform::Vector3 vec = Util::Converter::Vector3FromServer(msg.Mousrx, msg.Mousry, msg.Mousrz);
+    pWorld->Trace(msg.PlayerID, [&] { return Util::Format("skill {0} phase {1}, {2} targets", msg.Skill, msg.Action, msg.TargetInfo.size()); });
     pController->PlaySkill(static_cast<int>(msg.Skill), vec, msg.Action, &msg.TargetInfo);
 }
 
@@ -74,6 +76,12 @@ void ApplyDamage(const MsgDamage& msg) {
         };
         Engine::Actor* pActor = Victim();
         if (pActor == nullptr) continue;
+        for (uint32_t nTraced : {msg.PlayerID, entry.Idtarget}) {
+            pWorld->Trace(nTraced, [&] {
+                return Util::Format("{0} {1} by skill {2} from {3} to {4}, life left {5}", bDamage ? "damage" : "effect", entry.Power,
+                                    msg.Skill, msg.PlayerID, entry.Idtarget, entry.Curlife);
+            });
+        }
         if (bDamage) {
             pActor->TakeDamage(entry.Power, msg.Skill, Causer());
             Engine::Player* pVictim = FindPlayer(*pWorld, entry.Idtarget, "MsgDamage");
@@ -108,6 +116,9 @@ void ApplyState(const MsgState& msg) {
         // Showing a state may reach the interface: the controller is found again each time.
         Engine::Controller* pController = FindController(*pWorld, nCarrier, "MsgState");
         if (pController == nullptr) return;
+        pWorld->Trace(nCarrier, [&] {
+            return Util::Format("state {0} ({1}) action {2}, {3} ms left", entry.Id, entry.Idstate, static_cast<int>(entry.Action), entry.Timeleft);
+        });
         switch (entry.Action) {
             case MsgState::State::acition_del:
                 pController->RemoveState(entry.Id);
@@ -134,6 +145,7 @@ void ApplySkillCD(const MsgSkillCD& msg) {
         // The local player's cooldowns reach the interface: the controller is found again each time.
         Engine::PlayerController* pController = FindPlayerController(*pWorld, msg.PlayerID, "MsgSkillCD");
         if (pController == nullptr) return;
+        pWorld->Trace(msg.PlayerID, [&] { return Util::Format("skill {0} cooldown {1} ms", msg.SkillInfo[i].SkillId, msg.SkillInfo[i].SkillCd); });
         pController->SyncSkillCD(msg.SkillInfo[i].SkillId, msg.SkillInfo[i].SkillCd);
     }
 }
@@ -144,6 +156,9 @@ void ApplyMoveShow(const MsgMapObjMoveShow& msg) {
     Engine::Controller* pController = FindController(*pWorld, msg.ObjID, "MsgMapObjMoveShow");
     auto* pPawn = pController != nullptr ? dynamic_cast<Engine::PlayerPawn*>(pController->GetPawn()) : nullptr;
     if (pPawn == nullptr) return;
+    pWorld->Trace(msg.ObjID, [&] {
+        return Util::Format("move show {0} to ({1}, {2}) in {3} ms", static_cast<int>(msg.ActType), msg.PosX, msg.PosY, msg.Time);
+    });
     switch (msg.ActType) {
         case MsgMapObjMoveShow::ACT_MOVE:
             pPawn->TakeMoveIndependent(FindPlayerController(*pWorld, msg.TargetObjID, "MsgMapObjMoveShow"),

@@ -5,6 +5,7 @@
 #include "actors/PlayerController.h"
 #include "actors/PlayerState.h"
 #include "util/EngineLogger.h"
+#include "util/Formatter.h"
 #include "messages/MsgBattleGemWinTimer.h"
 #include "messages/MsgBattleModDataSync.h"
 #include "messages/MsgUserAttrib.h"
@@ -47,6 +48,7 @@ void ApplyUserAttrib(const MsgUserAttrib& msg) {
     for (const MsgUserAttrib::Attrib& attr : msg.AttribInfo) {
         Engine::PlayerState* pState = CurrentStateOf(msg.IdUser);
         if (pState == nullptr) return;
+        pWorld->Trace(msg.IdUser, [&] { return Util::Format("attribute {0} = {1}", attr.AttributeType, attr.AttributeData); });
         pState->SetAttribute(static_cast<int32_t>(attr.AttributeType), static_cast<float>(attr.AttributeData));
     }
 }

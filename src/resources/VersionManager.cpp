@@ -279,7 +279,9 @@ Platform::Routine VersionManager::DecompressRoutine(CopyJob job) {
         if (!pFile->error().empty()) {
             // A file the package lists but cannot give would be missing for good: fail the copy.
             MLOG_ERROR_FMT("{0} OnDecompressFile Load Fail. {1}", strFileURL, pFile->error());
-            SetDecompressFailure(Util::Format("the package has no {0} ({1})", strRel, pFile->error()));
+            // The engine's words for a missing file speak of a host: the window names the cause.
+            SetDecompressFailure(pFile->missing() ? Util::Format("the package has no {0} (the file is missing)", strRel)
+                                                  : Util::Format("the package has no {0} ({1})", strRel, pFile->error()));
             bFailed = true;
             break;
         }

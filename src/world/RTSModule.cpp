@@ -8,6 +8,7 @@
 
 #include "actors/Controller.h"
 #include "actors/Player.h"
+#include "platform/engine/Debug.h"
 #include "util/EngineLogger.h"
 #include "net/BattleConnection.h"
 #include "net/IBattleFrames.h"
@@ -235,6 +236,12 @@ void RTSModule::_OnSetSafeArea(float left, float right, float top, float bottom)
         return;
     }
     if (Engine::Terrain* pTerrain = Engine::World::Instance() ? Engine::World::Instance()->GetTerrain() : nullptr) {
+        // The bounds beside the map's own: where the smog starts is the fight's state, and a
+        // server that draws it wrongly shows here first.
+        const Platform::Vector2 lb = pTerrain->LeftBottom(), rt = pTerrain->RightTop();
+        Platform::Debug::Log(Util::Format("RTSModule: safe area left {0} right {1} top {2} bottom {3} on the map from {4},{5} to {6},{7}",
+                                          left, right, top,
+                                        bottom, lb.x, lb.y, rt.x, rt.y));
         pTerrain->CreateMapEffectWithSmog(left, right, top, bottom);
     }
 }

@@ -14,10 +14,13 @@
 #include "actors/PlayerPawn.h"
 #include "actors/PlayerState.h"
 #include "actors/Vehicle.h"
+#include "platform/engine/Debug.h"
 #include "platform/engine/Time.h"
 #include "core/Notices.h"
 #include "core/RunReport.h"
 #include "util/MathUtils.h"
+#include "util/EngineLogger.h"
+#include "util/Formatter.h"
 #include "world/GamePlayerState.h"
 #include "world/Terrain.h"
 #include "world/World.h"
@@ -324,6 +327,8 @@ void VirtualServer::TickLocalPlayerMove(float deltaSeconds) {
         const int nCharges = std::min(nNum + 1, pGame->LittleSkillNumMax);
         pGame->SetAttribute(GamePlayerState::kAttrLittleEnergy, 0);
         pGame->SetAttribute(GamePlayerState::kAttrLittleNum, static_cast<float>(nCharges));
+        // A charge coming back is what the player waits for between casts: the log shows when.
+        Platform::Debug::Log(Util::Format("VirtualServer: a little skill charge is back ({0} of {1})", nCharges, pGame->LittleSkillNumMax));
         const float fInterval = EnergyInterval(pGame->LittleSkillEnergySpeed);
         if (nCharges < pGame->LittleSkillNumMax && fInterval > 0) {
             timerLocalPlayerLittleSkillEnergy.Startup(fInterval);
@@ -460,6 +465,13 @@ void VirtualServer::TickPlayerDamage(float /*deltaSeconds*/) {
         PlayerController* pCasterPC = pCaster ? pCaster->GetController<PlayerController>() : nullptr;
         const int nRemaining =
             std::max(static_cast<int>(pState->GetAttribute(PlayerState::kAttrHealth)) - d.nCastSkillDamage, 0);
+        for (uint32_t nTraced : {d.nCastSkillPlayerID, d.nPlayerID}) {
+            pWorld->Trace(nTraced, [&] {
+                return Util::Format("{0} {1} by skill {2} from {3} to {4}, life left {5}",
+                                    d.action != GameMsg::MsgDamage::Action_Effect ? "damage" : "effect", d.nCastSkillDamage,
+                                    d.nCastSkillID, d.nCastSkillPlayerID, d.nPlayerID, nRemaining);
+            });
+        }
         if (d.action != GameMsg::MsgDamage::Action_Effect) {
             CountLocalDamage(*pWorld, d);
             pActor->TakeDamage(d.nCastSkillDamage, d.nCastSkillID, pCasterPC);

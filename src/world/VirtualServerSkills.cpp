@@ -13,6 +13,7 @@
 #include "core/EventDispatcher.h"
 #include "core/RunReport.h"
 #include "core/Notices.h"
+#include "util/Formatter.h"
 #include "world/GamePlayerState.h"
 #include "world/Terrain.h"
 #include "world/VirtualServer.h"
@@ -62,6 +63,7 @@ void VirtualServer::LocalPlayerCastSkill(const Config::ConfigSkillsUnit* config,
     Player* pPlayer = pc ? pc->GetPlayer() : nullptr;
     if (config == nullptr || pPlayer == nullptr) return;
     const uint32_t caster = pPlayer->UniqueNetID();
+    pWorld->Trace(caster, [&] { return Util::Format("skill {0} cast toward ({1}, {2})", config->Id, skillVec.x, skillVec.z); });
     switch (config->Optype) {
         case OP_TARGET:
         case OP_AREA:

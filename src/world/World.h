@@ -174,10 +174,18 @@ public:
     // the interface).
     void LogViewerCommand(const std::string& pmCommond);
     void ReporterCommond(const std::string& pmCommond) { LogViewerCommand(pmCommond); }
+    // The participant "trace" marked: whatever applies a server's (or the tutorial simulation's)
+    // message to it writes one more line, "[Trace] <id> <what>". fnWhat is called only then.
+    bool IsTraced(uint32_t nId) const;
+    template <class F>
+    void Trace(uint32_t nId, F&& fnWhat) const {
+        if (IsTraced(nId)) WriteTrace(nId, fnWhat());
+    }
     // The trace-path step: a still copy of every traced monster each 0.05 s. Not called by Tick.
     void TickPM(float fDeltaSeconds);
     uint32_t PMTracePathMonsterType() const { return static_cast<uint32_t>(pmTracePathMonsterType); }
     const std::vector<uint32_t>& PMTracePathMonsterIDs() const { return lstPMTracePathMonsterID; }
+    static void WriteTrace(uint32_t nId, const std::string& strWhat);
 
     // -- scene roots (battle worlds only; null in the lobby) --
     Platform::Transform* transTerrainRoot() const;

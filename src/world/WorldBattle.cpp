@@ -26,6 +26,7 @@
 #include "messages/MsgSkillActive.h"
 #include "messages/MsgTalk.h"
 #include "net/BaseCons.h"
+#include "platform/engine/Debug.h"
 #include "net/BattleConnection.h"
 #include "net/NetSystem.h"
 #include "core/Notices.h"
@@ -347,6 +348,15 @@ void World::LogViewerCommand(const std::string& pmCommond) {
         pConn->SendMessage(23048, msg);
 #endif
     }
+}
+
+bool World::IsTraced(uint32_t nId) const {
+    const Player* pPlayer = nId != 0 ? GetActorChannel<Player>(nId) : nullptr;
+    return pPlayer != nullptr && pPlayer->TraceLog();
+}
+
+void World::WriteTrace(uint32_t nId, const std::string& strWhat) {
+    Platform::Debug::Log(Util::Format("[Trace] {0} {1}", nId, strWhat));
 }
 
 void World::TickPM(float /*fDeltaSeconds*/) {

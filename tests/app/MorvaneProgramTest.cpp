@@ -144,7 +144,7 @@ TEST_F(MorvaneProgram, AFailedFirstRunCopyIsTriedThreeTimesThenNamesTheFile) {
     struct Case { const char* szName; const char* szRemove; const char* szWhy; };
     const Case kCases[] = {
         {"no copy list", "", "the package's copy list DecompressFile.ver could not be read"},
-        {"a listed file missing", "assets/mapmask/common.fog", "the package has no mapmask/common.fog"},
+        {"a listed file missing", "assets/mapmask/common.fog", "the package has no mapmask/common.fog (the file is missing)"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.szName);

@@ -3,8 +3,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -31,6 +34,8 @@ struct Field {
     std::atomic<bool> bReadWaiting{false};  // lstRead may hold lines: the frame skips the lock otherwise
     std::atomic<bool> bStop{false};
     std::atomic<bool> bReading{false};
+    std::atomic<size_t> nWaiting{0};  // lines in lstPending and lstRead together
+    std::atomic<size_t> nDropped{0};  // lines refused since the last report: the field was full
 };
 
 Field& TheField() {
@@ -38,9 +43,33 @@ Field& TheField() {
     return s_field;
 }
 
+// Spaces alone are no command: run, one would reach the server as an empty operator command.
+bool IsBlank(const std::string& strLine) {
+    return std::all_of(strLine.begin(), strLine.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+// Counts the line in when the field has room; false (counted as dropped) when it has none.
+bool TakeRoom(Field& f) {
+    size_t n = f.nWaiting.load();
+    do {
+        if (n >= LogViewer::kMaxPending) {
+            ++f.nDropped;
+            return false;
+        }
+    } while (!f.nWaiting.compare_exchange_weak(n, n + 1));
+    return true;
+}
+
+void ReportDropped(Field& f) {
+    const size_t n = f.nDropped.exchange(0);
+    if (n == 0) return;
+    Debug::LogWarning("LogViewer: " + std::to_string(n) + " command lines dropped: at most " + std::to_string(LogViewer::kMaxPending) +
+                      " wait to run");
+}
+
 void Handover(Field& f, std::string&& strLine) {
     if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
-    if (strLine.empty()) return;
+    if (IsBlank(strLine) || !TakeRoom(f)) return;
     std::lock_guard<std::mutex> lock(f.mutex);
     f.lstRead.push_back(std::move(strLine));
     f.bReadWaiting = true;
@@ -77,6 +106,7 @@ void ReadLoop(Field& f, int nFd) {
     }
     // A last line without its newline still counts: a file's final command is typed in full.
     if (!bTooLong && !f.bStop) Handover(f, std::move(strLine));
+    ReportDropped(f);
     f.bReading = false;
 }
 
@@ -85,11 +115,12 @@ void ReadLoop(Field& f, int nFd) {
 void LogViewer::SetCommandHandler(CommandHandler fnHandler) { TheField().fnHandler = std::move(fnHandler); }
 
 void LogViewer::Type(std::string strLine) {
-    if (strLine.empty()) return;
+    if (IsBlank(strLine)) return;
     if (strLine.size() > kMaxLine) {
         Debug::LogWarning("LogViewer: a command line longer than 1024 bytes is dropped");
         return;
     }
+    if (!TakeRoom(TheField())) return;
     TheField().lstPending.push_back(std::move(strLine));
 }
 
@@ -107,6 +138,7 @@ void LogViewer::StopReading() {
     f.bStop = true;
     if (f.reader.joinable()) f.reader.join();
     f.bReading = false;
+    ReportDropped(f);  // lines typed past the bound with no reader to tell of them
 }
 
 bool LogViewer::IsReading() { return TheField().bReading; }
@@ -119,7 +151,9 @@ void LogViewer::Pump() {
         f.lstRead.clear();
     }
     // Lines are taken in order: a command typed after one that must wait waits behind it.
-    while (!f.lstPending.empty() && f.fnHandler) {
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t nRun = 0; !f.lstPending.empty() && f.fnHandler && nRun < kMaxPerFrame; ++nRun) {
+        if (nRun > 0 && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kFrameBudgetMs)) break;
         bool bTaken = true;
         try {
             bTaken = f.fnHandler(f.lstPending.front());
@@ -129,6 +163,7 @@ void LogViewer::Pump() {
         }
         if (!bTaken) break;
         f.lstPending.pop_front();
+        --f.nWaiting;
     }
 }
 
@@ -146,6 +181,8 @@ void LogViewer::ResetForTest() {
     std::lock_guard<std::mutex> lock(f.mutex);
     f.lstRead.clear();
     f.bReadWaiting = false;
+    f.nWaiting = 0;
+    f.nDropped = 0;
 }
 
 }  // namespace Platform

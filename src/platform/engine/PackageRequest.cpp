@@ -1,5 +1,6 @@
 #include "platform/engine/PackageRequest.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -21,6 +22,8 @@ void PackageRequest::Execute() {
         m_strError = "Unsupported URL";
         return;
     }
+    std::error_code ec;
+    m_bMissing = !std::filesystem::exists(*strPath, ec) && !ec;
     std::ifstream in(*strPath, std::ios::binary);
     if (!in) {
         m_strError = "Cannot connect to destination host";  // what the engine says for a missing file
