@@ -78,9 +78,11 @@ TEST_F(MainJob, AParticipantLeavesTheBattleAndTheScriptsBattleActionReachesThePe
 }
 
 TEST_F(MainJob, AGemLeadThatIsLostCancelsItsCountdown) {
-    // Four one-life players: camp 2's two driven players take camp 1's two at once (a lead of 2,
-    // the countdown starts); reborn, those two take them back (2 all, the lead is lost). The
-    // monster outlasts the fight, so our player's gems cannot come in between.
+    // Four one-life players: at the first clash one of camp 2's driven players takes camp 1's two
+    // (a lead of 2, the countdown starts) and camp 1's full-life player answers by taking camp 2's
+    // two (2 all, the lead is lost and the countdown cancelled) before camp 1 pulls ahead. The
+    // countdown follows each gem, so a lead lost within the same step still starts and cancels it.
+    // The monster outlasts the fight, so our player's gems cannot come in between.
     constexpr int kFightMs = 6000;
     ASSERT_TRUE(StartPeers("", kFightMs, 101,
                            {"--life", "8:1", "--life", "10:1", "--life", "11:1", "--life", "12:1", "--life", "30:100000",

@@ -514,6 +514,9 @@ void BattleFight::Die(RtsSim::RtsSimulation& sim, Fighter& victim, const Fighter
         m_peer.SendMessage(1010, Body(will));
     }
     SendModeData();
+    // The countdown follows every gem as it falls, not the step's sum: a lead taken by one cast
+    // and lost to the next within the same step was still a lead.
+    if (m_options.nRoomType == 101) FollowGemLead();
 }
 
 void BattleFight::Rebirth(RtsSim::RtsSimulation& sim, Fighter& f) {
@@ -726,7 +729,7 @@ uint32_t BattleFight::LeadingCamp() const {
     return nBest;
 }
 
-void BattleFight::UpdateGemTimer(float fDtMs) {
+void BattleFight::FollowGemLead() {
     const uint32_t nLead = LeadingCamp();
     int nLeadGems = m_kills.count(nLead) ? m_kills.at(nLead) : 0;
     int nNext = 0;
@@ -746,12 +749,21 @@ void BattleFight::UpdateGemTimer(float fDtMs) {
     if (m_nGemCamp == 0 && bAhead) {
         m_nGemCamp = nLead;
         m_fGemLeftMs = kGemCountdownMs;
+        m_bGemJustStarted = true;
         GameMsg::MsgBattleGemWinTimer timer;
         timer.ActType = GameMsg::MsgBattleGemWinTimer::ACT_START;
         timer.Camp = m_nGemCamp;
         timer.Time = static_cast<uint32_t>(kGemCountdownMs);
         m_peer.SendMessage(10154, Body(timer));
         m_nGemStarts.fetch_add(1);
+    }
+}
+
+void BattleFight::UpdateGemTimer(float fDtMs) {
+    FollowGemLead();
+    // A countdown started during this step runs from the next one: the step's time was spent before it.
+    if (m_bGemJustStarted) {
+        m_bGemJustStarted = false;
         return;
     }
     if (m_nGemCamp != 0) {

@@ -126,7 +126,8 @@ private:
     void SendCooldowns(const Fighter& f);
     void SendStates(uint32_t nPlayerId, std::vector<GameMsg::MsgState::State> lstStates);  // one 10009 for a participant
     void SendModeData();
-    void UpdateGemTimer(float fDtMs);
+    void FollowGemLead();                 // starts or cancels the win countdown by the gems as they stand
+    void UpdateGemTimer(float fDtMs);     // and runs it down
     void CheckEnd();
     void End(uint32_t nWinCamp);
     uint32_t LeadingCamp() const;
@@ -146,6 +147,7 @@ private:
     std::map<uint32_t, int> m_deathsByCamp, m_rebirthsByCamp;
     uint32_t m_nGemCamp = 0;          // the camp whose win countdown runs; 0 none
     float m_fGemLeftMs = 0;
+    bool m_bGemJustStarted = false;   // started during this step: runs down from the next
     int m_nHits = 0, m_nCasts = 0, m_nKills = 0, m_nDeaths = 0, m_nRebirths = 0;
     std::map<uint32_t, int> m_statesSent;        // state id -> adds sent with hits (not deaths)
     std::map<uint32_t, int> m_clientCastPoints;  // skill id -> cast points of the client's casts
