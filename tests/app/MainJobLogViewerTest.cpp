@@ -166,7 +166,7 @@ TEST_F(MainJob, ManyMixedLinesLeaveTheNetworkedFightWhole) {
     // fight's end comes early on the client's clock. Game time also falls behind on a loaded
     // machine: half the fight is a battle that ran.
     EXPECT_GE(summary->fDuration, kFightMs / 1000.0 * 0.5) << "the battle was cut short\n" << strTail;
-    EXPECT_GT(EventCount(run, "log viewer command"), 0) << strTail;
+    EXPECT_GT(EventCount(run, "log viewer command run"), 0) << strTail;
     // The local player is 7 at the battle peer.
     int nTraced = 0;
     for (const TraceLine& t : TraceLines(run)) {
