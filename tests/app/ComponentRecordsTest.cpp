@@ -3,6 +3,7 @@
 // naming the asset, the component and the field, and the rest of the model still loads.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -154,7 +155,9 @@ TEST(ComponentRecords, ATextureSideFarPastAnIntIsLeftAtZero) {
         EXPECT_EQ(pTexture->width(), c.nWidth);
         EXPECT_EQ(pTexture->height(), c.nHeight);
         EXPECT_EQ(log.Count(), c.szLine ? 1u : 0u);
-        if (c.szLine) EXPECT_EQ(WarningsWith(log, c.szLine), 1u);
+        if (c.szLine) {
+            EXPECT_EQ(WarningsWith(log, c.szLine), 1u);
+        }
     }
 }
 

@@ -40,6 +40,9 @@ TEST(DemoModels, TheColourCurvesReachTheBoltsMaterialChannelByChannel) {
     ASSERT_NE(pMat, nullptr);
     // Time is driven by hand, so these are clip times, not waits: the pulse lasts 0.4 s and
     // reddens least at 0.2 s.
+    // The clip writes its fields after the controller has read them on the first frame: from the
+    // second on, the material shows the curves.
+    Platform::FrameDriver::Frame(0.025f);
     float fLeastRed = 1;
     for (int i = 0; i < 16; ++i) {
         Platform::FrameDriver::Frame(0.025f);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "world/MapActor.h"
+#include "world/MapEffectActor.h"
 #include "TerrainFixture.h"
 
 namespace {

@@ -61,7 +61,7 @@ std::shared_ptr<Component> MakeAnimator(const std::string& strJson) {
     }
     std::vector<AnimatorState> lstStates;
     for (size_t i = 0; i < pStates->size(); ++i) {
-        RecordReader s = r.Part((*pStates)[i], "states[" + std::to_string(i) + "]");
+        RecordReader s = r.Part((*pStates)[i], "states", i);
         if (!(*pStates)[i].is_object()) continue;
         AnimatorState state;
         state.strName = s.Text("name");
@@ -70,7 +70,7 @@ std::shared_ptr<Component> MakeAnimator(const std::string& strJson) {
         state.fLength = s.Float("length", 0, 0);
         if (const Json* pEvents = s.List("events")) {
             for (size_t k = 0; k < pEvents->size(); ++k) {
-                RecordReader e = s.Part((*pEvents)[k], "events[" + std::to_string(k) + "]");
+                RecordReader e = s.Part((*pEvents)[k], "events", k);
                 if (!(*pEvents)[k].is_object() || e.Text("function").empty()) continue;
                 AnimationEvent event;
                 event.functionName = e.Text("function");
@@ -103,7 +103,7 @@ std::shared_ptr<Component> MakeAnimation(const std::string& strJson) {
     const Json* pClips = r.List("clips");
     if (pClips == nullptr) return p;
     for (size_t i = 0; i < pClips->size(); ++i) {
-        RecordReader c = r.Part((*pClips)[i], "clips[" + std::to_string(i) + "]");
+        RecordReader c = r.Part((*pClips)[i], "clips", i);
         if (!(*pClips)[i].is_object() || c.Text("name").empty()) continue;
         AnimationClip clip;
         clip.strName = c.Text("name");
@@ -111,7 +111,7 @@ std::shared_ptr<Component> MakeAnimation(const std::string& strJson) {
         clip.bLoop = c.Bool("loop", false);
         if (const Json* pCurves = c.List("curves")) {
             for (size_t k = 0; k < pCurves->size(); ++k) {
-                RecordReader kr = c.Part((*pCurves)[k], "curves[" + std::to_string(k) + "]");
+                RecordReader kr = c.Part((*pCurves)[k], "curves", k);
                 if (!(*pCurves)[k].is_object()) continue;
                 AnimationClipCurve curve;
                 curve.strComponent = kr.Text("component");
@@ -121,7 +121,10 @@ std::shared_ptr<Component> MakeAnimation(const std::string& strJson) {
                         const Json& key = (*pKeys)[n];
                         if (!key.is_array() || key.size() != 2 || !RecordReader::FitsFloat(key[0], -FLT_MAX, FLT_MAX) ||
                             !RecordReader::FitsFloat(key[1], -FLT_MAX, FLT_MAX)) {
-                            kr.Bad("keys[" + std::to_string(n) + "]", "is not a time and a value");
+                            std::string strKey = "keys[";
+                            strKey += std::to_string(n);
+                            strKey += ']';
+                            kr.Bad(strKey, "is not a time and a value");
                             continue;
                         }
                         curve.curve.AddKey(static_cast<float>(key[0].get<double>()), static_cast<float>(key[1].get<double>()));

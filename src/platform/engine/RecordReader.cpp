@@ -13,10 +13,17 @@ std::string& Asset() {
     return s_strAsset;
 }
 
-std::string Range(float fMin, float fMax) {
-    return "[" + nlohmann::json(fMin).dump() + ", " + nlohmann::json(fMax).dump() + "]";
+// Appended, not "[" + string: g++ 12 takes that operator+ for an overlapping copy (-Wrestrict).
+std::string Range(const std::string& strMin, const std::string& strMax) {
+    std::string s = "[";
+    s += strMin;
+    s += ", ";
+    s += strMax;
+    s += ']';
+    return s;
 }
-std::string Range(int nMin, int nMax) { return "[" + std::to_string(nMin) + ", " + std::to_string(nMax) + "]"; }
+std::string Range(float fMin, float fMax) { return Range(nlohmann::json(fMin).dump(), nlohmann::json(fMax).dump()); }
+std::string Range(int nMin, int nMax) { return Range(std::to_string(nMin), std::to_string(nMax)); }
 
 }  // namespace
 
@@ -45,6 +52,14 @@ RecordReader::RecordReader(const Json& j, std::string strComponent, std::string 
 
 RecordReader RecordReader::Part(const Json& j, const std::string& strField) const {
     return RecordReader(j, m_strComponent, FieldName(strField));
+}
+
+RecordReader RecordReader::Part(const Json& j, const char* szList, size_t nIndex) const {
+    std::string strField = szList;
+    strField += '[';
+    strField += std::to_string(nIndex);
+    strField += ']';
+    return Part(j, strField);
 }
 
 std::string RecordReader::FieldName(std::string_view strKey) const {
@@ -149,7 +164,10 @@ bool RecordReader::Floats(const char* szKey, float* pOut, size_t nCount) {
     bool bFit = it->is_array() && it->size() == nCount;
     for (size_t i = 0; bFit && i < nCount; ++i) bFit = FitsFloat((*it)[i], -FLT_MAX, FLT_MAX);
     if (!bFit) {
-        Bad(szKey, "is not " + std::to_string(nCount) + " finite numbers");
+        std::string strWhy = "is not ";
+        strWhy += std::to_string(nCount);
+        strWhy += " finite numbers";
+        Bad(szKey, strWhy);
         return false;
     }
     for (size_t i = 0; i < nCount; ++i) pOut[i] = static_cast<float>((*it)[i].get<double>());

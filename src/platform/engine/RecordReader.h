@@ -57,6 +57,7 @@ public:
     const Json* List(const char* szKey);
     // A part of the record under this one's path ("states[2]").
     RecordReader Part(const Json& j, const std::string& strField) const;
+    RecordReader Part(const Json& j, const char* szList, size_t nIndex) const;  // "states[2]"
 
     // One line for a field that is there but unfit; it keeps its default.
     void Bad(std::string_view strField, std::string_view strWhy);
