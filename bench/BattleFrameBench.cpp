@@ -135,7 +135,7 @@ bool EnterBattle(int nParticipants) {
         const float x = nParticipants <= 10 ? 2.5f + static_cast<float>(nInCamp) * 2.0f : 1.5f + static_cast<float>(nInCamp % 10) * 1.0f;
         const float zRow = nParticipants <= 10 ? 0.0f : static_cast<float>(nInCamp / 10 % 3) * 0.5f;
         const float z = bFirst ? 2.5f + zRow : 9.5f - zRow;
-        pWorld->CreatePlayer(nId, nCamp, "p" + std::to_string(i), Platform::Vector3(x, 0, z), Platform::Quaternion::identity, 200101,
+        pWorld->CreatePlayer(nId, nCamp, std::string("p").append(std::to_string(i)), Platform::Vector3(x, 0, z), Platform::Quaternion::identity, 200101,
                              0, 100101, 0, 1000, 1000, 1);
         g_pBattle->sim.Spawn(nId, x, z, 0);
         g_pBattle->ids.push_back(nId);

@@ -21,9 +21,8 @@
 #include "util/Utils.h"
 #include "world/World.h"
 
-#include <nlohmann/json.hpp>
-
 #include "platform/engine/Asset.h"
+#include "platform/engine/RecordReader.h"
 
 namespace Engine {
 
@@ -60,39 +59,16 @@ void CountTick(const char* szType) {
     t.counter->Count();
 }
 
-// Editor fields from an asset's record; a value missing or of the wrong kind keeps its default
-// (the record comes from a bundle).
-using Json = nlohmann::json;
-Json Parse(const std::string& strJson) {
-    Json j = Json::parse(strJson, nullptr, false);
-    return j.is_object() ? j : Json::object();
-}
-void Read(const Json& j, const char* szKey, float& out) {
-    if (auto it = j.find(szKey); it != j.end() && it->is_number()) out = it->get<float>();
-}
-void Read(const Json& j, const char* szKey, int& out) {
-    if (auto it = j.find(szKey); it != j.end() && it->is_number_integer()) out = it->get<int>();
-}
-bool Numbers(const Json& v, size_t nCount) {
-    if (!v.is_array() || v.size() != nCount) return false;
-    for (const Json& f : v)
-        if (!f.is_number()) return false;
-    return true;
-}
-void Read(const Json& j, const char* szKey, Platform::Vector2& out) {
-    if (auto it = j.find(szKey); it != j.end() && Numbers(*it, 2)) out = Platform::Vector2((*it)[0].get<float>(), (*it)[1].get<float>());
-}
-void Read(const Json& j, const char* szKey, Platform::Color& out) {
-    if (auto it = j.find(szKey); it != j.end() && Numbers(*it, 4))
-        out = Platform::Color((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), (*it)[3].get<float>());
-}
-// A component of type T with the editor fields fill reads from the record.
+// A component of type T with the editor fields fill reads from the record (which comes from a
+// bundle: an unfit field keeps its default, with a line naming it).
 template <class T, class Fill>
-std::shared_ptr<T> FromJson(const std::string& strJson, Fill fill) {
+std::shared_ptr<T> FromJson(const std::string& strJson, const char* szType, Fill fill) {
     auto p = std::make_shared<T>();
-    fill(Parse(strJson), *p);
+    Platform::RecordReader r(strJson, szType);
+    fill(r, *p);
     return p;
 }
+using Reader = Platform::RecordReader;
 }  // namespace
 
 void RegisterFxBehaviours() {
@@ -111,56 +87,57 @@ void RegisterFxBehaviours() {
 }
 
 std::shared_ptr<Platform::Component> UVAnimation::FromRecord(const std::string& strJson) {
-    return FromJson<UVAnimation>(strJson, [](const Json& j, UVAnimation& c) {
-        Read(j, "xspeed", c.xspeed);
-        Read(j, "yspeed", c.yspeed);
+    return FromJson<UVAnimation>(strJson, "UVAnimation", [](Reader& r, UVAnimation& c) {
+        c.xspeed = r.Float("xspeed", c.xspeed);
+        c.yspeed = r.Float("yspeed", c.yspeed);
     });
 }
 
 std::shared_ptr<Platform::Component> UVAnimationAdvance::FromRecord(const std::string& strJson) {
-    return FromJson<UVAnimationAdvance>(strJson, [](const Json& j, UVAnimationAdvance& c) {
-        Read(j, "uvDefaultTiling", c.uvDefaultTiling);
-        Read(j, "uvDefaultOffset", c.uvDefaultOffset);
-        Read(j, "uvOffsetSpeed", c.uvOffsetSpeed);
-        Read(j, "matDefaultColor", c.matDefaultColor);
+    return FromJson<UVAnimationAdvance>(strJson, "UVAnimationAdvance", [](Reader& r, UVAnimationAdvance& c) {
+        r.Read("uvDefaultTiling", c.uvDefaultTiling);
+        r.Read("uvDefaultOffset", c.uvDefaultOffset);
+        r.Read("uvOffsetSpeed", c.uvOffsetSpeed);
+        r.Read("matDefaultColor", c.matDefaultColor);
     });
 }
 
 std::shared_ptr<Platform::Component> UVAnimationController::FromRecord(const std::string& strJson) {
-    return FromJson<UVAnimationController>(strJson, [](const Json& j, UVAnimationController& c) {
-        Read(j, "NowU_Value", c.NowU_Value);
-        Read(j, "NowV_Value", c.NowV_Value);
+    return FromJson<UVAnimationController>(strJson, "UVAnimationController", [](Reader& r, UVAnimationController& c) {
+        c.NowU_Value = r.Float("NowU_Value", c.NowU_Value);
+        c.NowV_Value = r.Float("NowV_Value", c.NowV_Value);
     });
 }
 
 std::shared_ptr<Platform::Component> AlphaAnimationController::FromRecord(const std::string& strJson) {
-    return FromJson<AlphaAnimationController>(strJson, [](const Json& j, AlphaAnimationController& c) {
-        Read(j, "materialIndex", c.materialIndex);
-        Read(j, "NowAlphaValue", c.NowAlphaValue);
+    return FromJson<AlphaAnimationController>(strJson, "AlphaAnimationController", [](Reader& r, AlphaAnimationController& c) {
+        c.materialIndex = r.Int("materialIndex", c.materialIndex);
+        c.NowAlphaValue = r.Float("NowAlphaValue", c.NowAlphaValue);
     });
 }
 
 std::shared_ptr<Platform::Component> UIAlphaAnimationController::FromRecord(const std::string& strJson) {
-    return FromJson<UIAlphaAnimationController>(strJson, [](const Json& j, UIAlphaAnimationController& c) {
-        Read(j, "NowAlphaValue", c.NowAlphaValue);
+    return FromJson<UIAlphaAnimationController>(strJson, "UIAlphaAnimationController", [](Reader& r, UIAlphaAnimationController& c) {
+        c.NowAlphaValue = r.Float("NowAlphaValue", c.NowAlphaValue);
     });
 }
 
 std::shared_ptr<Platform::Component> ColorAnimationController::FromRecord(const std::string& strJson) {
-    return FromJson<ColorAnimationController>(strJson, [](const Json& j, ColorAnimationController& c) {
-        Read(j, "NowColorValue", c.NowColorValue);
+    return FromJson<ColorAnimationController>(strJson, "ColorAnimationController", [](Reader& r, ColorAnimationController& c) {
+        r.Read("NowColorValue", c.NowColorValue);
     });
 }
 
 std::shared_ptr<Platform::Component> Billboard::FromRecord(const std::string& strJson) {
-    return FromJson<Billboard>(strJson, [](const Json& j, Billboard& c) {
-        Read(j, "billboardType", c.type);  // "type" names the record's component type
+    return FromJson<Billboard>(strJson, "Billboard", [](Reader& r, Billboard& c) {
+        // "type" names the record's component type
+        c.type = r.Int("billboardType", c.type, Billboard::BILLBOARD_VERTICAL, Billboard::BILLBOARD_NORM);
     });
 }
 
 std::shared_ptr<Platform::StateMachineBehaviour> AnimatorStateBehaviour::FromRecord(const std::string& strJson) {
-    return FromJson<AnimatorStateBehaviour>(strJson, [](const Json& j, AnimatorStateBehaviour& c) {
-        Read(j, "SkillEffectID", c.SkillEffectID);
+    return FromJson<AnimatorStateBehaviour>(strJson, "AnimatorStateBehaviour", [](Reader& r, AnimatorStateBehaviour& c) {
+        c.SkillEffectID = r.Int("SkillEffectID", c.SkillEffectID);
     });
 }
 

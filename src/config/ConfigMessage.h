@@ -345,6 +345,7 @@ bool RowMessage<D>::MergeFrom(Util::ProtoReader& in) {
         const uint8_t* const pBegin = in.Current();
         const uint8_t* const pEnd = pBegin + in.Remaining();
         const uint8_t* p = [this, pBegin, pEnd]<size_t... I>(std::index_sequence<I...>) {
+            (void)this;  // a row without fields folds over nothing, and clang then calls the capture unused
             const uint8_t* q = pBegin;
             (void)((q = pEnd - q >= Detail::kRoom ? MergeInOrder<I, true>(q, pEnd) : MergeInOrder<I, false>(q, pEnd)) && ...);
             return q;

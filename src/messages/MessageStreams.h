@@ -81,7 +81,7 @@ private:
     int64_t m_length = 0;                       // bytes readable
     bool m_closed = true;                       // closed until the first Reset
     int64_t m_capacity = 0;
-    FileAccess m_fileaccess;
+    [[maybe_unused]] FileAccess m_fileaccess;  // as opened; no operation checks it yet
     const uint8_t* m_initial_pointer = nullptr; // not owned
     int64_t m_initial_position = 0;
     int64_t m_current_position = 0;

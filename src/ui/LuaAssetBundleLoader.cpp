@@ -13,7 +13,10 @@
 namespace Morvane::UI {
 
 std::string LuaAssetBundleLoader::ManifestName() {
-    return std::string(Engine::ConstDefine::osDir) + (sizeof(void*) == 8 ? "/lua64/lua64" : "/lua32/lua32");
+    // Appended: g++ 12's link-time pass reads the operator+ form as reading past the literal.
+    std::string strName(Engine::ConstDefine::osDir);
+    strName += sizeof(void*) == 8 ? "/lua64/lua64" : "/lua32/lua32";
+    return strName;
 }
 
 std::string LuaAssetBundleLoader::BundleFolder() {

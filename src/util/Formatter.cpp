@@ -42,7 +42,11 @@ std::string Fixed(double v, int nDecimals, bool bGroup) {
     const size_t nDot = s.find('.');
     std::string strInt = s.substr(0, nDot);
     std::string strRest = nDot == std::string::npos ? "" : s.substr(nDot);
-    return (bNeg ? "-" : "") + GroupThousands(strInt) + strRest;
+    // Appended, not "-" + string: g++ 12 takes that operator+ for an overlapping copy (-Wrestrict).
+    std::string strOut = bNeg ? "-" : "";
+    strOut += GroupThousands(strInt);
+    strOut += strRest;
+    return strOut;
 }
 
 // Parses "X12" into ('X', 12); nPrecision is -1 when absent. False when it is not of that shape.
@@ -107,8 +111,12 @@ std::string FormatArg::ToString(std::string_view strFormat) const {
             std::string s = std::to_string(nMag);
             if (cUpper == 'N') s = GroupThousands(s);
             const int nDec = nPrec < 0 ? 2 : nPrec;
-            if (nDec > 0) s += "." + std::string(nDec, '0');
-            return (bNeg ? "-" : "") + s;
+            if (nDec > 0) {
+                s += '.';
+                s.append(static_cast<size_t>(nDec), '0');
+            }
+            if (bNeg) s.insert(s.begin(), '-');
+            return s;
         }
         std::string digits = std::to_string(nMag);
         if (bStandard && cUpper == 'D') digits = WithMinDigits(digits, nPrec);

@@ -827,12 +827,20 @@ void Terrain::CreateMapEffectWithSmog(float fLeft, float fRight, float fTop, flo
         MLOG_ERROR("CreateMapEffectWithSmog: the safe area is not finite");
         return;
     }
+    // Onto the grid before any cell arithmetic: a bound far past the map (a typed command, a
+    // server's packet) would saturate the cells and overflow the ring's offsets. An edge on the
+    // map's border leaves that side of the map safe, as any bound beyond it would.
+    const Vector2 lb = LeftBottom(), rt = RightTop();
+    auto Bound = [](float f, float fLow, float fHigh) { return std::max(fLow, std::min(f, fHigh)); };
+    fLeft = Bound(fLeft, lb.x, rt.x);
+    fRight = Bound(fRight, lb.x, rt.x);
+    fTop = Bound(fTop, lb.y, rt.y);
+    fBottom = Bound(fBottom, lb.y, rt.y);
     m_lastSafeArea = SafeArea{fLeft, fRight, fTop, fBottom};
     RunReport::Instance().Count("safe area set");
     if (m_strSmogPath.empty()) {
         if (auto pRow = ElementRow(ConstDefine::SMOG_MAPID); pRow && !pRow->Path.empty()) m_strSmogPath = pRow->Path[0];
     }
-    const Vector2 lb = LeftBottom();
     const int ltx = Mathf::RoundToInt(fLeft - lb.x), lty = Mathf::RoundToInt(fTop - lb.y);
     const int rbx = Mathf::RoundToInt(fRight - lb.x) - 1, rby = Mathf::RoundToInt(fBottom - lb.y) - 1;
     m_ltxSmog = ltx;

@@ -126,8 +126,8 @@ public:
     void RemoveMask(uint32_t x, uint32_t y);
     void RemoveMask(int nIndex);
     void CreateMapEffectWithSmog(float fLeft, float fRight, float fTop, float fBottom);
-    // The last safe area taken by CreateMapEffectWithSmog (left, right, top, bottom), for the log
-    // viewer and tests; empty until one was taken.
+    // The last safe area taken by CreateMapEffectWithSmog (left, right, top, bottom), bounded to
+    // the map, for the log viewer and tests; empty until one was taken.
     struct SafeArea { float fLeft = 0, fRight = 0, fTop = 0, fBottom = 0; };
     const std::optional<SafeArea>& LastSafeArea() const { return m_lastSafeArea; }
 
@@ -190,7 +190,7 @@ private:
     Util::TPooledValueList<int> decrAlphaList{32, -1};  // grass cells fading out
     std::unordered_map<std::string, std::shared_ptr<Platform::Mesh>> dicShadow;  // by element name
     int m_ltxSmog = 0, m_ltySmog = 0, m_rbxSmog = 0, m_rbySmog = 0;  // the last safe area, cells
-    std::optional<SafeArea> m_lastSafeArea;           // the same, as requested (world units)
+    std::optional<SafeArea> m_lastSafeArea;           // the same, bounded to the map (world units)
     std::string m_strSmogPath;                        // smog asset, looked up until found
     std::vector<uint8_t> sdf;                         // (width + 2) x (height + 2), column by column
     std::unordered_map<int, MapRect> heroRect;        // view rectangle of each friendly viewer by net id

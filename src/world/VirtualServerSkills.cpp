@@ -115,7 +115,7 @@ void VirtualServer::CastRollingSummon(PlayerController* pc, uint32_t caster) {
                                GameMsg::MsgDamage::Action_Default, 0);
         if (World* pW = TutorialWorld()) pW->RemoveActorChannel(move.nPlayerID);
     };
-    auto onMoveEndDestroy = [this](VirtualPlayerMove& move) {
+    auto onMoveEndDestroy = [](VirtualPlayerMove& move) {
         if (World* pW = TutorialWorld()) pW->RemoveActorChannel(move.nPlayerID);
     };
     AddVirtualPlayerMove(nID, 10, 6, 0, onCell, onPlayer, onMoveEndDestroy, caster, kMorvaneSkillRoll, nMorvaneSkillDamage1);

@@ -277,7 +277,9 @@ Actor* World::SpawnActor(std::string_view strType, const std::string& strName, c
         MLOG_ERROR_FMT("SpawnActor: no actor class {0}", strType);
         return nullptr;
     }
-    const std::type_index type(typeid(*pNew));
+    // Through a reference: typeid of *pNew would count the smart pointer's call as a side effect.
+    const Actor& rNew = *pNew;
+    const std::type_index type(typeid(rNew));
     if (itType == m_mapSpawnTypes.end()) {
         m_mapSpawnTypes.emplace(std::string(strType), type);
         if (Actor* pPooled = FindActor(type, strName)) return FinishSpawn(pPooled, position, rotation);
@@ -290,7 +292,10 @@ Actor* World::AdoptActor(std::unique_ptr<Actor> pActor, const std::string& strNa
     pActor->m_pWorld = this;
     // The pool's entry for this kind is made with its first actor, which allocates anyway: the
     // actor's later recycling (an effect ending in the middle of a fight) then finds it made.
-    if (m_pActorPool) (*m_pActorPool)[std::type_index(typeid(*pActor))].try_emplace(strName);
+    if (m_pActorPool) {
+        const Actor& rActor = *pActor;
+        (*m_pActorPool)[std::type_index(typeid(rActor))].try_emplace(strName);
+    }
     m_lstActors.push_back(std::move(pActor));
     return m_lstActors.back().get();
 }

@@ -309,7 +309,7 @@ TEST(LaunchChainLanguage, ARestartReadsTheTablesAgainInTheLanguageChosenMeanwhil
     for (int nKey : {1, 2, 3, 4, 5, 6, 7, 8, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113}) {
         Config::ConfigCSStringUnit row;
         row.Id = nKey;
-        row.Text = "V" + std::to_string(nKey);
+        row.Text = std::string("V").append(std::to_string(nKey));
         texts.Data().Set(nKey, row);
     }
     env.Texts().Put("Configs/vi/ConfigCSString.bin", texts.ToBytes());

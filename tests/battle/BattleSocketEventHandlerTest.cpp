@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -152,8 +154,13 @@ protected:
 
 std::vector<uint8_t> Packet(int id, std::vector<uint8_t> body) {
     const uint32_t w = static_cast<uint32_t>(body.size() + 4) | (static_cast<uint32_t>(id) << 16);
-    std::vector<uint8_t> out = {uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24)};
-    out.insert(out.end(), body.begin(), body.end());
+    // Built in one go: g++ 12 reads a range insert after the header as copying past it (-Warray-bounds).
+    std::vector<uint8_t> out(4 + body.size());
+    out[0] = uint8_t(w);
+    out[1] = uint8_t(w >> 8);
+    out[2] = uint8_t(w >> 16);
+    out[3] = uint8_t(w >> 24);
+    std::copy(body.begin(), body.end(), out.begin() + 4);
     return out;
 }
 

@@ -101,7 +101,7 @@ TEST_F(TimerManagerTest, ClearingDuringTickNeverFiresSkipsOrRemovesTheWrongTimer
         std::vector<std::string> journal;
         std::vector<TimerManager::TimerId> ids(5);
         for (int i = 0; i < 5; ++i) {
-            const std::string strName = "t" + std::to_string(i);
+            const std::string strName = std::string("t").append(std::to_string(i));
             ids[i] = timers.SetTimer(0.5f, Act<>::Keyed(nullptr, static_cast<uint64_t>(i), [&, i, strName] {
                 journal.push_back(strName);
                 if (i == c.nClearerAt) {
@@ -117,7 +117,7 @@ TEST_F(TimerManagerTest, ClearingDuringTickNeverFiresSkipsOrRemovesTheWrongTimer
         std::vector<std::string> want;
         for (int i = 0; i < 5; ++i) {
             const bool bVictimClearedFirst = i == c.nVictimAt && c.nVictimAt != c.nClearerAt && c.nVictimAt > c.nClearerAt;
-            if (!bVictimClearedFirst) want.push_back("t" + std::to_string(i));
+            if (!bVictimClearedFirst) want.push_back(std::string("t").append(std::to_string(i)));
         }
         EXPECT_EQ(journal, want);
         EXPECT_FALSE(bKeepFired);

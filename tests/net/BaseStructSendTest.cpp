@@ -119,7 +119,8 @@ TEST(BaseStructSend, AReusedEnvelopeFramesEachMessageAlone) {
     ASSERT_TRUE(send.lobbyPackage(protocol, nullptr));
     const std::string kText = "{\"uid\":5}";
     std::vector<uint8_t> expected{0x04, 0x00, 0x00, static_cast<uint8_t>(4 + kText.size()), 0x01, 0x01, 0x04, 0xB1};
-    expected.insert(expected.end(), kText.begin(), kText.end());
+    // Pushed one by one: g++ 12 reads a range insert here as copying past the vector (-Warray-bounds).
+    for (char c : kText) expected.push_back(static_cast<uint8_t>(c));
     EXPECT_EQ(send.buffer(), expected);
 
     send.Reset(10004);

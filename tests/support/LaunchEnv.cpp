@@ -83,7 +83,7 @@ LaunchEnv::LaunchEnv() {
     for (int nKey : {1, 2, 3, 4, 5, 6, 7, 8, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113}) {
         Config::ConfigCSStringUnit row;
         row.Id = nKey;
-        row.Text = "K" + std::to_string(nKey);
+        row.Text = std::string("K").append(std::to_string(nKey));
         if (nKey == 6 || nKey == 8 || nKey == 106 || nKey == 109 || nKey == 112) row.Text += " {0}";
         table.Data().Set(nKey, row);
     }

@@ -133,9 +133,9 @@ TEST_F(UIGLoaderManagerTest, RequestKeptOutOfTheCacheHoldsBackTheQueueUntilDone)
 }
 
 TEST_F(UIGLoaderManagerTest, FullCacheEvictsTheFirstEntryAskedForLessOften) {
-    for (int i = 0; i < 62; ++i) Image("n" + std::to_string(i));
+    for (int i = 0; i < 62; ++i) Image(std::string("n").append(std::to_string(i)));
     auto p = Control();
-    for (int i = 0; i < 60; ++i) textures->SyncLoadUIRes(p, Url("n" + std::to_string(i)), false, false, true);
+    for (int i = 0; i < 60; ++i) textures->SyncLoadUIRes(p, Url(std::string("n").append(std::to_string(i))), false, false, true);
     ASSERT_EQ(textures->CachedPaths().size(), 60u);
 
     textures->SyncLoadUIRes(p, Url("n60"), false, false, true);  // asked once: outranks nobody

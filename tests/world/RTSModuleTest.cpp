@@ -291,6 +291,11 @@ TEST_F(RTSModuleTest, OpenedWallsAndTheSafeAreaReachTheTerrain) {
     EXPECT_EQ(pTerrain->LastSafeArea()->fTop, 6.f);
     EXPECT_EQ(pTerrain->LastSafeArea()->fBottom, 2.f);
     EXPECT_EQ(report.Counted("safe area set"), nAreas + 1);
+    // A server's bound far past the map is taken at the map's border (12 x 8 cells from 0, 0).
+    module._OnSetSafeArea(5, 99999999999.f, 5, -99999999999.f);
+    ASSERT_TRUE(pTerrain->LastSafeArea().has_value());
+    EXPECT_EQ(pTerrain->LastSafeArea()->fRight, 12.f);
+    EXPECT_EQ(pTerrain->LastSafeArea()->fBottom, 0.f);
     module.Dispose();
     Engine::Terrain::SetSoundPlayer(nullptr);
 }

@@ -1,5 +1,7 @@
 #include "platform/engine/Asset.h"
 
+#include <cfloat>
+#include <optional>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +10,7 @@
 #include "platform/engine/Debug.h"
 
 #include "platform/engine/Mesh.h"
+#include "platform/engine/RecordReader.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Shader.h"
 
@@ -180,11 +183,19 @@ std::shared_ptr<StateMachineBehaviour> ComponentRegistry::MakeStateBehaviour(con
 }
 
 std::shared_ptr<PrefabAsset> PrefabAsset::FromJson(const std::string& strName, std::string_view strJson, std::string& strError) {
-    const nlohmann::json j = nlohmann::json::parse(strJson, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(strJson);
+    } catch (const nlohmann::json::exception& e) {
+        // Say why: a number past what a double holds stops the whole document, not one field.
+        strError = std::string("prefab is not JSON: ") + e.what();
+        return nullptr;
+    }
+    if (!j.is_object()) {
         strError = "prefab is not a JSON object";
         return nullptr;
     }
+    const RecordReader::AssetScope scope(strName);
     const std::string strRoot = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : strName;
     auto pRoot = SceneObject::CreateTemplate(strRoot);
     try {
@@ -207,14 +218,15 @@ std::shared_ptr<Asset> MakeAsset(const std::string& strName, AssetType eType, st
             case AssetType::UIPackage:
                 return std::make_shared<UIPackageAsset>(strName, std::move(payload));
             case AssetType::Texture: {
-                const auto j = ParseJson();
-                const int nW = j.is_object() ? j.value("width", 0) : 0;
-                const int nH = j.is_object() ? j.value("height", 0) : 0;
-                return std::make_shared<Texture2D>(strName, nW, nH);
+                const RecordReader::AssetScope scope(strName);
+                RecordReader r(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()), "Texture");
+                constexpr int kMaxSide = 1 << 16;  // beyond any texture a device loads
+                return std::make_shared<Texture2D>(strName, r.Int("width", 0, 0, kMaxSide), r.Int("height", 0, 0, kMaxSide));
             }
             case AssetType::Audio: {
-                const auto j = ParseJson();
-                return std::make_shared<AudioClip>(strName, j.is_object() ? j.value("length", 0.f) : 0.f);
+                const RecordReader::AssetScope scope(strName);
+                RecordReader r(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()), "AudioClip");
+                return std::make_shared<AudioClip>(strName, r.Float("length", 0, 0));
             }
             case AssetType::Shader: {
                 // The payload may name the shader ("Map/Arrow"); the entry name stands in otherwise.
@@ -230,24 +242,32 @@ std::shared_ptr<Asset> MakeAsset(const std::string& strName, AssetType eType, st
             case AssetType::Material: {
                 const auto j = ParseJson();
                 if (!j.is_object()) { strError = "material is not a JSON object"; return nullptr; }
+                // Inside a model its records name the model; a material on its own names itself.
+                std::optional<RecordReader::AssetScope> scope;
+                if (RecordReader::CurrentAsset().empty()) scope.emplace(strName);
+                RecordReader r(j, "material " + strName, "");
                 std::shared_ptr<Shader> pShader;
-                if (j.contains("shader") && j["shader"].is_string()) pShader = Shader::Find(j["shader"].get<std::string>());
+                if (const std::string strShader = r.Text("shader"); !strShader.empty()) pShader = Shader::Find(strShader);
                 auto p = std::make_shared<Material>(strName, pShader ? pShader : Shader::Fallback());
-                if (j.contains("renderQueue") && j["renderQueue"].is_number_integer()) p->SetRenderQueue(j["renderQueue"].get<int>());
-                if (j.contains("floats") && j["floats"].is_object())
-                    for (const auto& [k, v] : j["floats"].items()) if (v.is_number()) p->SetFloat(k, v.get<float>());
-                if (j.contains("keywords") && j["keywords"].is_array())
-                    for (const auto& k : j["keywords"]) if (k.is_string()) p->EnableKeyword(k.get<std::string>());
-                // Colours and vectors: four numbers each ("colors": {"_TintColor": [r, g, b, a]}).
+                if (r.Has("renderQueue")) p->SetRenderQueue(r.Int("renderQueue", p->renderQueue(), 0, 5000));
+                if (auto it = j.find("floats"); it != j.end() && it->is_object()) {
+                    RecordReader floats = r.Part(*it, "floats");
+                    for (const auto& [k, v] : it->items()) {
+                        if (RecordReader::FitsFloat(v, -FLT_MAX, FLT_MAX)) p->SetFloat(k, static_cast<float>(v.get<double>()));
+                        else floats.Bad(k, "is not a finite number");
+                    }
+                }
+                if (auto it = j.find("keywords"); it != j.end() && it->is_array())
+                    for (const auto& k : *it) if (k.is_string()) p->EnableKeyword(k.get<std::string>());
+                // Colours and vectors: four numbers each ("colors": {"_TintColor": [r, g, b, a]}); an
+                // unfit one is left out, the rest of the material stands.
                 for (const char* szKey : {"colors", "vectors"}) {
-                    if (!j.contains(szKey) || !j[szKey].is_object()) continue;
-                    for (const auto& [k, v] : j[szKey].items()) {
-                        if (!v.is_array() || v.size() != 4 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number() ||
-                            !v[3].is_number()) {
-                            strError = "material colour " + k + " is not four numbers";
-                            return nullptr;
-                        }
-                        p->SetVector(k, Vector4(v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()));
+                    auto it = j.find(szKey);
+                    if (it == j.end() || !it->is_object()) continue;
+                    RecordReader values = r.Part(*it, szKey);
+                    for (const auto& [k, v] : it->items()) {
+                        float f[4] = {0, 0, 0, 0};
+                        if (values.Floats(k.c_str(), f, 4)) p->SetVector(k, Vector4(f[0], f[1], f[2], f[3]));
                     }
                 }
                 return p;

@@ -10,6 +10,7 @@
 #include "platform/engine/Debug.h"
 #include "platform/engine/LineRenderer.h"
 #include "platform/engine/Mesh.h"
+#include "platform/engine/RecordReader.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/Shader.h"
 #include "platform/engine/UIImage.h"
@@ -19,28 +20,13 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Records come from bundles, which are outside input: a value of the wrong kind is left at its
-// default rather than trusted.
-float Number(const Json& j, const char* szKey, float fDefault) {
-    auto it = j.find(szKey);
-    return it != j.end() && it->is_number() ? it->get<float>() : fDefault;
-}
-std::string Text(const Json& j, const char* szKey) {
-    auto it = j.find(szKey);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-Json Parse(const std::string& strJson) {
-    Json j = Json::parse(strJson, nullptr, false);
-    return j.is_object() ? j : Json::object();
-}
-
 // The record's materials, each read the way a material asset is; a malformed one is left out
 // with a warning (the renderer then draws with those that are sound).
-std::vector<std::shared_ptr<Material>> Materials(const Json& j, const char* szOwner) {
+std::vector<std::shared_ptr<Material>> Materials(RecordReader& r, const char* szOwner) {
     std::vector<std::shared_ptr<Material>> lst;
-    auto it = j.find("materials");
-    if (it == j.end() || !it->is_array()) return lst;
-    for (const Json& m : *it) {
+    const Json* pList = r.List("materials");
+    if (pList == nullptr) return lst;
+    for (const Json& m : *pList) {
         if (!m.is_object()) continue;
         const std::string strName = m.contains("name") && m["name"].is_string() ? m["name"].get<std::string>() : std::string(szOwner);
         const std::string strText = m.dump();
@@ -58,43 +44,49 @@ std::vector<std::shared_ptr<Material>> Materials(const Json& j, const char* szOw
 template <class T>
 std::shared_ptr<Component> MakeRenderer(const std::string& strJson) {
     auto p = std::make_shared<T>();
-    p->SetSharedMaterials(Materials(Parse(strJson), p->TypeName()));
+    RecordReader r(strJson, p->TypeName());
+    p->SetSharedMaterials(Materials(r, p->TypeName()));
     return p;
 }
 
 std::shared_ptr<Component> MakeAnimator(const std::string& strJson) {
-    const Json j = Parse(strJson);
+    RecordReader r(strJson, "Animator");
     auto p = std::make_shared<Animator>();
-    const int nCulling = static_cast<int>(Number(j, "culling", 1));
-    if (nCulling >= 0 && nCulling <= 2) p->SetCullingMode(static_cast<AnimatorCullingMode>(nCulling));
-    auto itStates = j.find("states");
-    if (itStates == j.end() || !itStates->is_array()) return p;
+    p->SetCullingMode(static_cast<AnimatorCullingMode>(r.Int("culling", 1, 0, 2)));
+    const Json* pStates = r.List("states");
+    // Without states no trigger is ever entered, so the state effects never play: worth a line.
+    if (pStates == nullptr || pStates->empty()) {
+        if (pStates != nullptr || !r.Has("states")) r.Bad("states", "has no states; no trigger will play");
+        return p;
+    }
     std::vector<AnimatorState> lstStates;
-    for (const Json& s : *itStates) {
-        if (!s.is_object()) continue;
+    for (size_t i = 0; i < pStates->size(); ++i) {
+        RecordReader s = r.Part((*pStates)[i], "states", i);
+        if (!(*pStates)[i].is_object()) continue;
         AnimatorState state;
-        state.strName = Text(s, "name");
-        state.strTrigger = Text(s, "trigger");
-        state.strExitTrigger = Text(s, "exit");
-        state.fLength = std::max(0.f, Number(s, "length", 0));
-        if (auto it = s.find("events"); it != s.end() && it->is_array()) {
-            for (const Json& e : *it) {
-                if (!e.is_object() || Text(e, "function").empty()) continue;
+        state.strName = s.Text("name");
+        state.strTrigger = s.Text("trigger");
+        state.strExitTrigger = s.Text("exit");
+        state.fLength = s.Float("length", 0, 0);
+        if (const Json* pEvents = s.List("events")) {
+            for (size_t k = 0; k < pEvents->size(); ++k) {
+                RecordReader e = s.Part((*pEvents)[k], "events", k);
+                if (!(*pEvents)[k].is_object() || e.Text("function").empty()) continue;
                 AnimationEvent event;
-                event.functionName = Text(e, "function");
-                event.time = std::max(0.f, Number(e, "time", 0));
-                event.intParameter = e.contains("int") && e["int"].is_number_integer() ? e["int"].get<int>() : 0;
-                event.floatParameter = Number(e, "float", 0);
-                event.stringParameter = Text(e, "string");
+                event.functionName = e.Text("function");
+                event.time = e.Float("time", 0, 0);
+                event.intParameter = e.Int("int", 0);
+                event.floatParameter = e.Float("float", 0);
+                event.stringParameter = e.Text("string");
                 state.lstEvents.push_back(std::move(event));
             }
             std::stable_sort(state.lstEvents.begin(), state.lstEvents.end(),
                              [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
         }
-        if (auto it = s.find("behaviours"); it != s.end() && it->is_array()) {
-            for (const Json& b : *it) {
-                if (!b.is_object() || Text(b, "type").empty()) continue;
-                if (auto pBehaviour = ComponentRegistry::MakeStateBehaviour(Text(b, "type"), b.dump()))
+        if (const Json* pBehaviours = s.List("behaviours")) {
+            for (const Json& b : *pBehaviours) {
+                if (!b.is_object() || !b.contains("type") || !b["type"].is_string()) continue;
+                if (auto pBehaviour = ComponentRegistry::MakeStateBehaviour(b["type"].get<std::string>(), b.dump()))
                     state.lstBehaviours.push_back(std::move(pBehaviour));
             }
         }
@@ -105,32 +97,41 @@ std::shared_ptr<Component> MakeAnimator(const std::string& strJson) {
 }
 
 std::shared_ptr<Component> MakeAnimation(const std::string& strJson) {
-    const Json j = Parse(strJson);
+    RecordReader r(strJson, "Animation");
     auto p = std::make_shared<Animation>();
-    p->playAutomatically = !j.contains("playAutomatically") || !j["playAutomatically"].is_boolean() || j["playAutomatically"].get<bool>();
-    auto itClips = j.find("clips");
-    if (itClips == j.end() || !itClips->is_array()) return p;
-    for (const Json& c : *itClips) {
-        if (!c.is_object() || Text(c, "name").empty()) continue;
+    p->playAutomatically = r.Bool("playAutomatically", true);
+    const Json* pClips = r.List("clips");
+    if (pClips == nullptr) return p;
+    for (size_t i = 0; i < pClips->size(); ++i) {
+        RecordReader c = r.Part((*pClips)[i], "clips", i);
+        if (!(*pClips)[i].is_object() || c.Text("name").empty()) continue;
         AnimationClip clip;
-        clip.strName = Text(c, "name");
-        clip.fLength = std::max(0.f, Number(c, "length", 0));
-        clip.bLoop = c.contains("loop") && c["loop"].is_boolean() && c["loop"].get<bool>();
-        if (auto it = c.find("curves"); it != c.end() && it->is_array()) {
-            for (const Json& k : *it) {
-                if (!k.is_object()) continue;
+        clip.strName = c.Text("name");
+        clip.fLength = c.Float("length", 0, 0);
+        clip.bLoop = c.Bool("loop", false);
+        if (const Json* pCurves = c.List("curves")) {
+            for (size_t k = 0; k < pCurves->size(); ++k) {
+                RecordReader kr = c.Part((*pCurves)[k], "curves", k);
+                if (!(*pCurves)[k].is_object()) continue;
                 AnimationClipCurve curve;
-                curve.strComponent = Text(k, "component");
-                curve.strField = Text(k, "field");
-                if (auto itKeys = k.find("keys"); itKeys != k.end() && itKeys->is_array()) {
-                    for (const Json& key : *itKeys) {
-                        if (!key.is_array() || key.size() != 2 || !key[0].is_number() || !key[1].is_number()) continue;
-                        curve.curve.AddKey(key[0].get<float>(), key[1].get<float>());
+                curve.strComponent = kr.Text("component");
+                curve.strField = kr.Text("field");
+                if (const Json* pKeys = kr.List("keys")) {
+                    for (size_t n = 0; n < pKeys->size(); ++n) {
+                        const Json& key = (*pKeys)[n];
+                        if (!key.is_array() || key.size() != 2 || !RecordReader::FitsFloat(key[0], -FLT_MAX, FLT_MAX) ||
+                            !RecordReader::FitsFloat(key[1], -FLT_MAX, FLT_MAX)) {
+                            std::string strKey = "keys[";
+                            strKey += std::to_string(n);
+                            strKey += ']';
+                            kr.Bad(strKey, "is not a time and a value");
+                            continue;
+                        }
+                        curve.curve.AddKey(static_cast<float>(key[0].get<double>()), static_cast<float>(key[1].get<double>()));
                     }
                 }
-                const bool bSmooth = !k.contains("smooth") || !k["smooth"].is_boolean() || k["smooth"].get<bool>();
-                if (bSmooth)
-                    for (int i = 0; i < curve.curve.length(); ++i) curve.curve.SmoothTangents(i, 0);
+                if (kr.Bool("smooth", true))
+                    for (int n = 0; n < curve.curve.length(); ++n) curve.curve.SmoothTangents(n, 0);
                 if (!curve.strComponent.empty() && !curve.strField.empty()) clip.lstCurves.push_back(std::move(curve));
             }
         }
@@ -140,13 +141,9 @@ std::shared_ptr<Component> MakeAnimation(const std::string& strJson) {
 }
 
 std::shared_ptr<Component> MakeImage(const std::string& strJson) {
-    const Json j = Parse(strJson);
+    RecordReader r(strJson, "Image");
     auto p = std::make_shared<UIImage>();
-    if (auto it = j.find("color"); it != j.end() && it->is_array() && it->size() == 4) {
-        bool bNumbers = true;
-        for (const Json& v : *it) bNumbers = bNumbers && v.is_number();
-        if (bNumbers) p->color = Color((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), (*it)[3].get<float>());
-    }
+    r.Read("color", p->color);
     return p;
 }
 

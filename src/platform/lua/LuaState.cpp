@@ -547,7 +547,9 @@ CallResult LuaState::DoString(std::string_view strChunk, std::string_view strChu
         return {false, "state closed", {}};
     }
     lua_State* L = m_core->L;
-    const std::string strName = "=" + std::string(strChunkName);
+    // Appended, not "=" + string: g++ 12 takes that operator+ for an overlapping copy (-Wrestrict).
+    std::string strName = "=";
+    strName += strChunkName;
     if (luaL_loadbuffer(L, strChunk.data(), strChunk.size(), strName.c_str()) != 0) {
         CallResult result{false, lua_tostring(L, -1) ? lua_tostring(L, -1) : "load fail", {}};
         lua_pop(L, 1);

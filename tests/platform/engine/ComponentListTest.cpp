@@ -270,7 +270,7 @@ TEST_F(ComponentListTest, RandomScenesMakeTheCallsOfTheWalk) {
     auto addActor = [&](World& w, SceneObject* pObj) {
         // Components without frame calls in between, which the list's frames pass over.
         if (w.nNext % 3 == 0) pObj->AddComponent<Quiet>();
-        auto* pActor = pObj->AddComponent<Actor>(&w.journal, "n" + std::to_string(w.nNext++));
+        auto* pActor = pObj->AddComponent<Actor>(&w.journal, std::string("n").append(std::to_string(w.nNext++)));
         if (pActor == nullptr) return;
         w.lstActors.push_back(pActor->Weak());
         pActor->fnOnUpdate = [&w, &fnChange](Actor&) {

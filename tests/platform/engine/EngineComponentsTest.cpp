@@ -67,12 +67,14 @@ TEST_F(EngineComponents, RendererRecordsDrawWithTheMaterialsTheyName) {
         {"name": "broken", "colors": {"_Color": [1, 1]}},
         {"name": "second", "colors": {"_Color": [1, 1, 1, 0.5]}}]}]})");
     ASSERT_NE(pPrefab, nullptr);
-    EXPECT_TRUE(log.Contains("material broken left out", 2)) << "a colour of two numbers is refused, with a warning";
+    EXPECT_TRUE(log.Contains("asset model component material broken field colors._Color", 2))
+        << "a colour of two numbers is refused, with a warning naming it";
     SceneObject* pA = SceneObject::Instantiate(*pPrefab->root());
     SceneObject* pB = SceneObject::Instantiate(*pPrefab->root());
     Renderer* pRenA = pA->GetComponent<Renderer>();
     ASSERT_NE(pRenA, nullptr);
-    ASSERT_EQ(pRenA->MaterialCount(), 2u) << "the sound materials, in order";
+    ASSERT_EQ(pRenA->MaterialCount(), 3u) << "every material, in order; the broken one without its unfit colour";
+    EXPECT_FALSE(pRenA->materialAt(1)->HasProperty("_Color"));
     Material* pMat = pRenA->material();
     ASSERT_NE(pMat, nullptr);
     EXPECT_EQ(pMat->renderQueue(), 3000);
@@ -81,7 +83,7 @@ TEST_F(EngineComponents, RendererRecordsDrawWithTheMaterialsTheyName) {
     EXPECT_EQ(pMat->GetColor("_TintColor"), Color(0.1f, 0.2f, 0.3f, 0.4f));
     EXPECT_TRUE(pMat->HasProperty("_ZWrite"));
     EXPECT_TRUE(pMat->IsKeywordEnabled("WAVE"));
-    EXPECT_EQ(pRenA->materialAt(1)->GetColor("_Color").a, 0.5f);
+    EXPECT_EQ(pRenA->materialAt(2)->GetColor("_Color").a, 0.5f);
     // One model's tint never reaches another drawn from the same record.
     pMat->SetColor("_TintColor", Color(1, 0, 0, 1));
     EXPECT_EQ(pB->GetComponent<Renderer>()->material()->GetColor("_TintColor"), Color(0.1f, 0.2f, 0.3f, 0.4f));
