@@ -187,15 +187,42 @@ SoundEffectHandle SoundManager::PlayEffect(const std::shared_ptr<const ConfigSou
 }
 
 std::shared_ptr<SoundEffect> SoundManager::TakeIdle(const std::string& strBundle) {
-    for (auto it = m_lstSoundEffectOut.begin(); it != m_lstSoundEffectOut.end(); ++it) {
-        const auto& p = *it;
-        if (p && p->uiAssetbundle && p->uiAssetbundle->assetBundleName == strBundle) {
-            auto pEffect = p;
-            m_lstSoundEffectOut.erase(it);
-            return pEffect;
-        }
+    auto it = m_mapSoundEffectOut.find(strBundle);
+    if (it == m_mapSoundEffectOut.end() || it->second.empty()) return nullptr;
+    auto& lst = it->second;
+    auto pEffect = std::move(lst.front());
+    lst.erase(lst.begin());
+    --m_nIdle;
+    return pEffect;
+}
+
+void SoundManager::PutIdle(std::shared_ptr<SoundEffect> pEffect) {
+    if (!pEffect) return;
+    ++m_nIdle;
+    if (!pEffect->uiAssetbundle) {
+        m_lstSoundEffectOutUnnamed.push_back(std::move(pEffect));
+        return;
     }
-    return nullptr;
+    const std::string& strBundle = pEffect->uiAssetbundle->assetBundleName;
+    auto it = m_mapSoundEffectOut.find(strBundle);
+    if (it == m_mapSoundEffectOut.end()) {
+        it = m_mapSoundEffectOut.emplace(strBundle, std::vector<std::shared_ptr<SoundEffect>>{}).first;
+        it->second.reserve(4);
+    }
+    it->second.push_back(std::move(pEffect));
+}
+
+std::vector<std::shared_ptr<SoundEffect>> SoundManager::TakeAllIdle() {
+    std::vector<std::shared_ptr<SoundEffect>> lstAll;
+    lstAll.reserve(m_nIdle);
+    for (auto& [strBundle, lst] : m_mapSoundEffectOut) {
+        for (auto& p : lst) lstAll.push_back(std::move(p));
+        lst.clear();
+    }
+    for (auto& p : m_lstSoundEffectOutUnnamed) lstAll.push_back(std::move(p));
+    m_lstSoundEffectOutUnnamed.clear();
+    m_nIdle = 0;
+    return lstAll;
 }
 
 std::shared_ptr<SoundEffect> SoundManager::NewEffect(const std::shared_ptr<const ConfigSoundUnit>& cfgSound, bool bLoop) {
@@ -312,7 +339,7 @@ void SoundManager::RetireEnded(double fNow) {
             NoteRunningEnd(m_lstRunningEnds[i]);
             continue;
         }
-        m_lstSoundEffectOut.push_back(std::move(lst[i]));
+        PutIdle(std::move(lst[i]));
         bAny = true;
     }
     if (!bAny) return;
@@ -333,12 +360,22 @@ void SoundManager::Tick(float) {
     const double fNow = Now();
     if (!(fNow < m_fRunningEarliestEnd)) RetireEnded(fNow);
     if (m_timerEffectOut.ToNextTime()) {
-        for (size_t i = m_lstSoundEffectOut.size(); i-- > 0;) {
-            const auto& p = m_lstSoundEffectOut[i];
-            if (p && fNow - p->fTimeOut < MAX_CACHE_TIME) continue;
-            if (p) DestroyEffect(*p);
-            m_lstSoundEffectOut.erase(m_lstSoundEffectOut.begin() + static_cast<std::ptrdiff_t>(i));
-        }
+        // In place, each list keeping its order: the sweep runs every few seconds, not per play.
+        auto sweep = [&](std::vector<std::shared_ptr<SoundEffect>>& lst) {
+            size_t nKept = 0;
+            for (size_t i = 0; i < lst.size(); ++i) {
+                if (fNow - lst[i]->fTimeOut < MAX_CACHE_TIME) {
+                    if (nKept != i) lst[nKept] = std::move(lst[i]);
+                    ++nKept;
+                    continue;
+                }
+                DestroyEffect(*lst[i]);
+                --m_nIdle;
+            }
+            lst.resize(nKept);
+        };
+        for (auto& [strBundle, lst] : m_mapSoundEffectOut) sweep(lst);
+        sweep(m_lstSoundEffectOutUnnamed);
     }
     if (m_timerMusicFadeOut.IsActive()) {
         if (m_timerMusicFadeOut.TimeOver()) {
@@ -354,12 +391,19 @@ void SoundManager::Clear() {
     StopMusic();
     m_lstRunningEnds.clear();
     m_lstRunningEnds.reserve(kListReserve);
-    for (auto* pList : {&m_lstSoundEffectRuning, &m_lstSoundEffectOut, &m_lstSoundEffectLoading}) {
-        const auto lst = std::move(*pList);
-        pList->clear();
-        // Room for a battle's worth of effects up front: the lists pass effects between them
-        // during play, and growing them there would allocate in the middle of a fight.
-        pList->reserve(kListReserve);
+    // Running, then idle, then loading effects, each in its own order.
+    for (int nList = 0; nList < 3; ++nList) {
+        std::vector<std::shared_ptr<SoundEffect>> lst;
+        if (nList == 1) {
+            lst = TakeAllIdle();
+        } else {
+            auto* pList = nList == 0 ? &m_lstSoundEffectRuning : &m_lstSoundEffectLoading;
+            lst = std::move(*pList);
+            pList->clear();
+            // Room for a battle's worth of effects up front: the lists pass effects between them
+            // during play, and growing them there would allocate in the middle of a fight.
+            pList->reserve(kListReserve);
+        }
         for (const auto& p : lst)
             if (p) DestroyEffect(*p);
     }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/CTimer.h"
@@ -97,12 +98,15 @@ public:
     int MusicSoundIDLast() const { return m_nMusicSoundIDLast; }
     bool IsMusicFading() const { return m_timerMusicFadeOut.IsActive(); }
     size_t RunningCount() const { return m_lstSoundEffectRuning.size(); }
-    size_t IdleCount() const { return m_lstSoundEffectOut.size(); }
+    size_t IdleCount() const { return m_nIdle; }
     size_t LoadingCount() const { return m_lstSoundEffectLoading.size(); }
 
 private:
     static void BundleNameInto(std::string_view strFile, std::string& strOut);  // GetAssetBundleName, into strOut
     std::shared_ptr<SoundEffect> TakeIdle(const std::string& strBundle);
+    void PutIdle(std::shared_ptr<SoundEffect> pEffect);
+    // Every idle effect in pool order, for a sweep or a clear; the pool is left empty.
+    std::vector<std::shared_ptr<SoundEffect>> TakeAllIdle();
     std::shared_ptr<SoundEffect> NewEffect(const std::shared_ptr<const Config::ConfigSoundUnit>& cfgSound, bool bLoop);
     void OnAsyncLoadEffectDone(const std::shared_ptr<AssetBundleInfo>& pInfo, const std::string& strFile,
                                const std::shared_ptr<Platform::Asset>& pAsset);
@@ -131,7 +135,16 @@ private:
     // No running effect ends before this, so a frame before it need not look at them; a start or
     // a stop may lower it, and a walk sets it again from what stays.
     double m_fRunningEarliestEnd = std::numeric_limits<double>::infinity();
-    std::vector<std::shared_ptr<SoundEffect>> m_lstSoundEffectOut;      // idle pool
+    // The idle pool by bundle name, each list oldest first: a play takes the oldest idle effect
+    // of its bundle without looking at the others. Lists stay when they empty, so a bundle played
+    // again finds its storage. An effect without a bundle can serve no play and waits apart.
+    struct StringHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::vector<std::shared_ptr<SoundEffect>>, StringHash, std::equal_to<>> m_mapSoundEffectOut;
+    std::vector<std::shared_ptr<SoundEffect>> m_lstSoundEffectOutUnnamed;
+    size_t m_nIdle = 0;
     std::vector<std::shared_ptr<SoundEffect>> m_lstSoundEffectLoading;  // waiting for their clip
     CTimer m_timerEffectOut;                               // idle sweep, real time
     std::weak_ptr<Platform::Component> audioSoundBG;       // the music source, on the host object

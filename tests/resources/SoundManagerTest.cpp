@@ -457,3 +457,65 @@ TEST_F(SoundManagerTest, SkinSubstitution) {
 }
 
 }  // namespace
+
+namespace {
+
+// The idle pool serves each play from its own bundle's effects, the oldest first, whatever other
+// bundles wait beside them; an effect the sweep keeps stays where it was.
+TEST_F(SoundManagerTest, IdlePoolServesEachBundleItsOldestEffect) {
+    // Two Hit effects at once, then A and B, all ending into the pool.
+    auto hHit1 = PlayAndWait(1);
+    auto hHit2 = PlayAndWait(1);
+    auto hA = PlayAndWait(20);
+    auto hB = PlayAndWait(21);
+    SoundEffect* pHit1 = hHit1.Get();
+    SoundEffect* pHit2 = hHit2.Get();
+    SoundEffect* pA = hA.Get();
+    SoundEffect* pB = hB.Get();
+    ASSERT_TRUE(pHit1 && pHit2 && pA && pB);
+    ASSERT_NE(pHit1, pHit2);
+    Advance(3.f);
+    ASSERT_EQ(sound->RunningCount(), 0u);
+    ASSERT_EQ(sound->IdleCount(), 4u);
+
+    // The running list retires from its last to its first, so the pool holds B, A, Hit2, Hit1.
+    struct Case {
+        int nId;
+        SoundEffect* pExpected;
+        size_t nIdleAfter;
+    };
+    for (const Case& c : {Case{21, pB, 3}, Case{1, pHit2, 2}, Case{20, pA, 1}, Case{1, pHit1, 0}}) {
+        SCOPED_TRACE(c.nId);
+        auto h = sound->PlayEffect(c.nId, true);
+        ASSERT_TRUE(h);
+        EXPECT_EQ(h.Get(), c.pExpected);
+        EXPECT_TRUE(Playing(h));
+        EXPECT_EQ(sound->IdleCount(), c.nIdleAfter);
+        EXPECT_EQ(sound->LoadingCount(), 0u) << "an idle effect of the bundle was there";
+    }
+    EXPECT_FALSE(hHit1) << "a handle of an effect's earlier play reads as null";
+
+    // A third Hit while both Hit effects run loads a new one.
+    auto hHit3 = sound->PlayEffect(1, true);
+    EXPECT_EQ(sound->LoadingCount(), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return sound->LoadingCount() == 0; }));
+    EXPECT_TRUE(Playing(hHit3));
+    EXPECT_EQ(Count("voice/sfx/hit.bin"), 3);
+
+    // Half of them played again later: the sweep ends only those past their cache time.
+    Advance(3.f);
+    ASSERT_EQ(sound->IdleCount(), 5u);
+    Advance(SoundManager::MAX_CACHE_TIME - 2.f);
+    auto hAAgain = sound->PlayEffect(20, true);
+    ASSERT_EQ(hAAgain.Get(), pA);
+    Advance(3.f);
+    Platform::Time::AdvanceRealtime(SoundManager::MAX_EFFECTOUT_TIME + 1);
+    sound->Tick(0);
+    EXPECT_EQ(sound->IdleCount(), 1u) << "only A, idle for 1 s, is kept";
+    EXPECT_EQ(Count("voice/sfx/hit.bin"), 0);
+    auto hAThird = sound->PlayEffect(20, true);
+    EXPECT_EQ(hAThird.Get(), pA);
+    EXPECT_EQ(sound->IdleCount(), 0u);
+}
+
+}  // namespace

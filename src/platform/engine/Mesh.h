@@ -21,9 +21,14 @@ public:
     const std::vector<Vector3>& vertices() const { return m_vertices; }
     const std::vector<Vector2>& uv() const { return m_uv; }
     const std::vector<int>& triangles() const { return m_triangles; }
-    void SetVertices(std::vector<Vector3> v) { m_vertices = std::move(v); ++m_nUploads; }
-    void SetUV(std::vector<Vector2> v) { m_uv = std::move(v); }
-    void SetTriangles(std::vector<int> v) { m_triangles = std::move(v); }
+    // A copied upload reuses the storage of the last one: a mesh rebuilt every frame allocates
+    // only when it grows.
+    void SetVertices(std::vector<Vector3>&& v) { m_vertices = std::move(v); ++m_nUploads; }
+    void SetVertices(const std::vector<Vector3>& v) { m_vertices.assign(v.begin(), v.end()); ++m_nUploads; }
+    void SetUV(std::vector<Vector2>&& v) { m_uv = std::move(v); }
+    void SetUV(const std::vector<Vector2>& v) { m_uv.assign(v.begin(), v.end()); }
+    void SetTriangles(std::vector<int>&& v) { m_triangles = std::move(v); }
+    void SetTriangles(const std::vector<int>& v) { m_triangles.assign(v.begin(), v.end()); }
     // Fixed bounds: the engine then skips recomputing them after each upload.
     void SetBounds(const Vector3& center, const Vector3& size) { m_boundsCenter = center; m_boundsSize = size; }
     const Vector3& boundsCenter() const { return m_boundsCenter; }

@@ -352,19 +352,53 @@ void SceneObject::DestroyImmediate(SceneObject* pObject) {
     pObject->DestroyNow();
 }
 
+namespace {
+
+// A copy of a child or component list to walk while the walk changes the original, in storage
+// kept from earlier walks: destroying a tree every frame (a world's cleanup, actors that die)
+// then allocates nothing. One pool per element type and thread; nested walks take one each.
+template <typename T>
+struct ScratchList {
+    explicit ScratchList(const std::vector<std::shared_ptr<T>>& lstFrom) {
+        auto& pool = Pool();
+        if (!pool.empty()) {
+            items = std::move(pool.back());
+            pool.pop_back();
+        }
+        items.assign(lstFrom.begin(), lstFrom.end());
+    }
+    ~ScratchList() {
+        items.clear();
+        Pool().push_back(std::move(items));
+    }
+    ScratchList(const ScratchList&) = delete;
+    ScratchList& operator=(const ScratchList&) = delete;
+    static std::vector<std::vector<std::shared_ptr<T>>>& Pool() {
+        thread_local std::vector<std::vector<std::shared_ptr<T>>> pool;
+        return pool;
+    }
+    std::vector<std::shared_ptr<T>> items;
+};
+
+}  // namespace
+
 void SceneObject::DestroyNow() {
     auto pKeep = shared_from_this();
     if (m_bDestroyed) return;
     NoteStructureChange();
     const bool bInScene = IsInScene();
-    const auto lstChildren = m_transform.m_lstChildren;
-    for (const auto& pChild : lstChildren) pChild->DestroyNow();
+    {
+        ScratchList<SceneObject> lstChildren(m_transform.m_lstChildren);
+        for (const auto& pChild : lstChildren.items) pChild->DestroyNow();
+    }
     m_bDestroyed = true;
     if (bInScene) UnlistSubtree();  // a child made during the children's destruction goes with it
-    const auto lstComps = m_lstComponents;
-    for (const auto& pComp : lstComps) {
-        if (bInScene) pComp->CallDestroy();
-        else pComp->m_pObject = nullptr;
+    {
+        ScratchList<Component> lstComps(m_lstComponents);
+        for (const auto& pComp : lstComps.items) {
+            if (bInScene) pComp->CallDestroy();
+            else pComp->m_pObject = nullptr;
+        }
     }
     m_lstComponents.clear();
     if (m_transform.m_pParent) m_transform.m_pParent->TakeChild(&m_transform);
