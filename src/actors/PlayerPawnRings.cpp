@@ -5,6 +5,7 @@
 #include "actors/PlayerPawn.h"
 #include "actors/SkillFootIndicator.h"
 #include "config/ConfigActors.h"
+#include "core/RunReport.h"
 #include "util/ConstDefine.h"
 #include "util/FName.h"
 #include "util/Utils.h"
@@ -91,7 +92,11 @@ void PlayerPawn::CheckSkillFootIndicator() {
             FxActor* pFx = SpawnFx(spawn);
             auto* pRing = dynamic_cast<SkillFootIndicator*>(pFx);
             // A row whose kind makes some other effect gives no ring; nobody would end that effect.
-            if (pRing == nullptr && pFx != nullptr) pFx->EndFX();
+            if (pRing == nullptr && pFx != nullptr) {
+                pFx->EndFX();
+                static RunReport::Counter s_other("ring row of another effect class ended");
+                s_other.Count();
+            }
             if (pRing != nullptr) {
                 m_skillFootIndicator = ActorHandle(pRing);
                 const ActorHandle self(this);

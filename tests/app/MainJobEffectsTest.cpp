@@ -52,8 +52,10 @@ TEST_F(MainJob, TheTutorialsDashAndStrikePlayTheirEffectsAndTheRookieWearsItsSki
     EXPECT_EQ(EventCount(run, "camera field of view section reached"), kFovSections * nDashes);
     EXPECT_EQ(EventCount(run, "bounce ball thrown"), nDashes);
     EXPECT_EQ(EventCount(run, "bounce ball landed"), kBounces * nDashes);
-    // The third mount's burst (82005301) names the beam back to its owner too.
-    EXPECT_EQ(EventCount(run, "link effect to its owner"), nDashes + CountOf(run, "tutorial: cast done 82005301"));
+    // The third mount's burst (82005301) names the beam back to its owner too, and so does an
+    // enemy's ring row of both skills (a beam, ended as soon as it is made).
+    EXPECT_EQ(EventCount(run, "link effect to its owner"),
+              nDashes + CountOf(run, "tutorial: cast done 82005301") + EventCount(run, "ring row of another effect class ended"));
     EXPECT_EQ(EventCount(run, "pawn jumped"), nDashes);
     // The blast throws each victim it damages; the walls' lesson dashes once, into its dummy.
     const int nThrown = EventCount(run, "pawn thrown");
