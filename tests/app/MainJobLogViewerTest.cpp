@@ -109,15 +109,16 @@ TEST_F(MainJob, ABatchOfSlowLinesDoesNotOutlastTheTimeout) {
     const std::filesystem::path input = data.Path() / "smog.txt";
     {
         std::ofstream out(input);
-        for (int i = 0; i < 40000; ++i) out << "smog 5,5\n";
+        for (int i = 0; i < 100000; ++i) out << "smog 5,5\n";
     }
     const auto t0 = std::chrono::steady_clock::now();
     const ProgramRun run = RunMorvane("--package '" MORVANE_TEST_PACKAGE "' --persistent '" + data.Path().string() + "' --timeout 3 < '" +
                                       input.string() + "'");
     const double fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const std::string strTail = run.strOutput.substr(run.strOutput.size() > 4000 ? run.strOutput.size() - 4000 : 0);
-    // Generous for a loaded machine and a sanitizer build; one frame that ran every line would take half a minute.
-    EXPECT_LT(fSeconds, 10.0) << "the run went on long past its 3 s deadline\n" << strTail;
+    // Generous for a loaded machine and a sanitizer or counting build; one frame that ran every
+    // line would take more than a minute.
+    EXPECT_LT(fSeconds, 20.0) << "the run went on long past its 3 s deadline\n" << strTail;
     EXPECT_FALSE(Has(run, "did not return")) << "no script was stuck\n" << strTail;
     EXPECT_GT(CountOf(run, "LogViewer: command smog 5,5"), 0) << "the lines never ran\n" << strTail;
 }
