@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "LogViewerFixture.h"
 #include "platform/engine/FrameDriver.h"
 #include "platform/engine/LogViewer.h"
 #include "support/LogCapture.h"
@@ -18,40 +19,16 @@ namespace {
 using Platform::FrameDriver;
 using Platform::LogViewer;
 
-class LogViewerBounds : public ::testing::Test {
+class LogViewerBounds : public TestEngine::LogViewerFixture {
 protected:
-    void SetUp() override {
-        FrameDriver::ResetForTest();
-        LogViewer::SetCommandHandler([this](const std::string& s) {
-            if (!bTaking) return false;
-            lstRun.push_back(s);
-            return true;
-        });
-    }
     void TearDown() override {
         if (m_writer.joinable()) m_writer.join();
-        FrameDriver::ResetForTest();
-        for (int* pFd : {&m_nRead, &m_nWrite}) {
-            if (*pFd >= 0) close(*pFd);
-            *pFd = -1;
-        }
-    }
-    bool FramesUntil(const std::function<bool()>& cond, std::chrono::seconds limit = std::chrono::seconds(20)) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!cond()) {
-            if (std::chrono::steady_clock::now() >= end) return false;
-            FrameDriver::Frame(1.f / 60.f);
-            usleep(500);
-        }
-        return true;
+        LogViewerFixture::TearDown();
     }
     // Feeds the text into a pipe that the field reads, from a thread (a large text fills the
     // pipe before the reader drains it), and closes it at the end.
     void Pipe(std::string strText) {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        m_nRead = fds[0];
-        m_nWrite = fds[1];
+        OpenPipe();
         ASSERT_TRUE(LogViewer::StartReading(m_nRead));
         m_writer = std::thread([this, s = std::move(strText)] {
             size_t nAt = 0;
@@ -70,9 +47,6 @@ protected:
         return lst;
     }
 
-    bool bTaking = true;
-    std::vector<std::string> lstRun;
-    int m_nRead = -1, m_nWrite = -1;
     std::thread m_writer;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "LogViewerFixture.h"
 #include "platform/engine/FrameDriver.h"
 
 namespace {
@@ -15,46 +16,13 @@ namespace {
 using Platform::FrameDriver;
 using Platform::LogViewer;
 
-class LogViewerTest : public ::testing::Test {
+class LogViewerTest : public TestEngine::LogViewerFixture {
 protected:
-    void SetUp() override {
-        FrameDriver::ResetForTest();
-        LogViewer::SetCommandHandler([this](const std::string& s) {
-            if (!bTaking) return false;
-            lstRun.push_back(s);
-            return true;
-        });
-    }
-    void TearDown() override {
-        FrameDriver::ResetForTest();
-        for (int fd : {m_nRead, m_nWrite})
-            if (fd >= 0) close(fd);
-    }
-    // Frames until cond holds or the deadline passes: the reader runs on its own time.
-    bool FramesUntil(const std::function<bool()>& cond, std::chrono::seconds limit = std::chrono::seconds(10)) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!cond()) {
-            if (std::chrono::steady_clock::now() >= end) return false;
-            FrameDriver::Frame(1.f / 60.f);
-            usleep(1000);
-        }
-        return true;
-    }
-    void OpenPipe() {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        m_nRead = fds[0];
-        m_nWrite = fds[1];
-    }
     void Write(const std::string& s) { ASSERT_EQ(write(m_nWrite, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
     void CloseWriteEnd() {
         close(m_nWrite);
         m_nWrite = -1;
     }
-
-    bool bTaking = true;
-    std::vector<std::string> lstRun;
-    int m_nRead = -1, m_nWrite = -1;
 };
 
 TEST_F(LogViewerTest, TypedLinesWaitUntilTheyCanRunAndKeepTheirOrder) {
