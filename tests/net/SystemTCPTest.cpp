@@ -22,6 +22,13 @@
 #include "support/LogCapture.h"
 #include "util/ClassRegistry.h"
 
+// g++ 12, with the Release build's profile counts, inlines the tests' atomic reads of handler and
+// socket states through helpers that may return null, and on that path reports a write "into a
+// region of size 0": a false alarm (a load writes nothing). Only that warning, only here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
+
 using NetDriver::SocketErrorType;
 using NetDriver::SystemTCP;
 using namespace std::chrono_literals;

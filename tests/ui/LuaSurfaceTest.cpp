@@ -42,6 +42,13 @@
 #include "world/GamePlayerState.h"
 #include "world/VirtualServer.h"
 
+// g++ 12, with the Release build's profile counts, inlines the tests' atomic reads of handler and
+// socket states through helpers that may return null, and on that path reports a write "into a
+// region of size 0": a false alarm (a load writes nothing). Only that warning, only here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
+
 namespace {
 
 namespace Lua = Platform::Lua;
