@@ -48,7 +48,7 @@ void AnimatorComponent::Trigger(const std::string& strAnim) {
     WithdrawLastPending();
     pAnimator->SetTrigger(strAnim);
     m_strLastTriggerName = strAnim;
-    static RunReport::Counter s_counted("animator trigger set");  // per frame on every pawn
+    static RunReport::Counter s_counted("animator trigger set");
     s_counted.Count();
 }
 
@@ -60,7 +60,7 @@ void AnimatorComponent::StopTrigger(const std::string& strAnim) {
     const std::string strStop = "stop" + strAnim;
     pAnimator->SetTrigger(strStop);
     m_strLastTriggerName = strStop;
-    static RunReport::Counter s_counted("animator trigger stopped");  // per frame on every pawn
+    static RunReport::Counter s_counted("animator trigger stopped");
     s_counted.Count();
 }
 
@@ -70,7 +70,7 @@ void AnimatorComponent::SetBool(const std::string& strAnim, bool bValue) {
     WithdrawLastPending();
     pAnimator->SetBool(strAnim, bValue);
     m_strLastTriggerName.clear();
-    static RunReport::Counter s_counted("animator bool set");  // per frame on every pawn
+    static RunReport::Counter s_counted("animator bool set");
     s_counted.Count();
 }
 

@@ -462,7 +462,8 @@ bool Terrain::IsCrossMapActorsByLine(const Vector2& s, const Vector2& e, float x
 
 void Terrain::FindMapActorsByLine(const Vector3& position, const Vector3& forward, float fLength, float fSize, int nMode) {
     foundActors.clear();
-    RunReport::Instance().Count("terrain line search");
+    static RunReport::Counter s_searched("terrain line search");  // each frame an aimed line is held
+    s_searched.Count();
     if (!m_pMaskData || !Finite(position) || !Finite(forward) || !std::isfinite(fLength) || !std::isfinite(fSize)) return;
     const MaskData& g = *m_pMaskData;
     const Vector2 d = Vector2(forward.x, forward.z).normalized();
@@ -529,7 +530,8 @@ bool Terrain::IsBlocker(int gx, int gz) const {
 
 void Terrain::FindMapActorsBySector(const Vector3& position, const Vector3& forward, float fAngle, float fRadius) {
     foundActors.clear();
-    RunReport::Instance().Count("terrain sector search");
+    static RunReport::Counter s_searched("terrain sector search");  // each frame an aimed sector is held
+    s_searched.Count();
     if (!m_pMaskData || !Finite(position) || !Finite(forward) || !std::isfinite(fAngle) || !std::isfinite(fRadius)) return;
     const MaskData& g = *m_pMaskData;
     float theta = std::atan2(forward.z, forward.x);

@@ -80,12 +80,14 @@ Vector3 Terrain::GetValidPostionBySDF(const Vector3& pos, const Vector3& dir, fl
     // into the gradient normalises a near-zero vector, which gives zero: no move, never NaN.
     const Vector3 g = Gradient(c);
     Vector3 p = pos + Vector3::Normalize(dir - g * Vector3::Dot(g, dir)) * fSpeed;
-    RunReport::Instance().Count("distance field slide");
+    static RunReport::Counter s_slid("distance field slide");  // each move step against a wall
+    s_slid.Count();
     for (int i = 0; i < 3; ++i) {
         const float s = Sample(p);
         if (s >= playerRadius) break;
         p = p + Gradient(p) * (playerRadius - s);
-        RunReport::Instance().Count("distance field push out");
+        static RunReport::Counter s_pushed("distance field push out");
+        s_pushed.Count();
     }
     if (Vector3::Dot(p - pos, dir) < 0) return pos;
     return p;

@@ -288,27 +288,23 @@ void BattleFight::OnStep(RtsSim::RtsSimulation& sim, float fDtMs) {
     }
     if (m_options.nRoomType == 101) UpdateGemTimer(fDtMs);
     CheckEnd();
+    // " name id:n,id:n", or " name -" for none.
+    auto Counts = [](std::ostream& out, const char* szName, const std::map<uint32_t, int>& counts) {
+        out << szName;
+        const char* szSep = " ";
+        for (const auto& [nId, n] : counts) {
+            out << szSep << nId << ":" << n;
+            szSep = ",";
+        }
+        if (counts.empty()) out << " -";
+    };
     std::ostringstream s;
     s << "all casts " << m_nCasts << " hits " << m_nHits << " kills " << m_nKills << " deaths " << m_nDeaths << " rebirths " << m_nRebirths;
-    for (const auto* pByCamp : {&m_deathsByCamp, &m_rebirthsByCamp}) {
-        s << (pByCamp == &m_deathsByCamp ? " deaths-by-camp" : " rebirths-by-camp");
-        const char* szSep = " ";
-        for (const auto& [nCamp, n] : *pByCamp) {
-            s << szSep << nCamp << ":" << n;
-            szSep = ",";
-        }
-        if (pByCamp->empty()) s << " -";
-    }
+    Counts(s, " deaths-by-camp", m_deathsByCamp);
+    Counts(s, " rebirths-by-camp", m_rebirthsByCamp);
     std::ostringstream e;
-    for (const auto* pCounts : {&m_statesSent, &m_clientCastPoints}) {
-        e << (pCounts == &m_statesSent ? "states-sent" : " client-cast-points");
-        const char* szSep = " ";
-        for (const auto& [nId, n] : *pCounts) {
-            e << szSep << nId << ":" << n;
-            szSep = ",";
-        }
-        if (pCounts->empty()) e << " -";
-    }
+    Counts(e, "states-sent", m_statesSent);
+    Counts(e, " client-cast-points", m_clientCastPoints);
     std::lock_guard<std::mutex> lock(m_statsMutex);
     m_strStats = s.str();
     m_strEffects = e.str();
