@@ -44,8 +44,10 @@ inline ProgramRun RunMorvane(const std::string& strArgs) { return TestApp::RunMo
 // status comes as the last line.
 class LiveRun {
 public:
-    explicit LiveRun(const std::string& strArgs)
-        : m_child({"sh", "-c", std::string("timeout 120 '") + MORVANE_BIN + "' " + strArgs + " 2>&1; echo \"" + kExit + "$?\""}) {}
+    // nLimitSeconds bounds the program from outside, should its own --timeout fail.
+    explicit LiveRun(const std::string& strArgs, int nLimitSeconds = 120)
+        : m_child({"sh", "-c", "timeout " + std::to_string(nLimitSeconds) + " '" + MORVANE_BIN + "' " + strArgs + " 2>&1; echo \"" + kExit +
+                                   "$?\""}) {}
     // Reads until a line ending in strEnd; false at the deadline or the program's end.
     bool WaitFor(const std::string& strEnd, std::chrono::seconds limit) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
