@@ -1,7 +1,8 @@
-// The main job where a server stays away past the client's own reconnect attempts: the failure
-// notice's retry is pressed once by the scripts, as a player would, and either brings the link
-// back (the lobby) or ends in the same notice (the battle). And the install-attribution events of
-// a device with a platform SDK, held to what the attribution stand-in was handed.
+// The main job where a server stays away past the client's own reconnect attempts: the scripts
+// press the failure notice's retry once, as a player would, and the server, listening again only
+// then, is found by the retry's attempts (a server that stays away ends the run at the second
+// notice: MainJobTest's lost battle server). And the install-attribution events of a device with
+// a platform SDK, held to what the attribution stand-in was handed.
 #include <gtest/gtest.h>
 
 #include <signal.h>

@@ -231,7 +231,7 @@ bool BattleScript::Run() {
         m_peer.Stop();
         if (o.pBack == nullptr) return true;
         std::cout << "GONE " << nPort << std::endl;
-        const auto backBy = Clock::now() + std::chrono::milliseconds(o.nTimeoutMs * 4);
+        const auto backBy = Clock::now() + std::chrono::milliseconds(int64_t{o.nTimeoutMs} * 4);
         while (!o.pBack->load() && Clock::now() < backBy) Sleep(5);
         if (!o.pBack->load()) return Fail("never told to come back");
         {
@@ -240,7 +240,8 @@ bool BattleScript::Run() {
         }
         if (!m_peer.Start(nPort)) return Fail("cannot listen again on port " + std::to_string(nPort) + ": " + m_peer.Error());
         std::cout << "BACK " << nPort << std::endl;
-        if (!m_peer.WaitForClient(o.nTimeoutMs * 2)) return Fail("the client did not come back");
+        const int nComeBackMs = static_cast<int>(std::min<int64_t>(int64_t{o.nTimeoutMs} * 2, INT32_MAX));
+        if (!m_peer.WaitForClient(nComeBackMs)) return Fail("the client did not come back");
         if (!Entry(true, m_fight.PlayedMs())) return false;
         m_fight.Begin();
     }

@@ -264,6 +264,8 @@ const server = net.createServer((sock) => {
   }
 });
 
+// A port taken meanwhile by another program leaves the peer gone, and says so.
+server.on('error', (e) => event('listen-error', { code: e.code }));
 let listeningPort = 0;
 server.listen(port, '127.0.0.1', () => {
   listeningPort = server.address().port;
