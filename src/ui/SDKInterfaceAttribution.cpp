@@ -47,9 +47,8 @@ void SDKInterface::InitAttribution() {
     sdk.Start(strKey, ATTRIBUTION_CALLBACK_OBJECT);
 }
 
-void SDKInterface::Track(const std::string& eventName) {
-    Platform::AttributionSdk::Instance().TrackEvent(eventName, {{"userid", m_strUIN}});
-}
+// Every event of the sign-in and of the scripts is one pair, so all go out through the one path.
+void SDKInterface::Track(const std::string& eventName) { AttributionTrack(eventName, {"userid", m_strUIN}); }
 
 void SDKInterface::AttributionTrack(const std::string& eventName, const std::vector<std::string>& eventValues) {
     if (NoAttribution() || eventValues.size() < 2) return;

@@ -44,8 +44,10 @@ inline ProgramRun RunMorvane(const std::string& strArgs) { return TestApp::RunMo
 // status comes as the last line.
 class LiveRun {
 public:
-    explicit LiveRun(const std::string& strArgs)
-        : m_child({"sh", "-c", std::string("timeout 120 '") + MORVANE_BIN + "' " + strArgs + " 2>&1; echo \"" + kExit + "$?\""}) {}
+    // nLimitSeconds bounds the program from outside, should its own --timeout fail.
+    explicit LiveRun(const std::string& strArgs, int nLimitSeconds = 120)
+        : m_child({"sh", "-c", "timeout " + std::to_string(nLimitSeconds) + " '" + MORVANE_BIN + "' " + strArgs + " 2>&1; echo \"" + kExit +
+                                   "$?\""}) {}
     // Reads until a line ending in strEnd; false at the deadline or the program's end.
     bool WaitFor(const std::string& strEnd, std::chrono::seconds limit) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -272,9 +274,10 @@ protected:
     }
     // Starts the battle peer and a lobby peer whose match push names it. False when one of them
     // is missing or does not start; m_strPeerError then says which, with the peer's own output.
-    // With a battle address given, no battle peer: the push names that address instead.
+    // With a battle address given, no battle peer: the push names that address instead. The lobby
+    // peer plays strLobbyScenario, one that matches like "match" does.
     bool StartPeers(const std::string& strBattleAddr = "", int nFightMs = 3000, int nRoomType = 100,
-                    const std::vector<std::string>& lstBattleFlags = {}) {
+                    const std::vector<std::string>& lstBattleFlags = {}, const std::string& strLobbyScenario = "match") {
         const std::filesystem::path lobby = std::filesystem::path(MORVANE_SOURCE_DIR) / "tools" / "lobby-peer";
         if (std::string(MORVANE_BATTLE_PEER_PATH).empty()) {
             m_strPeerError = "the battle peer was not built with the tests";
@@ -300,7 +303,7 @@ protected:
         }
         m_strBattleAddr = strBattle;
         m_lobby = std::make_unique<TestSupport::ChildProcess>(std::vector<std::string>{
-            "node", (lobby / "lobby-peer.js").string(), "--port", "0", "--scenario", "match", "--battle", strBattle,
+            "node", (lobby / "lobby-peer.js").string(), "--port", "0", "--scenario", strLobbyScenario, "--battle", strBattle,
             "--room-type", std::to_string(nRoomType), "--timeout", "150000"});
         auto lobbyPort = m_lobby->WaitForLine("PORT ", std::chrono::seconds(10));
         m_nLobbyPort = lobbyPort ? std::atoi(lobbyPort->c_str() + 5) : 0;

@@ -1,6 +1,7 @@
 // The main job where the network or the platform's configuration lets it down, each played by a
-// test peer's variant or an SDK profile: a battle server that goes for good mid-battle, a battle
-// link whose answers come late, and the launch's login notice and maintenance window.
+// test peer's variant or an SDK profile: a battle link whose answers come late, and the launch's
+// login notice and maintenance window. A battle server that goes for good mid-battle is played,
+// with the failure notice's retry, in MainJobRetryTest.cpp.
 #include <gtest/gtest.h>
 
 #include "MainJobFixture.h"
@@ -8,21 +9,6 @@
 namespace {
 
 using namespace MainJobSupport;
-
-// Halfway through the fight the battle peer drops the link and stops listening: the client makes
-// its four attempts, each announced with its count, and then gives up with the failure notice,
-// which ends the run on the server's address.
-TEST_F(MainJob, ABattleServerThatNeverComesBackEndsAfterFourAttempts) {
-    ASSERT_TRUE(StartPeers("", 8000, 100, {"--gone"})) << m_strPeerError;
-    const ProgramRun run = RunMorvane("--lobby 127.0.0.1:" + std::to_string(m_nLobbyPort) + " " + Args());
-    EXPECT_EQ(run.nStatus, 1) << run.strOutput;
-    ExpectInOrder(run, {"play: battle", "battle: the link is lost, attempt 1 of 4", "battle: the link is lost, attempt 2 of 4",
-                        "battle: the link is lost, attempt 3 of 4", "battle: the link is lost, attempt 4 of 4",
-                        ("morvane: the battle server " + m_strBattleAddr + " cannot be reached").c_str()});
-    EXPECT_EQ(CountOf(run, "battle: the link is lost, attempt"), 4) << run.strOutput;
-    EXPECT_EQ(CountOf(run, "morvane: the "), 1) << "one line says why\n" << run.strOutput;
-    EXPECT_FALSE(Has(run, "gave up after")) << "the failure notice ends the run, not the deadline\n" << run.strOutput;
-}
 
 // Every heart beat comes back 700 ms late: the battle shows the unstable-network tip once (not
 // again for every slow answer), and the fight itself goes on to its end.

@@ -215,16 +215,22 @@ TEST_F(MainJob, AnUnreachableBattleServerEndsWithOneLineAndAFailure) {
 }
 
 // The battle server goes away mid-battle (the peer is killed once the match has started): the
-// program ends by itself with one line naming the lost server and a failure.
+// program ends by itself with one line naming the lost server and a failure, after the failure
+// notice's retry (pressed once) has failed too. Eight attempts that time out take some 90 s: the
+// run gets more time than the others.
 TEST_F(MainJob, LosingTheBattleServerMidBattleEndsWithOneLineAndAFailure) {
     ASSERT_TRUE(StartPeers("", 60000)) << m_strPeerError;
-    LiveRun live("--lobby 127.0.0.1:" + std::to_string(m_nLobbyPort) + " " + Args());
+    LiveRun live("--lobby 127.0.0.1:" + std::to_string(m_nLobbyPort) + " " + Args() + " --timeout 170", 180);
     const bool bInBattle = live.WaitFor("play: battle", std::chrono::seconds(60));
     m_battle->Kill();
-    const ProgramRun run = live.Finish(std::chrono::seconds(100));
+    const ProgramRun run = live.Finish(std::chrono::seconds(175));
     ASSERT_TRUE(bInBattle) << "the battle never started\n" << run.strOutput;
     EXPECT_EQ(run.nStatus, 1) << run.strOutput;
-    EXPECT_TRUE(Has(run, "morvane: the battle server " + m_strBattleAddr + " cannot be reached")) << run.strOutput;
+    ExpectInOrder(run, {("play: the battle server " + m_strBattleAddr + " cannot be reached; retrying").c_str(),
+                        "battle: the link is lost, attempt 4 of 4",
+                        ("morvane: the battle server " + m_strBattleAddr + " cannot be reached").c_str()});
+    EXPECT_EQ(CountOf(run, "; retrying"), 1) << "the retry is pressed once\n" << run.strOutput;
+    EXPECT_EQ(CountOf(run, "battle: the link is lost, attempt"), 8) << "four attempts, and four after the retry\n" << run.strOutput;
     EXPECT_EQ(CountOf(run, "morvane: the "), 1) << "one line says why\n" << run.strOutput;
     EXPECT_FALSE(Has(run, "gave up after")) << "the loss itself ends the battle, not the program's deadline\n" << run.strOutput;
 }

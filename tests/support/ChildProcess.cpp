@@ -89,6 +89,12 @@ void ChildProcess::Kill() {
     }
 }
 
+bool ChildProcess::Signal(int nSignal) {
+    // A reaped child's pid may already be another process's.
+    if (m_pid <= 0 || m_exitStatus) return false;
+    return kill(m_pid, nSignal) == 0;
+}
+
 std::string ChildProcess::ErrorOutput() const {
     if (m_strErrPath.empty()) return {};
     std::ifstream in(m_strErrPath, std::ios::binary);

@@ -34,6 +34,9 @@ public:
     // stdout read so far. strName names the program ("the battle peer").
     std::string Describe(const std::string& strName);
     void Kill();
+    // Sends nSignal to the child while it runs (a peer told to change course); false once it
+    // has ended or was reaped.
+    bool Signal(int nSignal);
 
     // True when the program is on PATH.
     static bool OnPath(const std::string& strProgram);

@@ -227,8 +227,23 @@ bool BattleScript::Run() {
         const auto deadline = Clock::now() + std::chrono::milliseconds(o.nTimeoutMs);
         while (m_peer.HasClient() && Clock::now() < deadline) Sleep(5);
         // The port closes with the host: the client's attempts reach nobody.
+        const uint16_t nPort = m_peer.Port();
         m_peer.Stop();
-        return true;
+        if (o.pBack == nullptr) return true;
+        std::cout << "GONE " << nPort << std::endl;
+        const auto backBy = Clock::now() + std::chrono::milliseconds(int64_t{o.nTimeoutMs} * 4);
+        while (!o.pBack->load() && Clock::now() < backBy) Sleep(5);
+        if (!o.pBack->load()) return Fail("never told to come back");
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_received.clear();
+        }
+        if (!m_peer.Start(nPort)) return Fail("cannot listen again on port " + std::to_string(nPort) + ": " + m_peer.Error());
+        std::cout << "BACK " << nPort << std::endl;
+        const int nComeBackMs = static_cast<int>(std::min<int64_t>(int64_t{o.nTimeoutMs} * 2, INT32_MAX));
+        if (!m_peer.WaitForClient(nComeBackMs)) return Fail("the client did not come back");
+        if (!Entry(true, m_fight.PlayedMs())) return false;
+        m_fight.Begin();
     }
     if (o.bReconnect) {
         if (!WaitFight(m_fight.GameTimeMs() / 2)) return false;

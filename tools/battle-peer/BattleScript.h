@@ -25,7 +25,8 @@ class BattleFight;
 // once halfway; the returning client gets 20006 and the entry again with the time already
 // played, and the fight goes on) and hostile packets (bodies that do not decode, unknown ids,
 // bad headers) before the fight, a server that goes for good halfway (the link dropped, the port
-// closed, nothing answers the client's attempts) and a slow link (each heart beat echoed late).
+// closed, nothing answers the client's attempts; or, told so, back on the same port for the
+// client's next attempt) and a slow link (each heart beat echoed late).
 class BattleScript {
 public:
     struct Options {
@@ -35,6 +36,9 @@ public:
         bool bReconnect = false;
         bool bHostile = false;
         bool bGone = false;                // halfway: drop the link and stop listening
+        // With bGone: once this is set (a signal), listen on the same port again and take the
+        // client back as bReconnect does. Null: gone for good.
+        const std::atomic<bool>* pBack = nullptr;
         int nSlowBeatsMs = 0;              // each heart beat echoed this much later (0: at once)
         uint32_t nLocalId = 7;
         int nTimeoutMs = 20000;            // for each client step

@@ -1,9 +1,15 @@
 // battle-peer: a scripted battle server for tests, over ENet on 127.0.0.1.
 //   battle-peer SCRIPT.json [--port N] [--timeout-ms N]
 //   battle-peer --authority MASKFILE [--port N] [--timeout-ms N]
-//   battle-peer --battle MASKFILE [--inside-test] [--reconnect] [--hostile] [--gone] [--slow-beats MS] [--role R] [--token T]
+//   battle-peer --battle MASKFILE [--inside-test] [--reconnect] [--hostile] [--gone [--back-on-signal]] [--slow-beats MS]
+//               [--role R] [--token T]
 //               [--room-type N] [--fight-ms N] [--rebirth-ms N] [--local-life N] [--assets DIR] [--port N]
-//               [--timeout-ms N] [--enet-resends]
+//               [--timeout-ms N] [--step-ms N] [--enet-resends]
+// (--step-ms: how long the client may take for each of its steps, its first connect among them;
+// 20000 by default.)
+// (--back-on-signal: the --gone server prints "GONE <port>" once it stops listening, and on SIGUSR2
+// listens on that port again, prints "BACK <port>" and takes the returning client back as
+// --reconnect does.)
 // (--enet-resends: the server end keeps ENet's own resend timing instead of bounding it as the
 // client does, as a battle server that does not share our change.)
 // The second form runs the battle simulation as the authority (BattleAuthority.h) until the
@@ -30,6 +36,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +55,12 @@
 #include "BattlePeer.h"
 
 namespace {
+
+// Set by SIGUSR2: the --gone server may come back (--back-on-signal). A lock-free atomic is
+// safe to store from a signal handler.
+std::atomic<bool> g_bBack{false};
+void OnBackSignal(int) { g_bBack.store(true); }
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 int Fail(const std::string& strWhy) {
     std::cerr << "battle-peer: " << strWhy << "\n";
@@ -135,6 +148,7 @@ int RunBattle(int argc, char** argv) {
         else if (strFlag == "--reconnect") script.bReconnect = true;
         else if (strFlag == "--hostile") script.bHostile = true;
         else if (strFlag == "--gone") script.bGone = true;
+        else if (strFlag == "--back-on-signal") script.pBack = &g_bBack;
         else if (strFlag == "--slow-beats" && bValue) script.nSlowBeatsMs = std::max(0, std::atoi(argv[++i]));
         else if (strFlag == "--enet-resends") bBoundResends = false;
         else if (strFlag == "--role" && bValue) script.strRole = argv[++i];
@@ -155,9 +169,12 @@ int RunBattle(int argc, char** argv) {
         else if (strFlag == "--room-type" && bValue) fight.nRoomType = static_cast<uint32_t>(std::atoi(argv[++i]));
         else if (strFlag == "--port" && bValue) nPort = static_cast<uint16_t>(std::atoi(argv[++i]));
         else if (strFlag == "--timeout-ms" && bValue) nTimeoutMs = std::max(1, std::atoi(argv[++i]));
+        else if (strFlag == "--step-ms" && bValue) script.nTimeoutMs = std::max(1, std::atoi(argv[++i]));
         else return Fail("bad option " + strFlag);
     }
     if (fight.nRoomType < 100 || fight.nRoomType > 103) return Fail("--room-type takes 100 to 103");
+    if (script.pBack != nullptr && !script.bGone) return Fail("--back-on-signal needs --gone");
+    if (script.pBack != nullptr) std::signal(SIGUSR2, OnBackSignal);
     BattlePeerTool::BattleContent content;
     std::string strWhy;
     if (!content.Load(strAssets, &strWhy)) return Fail(strWhy);

@@ -8,11 +8,15 @@
 //   node lobby-peer.js --port 0 --scenario match --battle HOST:PORT [--room R] [--role R] [--map N] [--room-type N]
 //
 // Scenarios: normal, code500, nosys, hb0, badsys, kick, kicknow, kickbad, kickopen, close, halfpkg, halfmatch,
-// objprotos, match.
+// objprotos, match, gone.
 // "kicknow" sends a readable kick and ends the link in the same breath, as lobby server frameworks
 // do; "kickbad" does the same with the kick body given by --kick-body (default: empty);
 // "kickopen" sends the kick body given by --kick-body and keeps the link open, answering heart beats.
 // "halfmatch" cuts the first link in the middle of a package once the match request arrives.
+// "gone" is "match" with a lobby that goes away: once the first link's match request arrives the
+// peer drops the link unanswered and stops listening ("EVENT gone"), so that every reconnect is
+// refused, until it gets SIGUSR2; then it listens on the same port again ("EVENT back") and plays
+// "match" on the new link.
 // In every scenario a match request (route 2401) is answered; in "match" the answer is followed
 // by the queue's news (route 2404, twice, in one batched push 10009) and the match push (route
 // 2402) naming the battle server and room given on the command line, and the player's report of
@@ -147,7 +151,15 @@ const handlers = {
       setTimeout(() => sock.destroy(), 50);
       return;
     }
-    if (scenario !== 'match' || battleAddr.lastIndexOf(':') <= 0) {
+    if (scenario === 'gone' && connections === 1) {
+      event('gone', { n: connections });
+      // With no server and no link left nothing would keep node running until the signal.
+      lifetime.ref();
+      server.close();
+      sock.destroy();
+      return;
+    }
+    if ((scenario !== 'match' && scenario !== 'gone') || battleAddr.lastIndexOf(':') <= 0) {
       respond(sock, id, ROUTE_MATCH_REQUEST, { code: 500, reason: 'no battle server' });
       return;
     }
@@ -252,10 +264,24 @@ const server = net.createServer((sock) => {
   }
 });
 
+// A port taken meanwhile by another program leaves the peer gone, and says so.
+server.on('error', (e) => event('listen-error', { code: e.code }));
+let listeningPort = 0;
 server.listen(port, '127.0.0.1', () => {
-  process.stdout.write('PORT ' + server.address().port + '\n');
+  listeningPort = server.address().port;
+  process.stdout.write('PORT ' + listeningPort + '\n');
+});
+
+// The lobby back after "gone": the same port, so that the client's next attempt finds it.
+// (SIGUSR1 would start node's debugger.)
+process.on('SIGUSR2', () => {
+  if (scenario !== 'gone' || server.listening || listeningPort === 0) return;
+  server.listen(listeningPort, '127.0.0.1', () => {
+    lifetime.unref();
+    event('back', { port: listeningPort });
+  });
 });
 
 // The peer never outlives its test: it leaves after its lifetime whatever happens.
-setTimeout(() => process.exit(0), lifetimeMs).unref();
+const lifetime = setTimeout(() => process.exit(0), lifetimeMs).unref();
 process.on('SIGTERM', () => process.exit(0));

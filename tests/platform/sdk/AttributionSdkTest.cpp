@@ -60,6 +60,21 @@ TEST_F(AttributionFixture, AnEventBeforeTheStartIsMarkedAndWarned) {
     EXPECT_TRUE(log.Contains("attribution event EARLY sent before the SDK started", Platform::ILogSink::Warning));
 }
 
+// A run shows what a device SDK would have reported: the start and each event with its values,
+// but never the developer key.
+TEST_F(AttributionFixture, LogsTheStartAndEachEventButNotTheKey) {
+    sdk.SetCustomerUserId(R"({"g_id":"77"})");
+    sdk.SetAppId("com.example.game");
+    sdk.Start("Hq7TbLx3NcVa9RkPw2MdFs", "AttributionCallbacks");
+    sdk.TrackEvent("SIGN_UP", {{"userid", "A"}});
+    sdk.TrackEvent("TWO", {{"a", "1"}, {"b", "2"}});
+    EXPECT_TRUE(log.Contains(R"(attribution: started for app com.example.game, customer user id {"g_id":"77"}, callbacks to AttributionCallbacks)",
+                             Platform::ILogSink::Info));
+    EXPECT_TRUE(log.Contains("attribution: event SIGN_UP userid=A", Platform::ILogSink::Info));
+    EXPECT_TRUE(log.Contains("attribution: event TWO a=1 b=2", Platform::ILogSink::Info));
+    for (const auto& line : log.Lines()) EXPECT_EQ(line.strText.find("Hq7TbLx3NcVa9RkPw2MdFs"), std::string::npos) << line.strText;
+}
+
 TEST_F(AttributionFixture, ResetForgetsEverything) {
     sdk.SetDeveloperKey("k");
     sdk.Start("k", "cb");

@@ -35,6 +35,15 @@ local match = nil       -- the lobby's match push
 local pending = nil     -- {route, text, answer}: the lobby request still waiting for its answer's route
 local battleResult = nil
 local lobby = nil       -- the lobby screen while it is up
+-- The lobby link once it had shaken hands: a lost one is reconnected by the client, which gives
+-- up after its own attempts; while it tries, the step's clock stands still.
+local lobbyReached = false
+local lobbyDown = false
+-- The failure notices' retry is pressed once per link, as a player gives a server one more try,
+-- a moment after the notice shows (the time to read it).
+local retried = { lobby = false, battle = false }
+local retryPress = nil  -- {fnRetry, seconds left} while the player reads the notice
+local RETRY_READ = 1    -- seconds
 
 local function Addr(host, port) return tostring(host) .. ":" .. tostring(port) end
 
@@ -47,6 +56,7 @@ end
 local function Finish(bOk, strText)
     if outcome then return end
     outcome = { bOk, strText }
+    retryPress = nil
     Battle.Stop()
     if lobby then lobby:Close() lobby = nil end
     Log("play: " .. (bOk and "done: " or "failed: ") .. strText)
@@ -141,6 +151,17 @@ function ShowLobby(fnNext)
     if not lobby then Finish(false, "the lobby screen cannot be built") end
 end
 
+-- A failure notice: its retry the first time for that link, the end of the session the second.
+local function RetryOnce(strLink, strWhy, fnRetry)
+    if retried[strLink] or not fnRetry then
+        Finish(false, strWhy)
+        return
+    end
+    retried[strLink] = true
+    Log("play: " .. strWhy .. "; retrying")
+    retryPress = { fnRetry, RETRY_READ }
+end
+
 local commands = {
     CmdSDKLoginResult = function(nResult)
         if step ~= "sign in" then return end
@@ -166,6 +187,11 @@ local commands = {
         end
     end,
     CmdLoginHandShakeComplete = function()
+        lobbyReached = true
+        if lobbyDown then
+            lobbyDown = false
+            stepTime = 0
+        end
         if step ~= "lobby handshake" then
             if pending then
                 Log("play: the lobby link is back: request " .. tostring(pending[1]) .. " goes out again")
@@ -177,12 +203,18 @@ local commands = {
         -- The request is answered at once; it stays pending until the match itself is pushed.
         LobbyRequest(ROUTE_MATCH_REQUEST, cjson.encode({ uin = tostring(SDK.GetUserUin()), mode = "pvp" }), ROUTE_MATCH_PUSH)
     end,
-    CmdReconnectLobbyFail = function()
-        Finish(false, "the lobby server " .. Addr(plan.host, plan.port) .. " cannot be reached")
+    CmdReconnectLobbyTip = function(bReconnect, nTimes)
+        if not bReconnect or not lobbyReached then return end
+        lobbyDown = true
+        Log("play: the lobby link is lost, attempt " .. tostring(nTimes))
     end,
-    CmdReconnectBattleFail = function()
-        if match then Finish(false, "the battle server " .. Addr(match.battle.host, match.battle.port) .. " cannot be reached") end
-        if plan.mode == "inside-test" then Finish(false, "the battle server " .. Addr(plan.host, plan.port) .. " cannot be reached") end
+    CmdReconnectLobbyFail = function(fnRetry)
+        RetryOnce("lobby", "the lobby server " .. Addr(plan.host, plan.port) .. " cannot be reached", fnRetry)
+    end,
+    CmdReconnectBattleFail = function(fnRetry)
+        local battle = match and match.battle or (plan.mode == "inside-test" and { host = plan.host, port = plan.port })
+        if not battle then return end
+        RetryOnce("battle", "the battle server " .. Addr(battle.host, battle.port) .. " cannot be reached", fnRetry)
     end,
     CmdBeKicked = function() Finish(false, "the lobby server kicked the player") end,
     CmdMatchUserTokenFail = function() Finish(false, "the battle server refused the room token") end,
@@ -266,7 +298,15 @@ end
 
 function Session.Update(dt)
     if not plan or outcome then return end
-    stepTime = stepTime + dt
+    if not lobbyDown then stepTime = stepTime + dt end
+    if retryPress then
+        retryPress[2] = retryPress[2] - dt
+        if retryPress[2] <= 0 then
+            local fnRetry = retryPress[1]
+            retryPress = nil
+            fnRetry()
+        end
+    end
     if lobby then lobby:Update() end
     Battle.Update(dt)
     Tutorial.Update(dt)
