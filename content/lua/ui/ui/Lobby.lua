@@ -73,6 +73,23 @@ function Lobby.Open(tPlayer, fnReady)
     return self
 end
 
+-- The showcase: the pair a new player meets first, hero 1003 (model "Hero001") on mount 2003
+-- ("Morvane002"), whose seat bone sits off the saddle: the rider is moved onto it and shown a
+-- little larger. A line for each ride says where its rider sits on the seat and at what scale.
+local PAIR_HERO, PAIR_MOUNT, PAIR_SCALE = 100301, 200301, 1.2
+local SEAT = "dummy_seat01"
+local function DescribeRider(strWhose, obj)
+    local seat = obj and Morvane.UI.Utils.FindTransform(obj, SEAT)
+    local rider = seat and seat:Child(1)
+    if rider == nil then
+        Log("lobby: " .. strWhose .. " shows no rider on " .. SEAT)
+        return
+    end
+    local p, s = rider:LocalPosition(), rider:LocalScale()
+    Log(string.format("lobby: %s rider %s sits on %s at (%.2f, %.2f, %.2f), scale (%.2f, %.2f, %.2f)", strWhose, rider:Name(),
+                      seat:Name(), p.x, p.y, p.z, s.x, s.y, s.z))
+end
+
 -- The hero in the saddle of the mount it rides (the pair on the mount's seat), and the hero as
 -- the battle shows it, from the battle's own models, greyed and see-through as a preview of what
 -- the next battle brings, cheering.
@@ -81,7 +98,11 @@ local RIDE_SCALE = 1
 function Lobby:ShowRide(tPlayer, Answer)
     self.rideHolder = self.view:GetChild("rideHolder")
     self.battleHolder = self.view:GetChild("battleHolder")
-    UI.LoadUIModel(self.rideHolder, tPlayer.hero, 0, tPlayer.mount, 0, LOAD_INTERFACE, false, RIDE_ANIM, Answer("ride"), RIDE_SCALE)
+    local fnRide = Answer("ride")
+    UI.LoadUIModel(self.rideHolder, tPlayer.hero, 0, tPlayer.mount, 0, LOAD_INTERFACE, false, RIDE_ANIM, function(obj)
+        fnRide(obj)
+        DescribeRider("the ride's", obj)
+    end, RIDE_SCALE)
     local fnBattle = Answer("battle model")
     UI.LoadUIHeroModel(self.battleHolder, tPlayer.hero, 0, LOAD_INTERFACE, true, "", function(obj)
         fnBattle(obj)
@@ -91,29 +112,12 @@ function Lobby:ShowRide(tPlayer, Answer)
     end)
 end
 
--- The showcase: the pair a new player meets first, hero 1003 (model "Hero001") on mount 2003
--- ("Morvane002"), whose seat bone sits off the saddle: the rider is moved onto it and shown a
--- little larger. The line says where the rider sits on the seat and at what scale.
-local PAIR_HERO, PAIR_MOUNT, PAIR_SCALE = 100301, 200301, 1.2
-local SEAT = "dummy_seat01"
-local function DescribePair(obj)
-    local seat = obj and Morvane.UI.Utils.FindTransform(obj, SEAT)
-    local rider = seat and seat:Child(1)
-    if rider == nil then
-        Log("lobby: the pair shows no rider on " .. SEAT)
-        return
-    end
-    local p, s = rider:LocalPosition(), rider:LocalScale()
-    Log(string.format("lobby: the pair's rider %s sits on %s at (%.2f, %.2f, %.2f), scale (%.2f, %.2f, %.2f)", rider:Name(),
-                      seat:Name(), p.x, p.y, p.z, s.x, s.y, s.z))
-end
-
 function Lobby:ShowPair(Answer)
     self.pairHolder = self.view:GetChild("pairHolder")
     local fnPair = Answer("pair")
     UI.LoadUIModel(self.pairHolder, PAIR_HERO, 0, PAIR_MOUNT, 0, LOAD_INTERFACE, false, "", function(obj)
         fnPair(obj)
-        DescribePair(obj)
+        DescribeRider("the pair's", obj)
     end, PAIR_SCALE)
 end
 
