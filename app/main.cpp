@@ -515,8 +515,10 @@ int main(int argc, char** argv) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(opt.nTimeout);
     // The loop ends at the first frame boundary past the deadline; a script is cut off only when
     // it is still running a moment later. Scripts run in every frame, so the deadline often
-    // falls inside a call that returns a millisecond after: that script is not stuck.
-    if (bMainJob) Platform::Lua::SetRunDeadline(deadline + kScriptGrace);
+    // falls inside a call that returns a millisecond after: that script is not stuck. Nor is one
+    // that only starts after that moment because the engine's part of its frame ran long (a
+    // battle world with thousands of actors torn down): each call gets the moment from its start.
+    if (bMainJob) Platform::Lua::SetRunDeadline(deadline + kScriptGrace, kScriptGrace);
 
     // The first scene: one persistent object holding the entry object, which starts the launch
     // as soon as it is created.

@@ -1,5 +1,7 @@
 #include "actors/Player.h"
 
+#include <string>
+
 #include "actors/ActorClasses.h"
 #include "actors/Pawn.h"
 #include "actors/PlayerController.h"
@@ -7,6 +9,7 @@
 #include "actors/Vehicle.h"
 #include "config/ConfigActors.h"
 #include "config/ConfigDataGroup.h"
+#include "core/RunReport.h"
 #include "util/EngineLogger.h"
 #include "world/GamePlayerState.h"
 
@@ -109,9 +112,14 @@ PlayerPawn* Player::InitHeroPawn(const Platform::Vector3& initPosition, const Pl
     if (pState == nullptr || pMorvanePawn == nullptr) return nullptr;
     if (PlayerPawn* pDriver = pMorvanePawn->GetDriver()) return pDriver;
     std::string strModel;
-    auto pRow = ConfigDataGroup<Config::ConfigActorsUnit>::Instance()->Get(pState->GetHeroFacadeID());
+    const int nFacade = pState->GetHeroFacadeID();
+    auto pRow = ConfigDataGroup<Config::ConfigActorsUnit>::Instance()->Get(nFacade);
     if (pRow) {
         strModel = pRow->Model;
+        // Which participant's hero skin picked another model row, as the effects' and sounds' are counted.
+        if (nFacade != static_cast<int>(pState->HeroTypeID))
+            RunReport::Instance().Count("hero model skin variant " + std::to_string(nFacade) + " for participant " +
+                                        std::to_string(UniqueNetID()));
     } else {
         MLOG_ERROR_FMT("InitHeroPawn Load Config {0} fail!", pState->HeroTypeID);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "actors/AnimatorComponent.h"
 #include "actors/FxActor.h"
@@ -244,6 +245,9 @@ void PlayerPawn::CheckLinkParentFx(const Config::ConfigActorsUnit* pCfgActor) {
     spawn.pOwner = this;
     spawn.lstTargets.push_back(pParentPawn);
     m_linkParentFx = ActorHandle(SpawnFx(spawn));
+    if (m_linkParentFx.Get() != nullptr)
+        RunReport::Instance().Count("monster link " + std::to_string(pCfgActor->LinkEffect) + " to participant " +
+                                    std::to_string(pState->parentId));
 }
 
 void PlayerPawn::ClearLinkParentFx() { EndFx(m_linkParentFx); }

@@ -585,9 +585,39 @@ std::shared_ptr<ILuaCommand> UIClient::FindLuaCommand(const std::string& strKey)
 // -- export --
 
 void UIClient::Export(Lua::LuaState& state) {
+    // A script reads where a preview put what it shows (nil once the object is gone); it never
+    // moves it: the previews own their objects.
+    Lua::LuaState* pState = &state;
+    auto Live = [](SceneTransformHandle& self) -> Platform::Transform* {
+        std::shared_ptr<Platform::SceneObject> pObject = self.wpObject.lock();
+        return pObject ? pObject->transform() : nullptr;
+    };
     state.RegisterClass<SceneTransformHandle>(kTransformClass)
         .Method("IsAlive", [](SceneTransformHandle& self, Lua::LuaArgs&) {
             return Lua::LuaValues{Lua::LuaValue(!self.wpObject.expired())};
+        })
+        .Method("Name", [Live](SceneTransformHandle& self, Lua::LuaArgs&) {
+            Platform::Transform* p = Live(self);
+            return Lua::LuaValues{p ? Lua::LuaValue(p->gameObject()->name()) : Lua::LuaValue()};
+        })
+        .Method("LocalPosition", [Live, pState](SceneTransformHandle& self, Lua::LuaArgs&) {
+            Platform::Transform* p = Live(self);
+            return Lua::LuaValues{p ? LuaEngineTypes::Push(*pState, p->localPosition()) : Lua::LuaValue()};
+        })
+        .Method("LocalScale", [Live, pState](SceneTransformHandle& self, Lua::LuaArgs&) {
+            Platform::Transform* p = Live(self);
+            return Lua::LuaValues{p ? LuaEngineTypes::Push(*pState, p->localScale()) : Lua::LuaValue()};
+        })
+        .Method("ChildCount", [Live](SceneTransformHandle& self, Lua::LuaArgs&) {
+            Platform::Transform* p = Live(self);
+            return Lua::LuaValues{Lua::LuaValue(p ? p->childCount() : 0)};
+        })
+        // Children from 1, as Lua counts; nil past the end.
+        .Method("Child", [Live, pState](SceneTransformHandle& self, Lua::LuaArgs& a) {
+            Platform::Transform* p = Live(self);
+            const int64_t n = a.Int(1);
+            if (p == nullptr || n < 1 || n > p->childCount()) return Lua::LuaValues{Lua::LuaValue()};
+            return Lua::LuaValues{LuaEngineTypes::PushTransform(*pState, p->GetChild(static_cast<int>(n - 1)))};
         });
     state.RegisterClass<UIClient>(kClientClass)
         .Method("LobbyNetSend", [](UIClient& self, Lua::LuaArgs& a) {

@@ -1,11 +1,13 @@
 // The world's effect factory, camera step and the pawn-side sound entry.
 #include <cmath>
+#include <string>
 
 #include "actors/BounceBallFxActor.h"
 #include "actors/Controller.h"
 #include "actors/FxActor.h"
 #include "actors/LinkFxActor.h"
 #include "actors/Pawn.h"
+#include "actors/Player.h"
 #include "actors/PlayerController.h"
 #include "actors/PlayerState.h"
 #include "actors/ProjectFxActor.h"
@@ -27,6 +29,15 @@ namespace {
 uint32_t HeroSkinOf(const PlayerState* pStat) {
     const auto* pGame = dynamic_cast<const GamePlayerState*>(pStat);
     return pGame ? pGame->HeroSkin : 0;
+}
+
+// Whose skin a variant was shown for: the net id of the owner's participant (0 without one), so
+// that a run tells one participant's skin from another's.
+void CountSkinVariantOf(const char* szKind, int nId, const Pawn* pOwner) {
+    const Controller* pCtrl = pOwner ? pOwner->GetController() : nullptr;
+    const Player* pPlayer = pCtrl ? pCtrl->GetPlayer() : nullptr;
+    RunReport::Instance().Count(std::string(szKind) + " skin variant " + std::to_string(nId) + " for participant " +
+                                std::to_string(pPlayer ? pPlayer->UniqueNetID() : 0));
 }
 
 float YawOf(const Platform::Quaternion& q) { return q.eulerAngles().y; }
@@ -53,7 +64,13 @@ bool World::GetMapCorners(Platform::Vector2& lb, Platform::Vector2& rt) const {
 SoundEffectHandle World::PlayerSoundEffect(int nSoundID, bool bForceNotLoop, const Pawn* pOwner, uint32_t castSkillID,
                                            uint32_t castStateID) {
     const PlayerState* pStat = pOwner ? pOwner->Stat() : nullptr;
-    return PlayerSoundEffect(nSoundID, bForceNotLoop, pStat ? pStat->Skin() : 0, HeroSkinOf(pStat), castSkillID, castStateID);
+    const uint32_t nSkin = pStat ? pStat->Skin() : 0;
+    const uint32_t nHeroSkin = HeroSkinOf(pStat);
+    if (nSkin != 0 || nHeroSkin != 0) {
+        const int nID = SoundManager::GetSkinSoundID(nSoundID, castSkillID, castStateID, nSkin, nHeroSkin);
+        if (nID != nSoundID) CountSkinVariantOf("sound", nID, pOwner);
+    }
+    return PlayerSoundEffect(nSoundID, bForceNotLoop, nSkin, nHeroSkin, castSkillID, castStateID);
 }
 
 int World::SubstituteEffectID(int effectId, bool bEnemy, uint32_t castSkillID, uint32_t castStateID, uint32_t nSkin,
@@ -96,6 +113,8 @@ FxActor* World::SpawnFxActor(int effectId, const Platform::Vector3& positionIn, 
         const bool bEnemy = GetBattleGameMode() != nullptr && static_cast<int>(pStat->Camp()) != GetHeroCamp();
         nId = SubstituteEffectID(nId, bEnemy, static_cast<uint32_t>(castSkillID), static_cast<uint32_t>(castStateID),
                                  pStat->Skin(), HeroSkinOf(pStat));
+        if ((pStat->Skin() != 0 || HeroSkinOf(pStat) != 0) && nId != SubstituteEffectID(effectId, bEnemy, 0, 0, 0, 0))
+            CountSkinVariantOf("effect", nId, pOwner);
     }
     auto pRow = ConfigDataGroup<Config::ConfigSkilleffectsUnit>::Instance()->Get(nId);
     if (!pRow) return nullptr;

@@ -63,9 +63,10 @@ TEST_F(MainJob, TheTutorialsDashAndStrikePlayTheirEffectsAndTheRookieWearsItsSki
     EXPECT_EQ(nWallsDashes, 1) << run.strOutput;
     EXPECT_GE(nThrown, 1 + nWallsDashes);
     EXPECT_EQ((nThrown - nWallsDashes) * kDashDamage + nWallsDashes * kWallsDashDamage, EventCount(run, "tutorial damage 82003301"));
-    // The tutorial's hero strike names no targets: its beam is made and never stretched.
+    // The tutorial's hero strike names no targets: its beam is made and never stretched. The one
+    // beam to a target is the third mount's wisp's link to its rider.
     EXPECT_GE(EventCount(run, "link effect without a target"), 1);
-    EXPECT_EQ(EventCount(run, "link effect to a target"), 0);
+    EXPECT_EQ(EventCount(run, "link effect to a target"), 1);
     // The rookie's hero skin 3: each hero finish shows the skin's effect and sound.
     const int nSkinned = EventCount(run, "effect skin variant 32005");
     EXPECT_GE(nSkinned, 1) << run.strOutput;

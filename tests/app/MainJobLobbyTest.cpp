@@ -71,14 +71,15 @@ TEST_F(MainJob, TheMatchTravelsSchemaCodedWithItsQueueNewsBatchedAndTheLobbyCome
         EXPECT_LE(EventCount(run, c.szEvent), c.nMax) << c.szEvent << "\n" << run.strOutput;
     }
 
-    // The previews of both showings: the hero on its mount's seat, the hero from the battle's
-    // models greyed and blended, cheering, and the second showing's high-detail units taken from
-    // the pool the first one filled (the hero stage, the mount, and the pair on the ride).
+    // The previews of both showings: the hero on its mount's seat and the showcase pair on its
+    // own, the hero from the battle's models greyed and blended, cheering, and the second
+    // showing's high-detail units taken from the pool the first one filled (the hero stage, the
+    // mount, the pair on the ride and the showcase pair).
     const Count kPreviews[] = {
-        {"preview hero seated on dummy_seat01", 2, 2},
+        {"preview hero seated on dummy_seat01", 4, 4},
         {"preview from a battle model", 2, 2},
         {"preview coloured blended", 2, 2},
-        {"preview unit reused", 4, 4},
+        {"preview unit reused", 6, 6},
     };
     for (const Count& c : kPreviews) {
         EXPECT_GE(EventCount(run, c.szEvent), c.nMin) << c.szEvent << "\n" << run.strOutput;

@@ -76,6 +76,12 @@ size_t BattleFight::KitOf(uint32_t nId, uint32_t nLocalId, uint32_t nRoomType) {
     return nId % Kits().size();
 }
 
+BattleFight::Skins BattleFight::SkinsOf(uint32_t nId) {
+    if (nId == 9) return {3, 0};
+    if (nId == 10) return {0, 2};
+    return {};
+}
+
 BattleFight::BattleFight(TestSupport::BattlePeer& peer, const BattleContent& content, Options options)
     : m_peer(peer), m_content(content), m_options(options) {
     const uint32_t nRoom = m_options.nRoomType;

@@ -45,6 +45,12 @@ public:
     // The kit of a player by the room type: ours differs by mode, the others' by their ids, so
     // that every kit is in every battle.
     static size_t KitOf(uint32_t nId, uint32_t nLocalId, uint32_t nRoomType);
+    // The skins a player wears, as the lobby peer's room roster names them (tools/lobby-peer):
+    // player 9 the hero's skin 3, player 10 the mount's skin 2, the others none.
+    struct Skins {
+        uint32_t nHero = 0, nPet = 0;
+    };
+    static Skins SkinsOf(uint32_t nId);
 
     struct Member {
         uint32_t nId = 0;

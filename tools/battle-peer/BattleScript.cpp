@@ -152,6 +152,9 @@ bool BattleScript::Entry(bool bReturning, uint32_t nBattleTime) {
         u.Heroid = 100101;
         u.Petid = 200101;
         u.UserName = "user-" + std::to_string(m.nId);
+        // The client preloads the skinned models by these; the skins it shows come from the room.
+        u.HeroSkin = BattleFight::SkinsOf(m.nId).nHero;
+        u.PetSkin = BattleFight::SkinsOf(m.nId).nPet;
         roster.Camp.push_back(u);
     }
     m_peer.SendMessage(20010, Body(roster));

@@ -51,8 +51,11 @@ const serverSource = {
   // The matchmaking's answers and its push travel schema-coded, as a lobby's match routes do.
   '2401': { 'required uInt32 code': 1, 'optional uInt32 queued': 2, 'optional string reason': 3 },
   '2402': { 'required uInt32 code': 1, 'required Battle battle': 2, 'required Room room': 3, 'required string role': 4,
+            'repeated Roomer roomers': 5,
             'message Battle': { 'required string host': 1, 'required uInt32 port': 2 },
-            'message Room': { 'required string id': 1, 'required uInt32 roomType': 2, 'required uInt32 mapId': 3 } },
+            'message Room': { 'required string id': 1, 'required uInt32 roomType': 2, 'required uInt32 mapId': 3 },
+            'message Roomer': { 'required string role': 1, 'required string name': 2, 'required uInt32 heroSkin': 3,
+                                'required uInt32 petSkin': 4 } },
   '2403': { 'required uInt32 code': 1 },
 };
 const clientSource = {
@@ -117,10 +120,23 @@ const role = arg('role', 'role-7');
 const mapId = parseInt(arg('map', '1'), 10);
 const roomType = parseInt(arg('room-type', '100'), 10);
 
+// Who is in the room, with the skins they wear: the battle peer's six players (7 to 12, role ids
+// "role-N" in its spawn messages), each with the skins the battle peer's roster gives them too
+// (tools/battle-peer, BattleFight::SkinsOf): player 9 wears hero skin 3, player 10 mount skin 2.
+const skins = { 9: { hero: 3, pet: 0 }, 10: { hero: 0, pet: 2 } };
+function roomers() {
+  const out = [];
+  for (let id = 7; id <= 12; id += 1) {
+    const s = skins[id] || { hero: 0, pet: 0 };
+    out.push({ role: 'role-' + id, name: 'user-' + id, heroSkin: s.hero, petSkin: s.pet });
+  }
+  return out;
+}
+
 function matchPush() {
   const i = battleAddr.lastIndexOf(':');
   return { code: 200, battle: { host: battleAddr.substring(0, i), port: parseInt(battleAddr.substring(i + 1), 10) },
-           room: { id: room, roomType: roomType, mapId: mapId }, role: role };
+           room: { id: room, roomType: roomType, mapId: mapId }, role: role, roomers: roomers() };
 }
 
 // Numeric route -> what the peer does with a request (or a bare-JSON data package).

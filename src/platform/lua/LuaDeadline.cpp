@@ -13,11 +13,15 @@ namespace {
 constexpr int kInstructionsPerCheck = 1000;
 
 std::optional<Deadline> g_deadline;
+std::chrono::steady_clock::duration g_minRun{};  // how long a call runs at least before it is cut off
+Deadline g_callStart{};                          // when the outermost call in progress began (with g_minRun only)
 std::optional<std::string> g_strInterrupted;
 unsigned g_nGeneration = 1;  // moves on with every deadline set; a state re-arms when it lags
 
 void DeadlineHook(lua_State* L, lua_Debug*) {
-    if (!g_deadline || std::chrono::steady_clock::now() < *g_deadline) return;
+    if (!g_deadline) return;
+    const Deadline now = std::chrono::steady_clock::now();
+    if (now < *g_deadline || now < g_callStart + g_minRun) return;
     const char* szChunk = "?";
     lua_Debug ar;
     if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "S", &ar) && ar.source) {
@@ -34,9 +38,11 @@ void DeadlineHook(lua_State* L, lua_Debug*) {
 
 }  // namespace
 
-void SetRunDeadline(std::optional<Deadline> deadline) {
+void SetRunDeadline(std::optional<Deadline> deadline, std::chrono::steady_clock::duration minRun) {
     if (deadline) g_strInterrupted.reset();  // a new run
     g_deadline = deadline;
+    g_minRun = deadline ? minRun : std::chrono::steady_clock::duration{};
+    g_callStart = Deadline{};
     ++g_nGeneration;
 }
 
@@ -53,6 +59,11 @@ void ArmDeadline(lua_State* L, unsigned& nArmed) {
     }
     luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
     lua_sethook(L, DeadlineHook, LUA_MASKCOUNT, kInstructionsPerCheck);
+}
+
+void NoteCallStart() {
+    // Only a deadline with a least run time reads the clock here: this runs for every call.
+    if (g_deadline && g_minRun.count() > 0) g_callStart = std::chrono::steady_clock::now();
 }
 
 }  // namespace Detail

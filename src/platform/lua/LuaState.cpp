@@ -313,6 +313,7 @@ CallResult ProtectedCall(StateCore& core, lua_State* L, int nArgs, std::string_v
     lua_rawgeti(L, LUA_REGISTRYINDEX, core.nTracebackRef);
     lua_insert(L, nFunc);  // the handler sits below the function
     ArmDeadline(L, core.nDeadlineArmed);
+    if (core.nCallDepth == 0) NoteCallStart();
     ++core.nCallDepth;
     const int rc = lua_pcall(L, nArgs, LUA_MULTRET, nFunc);
     --core.nCallDepth;

@@ -13,7 +13,7 @@ local PACKAGE, VIEW = "Lobby", "LobbyMain"
 local LOAD_INTERFACE, LOAD_STAGE = 0, 1
 local GLOW = "lobby_glow"
 -- Every preview the screen waits for before it counts as up.
-local PREVIEWS = { "hero", "mount", "effect", "ride", "battle model" }
+local PREVIEWS = { "hero", "mount", "effect", "ride", "battle model", "pair" }
 local debugOpened = false   -- the debug entry is opened once a run, like a tester would
 
 function Lobby.Show()
@@ -51,6 +51,7 @@ function Lobby.Open(tPlayer, fnReady)
     UI.LoadUIMorvaneModel(self.mountHolder, tPlayer.mount, 0, LOAD_INTERFACE, false, "", Answer("mount"))
     UI.LoadUIEffect(self.effectHolder, GLOW, LOAD_INTERFACE, Answer("effect"))
     self:ShowRide(tPlayer, Answer)
+    self:ShowPair(Answer)
     self.icons = { self.view:GetChild("heroIcon") }
     local skills = self.view:GetChild("skills")
     for i, nSkill in ipairs(tPlayer.skills or {}) do
@@ -72,6 +73,23 @@ function Lobby.Open(tPlayer, fnReady)
     return self
 end
 
+-- The showcase: the pair a new player meets first, hero 1003 (model "Hero001") on mount 2003
+-- ("Morvane002"), whose seat bone sits off the saddle: the rider is moved onto it and shown a
+-- little larger. A line for each ride says where its rider sits on the seat and at what scale.
+local PAIR_HERO, PAIR_MOUNT, PAIR_SCALE = 100301, 200301, 1.2
+local SEAT = "dummy_seat01"
+local function DescribeRider(strWhose, obj)
+    local seat = obj and Morvane.UI.Utils.FindTransform(obj, SEAT)
+    local rider = seat and seat:Child(1)
+    if rider == nil then
+        Log("lobby: " .. strWhose .. " shows no rider on " .. SEAT)
+        return
+    end
+    local p, s = rider:LocalPosition(), rider:LocalScale()
+    Log(string.format("lobby: %s rider %s sits on %s at (%.2f, %.2f, %.2f), scale (%.2f, %.2f, %.2f)", strWhose, rider:Name(),
+                      seat:Name(), p.x, p.y, p.z, s.x, s.y, s.z))
+end
+
 -- The hero in the saddle of the mount it rides (the pair on the mount's seat), and the hero as
 -- the battle shows it, from the battle's own models, greyed and see-through as a preview of what
 -- the next battle brings, cheering.
@@ -80,7 +98,11 @@ local RIDE_SCALE = 1
 function Lobby:ShowRide(tPlayer, Answer)
     self.rideHolder = self.view:GetChild("rideHolder")
     self.battleHolder = self.view:GetChild("battleHolder")
-    UI.LoadUIModel(self.rideHolder, tPlayer.hero, 0, tPlayer.mount, 0, LOAD_INTERFACE, false, RIDE_ANIM, Answer("ride"), RIDE_SCALE)
+    local fnRide = Answer("ride")
+    UI.LoadUIModel(self.rideHolder, tPlayer.hero, 0, tPlayer.mount, 0, LOAD_INTERFACE, false, RIDE_ANIM, function(obj)
+        fnRide(obj)
+        DescribeRider("the ride's", obj)
+    end, RIDE_SCALE)
     local fnBattle = Answer("battle model")
     UI.LoadUIHeroModel(self.battleHolder, tPlayer.hero, 0, LOAD_INTERFACE, true, "", function(obj)
         fnBattle(obj)
@@ -90,9 +112,19 @@ function Lobby:ShowRide(tPlayer, Answer)
     end)
 end
 
+function Lobby:ShowPair(Answer)
+    self.pairHolder = self.view:GetChild("pairHolder")
+    local fnPair = Answer("pair")
+    UI.LoadUIModel(self.pairHolder, PAIR_HERO, 0, PAIR_MOUNT, 0, LOAD_INTERFACE, false, "", function(obj)
+        fnPair(obj)
+        DescribeRider("the pair's", obj)
+    end, PAIR_SCALE)
+end
+
 function Lobby:CloseRide()
     UI.ClearUIModel(self.rideHolder)
     UI.ClearUIModel(self.battleHolder)
+    UI.ClearUIModel(self.pairHolder)
 end
 
 function Lobby:IsReady()

@@ -105,6 +105,19 @@ end
 function Session.RoleID() return match and match.role or "" end
 function Session.RoomID() return match and match.room and match.room.id or "" end
 
+-- A room member as the battle asks for it by role id: {name, hero skin, mount skin} as texts,
+-- from the match push's roster; {} for a role the room does not have (the battle then shows no
+-- skin for it).
+function Session.RoomerInfo(strRole)
+    local lst = match and type(match.roomers) == "table" and match.roomers or {}
+    for _, r in ipairs(lst) do
+        if type(r) == "table" and r.role == strRole then
+            return { tostring(r.name or ""), tostring(r.heroSkin or 0), tostring(r.petSkin or 0) }
+        end
+    end
+    return {}
+end
+
 -- Background music: the lobby's while a lobby screen is up, the battle's while a battle runs;
 -- whatever plays fades out as the world switches.
 local MUSIC = { lobby = 1, battle = 2 }

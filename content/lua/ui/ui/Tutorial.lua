@@ -161,6 +161,11 @@ local KIT_SLOT_SKILL = { [SLOT_HERO] = LANCE, [SLOT_LITTLE] = SWEEP, [SLOT_BIG] 
 local KIT_AT, THIRD_DUMMY_AT, THIRD_DUMMY_LIFE = { x = 6.5, z = -4.5 }, { x = 5.5, z = -4.5 }, 1000
 local KIT_STEPS = { ["strike with the third mount"] = true }
 local thirdDummyId = 0
+-- A wisp of our own camp is tied to the third mount by its link (a monster of the link kind
+-- names the rider it belongs to): it stands east of the player, away from the dummy's side, and
+-- cannot be hit.
+local WISP_TYPE, WISP_AT, WISP_LIFE = 5001, { x = 7.5, z = -4.5 }, 100
+local wispId = 0
 
 local function BeginKitSkills()
     UI.NewbieGuideLockAttack(true)
@@ -172,6 +177,8 @@ local function BeginKitSkills()
     UI.NewbieGuideMorvaneAngerFull()
     thirdDummyId = UI.NewbieGuideCreateMonster(CAMP_ENEMY, V(THIRD_DUMMY_AT), IDENTITY, DUMMY_TYPE, 0, 0,
                                                THIRD_DUMMY_LIFE, THIRD_DUMMY_LIFE, 1)
+    wispId = UI.NewbieGuideCreateMonster(CAMP_OWN, V(WISP_AT), IDENTITY, WISP_TYPE, localId, 0, WISP_LIFE, WISP_LIFE, 0)
+    Log("tutorial: a wisp " .. tostring(wispId) .. " is tied to the rider " .. tostring(localId))
     heard = {}
     UI.NewbieGuideLockAttack(false)
     -- The lance waits its cooldown, so it goes last; every press is aimed.

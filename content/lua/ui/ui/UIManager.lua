@@ -99,6 +99,6 @@ function UIManager.MessageBoxDouble(strTitle, strMessage, strButton1, strButton2
 function UIManager.PlayerPosSync(nId, pos, nRenderType) end
 
 RoomManager = RoomManager or {}
-function RoomManager.GetCurrRoomerInfoByID(strId) return {} end
+function RoomManager.GetCurrRoomerInfoByID(strId) return Session.RoomerInfo(strId) end
 
 return UIManager
