@@ -1,5 +1,7 @@
 #include "actors/Actor.h"
 
+#include <vector>
+
 #include "actors/ViewInfo.h"
 #include "world/World.h"
 
@@ -11,9 +13,17 @@ void Actor::BeginPlay() {
     m_bRecycled = false;
 }
 
+Actor::Actor() : m_nSlot(ActorLives::Acquire()) {}
+
+Actor::~Actor() { ActorLives::Release(m_nSlot); }
+
+uint32_t Actor::Generation() const { return ActorLives::Current(m_nSlot); }
+
+void Actor::EndHandles() { ActorLives::Bump(m_nSlot); }
+
 void Actor::Destroyed() {
     m_pLife.reset();
-    ++m_nGeneration;
+    ActorLives::Bump(m_nSlot);
     m_bRecycled = true;
     m_bBeginPlay = false;
     if (m_pWorld != nullptr) m_pWorld->UnRegisterTickActor(this);
@@ -66,17 +76,43 @@ void Actor::SetTick(uint8_t nTickType) {
     tickFunction.TickType = nTickType;
 }
 
-ActorHandle::ActorHandle(Actor* pActor) {
-    if (pActor == nullptr || pActor->Recycled() || pActor->GetWorld() == nullptr) return;
-    m_pActor = pActor;
-    m_nGeneration = pActor->Generation();
-    m_wpWorld = pActor->GetWorld()->AliveCell();
+namespace {
+// Never freed: actors that outlive everything else at exit still release their slots.
+struct LifeTable {
+    std::vector<uint32_t> lstGen;
+    std::vector<uint32_t> lstFree;
+};
+LifeTable& Lives() {
+    static LifeTable* s_pTable = new LifeTable();
+    return *s_pTable;
+}
+}  // namespace
+
+uint32_t* ActorLives::s_pGen = nullptr;
+
+uint32_t ActorLives::Acquire() {
+    LifeTable& table = Lives();
+    if (!table.lstFree.empty()) {
+        const uint32_t nSlot = table.lstFree.back();
+        table.lstFree.pop_back();
+        return nSlot;
+    }
+    table.lstGen.push_back(0);
+    s_pGen = table.lstGen.data();
+    return static_cast<uint32_t>(table.lstGen.size() - 1);
 }
 
-Actor* ActorHandle::Get() const {
-    if (m_pActor == nullptr || m_wpWorld.expired()) return nullptr;
-    if (m_pActor->Generation() != m_nGeneration || m_pActor->Recycled()) return nullptr;
-    return m_pActor;
+void ActorLives::Release(uint32_t nSlot) {
+    // The next actor in this slot starts at a generation none of this one's handles carries.
+    Bump(nSlot);
+    Lives().lstFree.push_back(nSlot);
+}
+
+ActorHandle::ActorHandle(Actor* pActor) {
+    if (pActor == nullptr || pActor->Recycled() || pActor->GetWorld() == nullptr || pActor->GetWorld()->HasLeft()) return;
+    m_pActor = pActor;
+    m_nSlot = pActor->m_nSlot;
+    m_nGeneration = ActorLives::Current(m_nSlot);
 }
 
 }  // namespace Engine

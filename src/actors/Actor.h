@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 
 #include "actors/ActorType.h"
@@ -28,14 +29,13 @@ struct TickFunction {
 // Everything a world places and ticks. A plain logical object; the world creates it, pools it
 // by class and name, ticks it and recycles it (world/World.h). Owned by its world; main thread.
 class Actor {
-    // Read by every handle at every use: kept beside the vtable pointer, in the line that a call
-    // on the actor loads anyway.
-    uint32_t m_nGeneration = 0;
+    // The actor's entry in the table of lives that handles check (ActorLives below).
+    uint32_t m_nSlot;
     bool m_bRecycled = false;
 
 public:
-    Actor() = default;
-    virtual ~Actor() = default;
+    Actor();
+    virtual ~Actor();  // ends the life in the table: a handle never reads the freed actor
     Actor(const Actor&) = delete;
     Actor& operator=(const Actor&) = delete;
 
@@ -76,7 +76,10 @@ public:
     // Arm timers on this actor with this token: they are dropped, not called, once the actor is
     // recycled (a pooled reuse never sees the previous life's timers) or its world cleaned up.
     OwnerToken TimerToken() const;
-    uint32_t Generation() const { return m_nGeneration; }  // grows at every Destroyed
+    uint32_t Generation() const;  // grows at every Destroyed, at its world's Leave and when freed
+    // Every handle to this actor reads null from now on, and none can be taken in this life: its
+    // world is leaving and the actor goes with it.
+    void EndHandles();
 
     TickFunction tickFunction;   // links owned by the world's tick list
 
@@ -87,6 +90,7 @@ protected:
 
 private:
     friend class World;
+    friend class ActorHandle;
     std::string m_strName;
     Engine::ActorType m_actorType = Engine::ActorType::NORMAL;
     bool m_bBeginPlay = false;
@@ -97,34 +101,59 @@ private:
     Actor* m_pPoolNext = nullptr;  // next actor in the world's pool queue while recycled
 };
 
+// The generations of every actor alive, by slot: what a handle compares its own against. A slot
+// outlives its actor (freed slots are reused, their generation keeps growing), so checking a
+// handle reads this small table and never the actor, which may be freed or, in a large battle,
+// far out of the cache. Main thread only.
+class ActorLives {
+public:
+    static uint32_t Acquire();             // a slot for a new actor, at a generation no handle has
+    static void Release(uint32_t nSlot);   // the actor is freed: its handles read null
+    static uint32_t Bump(uint32_t nSlot) { return ++s_pGen[nSlot]; }  // a new life (or none)
+    static uint32_t Current(uint32_t nSlot) { return s_pGen[nSlot]; }
+
+private:
+    static uint32_t* s_pGen;  // the table's storage, which moves when it grows
+};
+
 // A reference to a pooled actor that may outlive it: a slot plus the generation, checked on use.
-// Reads as null once the actor was recycled (also when the pool hands it out again) or its world
-// was cleaned up; never touches freed memory, since the world's liveness is checked first.
+// Reads as null once the actor was recycled (also when the pool hands it out again), its world
+// left, or the actor was freed; the check reads only the table of lives, never the actor.
 class ActorHandle {
 public:
     ActorHandle() = default;
     explicit ActorHandle(Actor* pActor);
-    Actor* Get() const;
-    // The cast is made once per handle and type: the pawns read their handles every frame, and
-    // what the actor is does not change within the one life that a handle refers to.
+    Actor* Get() const {
+        if (m_pActor == nullptr || ActorLives::Current(m_nSlot) != m_nGeneration) return nullptr;
+        return m_pActor;
+    }
+    // The answer of the cast is remembered per handle for the last type asked: the pawns read
+    // their handles every frame, and what the actor is does not change within the one life that
+    // a handle refers to. An actor type is reached from the Actor pointer by a static cast once
+    // the dynamic one said yes; any other type is cast every time.
     template <class T>
     T* GetAs() const {
         Actor* pActor = Get();
         if (pActor == nullptr) return nullptr;
-        if (m_pCastType != &typeid(T)) {
-            m_pCast = dynamic_cast<T*>(pActor);
-            m_pCastType = &typeid(T);
+        if constexpr (std::is_base_of_v<Actor, T>) {
+            const uintptr_t nType = reinterpret_cast<uintptr_t>(&typeid(T));
+            if (m_nCastType == nType) return static_cast<T*>(pActor);
+            if (m_nCastType == (nType | kNotThatType)) return nullptr;
+            T* pCast = dynamic_cast<T*>(pActor);
+            m_nCastType = pCast != nullptr ? nType : (nType | kNotThatType);
+            return pCast;
+        } else {
+            return dynamic_cast<T*>(pActor);
         }
-        return static_cast<T*>(m_pCast);
     }
     explicit operator bool() const { return Get() != nullptr; }
 
 private:
+    static constexpr uintptr_t kNotThatType = 1;  // type_info objects are aligned: the low bit is free
     Actor* m_pActor = nullptr;
+    uint32_t m_nSlot = 0;
     uint32_t m_nGeneration = 0;
-    std::weak_ptr<const char> m_wpWorld;  // the world's liveness cell
-    mutable const std::type_info* m_pCastType = nullptr;  // the type of the last GetAs
-    mutable void* m_pCast = nullptr;                      // its result, as a pointer to that type
+    mutable uintptr_t m_nCastType = 0;  // &typeid of the last GetAs type, | kNotThatType when it was not
 };
 
 }  // namespace Engine

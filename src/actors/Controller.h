@@ -59,10 +59,11 @@ public:
 
 private:
     ActorHandle m_pawn;                           // the possessed pawn (not owned)
-    Player* m_pPlayer = nullptr;                  // the channel that owns us; cleared at Destroyed
     bool m_bInit = false;                         // Initialize has run
     std::unique_ptr<SkillHandler> m_pSkillHandle;
     std::unique_ptr<StateHandler> m_pStateHandle;
+    // Read by the pawns every frame: last, in the line where PlayerController's frame fields start.
+    Player* m_pPlayer = nullptr;                  // the channel that owns us; cleared at Destroyed
     PlayerCamp m_ePlayerCamp = PlayerCamp::me;
 };
 

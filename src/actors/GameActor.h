@@ -61,7 +61,6 @@ public:
         std::function<void()> fn(std::forward<Fn>(fnLoaded));
         if (fn) m_lstLoaded.push_back(std::move(fn));
     }
-    int asyncLoadIndex = 0;                          // latest template load asked for this actor (set by the world)
     // The world's completion runs these, also when the load failed.
     void RunLoadedCallbacks();
     size_t PendingLoadedCallbacks() const { return m_lstLoaded.size(); }
@@ -83,9 +82,15 @@ private:
     Platform::Transform* RootTransform() const;
     void PushPose();
 
+    // The frame's fields first; the class's size decides where a pawn's own frame fields start.
     std::weak_ptr<Platform::SceneObject> m_wpObject;  // the scene owns it; we destroy it at Dispose
     Platform::SceneObject* m_pObject = nullptr;       // valid while m_wpObject is
     bool m_bActive = true;                            // wanted visibility while no scene object exists
+
+public:
+    int asyncLoadIndex = 0;                          // latest template load asked for this actor (set by the world)
+
+private:
     std::vector<std::function<void()>> m_lstLoaded;   // waiting for the scene object
     ActorHandle m_parent;                             // the pawn whose bone carries us (not owned)
     Util::FName m_boneName;                           // that bone

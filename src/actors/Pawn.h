@@ -90,20 +90,24 @@ public:
     void AttachToBone(BoneSocket& bone, GameActor* pActor);
     const BoneSocket* FindSocket(const Util::FName& dummy) const;
 
+private:
+    void BindSockets(Platform::SceneObject* pObject);
+
+    // What every frame's tick reads, together: in a large battle each line of a pawn is a trip
+    // to memory, and these fit one (GameActor's size puts them at the start of one).
+    bool m_bIsDead = false;
+    bool m_bLockRot = false;
+
 protected:
     std::unique_ptr<AnimatorComponent> m_pAnimComp;      // wrapper of the model's animator
     std::unique_ptr<PawnRenderComponent> m_pRenderComp;  // drives the first renderer's material
 
 private:
-    void BindSockets(Platform::SceneObject* pObject);
-
     ActorHandle m_controller;                             // the possessing controller (not owned)
+    Platform::Quaternion m_lockRotRotation = Platform::Quaternion::identity;
     PlayerState* m_pStat = nullptr;                       // the channel owns it; cleared on unpossess
     std::unique_ptr<std::unordered_map<int32_t, BoneSocket>> m_pBoneSockets;  // by name hash
     std::unique_ptr<std::vector<ActorHandle>> m_pAttachFx;                    // made on first use
-    bool m_bIsDead = false;
-    bool m_bLockRot = false;
-    Platform::Quaternion m_lockRotRotation = Platform::Quaternion::identity;
 };
 
 }  // namespace Engine

@@ -54,12 +54,13 @@ private:
 
     // What every frame's Tick reads first, together behind the base's render mode: in a battle
     // of many pawns, each line of this object that a frame touches is a read from memory.
+    // What every frame's calls read first (the base's fields come before them).
+    Platform::Material* m_pMat = nullptr;        // valid while m_wpMat is
     float m_fHitTime = -1;                       // seconds into the flash; negative: none
     float m_fTimeRedTotal = 0;                   // seconds; 0 while no red runs
     bool m_bShakeScaleing = false;
     bool m_bTintColorInit = false;
     std::weak_ptr<Platform::Material> m_wpMat;  // the renderer owns the instance
-    Platform::Material* m_pMat = nullptr;        // valid while m_wpMat is
     Platform::Color m_tintColorInit{0, 0, 0, 1};
     float m_fShakeScale = 0.15f;
     Platform::Color m_colorRedBegin;

@@ -61,9 +61,9 @@ private:
     void FinishInitPawn(const Platform::Vector3& pos, const Platform::Quaternion& rot);
     PlayerCamp RelativeCamp() const;
 
+    ActorHandle m_controller;                     // spawned by InitPawn (the world owns it); read every frame
     bool m_bTraceLog = false;                     // extra trace lines for this participant
     std::unique_ptr<PlayerState> m_pPlayerState;  // made by Init
-    ActorHandle m_controller;                     // spawned by InitPawn (the world owns it)
 };
 
 template <class T>

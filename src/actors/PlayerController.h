@@ -84,13 +84,14 @@ private:
     Platform::Vector3 CastOrigin() const;  // the pawn's position; the controller's without a pawn
     void LocalPlayerCastSkill(const Config::ConfigSkillsUnit* config, uint32_t targetID, const Platform::Vector3& skillVec);
 
+    // What every frame's tick reads first, in the line where Controller's frame fields end.
+    int curIndicatorIndex = -1;     // slot being aimed, -1 none
+    uint32_t heroSkillID = 0;       // hero skill whose cooldown was synchronised last
+    std::unique_ptr<CTimer> timerHeroSkill;  // runs until that cooldown ends; made on first use
     ActorHandle enemyTarget;        // Pawn chosen by the last smart-cast search
     ActorHandle curIndicator;       // SkillIndicator of the aimed slot (the world owns it)
     ActorHandle curIndicatorPath;   // SkillIndicatorPath drawn with it, or none
-    int curIndicatorIndex = -1;     // slot being aimed, -1 none
     std::unique_ptr<std::unordered_map<uint32_t, float>> skillCD;  // skill id -> unscaled end time, s
-    uint32_t heroSkillID = 0;       // hero skill whose cooldown was synchronised last
-    std::unique_ptr<CTimer> timerHeroSkill;  // runs until that cooldown ends; made on first use
 };
 
 }  // namespace Engine

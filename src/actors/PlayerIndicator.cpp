@@ -13,6 +13,7 @@ Platform::Material* PlayerIndicator::GetMaterial() const {
 }
 
 void PlayerIndicator::SetColor(int nameID, const Platform::Color& color) {
+    if (m_bColorKnown && m_nKnownNameID == nameID && m_knownColor == color) return;
     if (GetMaterial() == nullptr && !m_bNoRenderer) {
         m_pMaterial = nullptr;
         m_wpMaterial.reset();
@@ -36,6 +37,9 @@ void PlayerIndicator::SetColor(int nameID, const Platform::Color& color) {
         pMaterial->SetColor(nameID, color);
         RunReport::Instance().Count("player indicator colour changed");
     }
+    m_bColorKnown = true;
+    m_nKnownNameID = nameID;
+    m_knownColor = color;
 }
 
 void PlayerIndicator::SetTintColor(const Platform::Color& color) { SetColor(ConstDefine::TINT_COLOR_ID, color); }
@@ -65,6 +69,7 @@ void PlayerIndicator::SetSceneObject(Platform::SceneObject* pObject) {
     m_pMaterial = nullptr;
     m_wpMaterial.reset();
     m_bNoRenderer = false;
+    m_bColorKnown = false;
     if (bInitColor) {
         bInitColor = false;
         SetColor(nameIDInit, colorInit);
@@ -73,6 +78,7 @@ void PlayerIndicator::SetSceneObject(Platform::SceneObject* pObject) {
 
 void PlayerIndicator::Destroyed() {
     bInitColor = false;  // a colour waiting in this life is not the next owner's
+    m_bColorKnown = false;
     GameActor::Destroyed();
 }
 

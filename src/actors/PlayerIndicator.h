@@ -28,7 +28,8 @@ public:
     void SetSceneObject(Platform::SceneObject* pObject) override;
     void Destroyed() override;
 
-    // Writes the colour only when the material's differs.
+    // Writes the colour only when the material's differs. The colour last written (or found) is
+    // remembered: asked again for it, as the pawn does every frame, the material is not read.
     void SetColor(int nameID, const Platform::Color& color);
     void SetTintColor(const Platform::Color& color);
     void SetOnlyColor(const Platform::Color& color);
@@ -45,6 +46,11 @@ private:
     bool bInitColor = false;                          // a colour waits for the model
     Platform::Color colorInit;
     int nameIDInit = 0;
+    // What the material holds since the last write or look, so that the frame's unchanged colour
+    // costs no trip to the material; forgotten with the model and at the end of the life.
+    bool m_bColorKnown = false;
+    int m_nKnownNameID = 0;
+    Platform::Color m_knownColor;
 };
 
 }  // namespace Engine

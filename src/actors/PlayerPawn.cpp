@@ -417,9 +417,12 @@ void PlayerPawn::Tick(float fDeltaSeconds) {
 }
 
 void PlayerPawn::LateTick(float /*fDeltaSeconds*/) {
+    // The scene object last: a pawn that shows no position (no player's controller, dead) is
+    // told so without reading it.
     Controller* pController = GetController();
+    if (pController == nullptr || pController->GetPlayer() == nullptr || IsDead()) return;
     Platform::SceneObject* pObject = gameObj();
-    if (pController == nullptr || pController->GetPlayer() == nullptr || pObject == nullptr || IsDead()) return;
+    if (pObject == nullptr) return;
     const Platform::Camera* pCamera = Platform::Camera::main();
     if (pCamera == nullptr) return;
     Platform::Transform* pHead = HeadTransform();

@@ -179,30 +179,34 @@ private:
     Platform::Transform* HeadTransform() const;
     static void EndFx(ActorHandle& fx);
 
+    // What the frame does not read first, then what every tick and late tick reads, last and
+    // together, so that it ends where a mount's own frame field (Vehicle's rider) follows: in a
+    // large battle each line of a pawn is a trip to memory.
+    SkillFootIndicatorType m_eSkillFootIndicatorType = SkillFootIndicatorType::SKILLFOOTINDICATOR_NONE;
     ActorHandle m_drivenVehicle;              // the mount we ride (not owned)
+    ActorHandle m_rangeTip;                   // range marker effect
+    ActorHandle m_linkParentFx;               // a linked monster's link to its parent
+    ActorHandle m_debugCircle;
+    Platform::Vector3 m_skillFootIndicatorRotate;  // Euler degrees; only y turns, never wrapped
+    float m_fActorRadius = 0;                 // world units
+    bool m_bInSkillFootIndicatorMove = false;      // the local player aims a marked skill
+    bool m_bAcceptHitType = false;            // the actors row allows hit reactions
+    // -- read every frame --
     Platform::Transform* m_pTransHead = nullptr;  // "dummy_head_0"; valid while m_wpHead is
     std::weak_ptr<Platform::SceneObject> m_wpHead;
     ActorHandle m_indicator;                  // PlayerIndicator under the feet (the world owns it)
-    ActorHandle m_rangeTip;                   // range marker effect
     ActorHandle m_skillFootIndicator;         // skill-readiness ring effect
-    SkillFootIndicatorType m_eSkillFootIndicatorType = SkillFootIndicatorType::SKILLFOOTINDICATOR_NONE;
-    Platform::Vector3 m_skillFootIndicatorRotate;  // Euler degrees; only y turns, never wrapped
-    bool m_bInSkillFootIndicatorMove = false;      // the local player aims a marked skill
-    bool m_bAcceptHitType = false;            // the actors row allows hit reactions
-    ActorHandle m_linkParentFx;               // a linked monster's link to its parent
-    float m_fRenderGrassTime = 0;             // unscaled seconds when grass was entered; 0 outside
     std::unique_ptr<CTimer> m_pTimerAliveTipChange;  // revival tip, real time
-    RenderType m_renderType = RenderType::NORMAL;
     std::unique_ptr<PlayerPawnPosPath> m_pPosPath;
     Platform::Vector3 m_velocity;             // follow velocity of the last frame
     float m_fVelocityX = 0;
     float m_fVelocityY = 0;
+    float m_fRenderGrassTime = 0;             // unscaled seconds when grass was entered; 0 outside
+    RenderType m_renderType = RenderType::NORMAL;
     bool m_bCloakState = false;
     bool m_bExposeState = false;
     bool m_bGhostState = false;
-    float m_fActorRadius = 0;                 // world units
     bool m_bDriverActionMove = false;         // also feed the rider's animator with the movement values
-    ActorHandle m_debugCircle;
 };
 
 }  // namespace Engine

@@ -203,6 +203,7 @@ void World::Leave() {
     VirtualServer::OnWorldCleanup(*this);
     m_bLeft = true;
     m_pAlive.reset();  // nothing armed on this world or its actors may run from here on
+    for (auto& pActor : m_lstActors) pActor->EndHandles();  // nor does a handle reach them
     if (m_pNetSystem) {
         m_lstLeftConnections = m_pNetSystem->Leave(this);
         m_pNetSystem.reset();

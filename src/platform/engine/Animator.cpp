@@ -11,7 +11,7 @@
 namespace Platform {
 
 Animator::Animator(const Animator& other)
-    : ComponentT<Animator>(other), m_lstBools(other.m_lstBools), m_lstFloats(other.m_lstFloats), m_eCulling(other.m_eCulling) {
+    : ComponentT<Animator>(other), m_floats(other.m_floats), m_lstBools(other.m_lstBools), m_eCulling(other.m_eCulling) {
     std::vector<AnimatorState> lstStates = other.m_lstStates;
     for (AnimatorState& state : lstStates)
         for (auto& pBehaviour : state.lstBehaviours)
@@ -173,6 +173,22 @@ void Put(std::vector<std::pair<int, T>>& lst, int nHash, T value) {
 }
 }  // namespace
 
+const float* Animator::Floats::Find(int nHash) const {
+    for (uint8_t i = 0; i < nInline; ++i)
+        if (aInline[i].first == nHash) return &aInline[i].second;
+    return lstMore.empty() ? nullptr : Platform::Find(lstMore, nHash);
+}
+
+void Animator::Floats::Put(int nHash, float fValue) {
+    if (float* p = Find(nHash)) {
+        *p = fValue;
+    } else if (nInline < kInline) {
+        aInline[nInline++] = {nHash, fValue};
+    } else {
+        lstMore.emplace_back(nHash, fValue);
+    }
+}
+
 void Animator::SetBool(std::string_view strName, bool bValue) {
     Put(m_lstBools, StringToHash(strName), bValue);
     Record("SetBool", strName, bValue ? 1.f : 0.f);
@@ -191,18 +207,18 @@ bool Animator::IsTriggerPending(std::string_view strName) const {
 }
 
 void Animator::SetFloat(std::string_view strName, float fValue) {
-    Put(m_lstFloats, StringToHash(strName), fValue);
+    m_floats.Put(StringToHash(strName), fValue);
     Record("SetFloat", strName, fValue);
 }
 
 void Animator::SetFloat(int nHash, float fValue) {
-    Put(m_lstFloats, nHash, fValue);
+    m_floats.Put(nHash, fValue);
     // By hash: the name is not known here; Events spells it "#<hash>".
     RecordByHash("SetFloat", nHash, fValue);
 }
 
 float Animator::GetFloat(int nHash) const {
-    const float* p = Find(m_lstFloats, nHash);
+    const float* p = m_floats.Find(nHash);
     return p == nullptr ? 0.f : *p;
 }
 

@@ -136,9 +136,20 @@ private:
     bool m_bNextDueKnown = false;
     bool m_bStateFresh = false;              // entered since the last time step: events at 0 fire
     std::vector<std::string> m_lstPending;  // fired and not yet consumed, in firing order
-    // A handful of parameters per model: a flat list reads faster than a tree.
+    // A handful of parameters per model: a flat list reads faster than a tree. The first few
+    // floats (the walk's three, written by every pawn every frame) sit here, in a line the frame's
+    // call loads anyway, rather than in a block of their own.
+    struct Floats {
+        static constexpr uint8_t kInline = 3;
+        uint8_t nInline = 0;
+        std::pair<int, float> aInline[kInline] = {};
+        std::vector<std::pair<int, float>> lstMore;  // past the first kInline names
+        const float* Find(int nHash) const;
+        float* Find(int nHash) { return const_cast<float*>(static_cast<const Floats&>(*this).Find(nHash)); }
+        void Put(int nHash, float fValue);
+    };
+    Floats m_floats;
     std::vector<std::pair<int, bool>> m_lstBools;
-    std::vector<std::pair<int, float>> m_lstFloats;
     AnimatorCullingMode m_eCulling = AnimatorCullingMode::CullUpdateTransforms;
     AnimatorCullingMode m_eLastUpdateCulling = AnimatorCullingMode::AlwaysAnimate;
     std::vector<Slot> m_lstEvents;       // a ring of up to kMaxEvents slots

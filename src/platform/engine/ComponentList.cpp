@@ -26,7 +26,7 @@ void ComponentList::InsertAfter(Component* pComp, const Component* pAfter) {
     node.nAdded = m_nSerial;
     const SceneObject* pObject = pComp->gameObject();
     link.nFlags = 0;  // an unlinked entry counts for nothing
-    SetFlags(link, static_cast<uint8_t>((pObject && pObject->activeInHierarchy() && pObject->IsInScene() ? kObjectActive : 0) |
+    SetFlags(nNode, static_cast<uint8_t>((pObject && pObject->activeInHierarchy() && pObject->IsInScene() ? kObjectActive : 0) |
                                         (pComp->enabled() ? kEnabled : 0) | (pComp->m_routines.IsIdle() ? 0 : kRoutines) |
                                         (pComp->HasFrameCalls() ? (pComp->HasLateUpdate() ? kFrameCalls | kLateCalls : kFrameCalls) : 0)));
     const int32_t nPrev = pAfter ? pAfter->m_nListNode : -1;
@@ -63,7 +63,7 @@ void ComponentList::Retire(int32_t nNode, Component* pKeep) {
         return;
     }
     m_lstNodes[static_cast<size_t>(nNode)].nRetired = m_nSerial;
-    SetFlags(m_lstLinks[static_cast<size_t>(nNode)], kAll);  // its component changes unseen now: the walk asks it
+    SetFlags(nNode, kAll);  // its component changes unseen now: the walk asks it
     if (m_lstRetired.capacity() == 0) {
         // Room for a frame that retires a whole effect or two at once: the lists keep their
         // storage, and would otherwise grow a step at a time in mid-battle.
@@ -82,7 +82,7 @@ void ComponentList::Retire(int32_t nNode, Component* pKeep) {
 void ComponentList::Unlink(int32_t nNode) {
     Node& node = m_lstNodes[static_cast<size_t>(nNode)];
     Link& link = m_lstLinks[static_cast<size_t>(nNode)];
-    SetFlags(link, 0);
+    SetFlags(nNode, 0);
     if (node.nPrev >= 0) m_lstLinks[static_cast<size_t>(node.nPrev)].nNext = link.nNext;
     else m_nHead = link.nNext;
     if (link.nNext >= 0) m_lstNodes[static_cast<size_t>(link.nNext)].nPrev = node.nPrev;

@@ -51,8 +51,8 @@ public:
     // Sets or clears a flag on the component's entry; no-op when not listed.
     void SetFlag(const Component* pComp, Flag nFlag, bool bOn) {
         if (pComp->m_nListNode < 0) return;
-        Link& link = m_lstLinks[static_cast<size_t>(pComp->m_nListNode)];
-        SetFlags(link, bOn ? static_cast<uint8_t>(link.nFlags | nFlag) : static_cast<uint8_t>(link.nFlags & ~nFlag));
+        const Link& link = m_lstLinks[static_cast<size_t>(pComp->m_nListNode)];
+        SetFlags(pComp->m_nListNode, bOn ? static_cast<uint8_t>(link.nFlags | nFlag) : static_cast<uint8_t>(link.nFlags & ~nFlag));
     }
     // False when no listed entry may have routines: the frame then leaves out the routine walk,
     // which in a battle finds none almost every frame.
@@ -68,10 +68,8 @@ public:
         for (int32_t i = m_nHead; i >= 0; i = m_lstLinks[static_cast<size_t>(i)].nNext) {
             Component* pComp = Visited(mark, i, nNeed);
             if (pComp == nullptr) continue;
-            if (!fn(*pComp) && pComp->m_nListNode == i) {
-                Link& done = m_lstLinks[static_cast<size_t>(i)];
-                SetFlags(done, static_cast<uint8_t>(done.nFlags & ~kRoutines));
-            }
+            if (!fn(*pComp) && pComp->m_nListNode == i)
+                SetFlags(i, static_cast<uint8_t>(m_lstLinks[static_cast<size_t>(i)].nFlags & ~kRoutines));
         }
     }
 
@@ -90,7 +88,7 @@ public:
             const FrameLevel& level = m_lstFrameLevels[mark.nDepth];
             const std::vector<int32_t>& lst = bLate ? level.lstLate : level.lstNodes;
             if (k >= lst.size()) break;
-            if (Component* pComp = Visited(mark, lst[k], nNeed)) fn(*pComp);
+            if (Component* pComp = VisitedByNode(mark, lst[k], nNeed)) fn(*pComp);
         }
     }
 
@@ -109,6 +107,7 @@ private:
     struct Node {
         Component* pComp = nullptr;  // null once the component died during a frame
         int32_t nPrev = -1;
+        uint8_t nFlags = kAll;       // the link's, again: the frame's own lists read the node alone
         uint64_t nAdded = 0;         // the serial current when the entry was made
         uint64_t nRetired = UINT64_MAX;  // the serial current when it was taken out; MAX: listed
     };
@@ -120,13 +119,23 @@ private:
         if (node.nAdded >= mark.nSerial || node.nRetired < mark.nSerial) return nullptr;
         return node.pComp;  // null once the component died during the frame
     }
+    // The same answer from the node alone, for the walks over the frame's own lists of entries
+    // (in a large battle the link and the node are two more lines from memory per entry).
+    Component* VisitedByNode(const FrameMark& mark, int32_t i, uint8_t nNeed) const {
+        const Node& node = m_lstNodes[static_cast<size_t>(i)];
+        if ((node.nFlags & nNeed) != nNeed) return nullptr;
+        if (node.nAdded >= mark.nSerial || node.nRetired < mark.nSerial) return nullptr;
+        return node.pComp;
+    }
     // Every change of a linked entry's flags goes through here, which keeps m_nWithRoutines and
     // tells the frames' lists of entries with frame calls when they are out of date.
-    void SetFlags(Link& link, uint8_t nFlags) {
+    void SetFlags(int32_t nNode, uint8_t nFlags) {
+        Link& link = m_lstLinks[static_cast<size_t>(nNode)];
         if ((link.nFlags & kRoutines) != 0) --m_nWithRoutines;
         if ((nFlags & kRoutines) != 0) ++m_nWithRoutines;
         if (((link.nFlags ^ nFlags) & (kFrameCalls | kLateCalls)) != 0) ++m_nFrameCallsVersion;
         link.nFlags = nFlags;
+        m_lstNodes[static_cast<size_t>(nNode)].nFlags = nFlags;
     }
     // One per frame nesting level: the entries with kFrameCalls (and apart those with kLateCalls), in list order, as of when a
     // frame at that level last began (taken again only when m_nFrameCallsVersion moved on).

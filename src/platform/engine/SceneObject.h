@@ -185,9 +185,11 @@ private:
     mutable uint64_t m_nHierarchyStamp = 0;     // the hierarchy version the two above are of; 0: never
     int m_nLayer = 0;
     uint32_t m_nListed = 0;  // ComponentList entries of this subtree (this object's and below)
-    std::string m_strName;
+    // Then the transform, whose world position the frame reads up the parents: right behind the
+    // state above, so that a liveness check and a position take two lines of the object, not four.
     Transform m_transform{this};
     std::vector<std::shared_ptr<Component>> m_lstComponents;
+    std::string m_strName;  // last: destroyed first, when the destructor has detached the components
 };
 
 inline bool Component::Live() const { return m_bEnabled && !m_bDestroyed && m_pObject && m_pObject->ActiveInScene(); }

@@ -81,16 +81,18 @@ private:
     void ApplyParent(Transform* pParent);
     bool IsLocalIdentity() const;  // not moved, turned or scaled against its parent
 
-    SceneObject* m_pObject;                            // owner; lives as long as this transform
+    // What a world position reads at every level up, together: in a large battle each line of
+    // a scene object is a trip to memory.
     Transform* m_pParent = nullptr;
-    std::vector<std::shared_ptr<SceneObject>> m_lstChildren;  // owned, in sibling order
+    Vector3 m_localPosition;
+    Quaternion m_localRotation;
+    Vector3 m_localScale = Vector3::one;
+    SceneObject* m_pObject;                            // owner; lives as long as this transform
     // Where this transform was placed among its siblings: it has moved down by as many as were
     // taken out before it since, and mostly not far (a pool's root holds thousands of effects,
     // and TakeChild would otherwise read the list from its start at every reparenting).
     uint32_t m_nSiblingHint = 0;
-    Vector3 m_localPosition;
-    Quaternion m_localRotation;
-    Vector3 m_localScale = Vector3::one;
+    std::vector<std::shared_ptr<SceneObject>> m_lstChildren;  // owned, in sibling order
 };
 
 }  // namespace Platform
