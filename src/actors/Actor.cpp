@@ -12,7 +12,7 @@ void Actor::BeginPlay() {
 }
 
 void Actor::Destroyed() {
-    m_pLife.reset();
+    if (m_pLife) ++*m_pLife;  // the timers of the life that ends are dropped
     ++m_nGeneration;
     m_bRecycled = true;
     m_bBeginPlay = false;
@@ -20,8 +20,8 @@ void Actor::Destroyed() {
 }
 
 OwnerToken Actor::TimerToken() const {
-    if (!m_pLife) m_pLife = std::make_shared<const char>(0);
-    return OwnerToken(m_pLife);
+    if (!m_pLife) m_pLife = std::make_shared<uint32_t>(0);
+    return OwnerToken(m_pLife, *m_pLife);
 }
 
 void Actor::CalcCamera(float /*fDeltaSeconds*/, ViewInfo& outView) {
