@@ -171,7 +171,7 @@ void PlayerCameraManager::ChangesFieldOfView(int nKey) {
     }
     lstFieldOfView = std::move(pCurve);
     nFieldOfViewIndex = 0;
-    RunReport::Instance().Count("camera field of view curve " + std::to_string(nKey));
+    RunReport::Instance().CountNumbered("camera field of view curve ", nKey);
     CheckFieldOfView();
 }
 

@@ -165,6 +165,7 @@ SoundEffectHandle SoundManager::PlayEffect(const std::shared_ptr<const ConfigSou
     const std::string strBundle = m_strBundleScratch;
     auto pEffect = NewEffect(cfgSound, bLoop);
     if (!pEffect) return {};
+    IdleListOf(strBundle);  // made with the load: the play's end then puts it back without the heap
     const bool bWaiting = std::any_of(m_lstSoundEffectLoading.begin(), m_lstSoundEffectLoading.end(),
                                       [&](const auto& p) { return p->strName == pEffect->strName; });
     m_lstSoundEffectLoading.push_back(pEffect);
@@ -203,13 +204,16 @@ void SoundManager::PutIdle(std::shared_ptr<SoundEffect> pEffect) {
         m_lstSoundEffectOutUnnamed.push_back(std::move(pEffect));
         return;
     }
-    const std::string& strBundle = pEffect->uiAssetbundle->assetBundleName;
+    IdleListOf(pEffect->uiAssetbundle->assetBundleName).push_back(std::move(pEffect));
+}
+
+std::vector<std::shared_ptr<SoundEffect>>& SoundManager::IdleListOf(const std::string& strBundle) {
     auto it = m_mapSoundEffectOut.find(strBundle);
     if (it == m_mapSoundEffectOut.end()) {
         it = m_mapSoundEffectOut.emplace(strBundle, std::vector<std::shared_ptr<SoundEffect>>{}).first;
         it->second.reserve(4);
     }
-    it->second.push_back(std::move(pEffect));
+    return it->second;
 }
 
 std::vector<std::shared_ptr<SoundEffect>> SoundManager::TakeAllIdle() {
@@ -464,7 +468,7 @@ void SoundManager::OnAsyncLoadMusicDone(uint64_t nLoad, const std::shared_ptr<As
     pSource->SetLoop(cfgSound->Loop != 0);
     ApplyRow(*pSource, *cfgSound, m_fMusicVolume);
     pSource->Play();
-    RunReport::Instance().Count("music played " + std::to_string(cfgSound->Id));
+    RunReport::Instance().CountNumbered("music played ", cfgSound->Id);
 }
 
 void SoundManager::StopMusic() {

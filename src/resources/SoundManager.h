@@ -112,6 +112,7 @@ private:
                                const std::shared_ptr<Platform::Asset>& pAsset);
     void OnPlayEffect(const std::shared_ptr<SoundEffect>& pEffect);
     // Stops at most one other running effect when the new one brings its set above the limit.
+    std::vector<std::shared_ptr<SoundEffect>>& IdleListOf(const std::string& strBundle);  // made when new
     void ApplyKillLimit(const std::shared_ptr<SoundEffect>& pNew, bool bSameGroup);
     void StopEffectNow(SoundEffect& effect);
     void NoteRunningEnd(double fTimeOut) { m_fRunningEarliestEnd = std::min(m_fRunningEarliestEnd, fTimeOut); }

@@ -229,6 +229,7 @@ private:
     VirtualPlayerMovePtr TakeMoveRecord();
     bool m_bWalkingMoves = false;                             // TickPlayerMove is walking m_lstMoveWalk
     std::vector<VirtualPlayerDamage> lstVirtualPlayerDamage;  // pending, latest due first
+    Targets m_lstTurretTarget;  // the turret's one target of each shot, kept for its storage
     ActorHandle cameraActor;                // CameraActor of the camera move in progress
     CTimer timerMorvaneSkill13End;          // the turret's life, real time
     CTimer timerMorvaneSkill13Attack;       // the turret's attack period, real time
