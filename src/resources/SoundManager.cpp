@@ -281,6 +281,7 @@ void SoundManager::OnPlayEffect(const std::shared_ptr<SoundEffect>& pEffect) {
     }
     m_lstSoundEffectRuning.push_back(pEffect);
     m_lstRunningEnds.push_back(pEffect->fTimeOut);
+    CountLive(*pEffect, 1);
     NoteRunningEnd(pEffect->fTimeOut);
     static RunReport::Counter s_played("sound effect played");
     s_played.Count();
@@ -291,16 +292,32 @@ void SoundManager::OnPlayEffect(const std::shared_ptr<SoundEffect>& pEffect) {
 void SoundManager::ApplyKillLimit(const std::shared_ptr<SoundEffect>& pNew, bool bSameGroup) {
     const ConfigSoundUnit& row = *pNew->cfgSound;
     const int32_t nLimit = bSameGroup ? row.KillGroupLimit : row.KillSingleLimit;
-    int32_t nCount = 0;
-    SoundEffect* pVictim = nullptr;
-    for (const auto& p : m_lstSoundEffectRuning) {
-        if (p->bDestroy || !p->cfgSound) continue;
-        const bool bSame = bSameGroup ? p->cfgSound->KillGroup == row.KillGroup : p->strName == pNew->strName;
-        if (!bSame) continue;
-        ++nCount;
-        if (!pVictim && p != pNew && p->cfgSound->Priority <= row.Priority) pVictim = p.get();
+    int nLive = 0;
+    if (bSameGroup) {
+        auto it = m_mapLiveByGroup.find(row.KillGroup);
+        nLive = it == m_mapLiveByGroup.end() ? 0 : it->second;
+    } else {
+        auto it = m_mapLiveByName.find(pNew->strName);
+        nLive = it == m_mapLiveByName.end() ? 0 : it->second;
     }
-    if (nCount > nLimit && pVictim) StopEffectNow(*pVictim);
+    if (nLive <= nLimit) return;
+    for (const auto& p : m_lstSoundEffectRuning) {
+        if (p->bDestroy || !p->cfgSound || p == pNew) continue;
+        const bool bSame = bSameGroup ? p->cfgSound->KillGroup == row.KillGroup : p->strName == pNew->strName;
+        if (bSame && p->cfgSound->Priority <= row.Priority) {
+            StopEffectNow(*p);
+            return;
+        }
+    }
+}
+
+void SoundManager::CountLive(const SoundEffect& effect, int nStep) {
+    if (!effect.cfgSound) return;
+    // A name's entry is made at its first play, which loads its clip; later plays find it.
+    auto itName = m_mapLiveByName.find(effect.strName);
+    if (itName == m_mapLiveByName.end()) itName = m_mapLiveByName.emplace(effect.strName, 0).first;
+    itName->second += nStep;
+    if (effect.cfgSound->KillGroup != 0) m_mapLiveByGroup[effect.cfgSound->KillGroup] += nStep;
 }
 
 void SoundManager::StopEffect(const SoundEffectHandle& effect) {
@@ -310,11 +327,13 @@ void SoundManager::StopEffect(const SoundEffectHandle& effect) {
 }
 
 void SoundManager::StopEffectNow(SoundEffect& effect) {
+    const bool bWasLive = !effect.bDestroy;
     effect.bDestroy = true;
     effect.fTimeOut = Now();
     for (size_t i = 0; i < m_lstSoundEffectRuning.size(); ++i) {
         if (m_lstSoundEffectRuning[i].get() != &effect) continue;
         m_lstRunningEnds[i] = effect.fTimeOut;
+        if (bWasLive) CountLive(effect, -1);
         break;
     }
     NoteRunningEnd(effect.fTimeOut);
@@ -343,6 +362,7 @@ void SoundManager::RetireEnded(double fNow) {
             NoteRunningEnd(m_lstRunningEnds[i]);
             continue;
         }
+        if (!lst[i]->bDestroy) CountLive(*lst[i], -1);
         PutIdle(std::move(lst[i]));
         bAny = true;
     }
@@ -394,6 +414,8 @@ void SoundManager::Tick(float) {
 void SoundManager::Clear() {
     StopMusic();
     m_lstRunningEnds.clear();
+    m_mapLiveByName.clear();
+    m_mapLiveByGroup.clear();
     m_lstRunningEnds.reserve(kListReserve);
     // Running, then idle, then loading effects, each in its own order.
     for (int nList = 0; nList < 3; ++nList) {
