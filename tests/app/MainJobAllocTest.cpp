@@ -38,7 +38,11 @@ void ExpectFiguresAgree(const ProgramRun& run, const FrameAllocations& all, cons
 
 // The safe area drawn in mid-fight takes its smog (about a hundred units in the fill and the
 // rings) from the pool the map's load filled: before that, each unit's model was made in the
-// frame that drew it, about 900 allocations in the settled frames of this fight alone.
+// frame that drew it, about 900 allocations in the settled frames of this fight alone. What
+// they still allocate is a spawn's own objects, a receiver beyond its pool of two and names
+// counted for the first time: under a hundred and twenty in Release and under ASan alike. Each
+// timer an actor armed on itself (the smog's units as they show, about two hundred) took two
+// allocations more, and the lobby link's reader one per heartbeat.
 TEST_F(MainJob, TheNetworkedBattlesSettledFramesTakeTheSmogFromThePool) {
     constexpr int kFightMs = 8000;
     ASSERT_TRUE(StartPeers("", kFightMs)) << m_strPeerError;
@@ -50,7 +54,8 @@ TEST_F(MainJob, TheNetworkedBattlesSettledFramesTakeTheSmogFromThePool) {
     const auto settled = SettledAllocationsOf(run);
     ASSERT_TRUE(all && settled) << "no allocation lines in --stats\n" << run.strOutput;
     ExpectFiguresAgree(run, *all, *settled);
-    EXPECT_LE(settled->nAllocs, 600) << "the settled frames allocate again what the smog's pool should hold\n" << run.strOutput;
+    EXPECT_LE(settled->nAllocs, 200) << "the settled frames allocate again what the smog's pool, the timers or the reads should keep\n"
+                                     << run.strOutput;
 }
 
 // The tutorial runs on fixed frames on the client alone: its figures are the same in every run.
@@ -62,6 +67,10 @@ TEST_F(MainJob, TheTutorialsSettledFramesAllocateLessThanOncePerFrame) {
     ASSERT_TRUE(all && settled) << "no allocation lines in --stats\n" << run.strOutput;
     ExpectFiguresAgree(run, *all, *settled);
     EXPECT_LT(static_cast<double>(settled->nAllocs), static_cast<double>(settled->nFrames)) << run.strOutput;
+    // About 460 in 1482 frames, most of them in the terrain's line and sector searches of the
+    // aimed indicators: the scripts' reads of the player state's fields (about 580) and each
+    // hit's and cast's report name no longer go through the heap.
+    EXPECT_LT(2.0 * static_cast<double>(settled->nAllocs), static_cast<double>(settled->nFrames)) << run.strOutput;
 }
 
 }  // namespace
