@@ -29,6 +29,7 @@
 #include "net/Connection.h"
 #include "net/NetSystem.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/AssetBundle.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/FrameDriver.h"
 #include "platform/engine/LogViewer.h"
@@ -44,6 +45,7 @@
 #include "platform/uikit/GRoot.h"
 #include "resources/HttpRequest.h"
 #include "resources/ModelManager.h"
+#include "resources/SoundManager.h"
 #include "resources/VersionManager.h"
 #include "ui/SDKInterface.h"
 #include "ui/UIClient.h"
@@ -354,17 +356,22 @@ bool InLobbyWorld() {
 
 // The heap allocations of the battle's frames for --stats, counted at malloc level on every thread
 // (the scripts, the simulation, the receive path) and on the main thread alone. A battle world's
-// first frames build it (fighters, models, the view) and are left out.
+// first frames build it (fighters, models, the view) and are left out. The settled frames are the
+// counted ones that load nothing: no model or bundle on its way or opened, no sound waiting for
+// its clip. What those allocate is the frame's own work; the rest may be a first use's load.
 class BattleFrameAllocations {
 public:
     static constexpr int kSettleFrames = 60;
     void Before() {
+        m_bLoadingBefore = LoadInFlight();
+        m_nOpensBefore = Platform::AssetBundle::OpenCount();
         m_nAll = Util::AllocationCount::AllThreads();
         m_nMain = Util::AllocationCount::ThisThread();
     }
     void After() {
         const uint64_t nAll = Util::AllocationCount::AllThreads() - m_nAll;
         const uint64_t nMain = Util::AllocationCount::ThisThread() - m_nMain;
+        const bool bLoading = m_bLoadingBefore || LoadInFlight() || Platform::AssetBundle::OpenCount() != m_nOpensBefore;
         Engine::World* pWorld = Engine::GameInstance::HasInstance() ? Engine::GameInstance::Instance().GetWorld() : nullptr;
         const bool bBattle = pWorld != nullptr && pWorld == Engine::World::Instance() && pWorld->GetContext().worldType == Engine::WorldType::Battle;
         if (!bBattle || pWorld != m_pWorld) {
@@ -376,21 +383,38 @@ public:
         ++m_nFrames;
         m_nAllTotal += nAll;
         m_nMainTotal += nMain;
+        if (bLoading) return;
+        ++m_nSettled;
+        m_nSettledTotal += nAll;
+        if (nAll != 0) ++m_nSettledAllocating;
     }
     std::string Describe() const {
         const double fFrames = m_nFrames > 0 ? static_cast<double>(m_nFrames) : 1.0;
         return Util::Format(
-            "stats: battle frame allocations: {0} frames, {1:F3} per frame on all threads, {2:F3} on the main thread ({3} in the whole run)\n",
-            m_nFrames, static_cast<double>(m_nAllTotal) / fFrames, static_cast<double>(m_nMainTotal) / fFrames,
-            Util::AllocationCount::AllThreads());
+                   "stats: battle frame allocations: {0} frames, {1:F3} per frame on all threads, {2:F3} on the main thread ({3} in the whole run)\n",
+                   m_nFrames, static_cast<double>(m_nAllTotal) / fFrames, static_cast<double>(m_nMainTotal) / fFrames,
+                   Util::AllocationCount::AllThreads()) +
+               Util::Format("stats: settled battle frame allocations: {0} frames load nothing, {1} allocations in them, {2} frames allocate\n",
+                            m_nSettled, m_nSettledTotal, m_nSettledAllocating);
     }
 
 private:
+    static bool LoadInFlight() {
+        const Engine::ModelManager* pModels = Engine::ModelManager::Instance();
+        const Engine::SoundManager* pSounds = Engine::SoundManager::Instance();
+        return (pModels != nullptr && (pModels->RunListSize() != 0 || pModels->WaitListSize() != 0)) ||
+               (pSounds != nullptr && pSounds->LoadingCount() != 0);
+    }
     uint64_t m_nAll = 0, m_nMain = 0;
+    bool m_bLoadingBefore = false;
+    int m_nOpensBefore = 0;
     const Engine::World* m_pWorld = nullptr;
     int m_nInWorld = 0;
     int m_nFrames = 0;
     uint64_t m_nAllTotal = 0, m_nMainTotal = 0;
+    int m_nSettled = 0;             // counted frames that loaded nothing
+    uint64_t m_nSettledTotal = 0;   // their allocations, every thread
+    int m_nSettledAllocating = 0;   // of them, those that allocated at all
 };
 
 // The lobby link the server has ended for good with a kick, readable or not: nothing brings it

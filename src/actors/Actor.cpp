@@ -22,7 +22,7 @@ uint32_t Actor::Generation() const { return ActorLives::Current(m_nSlot); }
 void Actor::EndHandles() { ActorLives::Bump(m_nSlot); }
 
 void Actor::Destroyed() {
-    m_pLife.reset();
+    if (m_pLife) ++*m_pLife;  // the timers of the life that ends are dropped
     ActorLives::Bump(m_nSlot);
     m_bRecycled = true;
     m_bBeginPlay = false;
@@ -30,8 +30,8 @@ void Actor::Destroyed() {
 }
 
 OwnerToken Actor::TimerToken() const {
-    if (!m_pLife) m_pLife = std::make_shared<const char>(0);
-    return OwnerToken(m_pLife);
+    if (!m_pLife) m_pLife = std::make_shared<uint32_t>(0);
+    return OwnerToken(m_pLife, *m_pLife);
 }
 
 void Actor::CalcCamera(float /*fDeltaSeconds*/, ViewInfo& outView) {

@@ -95,9 +95,9 @@ private:
     Engine::ActorType m_actorType = Engine::ActorType::NORMAL;
     bool m_bBeginPlay = false;
     World* m_pWorld = nullptr;   // the owning world, set when the world adopts the actor
-    // Liveness cell of the current life, made on the first TimerToken and dropped at Destroyed,
-    // so that actors which arm no timers recycle without allocating.
-    mutable std::shared_ptr<const char> m_pLife;
+    // The lives' count, made on the first TimerToken and bumped at Destroyed: actors that arm no
+    // timers never make one, and a reused actor arms the timers of its later lives without allocating.
+    mutable std::shared_ptr<uint32_t> m_pLife;
     Actor* m_pPoolNext = nullptr;  // next actor in the world's pool queue while recycled
 };
 

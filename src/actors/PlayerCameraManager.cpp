@@ -113,6 +113,7 @@ void PlayerCameraManager::FreeModifier(CameraModifier* pModifier) {
         return;
     }
     std::unique_ptr<CameraModifier_CameraShake> pOwned(pShake);  // freed even if the list cannot grow
+    if (m_lstIdleShakes.capacity() < kIdleShakes) m_lstIdleShakes.reserve(kIdleShakes);  // grows once, not at each new peak
     m_lstIdleShakes.push_back(std::move(pOwned));
 }
 
@@ -171,7 +172,7 @@ void PlayerCameraManager::ChangesFieldOfView(int nKey) {
     }
     lstFieldOfView = std::move(pCurve);
     nFieldOfViewIndex = 0;
-    RunReport::Instance().Count("camera field of view curve " + std::to_string(nKey));
+    RunReport::Instance().CountNumbered("camera field of view curve ", nKey);
     CheckFieldOfView();
 }
 

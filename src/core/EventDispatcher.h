@@ -33,6 +33,9 @@ public:
     const void* Target() const { return m_pTarget; }
 
 protected:
+    const unsigned char* MethodBytes() const { return m_method.data(); }
+
+protected:
     template <class M>
     void SetIdentity(const void* pTarget, const M& method) {
         static_assert(sizeof(M) <= sizeof(m_method), "method pointer larger than the identity slot");
@@ -59,11 +62,15 @@ public:
     Delegate(std::nullptr_t) {}
 
     // obj->method. The caller keeps obj alive while subscribed (or uses BindWeak / an owner token).
+    // The object and method are the identity already kept: the call goes through a plain thunk
+    // over them, so making, copying and calling a bound listener never touches the heap (a
+    // std::function over both does not fit its small buffer).
     template <class C>
     static Delegate Bind(C* pObj, R (C::*method)(A...)) {
         Delegate d;
         if (!pObj || !method) return d;
-        d.m_fn = [pObj, method](A... args) -> R { return (pObj->*method)(std::forward<A>(args)...); };
+        d.m_pObj = pObj;
+        d.m_pThunk = &CallBound<C, R (C::*)(A...)>;
         d.SetIdentity(pObj, method);
         return d;
     }
@@ -71,7 +78,8 @@ public:
     static Delegate Bind(const C* pObj, R (C::*method)(A...) const) {
         Delegate d;
         if (!pObj || !method) return d;
-        d.m_fn = [pObj, method](A... args) -> R { return (pObj->*method)(std::forward<A>(args)...); };
+        d.m_pObj = const_cast<C*>(pObj);  // called back only through the const method
+        d.m_pThunk = &CallBound<const C, R (C::*)(A...) const>;
         d.SetIdentity(pObj, method);
         return d;
     }
@@ -107,14 +115,26 @@ public:
     }
 
     std::type_index Kind() const override { return typeid(Signature); }
-    bool IsNull() const override { return !m_fn; }
-    explicit operator bool() const { return static_cast<bool>(m_fn); }
+    bool IsNull() const override { return m_pThunk == nullptr && !m_fn; }
+    explicit operator bool() const { return !IsNull(); }
     bool operator==(const Delegate& other) const { return IsNull() == other.IsNull() && SameIdentity(other); }
 
-    R operator()(A... args) const { return m_fn(std::forward<A>(args)...); }
+    R operator()(A... args) const {
+        if (m_pThunk != nullptr) return m_pThunk(*this, std::forward<A>(args)...);
+        return m_fn(std::forward<A>(args)...);
+    }
 
 private:
-    std::function<R(A...)> m_fn;
+    template <class C, class M>
+    static R CallBound(const Delegate& d, A... args) {
+        M method;
+        std::memcpy(&method, d.MethodBytes(), sizeof(M));
+        return (static_cast<C*>(d.m_pObj)->*method)(std::forward<A>(args)...);
+    }
+
+    std::function<R(A...)> m_fn;                   // every form but Bind
+    void* m_pObj = nullptr;                        // Bind's object
+    R (*m_pThunk)(const Delegate&, A...) = nullptr;  // Bind's call over m_pObj and the method bytes
 };
 
 // Act<T...>: returns nothing. Fn<T..., TResult>: the last type is the result.

@@ -1,5 +1,7 @@
 #include "core/RunReport.h"
 
+#include <charconv>
+
 namespace Engine {
 
 RunReport& RunReport::Instance() {
@@ -17,6 +19,23 @@ int& RunReport::Slot(std::string_view strEvent) {
 }
 
 void RunReport::Count(std::string_view strEvent, int n) { Slot(strEvent) += n; }
+
+void RunReport::CountJoined(std::string_view strPrefix, std::string_view strSuffix, int n) {
+    char szName[128];
+    if (strPrefix.size() + strSuffix.size() > sizeof(szName)) {
+        Count(std::string(strPrefix) + std::string(strSuffix), n);  // no name of the program is that long
+        return;
+    }
+    strPrefix.copy(szName, strPrefix.size());
+    strSuffix.copy(szName + strPrefix.size(), strSuffix.size());
+    Count(std::string_view(szName, strPrefix.size() + strSuffix.size()), n);
+}
+
+void RunReport::CountNumbered(std::string_view strPrefix, int64_t nId, int n) {
+    char szId[24];
+    const auto result = std::to_chars(szId, szId + sizeof(szId), nId);
+    CountJoined(strPrefix, std::string_view(szId, static_cast<size_t>(result.ptr - szId)), n);
+}
 
 int RunReport::Applied(int nMsgID) const {
     auto it = m_applied.find(nMsgID);

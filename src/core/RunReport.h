@@ -17,6 +17,10 @@ public:
 
     void OnApplied(int nMsgID);                      // a battle message was processed without error
     void Count(std::string_view strEvent, int n = 1);
+    // Count(prefix + suffix) and Count(prefix + id) with the name made on the stack: for events
+    // counted at each cast, hit or play, whose joined names would go through the heap every time.
+    void CountJoined(std::string_view strPrefix, std::string_view strSuffix, int n = 1);
+    void CountNumbered(std::string_view strPrefix, int64_t nId, int n = 1);
     // A named event counted on a per-frame path: the name is looked up at its first count (and
     // after a Reset), not at every one. Counts the same event as Count(name). Made once per call
     // site (a static), with a name that outlives it (a literal).

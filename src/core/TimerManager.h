@@ -20,11 +20,18 @@ class OwnerToken {
 public:
     OwnerToken() = default;  // no owner: the timer lives until it fires or is cleared
     explicit OwnerToken(std::weak_ptr<const void> wpAlive) : m_wpAlive(std::move(wpAlive)), m_bBound(true) {}
+    // One life of an owner that is reused: gone with the cell or once the cell's count moves on
+    // from nLife. A pooled object bumps its count at recycling instead of making a new cell.
+    OwnerToken(const std::shared_ptr<const uint32_t>& pLife, uint32_t nLife)
+        : m_wpAlive(pLife), m_pLife(pLife.get()), m_nLife(nLife), m_bBound(true) {}
     bool IsBound() const { return m_bBound; }
-    bool IsGone() const { return m_bBound && m_wpAlive.expired(); }
+    // The count is read only while the cell lives (main thread, as every timer).
+    bool IsGone() const { return m_bBound && (m_wpAlive.expired() || (m_pLife != nullptr && *m_pLife != m_nLife)); }
 
 private:
     std::weak_ptr<const void> m_wpAlive;
+    const uint32_t* m_pLife = nullptr;  // the life count in the cell m_wpAlive watches; null: no count
+    uint32_t m_nLife = 0;
     bool m_bBound = false;
 };
 

@@ -92,6 +92,12 @@ void LobbySocketEventHandler::ProcessBytes(const uint8_t* bytes, int offset, int
         std::vector<uint8_t> package;
         package.swap(m_buffer);
         ProcessMessage(package);
+        // Its storage reads the next package: a steady link (the heartbeats) then reads without
+        // the heap. Not after a close, which gives the memory back, nor a package past the usual size.
+        if (m_transportState != TransportState::closed && m_buffer.capacity() == 0 && package.capacity() <= kGrowStep) {
+            package.clear();
+            m_buffer.swap(package);
+        }
         m_bufferOffset = 0;
         m_pkgLength = 0;
         if (m_transportState != TransportState::closed) {

@@ -165,6 +165,7 @@ SoundEffectHandle SoundManager::PlayEffect(const std::shared_ptr<const ConfigSou
     const std::string strBundle = m_strBundleScratch;
     auto pEffect = NewEffect(cfgSound, bLoop);
     if (!pEffect) return {};
+    IdleListOf(strBundle);  // made with the load: the play's end then puts it back without the heap
     const bool bWaiting = std::any_of(m_lstSoundEffectLoading.begin(), m_lstSoundEffectLoading.end(),
                                       [&](const auto& p) { return p->strName == pEffect->strName; });
     m_lstSoundEffectLoading.push_back(pEffect);
@@ -203,13 +204,16 @@ void SoundManager::PutIdle(std::shared_ptr<SoundEffect> pEffect) {
         m_lstSoundEffectOutUnnamed.push_back(std::move(pEffect));
         return;
     }
-    const std::string& strBundle = pEffect->uiAssetbundle->assetBundleName;
+    IdleListOf(pEffect->uiAssetbundle->assetBundleName).push_back(std::move(pEffect));
+}
+
+std::vector<std::shared_ptr<SoundEffect>>& SoundManager::IdleListOf(const std::string& strBundle) {
     auto it = m_mapSoundEffectOut.find(strBundle);
     if (it == m_mapSoundEffectOut.end()) {
         it = m_mapSoundEffectOut.emplace(strBundle, std::vector<std::shared_ptr<SoundEffect>>{}).first;
         it->second.reserve(4);
     }
-    it->second.push_back(std::move(pEffect));
+    return it->second;
 }
 
 std::vector<std::shared_ptr<SoundEffect>> SoundManager::TakeAllIdle() {
@@ -277,6 +281,7 @@ void SoundManager::OnPlayEffect(const std::shared_ptr<SoundEffect>& pEffect) {
     }
     m_lstSoundEffectRuning.push_back(pEffect);
     m_lstRunningEnds.push_back(pEffect->fTimeOut);
+    CountLive(*pEffect, 1);
     NoteRunningEnd(pEffect->fTimeOut);
     static RunReport::Counter s_played("sound effect played");
     s_played.Count();
@@ -287,16 +292,32 @@ void SoundManager::OnPlayEffect(const std::shared_ptr<SoundEffect>& pEffect) {
 void SoundManager::ApplyKillLimit(const std::shared_ptr<SoundEffect>& pNew, bool bSameGroup) {
     const ConfigSoundUnit& row = *pNew->cfgSound;
     const int32_t nLimit = bSameGroup ? row.KillGroupLimit : row.KillSingleLimit;
-    int32_t nCount = 0;
-    SoundEffect* pVictim = nullptr;
-    for (const auto& p : m_lstSoundEffectRuning) {
-        if (p->bDestroy || !p->cfgSound) continue;
-        const bool bSame = bSameGroup ? p->cfgSound->KillGroup == row.KillGroup : p->strName == pNew->strName;
-        if (!bSame) continue;
-        ++nCount;
-        if (!pVictim && p != pNew && p->cfgSound->Priority <= row.Priority) pVictim = p.get();
+    int nLive = 0;
+    if (bSameGroup) {
+        auto it = m_mapLiveByGroup.find(row.KillGroup);
+        nLive = it == m_mapLiveByGroup.end() ? 0 : it->second;
+    } else {
+        auto it = m_mapLiveByName.find(pNew->strName);
+        nLive = it == m_mapLiveByName.end() ? 0 : it->second;
     }
-    if (nCount > nLimit && pVictim) StopEffectNow(*pVictim);
+    if (nLive <= nLimit) return;
+    for (const auto& p : m_lstSoundEffectRuning) {
+        if (p->bDestroy || !p->cfgSound || p == pNew) continue;
+        const bool bSame = bSameGroup ? p->cfgSound->KillGroup == row.KillGroup : p->strName == pNew->strName;
+        if (bSame && p->cfgSound->Priority <= row.Priority) {
+            StopEffectNow(*p);
+            return;
+        }
+    }
+}
+
+void SoundManager::CountLive(const SoundEffect& effect, int nStep) {
+    if (!effect.cfgSound) return;
+    // A name's entry is made at its first play, which loads its clip; later plays find it.
+    auto itName = m_mapLiveByName.find(effect.strName);
+    if (itName == m_mapLiveByName.end()) itName = m_mapLiveByName.emplace(effect.strName, 0).first;
+    itName->second += nStep;
+    if (effect.cfgSound->KillGroup != 0) m_mapLiveByGroup[effect.cfgSound->KillGroup] += nStep;
 }
 
 void SoundManager::StopEffect(const SoundEffectHandle& effect) {
@@ -306,11 +327,13 @@ void SoundManager::StopEffect(const SoundEffectHandle& effect) {
 }
 
 void SoundManager::StopEffectNow(SoundEffect& effect) {
+    const bool bWasLive = !effect.bDestroy;
     effect.bDestroy = true;
     effect.fTimeOut = Now();
     for (size_t i = 0; i < m_lstSoundEffectRuning.size(); ++i) {
         if (m_lstSoundEffectRuning[i].get() != &effect) continue;
         m_lstRunningEnds[i] = effect.fTimeOut;
+        if (bWasLive) CountLive(effect, -1);
         break;
     }
     NoteRunningEnd(effect.fTimeOut);
@@ -339,6 +362,7 @@ void SoundManager::RetireEnded(double fNow) {
             NoteRunningEnd(m_lstRunningEnds[i]);
             continue;
         }
+        if (!lst[i]->bDestroy) CountLive(*lst[i], -1);
         PutIdle(std::move(lst[i]));
         bAny = true;
     }
@@ -390,6 +414,8 @@ void SoundManager::Tick(float) {
 void SoundManager::Clear() {
     StopMusic();
     m_lstRunningEnds.clear();
+    m_mapLiveByName.clear();
+    m_mapLiveByGroup.clear();
     m_lstRunningEnds.reserve(kListReserve);
     // Running, then idle, then loading effects, each in its own order.
     for (int nList = 0; nList < 3; ++nList) {
@@ -464,7 +490,7 @@ void SoundManager::OnAsyncLoadMusicDone(uint64_t nLoad, const std::shared_ptr<As
     pSource->SetLoop(cfgSound->Loop != 0);
     ApplyRow(*pSource, *cfgSound, m_fMusicVolume);
     pSource->Play();
-    RunReport::Instance().Count("music played " + std::to_string(cfgSound->Id));
+    RunReport::Instance().CountNumbered("music played ", cfgSound->Id);
 }
 
 void SoundManager::StopMusic() {

@@ -112,6 +112,7 @@ private:
                                const std::shared_ptr<Platform::Asset>& pAsset);
     void OnPlayEffect(const std::shared_ptr<SoundEffect>& pEffect);
     // Stops at most one other running effect when the new one brings its set above the limit.
+    std::vector<std::shared_ptr<SoundEffect>>& IdleListOf(const std::string& strBundle);  // made when new
     void ApplyKillLimit(const std::shared_ptr<SoundEffect>& pNew, bool bSameGroup);
     void StopEffectNow(SoundEffect& effect);
     void NoteRunningEnd(double fTimeOut) { m_fRunningEarliestEnd = std::min(m_fRunningEarliestEnd, fTimeOut); }
@@ -144,6 +145,11 @@ private:
     };
     std::unordered_map<std::string, std::vector<std::shared_ptr<SoundEffect>>, StringHash, std::equal_to<>> m_mapSoundEffectOut;
     std::vector<std::shared_ptr<SoundEffect>> m_lstSoundEffectOutUnnamed;
+    // Running effects not stopped, by sound name and by kill group (groups other than 0): a play
+    // reads its two counts and looks at the running effects only when a limit is passed.
+    std::unordered_map<std::string, int, StringHash, std::equal_to<>> m_mapLiveByName;
+    std::unordered_map<int32_t, int> m_mapLiveByGroup;
+    void CountLive(const SoundEffect& effect, int nStep);  // on entering (+1) or leaving (-1) the live set
     size_t m_nIdle = 0;
     std::vector<std::shared_ptr<SoundEffect>> m_lstSoundEffectLoading;  // waiting for their clip
     CTimer m_timerEffectOut;                               // idle sweep, real time

@@ -552,8 +552,10 @@ void UIInterface::Export(Lua::LuaState& state) {
         .Indexer(
             [](H& h, Lua::LuaArgs& a) {
                 Engine::PlayerState* p = h.Resolve();
-                const std::optional<std::string> key = a.Get(1).AsString();
-                if (p == nullptr || !key) return Lua::LuaValues{Lua::LuaValue()};
+                // Read in place: the scripts index the state every frame, and most keys are too
+                // long for a string's own buffer.
+                if (p == nullptr || !a.IsString(1)) return Lua::LuaValues{Lua::LuaValue()};
+                const std::optional<std::string_view> key = a.StringView(1);
                 if (*key == "ID") return Lua::LuaValues{Lua::LuaValue(static_cast<unsigned>(p->ID()))};
                 if (*key == "TypeID") return Lua::LuaValues{Lua::LuaValue(static_cast<unsigned>(p->TypeID()))};
                 if (*key == "Skin") return Lua::LuaValues{Lua::LuaValue(static_cast<unsigned>(p->Skin()))};

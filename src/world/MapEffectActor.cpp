@@ -17,10 +17,18 @@ float RandomRange(float fMin, float fMax) {
 }
 }  // namespace
 
+void MapEffectActor::BeginPlay() {
+    const bool bReused = gameObj() != nullptr;
+    GameActor::BeginPlay();
+    // A unit from the pool comes with its model: it pops up after its moment like a new one.
+    if (bReused) CheckInitHide();
+}
+
 void MapEffectActor::SetSceneObject(Platform::SceneObject* pObject) {
     MapActor::SetSceneObject(pObject);
     if (pObject != nullptr) CreateRenderComp(pObject->GetComponentInChildren<Platform::Renderer>(true));
-    CheckInitHide();
+    // A unit recycled while its model loaded stays hidden in the pool: no timer shows it there.
+    if (!Recycled()) CheckInitHide();
 }
 
 void MapEffectActor::CheckInitHide() {

@@ -8,7 +8,7 @@ namespace Engine {
 // timers are armed on this life of the actor: they end with its recycling or with the world.
 class MapEffectActor : public MapActor {
 public:
-    void BeginPlay() override { GameActor::BeginPlay(); }
+    void BeginPlay() override;
     bool ShouldDestroyWhenPaused() const override { return false; }
     void SetSceneObject(Platform::SceneObject* pObject) override;
     void CheckInitHide();

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "actors/Actor.h"
@@ -50,7 +51,9 @@ struct MaskData {
     int width = 0;
     int height = 0;
     std::vector<MaskUnit> arrData;
-    std::vector<std::unique_ptr<MaskSmogUnit>> arrSmogData;  // same length; null where no static smog stands
+    // Same length; empty where no static smog stands. Held in place: a fill of the map makes no
+    // record on the heap.
+    std::vector<std::optional<MaskSmogUnit>> arrSmogData;
     std::vector<MaskSmogUnit> lstSmogDataDiffuse;            // the current smog ring
     // 1 where the mask file made the cell grass, the only cells the friendly views count. The
     // views walk these bytes, eight at a time, and read a cell (a cache line of its own) only

@@ -82,6 +82,9 @@ bool RTSModule::StartInner(const std::string& maskPath, const std::string& fogPa
         MLOG_ERROR_FMT("Cannot load mask file {0}", maskPath);
         return false;
     }
+    // As a loading screen would: the battle's smog is made before its first frames, not when
+    // the safe area is drawn in.
+    if (pTerrain != nullptr) pTerrain->PreloadSmog();
     if (pWorld != nullptr && pWorld->GetNetMode() == Engine::NetMode::NM_CLIENT) {
         // Only the tutorial walks on the distance field; without one it goes on.
         std::optional<std::vector<uint8_t>> sdf = ReadMapFile(sdfPath, "sdf");

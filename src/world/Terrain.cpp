@@ -815,6 +815,31 @@ void Terrain::RemoveMask(int nIndex) {
 
 // -- safe-area smog --
 
+void Terrain::PreloadSmog() {
+    if (!m_pMaskData || m_pWorld == nullptr) return;
+    if (m_strSmogPath.empty()) {
+        if (auto pRow = ElementRow(ConstDefine::SMOG_MAPID); pRow && !pRow->Path.empty()) m_strSmogPath = pRow->Path[0];
+    }
+    if (m_strSmogPath.empty()) return;
+    // As many as the map can ever show at once: the fill of every block, the ring drawn in and the
+    // ring it replaces, which stays until its units' delayed ends. Units already pooled count.
+    const MaskData& g = *m_pMaskData;
+    const int nFill = ((g.width + 1) / 2) * ((g.height + 1) / 2);
+    const int nRing = 2 * ((g.width + 6) / 2 + 1) + 2 * ((g.height + 6) / 2 + 1);
+    const int nWanted = nFill + 2 * nRing;
+    if (m_nSmogPreloaded >= nWanted) return;
+    std::vector<MapActor*> lstSpawned;
+    lstSpawned.reserve(static_cast<size_t>(nWanted - m_nSmogPreloaded));
+    for (; m_nSmogPreloaded < nWanted; ++m_nSmogPreloaded) {
+        MapActor* pActor = SpawnSmog(g.lbMapPos.x, g.lbMapPos.y);
+        if (pActor == nullptr) break;
+        pActor->TimerToken();  // its timers' life count, made now rather than at its first show
+        lstSpawned.push_back(pActor);
+    }
+    // All spawned before any goes back: a unit recycled at once would be taken again by the next spawn.
+    for (MapActor* pActor : lstSpawned) m_pWorld->DestroyActor(pActor);
+}
+
 MapActor* Terrain::SpawnSmog(float x, float z) {
     if (m_pWorld == nullptr) return nullptr;
     return m_pWorld->SpawnActor<MapEffectActor>(m_strSmogPath, Vector3(x, 0, z), Platform::Quaternion::identity);
@@ -901,10 +926,8 @@ void Terrain::CreateSmog() {
         const int x = i / g.height, z = i % g.height;
         if (x % 2 != 0 || z % 2 != 0 || g.arrSmogData[static_cast<size_t>(i)]) continue;
         if (x >= m_ltxSmog && z >= m_ltySmog && x + 2 <= m_rbxSmog && z + 2 <= m_rbySmog) continue;
-        auto pUnit = std::make_unique<MaskSmogUnit>();
-        pUnit->index = i;
-        pUnit->actor = ActorHandle(SpawnSmog((x + 1) * g.tileSize + g.lbMapPos.x, (z + 1) * g.tileSize + g.lbMapPos.y));
-        g.arrSmogData[static_cast<size_t>(i)] = std::move(pUnit);
+        g.arrSmogData[static_cast<size_t>(i)] =
+            MaskSmogUnit{i, ActorHandle(SpawnSmog((x + 1) * g.tileSize + g.lbMapPos.x, (z + 1) * g.tileSize + g.lbMapPos.y))};
     }
 }
 

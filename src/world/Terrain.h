@@ -126,6 +126,9 @@ public:
     void RemoveMask(uint32_t x, uint32_t y);
     void RemoveMask(int nIndex);
     void CreateMapEffectWithSmog(float fLeft, float fRight, float fTop, float fBottom);
+    // Fills the world's pool with every smog unit the loaded map can show at once, their models
+    // on the way: a safe area drawn in mid-battle then makes none. Once per map; nothing without one.
+    void PreloadSmog();
     // The last safe area taken by CreateMapEffectWithSmog (left, right, top, bottom), bounded to
     // the map, for the log viewer and tests; empty until one was taken.
     struct SafeArea { float fLeft = 0, fRight = 0, fTop = 0, fBottom = 0; };
@@ -192,6 +195,7 @@ private:
     int m_ltxSmog = 0, m_ltySmog = 0, m_rbxSmog = 0, m_rbySmog = 0;  // the last safe area, cells
     std::optional<SafeArea> m_lastSafeArea;           // the same, bounded to the map (world units)
     std::string m_strSmogPath;                        // smog asset, looked up until found
+    int m_nSmogPreloaded = 0;                         // smog units this terrain put into the world's pool
     std::vector<uint8_t> sdf;                         // (width + 2) x (height + 2), column by column
     std::unordered_map<int, MapRect> heroRect;        // view rectangle of each friendly viewer by net id
     // State of the running sector search (kept in fields: the recursion allocates nothing).

@@ -107,6 +107,7 @@ void VirtualServer::ResetBattleState() {
     bLocalPlayerJoystickLockMorvaneAngerAttack = false;
     timerLocalPlayerLittleSkillEnergy.Clear();
     lstVirtualPlayerMove.clear();
+    m_lstMoveFree.clear();  // the ended moves' callbacks hold nothing past the battle
     lstVirtualPlayerDamage.clear();
     EndGuideTip();
     bNewbieGuideMoveToTargetPos = false;
@@ -347,7 +348,7 @@ void VirtualServer::AddVirtualPlayerMove(uint32_t nPlayerID, float fMoveSpeed, f
                                          uint32_t nCastSkillID, int nCastSkillDamage) {
     Controller* pController = ControllerOf(TutorialWorld(), nPlayerID);
     if (pController == nullptr) return;
-    auto pMove = std::make_shared<VirtualPlayerMove>();
+    VirtualPlayerMovePtr pMove = TakeMoveRecord();
     pMove->nPlayerID = nPlayerID;
     pMove->fMoveSpeed = fMoveSpeed;
     pMove->vPosBegin = pController->Position();
@@ -368,10 +369,27 @@ void VirtualServer::AddVirtualPlayerMove(uint32_t nPlayerID, float fMoveSpeed, f
     lstVirtualPlayerMove.push_back(std::move(pMove));
 }
 
+VirtualPlayerMovePtr VirtualServer::TakeMoveRecord() {
+    // A record still held by a walk (its callback may be running) waits for a later move.
+    for (size_t i = 0; i < m_lstMoveFree.size(); ++i) {
+        if (m_lstMoveFree[i].use_count() != 1) continue;
+        VirtualPlayerMovePtr pMove = std::move(m_lstMoveFree[i]);
+        m_lstMoveFree.erase(m_lstMoveFree.begin() + static_cast<std::ptrdiff_t>(i));
+        *pMove = VirtualPlayerMove{};  // the last move's callbacks, and what they hold, go now
+        return pMove;
+    }
+    return std::make_shared<VirtualPlayerMove>();
+}
+
 void VirtualServer::RemoveVirtualPlayerMove(VirtualPlayerMove& move) {
     if (move.bRemoved) return;
     move.bRemoved = true;
-    std::erase_if(lstVirtualPlayerMove, [&](const VirtualPlayerMovePtr& p) { return p.get() == &move; });
+    for (size_t i = 0; i < lstVirtualPlayerMove.size(); ++i) {
+        if (lstVirtualPlayerMove[i].get() != &move) continue;
+        m_lstMoveFree.push_back(std::move(lstVirtualPlayerMove[i]));
+        lstVirtualPlayerMove.erase(lstVirtualPlayerMove.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+    }
 }
 
 void VirtualServer::TickPlayerMove(float deltaSeconds) {

@@ -215,10 +215,21 @@ private:
     CTimer timerLocalPlayerLittleSkillEnergy;  // one little-skill charge, real time
     bool bLocalPlayerJoystickLockAttack = false;
     bool bLocalPlayerJoystickLockMorvaneAngerAttack = false;  // anger kept one below the maximum
-    std::vector<VirtualPlayerMovePtr> lstVirtualPlayerMove;   // running moves, oldest first
-    std::vector<VirtualPlayerMovePtr> m_lstMoveWalk;          // TickPlayerMove's copy, kept for its storage
+    // The move lists keep their storage and the records theirs: a battle's moves come and go
+    // without the heap once the first few have been made.
+    static constexpr size_t kMoveReserve = 16;
+    std::vector<VirtualPlayerMovePtr> lstVirtualPlayerMove = ReservedMoves();  // running moves, oldest first
+    std::vector<VirtualPlayerMovePtr> m_lstMoveWalk = ReservedMoves();         // TickPlayerMove's copy
+    std::vector<VirtualPlayerMovePtr> m_lstMoveFree = ReservedMoves();         // ended records, reused once nobody holds them
+    static std::vector<VirtualPlayerMovePtr> ReservedMoves() {
+        std::vector<VirtualPlayerMovePtr> lst;
+        lst.reserve(kMoveReserve);
+        return lst;
+    }
+    VirtualPlayerMovePtr TakeMoveRecord();
     bool m_bWalkingMoves = false;                             // TickPlayerMove is walking m_lstMoveWalk
     std::vector<VirtualPlayerDamage> lstVirtualPlayerDamage;  // pending, latest due first
+    Targets m_lstTurretTarget;  // the turret's one target of each shot, kept for its storage
     ActorHandle cameraActor;                // CameraActor of the camera move in progress
     CTimer timerMorvaneSkill13End;          // the turret's life, real time
     CTimer timerMorvaneSkill13Attack;       // the turret's attack period, real time

@@ -355,7 +355,8 @@ void VirtualServer::TickByMorvaneSkill13(float /*deltaSeconds*/) {
     Pawn* pTarget = GetClosedToEnemyAlivePlayer(CampOf(pLocal), pTurretController->Position(), kTurretRange);
     const uint32_t nTarget = NetIdOfPawn(pTarget);
     if (nTarget == 0) return;
-    Targets list(1);
+    Targets& list = m_lstTurretTarget;
+    list.assign(1, GameMsg::MsgMasterAction::Target{});
     list[0].Idtarget = nTarget;
     pTurretController->PlaySkill(static_cast<int>(kTurretAttackSkill), Vector3::zero, SK_CP, &list);
     pTurretController->PlaySkill(static_cast<int>(kTurretAttackSkill), Vector3::zero, SK_TRACK, &list);

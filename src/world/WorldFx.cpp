@@ -94,7 +94,7 @@ int World::SubstituteEffectID(int effectId, bool bEnemy, uint32_t castSkillID, u
         }
     }
     // Which skin variants a run showed (the enemy step alone is not a skin).
-    if (nId != static_cast<int>(uId)) RunReport::Instance().Count("effect skin variant " + std::to_string(nId));
+    if (nId != static_cast<int>(uId)) RunReport::Instance().CountNumbered("effect skin variant ", nId);
     return nId;
 }
 

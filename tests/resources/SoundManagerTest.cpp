@@ -235,6 +235,48 @@ TEST_F(SoundManagerTest, KillLimits) {
     }
 }
 
+// The limits count the copies that still play: a copy stopped, or ended and back in the idle
+// pool, leaves its room, and one stopped by hand is not taken off twice when it retires.
+TEST_F(SoundManagerTest, KillLimitsCountOnlyWhatStillPlays) {
+    auto h1 = PlayAndWait(2);
+    auto h2 = PlayAndWait(2);
+    sound->StopEffect(h1);
+    auto h3 = PlayAndWait(2);  // two play (h2, h3): within the limit
+    EXPECT_TRUE(Playing(h2));
+    EXPECT_TRUE(Playing(h3));
+    sound->Tick(0);  // h1 retires stopped
+    auto h4 = PlayAndWait(2);  // three play: the oldest, h2, goes
+    EXPECT_FALSE(Playing(h2));
+    EXPECT_TRUE(Playing(h3));
+    EXPECT_TRUE(Playing(h4));
+
+    Advance(2.5f);  // every clip is two seconds long: all end
+    ASSERT_EQ(sound->RunningCount(), 0u);
+    auto h5 = PlayAndWait(2);
+    auto h6 = PlayAndWait(2);
+    EXPECT_TRUE(Playing(h5)) << "ended copies still counted against the limit";
+    EXPECT_TRUE(Playing(h6));
+    auto h7 = PlayAndWait(2);
+    EXPECT_FALSE(Playing(h5));
+    EXPECT_TRUE(Playing(h6));
+    EXPECT_TRUE(Playing(h7));
+
+    // The same for a group, across its files.
+    Advance(2.5f);
+    ASSERT_EQ(sound->RunningCount(), 0u);
+    auto g1 = PlayAndWait(20);
+    auto g2 = PlayAndWait(21);
+    Advance(2.5f);
+    auto g3 = PlayAndWait(22);
+    auto g4 = PlayAndWait(20);
+    EXPECT_TRUE(Playing(g3)) << "ended group members still counted";
+    EXPECT_TRUE(Playing(g4));
+    auto g5 = PlayAndWait(21);
+    EXPECT_FALSE(Playing(g3));
+    EXPECT_TRUE(Playing(g4));
+    EXPECT_TRUE(Playing(g5));
+}
+
 TEST_F(SoundManagerTest, LoopRunsUntilStoppedAndGoesIdleAtTheNextTick) {
     auto h = PlayAndWait(10, false);
     ASSERT_TRUE(Playing(h));

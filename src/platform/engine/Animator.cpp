@@ -168,8 +168,15 @@ auto Find(List& lst, int nHash) -> decltype(&lst.front().second) {
 }
 template <class T>
 void Put(std::vector<std::pair<int, T>>& lst, int nHash, T value) {
-    if (T* p = Find(lst, nHash)) *p = value;
-    else lst.emplace_back(nHash, value);
+    if (T* p = Find(lst, nHash)) {
+        *p = value;
+        return;
+    }
+    // Room for a controller's parameters at the first one: a pawn that starts moving sets
+    // several in one frame, which would otherwise grow the list once for each.
+    constexpr size_t kParamRoom = 8;
+    if (lst.capacity() == 0) lst.reserve(kParamRoom);
+    lst.emplace_back(nHash, value);
 }
 }  // namespace
 

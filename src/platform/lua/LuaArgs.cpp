@@ -48,6 +48,10 @@ std::string_view LuaArgs::StringView(int nIndex) const {
     return std::string_view(p, nLen);
 }
 
+bool LuaArgs::IsString(int nIndex) const {
+    return nIndex >= 1 && nIndex <= m_nCount && lua_type(m_L, StackIndex(nIndex)) == LUA_TSTRING;
+}
+
 LuaRef LuaArgs::Ref(int nIndex) const {
     if (nIndex < 1 || nIndex > m_nCount || lua_isnil(m_L, StackIndex(nIndex))) Fail(nIndex, "value");
     lua_pushvalue(m_L, StackIndex(nIndex));

@@ -48,6 +48,7 @@ public:
     // The same bytes in place, embedded NULs included: valid only during this call (Lua keeps the
     // string alive while it is an argument). No copy, so a per-frame call allocates nothing.
     std::string_view StringView(int nIndex) const;
+    bool IsString(int nIndex) const;        // a string there (a number is not), so StringView takes it
     LuaRef Ref(int nIndex) const;           // any non-nil value
     const void* RawAddress(int nIndex) const;  // the heap address of a table, function or object; else nullptr
     bool IsTable(int nIndex) const;
