@@ -269,6 +269,13 @@ TEST_F(RaknetModule, UpdateServicesTheLinkWhenThreadModeIsOff) {
         return m_observed.nConnect > 0;
     }, 5000);
     ASSERT_TRUE(bUp);
+    // Our side is up once the server's answer is in; the server's side only once our
+    // acknowledgement, which goes out on a later update, reaches it. A packet sent before
+    // then has no one to go to.
+    ASSERT_TRUE(WaitUntil([&] {
+        Raknet_UpdateMsg();
+        return m_peer.HasClient();
+    }, 5000));
     EXPECT_EQ(m_observed.callbackThread, std::thread::id());  // no packet yet
     m_peer.SendMessage(10040, {7});
     ASSERT_TRUE(WaitUntil([&] {
