@@ -118,8 +118,7 @@ PlayerPawn* Player::InitHeroPawn(const Platform::Vector3& initPosition, const Pl
         strModel = pRow->Model;
         // Which participant's hero skin picked another model row, as the effects' and sounds' are counted.
         if (nFacade != static_cast<int>(pState->HeroTypeID))
-            RunReport::Instance().Count("hero model skin variant " + std::to_string(nFacade) + " for participant " +
-                                        std::to_string(UniqueNetID()));
+            RunReport::Instance().CountJoined({"hero model skin variant ", nFacade, " for participant ", UniqueNetID()});
     } else {
         MLOG_ERROR_FMT("InitHeroPawn Load Config {0} fail!", pState->HeroTypeID);
     }

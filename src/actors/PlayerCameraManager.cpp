@@ -172,7 +172,7 @@ void PlayerCameraManager::ChangesFieldOfView(int nKey) {
     }
     lstFieldOfView = std::move(pCurve);
     nFieldOfViewIndex = 0;
-    RunReport::Instance().CountNumbered("camera field of view curve ", nKey);
+    RunReport::Instance().CountJoined({"camera field of view curve ", nKey});
     CheckFieldOfView();
 }
 

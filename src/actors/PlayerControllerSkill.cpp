@@ -265,7 +265,7 @@ void PlayerController::CastSkillByIndex(uint32_t index, bool bSmart) {
             CastSkill(pRow.get(), point);
             if (pIndicator != nullptr) {
                 RunReport::Instance().Count("aimed cast");
-                RunReport::Instance().CountJoined("aimed cast ", IndicatorKindName(pRow->Joysticktype));
+                RunReport::Instance().CountJoined({"aimed cast ", IndicatorKindName(pRow->Joysticktype)});
             }
         }
     }

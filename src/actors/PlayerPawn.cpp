@@ -246,8 +246,7 @@ void PlayerPawn::CheckLinkParentFx(const Config::ConfigActorsUnit* pCfgActor) {
     spawn.lstTargets.push_back(pParentPawn);
     m_linkParentFx = ActorHandle(SpawnFx(spawn));
     if (m_linkParentFx.Get() != nullptr)
-        RunReport::Instance().Count("monster link " + std::to_string(pCfgActor->LinkEffect) + " to participant " +
-                                    std::to_string(pState->parentId));
+        RunReport::Instance().CountJoined({"monster link ", pCfgActor->LinkEffect, " to participant ", pState->parentId});
 }
 
 void PlayerPawn::ClearLinkParentFx() { EndFx(m_linkParentFx); }

@@ -120,7 +120,7 @@ void PlayerPawn::TakeDamage(int nDamage, uint32_t nSkillID, PlayerController* pC
     // The local player's hits by skill, the same hits as the summary's damage dealt: which of
     // its kit's skills dealt what, whoever the server is.
     if (pCauser == pLocal && GetController() != pLocal && nDamage > 0)
-        RunReport::Instance().CountNumbered("damage dealt by skill ", nSkillID, nDamage);
+        RunReport::Instance().CountJoined({"damage dealt by skill ", nSkillID}, nDamage);
     Engine::Notices().PlayerTakeDamage(NetID(), nDamage, nSkillID, false, pTf, nCauserID,
                                nCauserID == pWorld->GetLocalPlayerID(), Platform::Time::time());
 }

@@ -79,7 +79,7 @@ void ConfigDataGroupBase::Load(std::string_view strFullRowName, const std::type_
     if (bytes.empty()) MLOG_ERROR_FMT("get configs {0} fail!! {1} is empty", strShort, strPath);
     configs = pType->pfnGetNewConfig(bytes);
     if (!configs) MLOG_ERROR_FMT("get configs {0} fail!! {1} is not a table of {0}", strShort, strPath);
-    else Engine::RunReport::Instance().Count("table read " + std::string(strShort));
+    else Engine::RunReport::Instance().CountJoined({"table read ", strShort});
     bInit = true;
 }
 

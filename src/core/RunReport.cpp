@@ -1,6 +1,5 @@
 #include "core/RunReport.h"
 
-#include <charconv>
 
 namespace Engine {
 
@@ -20,21 +19,19 @@ int& RunReport::Slot(std::string_view strEvent) {
 
 void RunReport::Count(std::string_view strEvent, int n) { Slot(strEvent) += n; }
 
-void RunReport::CountJoined(std::string_view strPrefix, std::string_view strSuffix, int n) {
+void RunReport::CountJoined(std::initializer_list<NamePart> parts, int n) {
     char szName[128];
-    if (strPrefix.size() + strSuffix.size() > sizeof(szName)) {
-        Count(std::string(strPrefix) + std::string(strSuffix), n);  // no name of the program is that long
+    size_t nLength = 0;
+    for (const NamePart& part : parts) nLength += part.View().size();
+    if (nLength > sizeof(szName)) {
+        std::string strName;  // no name of the program is that long
+        for (const NamePart& part : parts) strName += part.View();
+        Count(strName, n);
         return;
     }
-    strPrefix.copy(szName, strPrefix.size());
-    strSuffix.copy(szName + strPrefix.size(), strSuffix.size());
-    Count(std::string_view(szName, strPrefix.size() + strSuffix.size()), n);
-}
-
-void RunReport::CountNumbered(std::string_view strPrefix, int64_t nId, int n) {
-    char szId[24];
-    const auto result = std::to_chars(szId, szId + sizeof(szId), nId);
-    CountJoined(strPrefix, std::string_view(szId, static_cast<size_t>(result.ptr - szId)), n);
+    size_t nAt = 0;
+    for (const NamePart& part : parts) nAt += part.View().copy(szName + nAt, part.View().size());
+    Count(std::string_view(szName, nLength), n);
 }
 
 int RunReport::Applied(int nMsgID) const {

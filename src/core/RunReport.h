@@ -1,8 +1,11 @@
 #pragma once
+#include <charconv>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace Engine {
 
@@ -17,10 +20,26 @@ public:
 
     void OnApplied(int nMsgID);                      // a battle message was processed without error
     void Count(std::string_view strEvent, int n = 1);
-    // Count(prefix + suffix) and Count(prefix + id) with the name made on the stack: for events
-    // counted at each cast, hit or play, whose joined names would go through the heap every time.
-    void CountJoined(std::string_view strPrefix, std::string_view strSuffix, int n = 1);
-    void CountNumbered(std::string_view strPrefix, int64_t nId, int n = 1);
+    // One part of a joined event name: text, or a whole number written in place. Only built in
+    // the braces of a CountJoined call, so the number's text lives as long as the call.
+    class NamePart {
+    public:
+        NamePart(std::string_view str) : m_str(str) {}
+        NamePart(const char* sz) : m_str(sz) {}
+        NamePart(const std::string& str) : m_str(str) {}
+        template <typename T, typename = std::enable_if_t<std::is_integral_v<T>>>
+        NamePart(T n) : m_str(m_szNumber, static_cast<size_t>(std::to_chars(m_szNumber, m_szNumber + sizeof(m_szNumber), n).ptr - m_szNumber)) {}
+        NamePart(const NamePart&) = delete;
+        NamePart& operator=(const NamePart&) = delete;
+        std::string_view View() const { return m_str; }
+
+    private:
+        char m_szNumber[24];
+        std::string_view m_str;
+    };
+    // Count of the parts joined, with the name made on the stack: for events counted at each
+    // cast, hit or play, whose joined names would go through the heap every time.
+    void CountJoined(std::initializer_list<NamePart> parts, int n = 1);
     // A named event counted on a per-frame path: the name is looked up at its first count (and
     // after a Reset), not at every one. Counts the same event as Count(name). Made once per call
     // site (a static), with a name that outlives it (a literal).

@@ -490,7 +490,7 @@ void SoundManager::OnAsyncLoadMusicDone(uint64_t nLoad, const std::shared_ptr<As
     pSource->SetLoop(cfgSound->Loop != 0);
     ApplyRow(*pSource, *cfgSound, m_fMusicVolume);
     pSource->Play();
-    RunReport::Instance().CountNumbered("music played ", cfgSound->Id);
+    RunReport::Instance().CountJoined({"music played ", cfgSound->Id});
 }
 
 void SoundManager::StopMusic() {

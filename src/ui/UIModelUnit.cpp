@@ -182,7 +182,7 @@ void UIModelHero::StartDriving(const std::shared_ptr<UIModelMorvane>& vehicle) {
     pGo->transform()->SetLocalScale(Platform::Vector3::one);
     pGo->transform()->SetLocalPosition(Platform::Vector3::zero);
     pGo->transform()->SetLocalRotation(Platform::Quaternion::identity);
-    Engine::RunReport::Instance().Count("preview hero seated on " + pSeat->gameObject()->name());
+    Engine::RunReport::Instance().CountJoined({"preview hero seated on ", pSeat->gameObject()->name()});
 }
 
 }  // namespace Morvane::UI

@@ -588,7 +588,7 @@ SoundEffectHandle World::PlayerSoundEffect(int nSoundID, bool bForceNotLoop, uin
     SoundManager* pSound = SoundManager::Instance();
     if (pSound == nullptr) return {};
     const int nID = SoundManager::GetSkinSoundID(nSoundID, castSkillID, castStateID, nOwnerSkin, nOwnerHeroSkin);
-    if (nID != nSoundID) RunReport::Instance().CountNumbered("sound skin variant ", nID);
+    if (nID != nSoundID) RunReport::Instance().CountJoined({"sound skin variant ", nID});
     return pSound->PlayEffect(nID, bForceNotLoop);
 }
 

@@ -36,8 +36,7 @@ uint32_t HeroSkinOf(const PlayerState* pStat) {
 void CountSkinVariantOf(const char* szKind, int nId, const Pawn* pOwner) {
     const Controller* pCtrl = pOwner ? pOwner->GetController() : nullptr;
     const Player* pPlayer = pCtrl ? pCtrl->GetPlayer() : nullptr;
-    RunReport::Instance().Count(std::string(szKind) + " skin variant " + std::to_string(nId) + " for participant " +
-                                std::to_string(pPlayer ? pPlayer->UniqueNetID() : 0));
+    RunReport::Instance().CountJoined({szKind, " skin variant ", nId, " for participant ", pPlayer ? pPlayer->UniqueNetID() : 0});
 }
 
 float YawOf(const Platform::Quaternion& q) { return q.eulerAngles().y; }
@@ -94,7 +93,7 @@ int World::SubstituteEffectID(int effectId, bool bEnemy, uint32_t castSkillID, u
         }
     }
     // Which skin variants a run showed (the enemy step alone is not a skin).
-    if (nId != static_cast<int>(uId)) RunReport::Instance().CountNumbered("effect skin variant ", nId);
+    if (nId != static_cast<int>(uId)) RunReport::Instance().CountJoined({"effect skin variant ", nId});
     return nId;
 }
 

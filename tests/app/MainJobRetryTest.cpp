@@ -31,6 +31,16 @@ int IndexOf(const std::vector<std::string>& lines, const std::string& strPrefix,
     return -1;
 }
 
+// The run's output before and after the first place strMark stands: what the client did up to the
+// failure notice, and what its retry did.
+std::pair<ProgramRun, ProgramRun> SplitAt(const ProgramRun& run, const std::string& strMark) {
+    const size_t nAt = run.strOutput.find(strMark);
+    ProgramRun before, after;
+    before.strOutput = run.strOutput.substr(0, nAt);
+    after.strOutput = nAt == std::string::npos ? std::string() : run.strOutput.substr(nAt);
+    return {before, after};
+}
+
 // The lobby drops the link once the match request is in and stops listening: the client's five
 // attempts are refused, the failure notice comes, and the scripts press its retry. Only then does
 // the lobby listen again; the retry's attempt finds it, shakes hands anew, the pending match
@@ -52,10 +62,7 @@ TEST_F(MainJob, ALobbyGoneForGoodComesBackThroughTheFailureNoticesRetry) {
                         "play: the lobby link is lost, attempt 5\n", "cannot be reached; retrying",
                         "play: the lobby link is lost, attempt 1\n", "play: the lobby link is back: request 2401 goes out again",
                         "play: matched into room", "play: battle\n", "morvane: the networked battle is over and the lobby has its result"});
-    const size_t nRetry = run.strOutput.find("cannot be reached; retrying");
-    ProgramRun before, after;
-    before.strOutput = run.strOutput.substr(0, nRetry);
-    after.strOutput = run.strOutput.substr(nRetry);
+    const auto [before, after] = SplitAt(run, "cannot be reached; retrying");
     EXPECT_EQ(CountOf(before, "play: the lobby link is lost, attempt"), 5) << "the lobby gives up after its fifth attempt\n" << run.strOutput;
     EXPECT_GE(CountOf(after, "play: the lobby link is lost, attempt"), 1) << run.strOutput;
     EXPECT_FALSE(Has(after, "attempt 5\n")) << "the lobby was back before the retry's attempts ran out\n" << run.strOutput;
@@ -101,10 +108,7 @@ TEST_F(MainJob, ABattleServerGoneForGoodComesBackThroughTheFailureNoticesRetry) 
                         "battle: the link is lost, attempt 3 of 4", "battle: the link is lost, attempt 4 of 4", strRetry.c_str(),
                         "battle: the link is lost, attempt 1 of 4", "battle: the battle goes on after a reconnect",
                         "play: back to the lobby", "morvane: the networked battle is over and the lobby has its result"});
-    const size_t nRetry = run.strOutput.find(strRetry);
-    ProgramRun before, after;
-    before.strOutput = run.strOutput.substr(0, nRetry);
-    after.strOutput = run.strOutput.substr(nRetry);
+    const auto [before, after] = SplitAt(run, strRetry);
     EXPECT_EQ(CountOf(before, "battle: the link is lost, attempt"), 4) << "the battle gives up after its fourth attempt\n" << run.strOutput;
     EXPECT_GE(CountOf(after, "battle: the link is lost, attempt"), 1) << run.strOutput;
     EXPECT_FALSE(Has(after, "attempt 4 of 4")) << "the server was back before the retry's attempts ran out\n" << run.strOutput;

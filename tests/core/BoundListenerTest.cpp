@@ -90,18 +90,18 @@ TEST(BoundListener, TimersOnAnObjectsMethodAllocateNothingOnceTheirListsHaveGrow
 TEST(RunReportJoinedNames, CountUnderTheJoinedNameWithoutTheHeap) {
     Engine::RunReport& report = Engine::RunReport::Instance();
     report.Reset();
-    report.CountNumbered("damage dealt by skill ", 82001301, 250);
-    report.CountNumbered("damage dealt by skill ", 82001301, 50);
-    report.CountNumbered("sound skin variant ", -7);
-    report.CountJoined("aimed cast ", "double line");
+    report.CountJoined({"damage dealt by skill ", 82001301}, 250);
+    report.CountJoined({"damage dealt by skill ", 82001301}, 50);
+    report.CountJoined({"sound skin variant ", -7});
+    report.CountJoined({"aimed cast ", "double line"});
     const std::string strLong(200, 'x');
-    report.CountJoined("long ", strLong);
+    report.CountJoined({"long ", strLong});
     EXPECT_EQ(report.Counted("damage dealt by skill 82001301"), 300);
     EXPECT_EQ(report.Counted("sound skin variant -7"), 1);
     EXPECT_EQ(report.Counted("aimed cast double line"), 1);
     EXPECT_EQ(report.Counted("long " + strLong), 1);
     const uint64_t nAllocs = Util::AllocationCount::ThisThread();
-    for (int i = 0; i < 10; ++i) report.CountNumbered("damage dealt by skill ", 82001301, 1);
+    for (int i = 0; i < 10; ++i) report.CountJoined({"damage dealt by skill ", 82001301}, 1);
     EXPECT_EQ(Util::AllocationCount::ThisThread() - nAllocs, 0u) << "a name counted before is found without the heap";
     EXPECT_EQ(report.Counted("damage dealt by skill 82001301"), 310);
     report.Reset();
