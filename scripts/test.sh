@@ -69,6 +69,8 @@ stage "benchmarks (one short run each)"
 bash scripts/bench.sh build/release || status=1
 # The battle frame's instructions and cache misses, simulated: figures the machine's load does not move.
 bash scripts/bench-cache.sh build/release || status=1
+# Side by side with the tree before the models' components, both built the same way.
+bash scripts/bench-compare.sh || status=1
 
 stage "thread-stress build (TSan)"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_TSAN=ON -DMORVANE_STRESS_ONLY=ON >/dev/null
