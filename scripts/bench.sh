@@ -53,6 +53,11 @@ while IFS= read -r bin; do
     # Its plays run once per process (the scripts quit the program at the end of one).
     bench_MainJobFrameBench)
       for f in Lobby Tutorial Networked; do run_one "$bin" "$f"; done ;;
+    # One battle size per process, as the bench asks: a world switch keeps the battles before
+    # it, whose objects and long-running clock would weigh on the later sizes' figures.
+    bench_BattleFrameBench)
+      for f in 'BM_BattleFrame/' 'BM_BattleFrameSize/10/' 'BM_BattleFrameSize/50/' 'BM_BattleFrameSize/200/' \
+        'BM_BattleFrameSize/500/' 'BM_BattleFrameSize/1000/'; do run_one "$bin" "$f"; done ;;
     *) run_one "$bin" ;;
   esac
 done < <(find "$BUILD/bench" -type f -name 'bench_*' -perm -u+x | sort)
