@@ -30,8 +30,10 @@ public:
     };
 
     // What an entry knows of its component, so that a walk passes over the idle ones (a pool's
-    // hidden objects, components without routines) without reading them. A flag may be set when
-    // the answer is no (the walk then asks the component itself), never clear when it is yes.
+    // hidden objects, components without routines) without reading them. kObjectActive and
+    // kEnabled are exact while the entry is listed (the frame's calls trust them); kRoutines may
+    // be set when the answer is no (the walk then asks the component), never clear when it is yes.
+    // A retired entry has them all: its component changes unseen, and the walks ask it.
     enum Flag : uint8_t {
         kObjectActive = 1,  // its object is active in the scene
         kEnabled = 2,
@@ -73,22 +75,53 @@ public:
         }
     }
 
-    // As ForEach, for a need that includes kFrameCalls: over the frame's own list of the entries
-    // with frame calls, so that the entries without (most of a battle's) are not even passed over.
-    // The list is taken when the frame begins, and again only after an entry gained or lost
-    // kFrameCalls; an entry that gains it during the frame is one being retired, whose component
-    // has no frame calls of its own (or it had the flag already), so leaving it out changes nothing.
-    // A need with kLateCalls walks the shorter list of the entries with a late update.
+    // The frame's calls of one phase: fn(c, bAsk) on every entry the frame began with whose
+    // component has calls of that phase and is live (enabled, its object active in the scene), in
+    // order, from the phase's own list of those entries, so that neither the idle entries (a
+    // pool's hidden objects, renderers) nor the live ones' components and objects are read to
+    // decide. fn may change anything: the walk goes on after the last entry it visited, and visits
+    // an entry ahead of it that became live meanwhile, as the walk of a copy of the scene did.
+    // bAsk: the entry was taken out during the frame (its component moved or died); fn asks the
+    // component itself (pComp then still lives: the list holds it until the frame ends).
+    enum Phase : uint8_t { kUpdatePhase = 0, kLatePhase = 1 };
     template <class Fn>
-    void ForEachWithFrameCalls(const FrameMark& mark, uint8_t nNeed, Fn&& fn) {
-        const bool bLate = (nNeed & kLateCalls) != 0;
-        nNeed = static_cast<uint8_t>(nNeed | kFrameCalls);
-        // By position: a frame run from inside fn adds a level, and the levels' storage may move.
-        for (size_t k = 0;; ++k) {
-            const FrameLevel& level = m_lstFrameLevels[mark.nDepth];
-            const std::vector<int32_t>& lst = bLate ? level.lstLate : level.lstNodes;
-            if (k >= lst.size()) break;
-            if (Component* pComp = VisitedByNode(mark, lst[k], nNeed)) fn(*pComp);
+    void ForEachLive(const FrameMark& mark, Phase ePhase, Fn&& fn) {
+        PhaseList& phase = m_aPhases[ePhase];
+        phase.SortAdded();
+        uint64_t nEdits = phase.nEdits;
+        uint64_t nEpoch = m_nLabelEpoch;
+        size_t i = 0;  // in lstSlots
+        size_t j = 0;  // in lstAdded
+        uint64_t nLast = 0;     // the order of the last entry visited
+        int32_t nLastNode = -1;  // and its node: linked until the outermost frame ends
+        for (;;) {
+            if (phase.nEdits != nEdits) {
+                // Slots came or the lists were merged or relabelled: find the place again.
+                if (nLastNode >= 0 && m_nLabelEpoch != nEpoch) nLast = m_lstNodes[static_cast<size_t>(nLastNode)].nOrder;
+                nEpoch = m_nLabelEpoch;
+                phase.SortAdded();
+                nEdits = phase.nEdits;
+                i = nLastNode >= 0 ? UpperBound(phase.lstSlots, nLast) : 0;
+                j = nLastNode >= 0 ? UpperBound(phase.lstAdded, nLast) : 0;
+            }
+            const Slot* pSlot;
+            if (i < phase.lstSlots.size() && (j >= phase.lstAdded.size() || phase.lstSlots[i].nOrder <= phase.lstAdded[j].nOrder))
+                pSlot = &phase.lstSlots[i++];
+            else if (j < phase.lstAdded.size())
+                pSlot = &phase.lstAdded[j++];
+            else
+                break;
+            if (pSlot->nKind == kGone) continue;
+            nLast = pSlot->nOrder;
+            nLastNode = pSlot->nNode;
+            if (pSlot->nAdded >= mark.nSerial) continue;  // this frame's own
+            if (pSlot->nKind == kLive) {
+                fn(*pSlot->pComp, false);  // the slot may move during the call: read before
+                continue;
+            }
+            const Node& node = m_lstNodes[static_cast<size_t>(pSlot->nNode)];
+            if (node.nRetired < mark.nSerial || node.pComp == nullptr) continue;
+            fn(*node.pComp, true);
         }
     }
 
@@ -107,9 +140,11 @@ private:
     struct Node {
         Component* pComp = nullptr;  // null once the component died during a frame
         int32_t nPrev = -1;
-        uint8_t nFlags = kAll;       // the link's, again: the frame's own lists read the node alone
+        uint8_t nCalls = 0;          // kFrameCalls, kLateCalls of the component's type, for its life
+        uint8_t aSlots[2] = {kGone, kGone};  // the kind of its slot in each phase; kGone: none
         uint64_t nAdded = 0;         // the serial current when the entry was made
         uint64_t nRetired = UINT64_MAX;  // the serial current when it was taken out; MAX: listed
+        uint64_t nOrder = 0;         // grows along the list; spaced out again when it runs short
     };
     // The component of entry i when a walk of the frame marked so visits it for nNeed, else null;
     // read before the walk calls it, since the node storage may grow during the call.
@@ -119,31 +154,57 @@ private:
         if (node.nAdded >= mark.nSerial || node.nRetired < mark.nSerial) return nullptr;
         return node.pComp;  // null once the component died during the frame
     }
-    // The same answer from the node alone, for the walks over the frame's own lists of entries
-    // (in a large battle the link and the node are two more lines from memory per entry).
-    Component* VisitedByNode(const FrameMark& mark, int32_t i, uint8_t nNeed) const {
-        const Node& node = m_lstNodes[static_cast<size_t>(i)];
-        if ((node.nFlags & nNeed) != nNeed) return nullptr;
-        if (node.nAdded >= mark.nSerial || node.nRetired < mark.nSerial) return nullptr;
-        return node.pComp;
-    }
     // Every change of a linked entry's flags goes through here, which keeps m_nWithRoutines and
-    // tells the frames' lists of entries with frame calls when they are out of date.
+    // the phases' lists of live entries.
     void SetFlags(int32_t nNode, uint8_t nFlags) {
         Link& link = m_lstLinks[static_cast<size_t>(nNode)];
         if ((link.nFlags & kRoutines) != 0) --m_nWithRoutines;
         if ((nFlags & kRoutines) != 0) ++m_nWithRoutines;
-        if (((link.nFlags ^ nFlags) & (kFrameCalls | kLateCalls)) != 0) ++m_nFrameCallsVersion;
+        const uint8_t nChanged = static_cast<uint8_t>(link.nFlags ^ nFlags);
         link.nFlags = nFlags;
-        m_lstNodes[static_cast<size_t>(nNode)].nFlags = nFlags;
+        if ((nChanged & (kObjectActive | kEnabled)) != 0) Sync(nNode);
     }
-    // One per frame nesting level: the entries with kFrameCalls (and apart those with kLateCalls), in list order, as of when a
-    // frame at that level last began (taken again only when m_nFrameCallsVersion moved on).
-    struct FrameLevel {
-        std::vector<int32_t> lstNodes;
-        std::vector<int32_t> lstLate;  // those of them with kLateCalls
-        uint64_t nVersion = 0;
+
+    // A phase's entries to call, in list order: lstSlots sorted, with the slots of entries gone
+    // idle left in place (kGone) until the next merge; entries that became live since go to
+    // lstAdded, merged in when a frame begins or when it grows long. A walk reads both.
+    enum SlotKind : uint8_t { kGone = 0, kLive = 1, kAsk = 2 };
+    struct Slot {
+        uint64_t nOrder;     // the entry's order label when the slot was made (labels keep order)
+        Component* pComp;    // kLive: the component; otherwise not read
+        uint64_t nAdded;     // the entry's serial: a walk passes over its own frame's entries
+        int32_t nNode;
+        uint8_t nKind;
     };
+    struct PhaseList {
+        std::vector<Slot> lstSlots;
+        std::vector<Slot> lstAdded;
+        std::vector<Slot> lstMerge;  // scratch of Merge, keeps its storage
+        size_t nGone = 0;            // kGone slots in lstSlots
+        size_t nAddedSorted = 0;     // lstAdded's first slots that are in order
+        uint64_t nEdits = 0;         // grows whenever a slot may have changed its position
+        void SortAdded();
+    };
+    static size_t UpperBound(const std::vector<Slot>& lst, uint64_t nOrder) {
+        size_t nLo = 0, nHi = lst.size();
+        while (nLo < nHi) {
+            const size_t nMid = (nLo + nHi) / 2;
+            if (lst[nMid].nOrder <= nOrder) nLo = nMid + 1;
+            else nHi = nMid;
+        }
+        return nLo;
+    }
+    // The slot kind entry nNode wants in the phase now (linked: false as it is unlinked).
+    SlotKind Wanted(int32_t nNode, Phase ePhase, bool bLinked) const;
+    // Brings the entry's slots in both phases to what it wants; called on every change of its
+    // flags, when it is linked, retired and unlinked.
+    void Sync(int32_t nNode, bool bLinked = true);
+    Slot* FindSlot(PhaseList& phase, int32_t nNode);
+    // lstAdded merges into lstSlots at this length: a walk reads both, a merge the whole list.
+    static size_t AddedRoom(const PhaseList& phase) { return 64 + phase.lstSlots.size() / 8; }
+    void Merge(PhaseList& phase);     // lstAdded into lstSlots, dropping kGone slots
+    void Label(int32_t nNode);        // an order label between the neighbours' labels
+    void Relabel();                   // every linked entry spaced out again, the slots following
     void Retire(int32_t nNode, Component* pKeep);  // unlinks now when no walk can stand on it
     void Unlink(int32_t nNode);
 
@@ -155,9 +216,9 @@ private:
     int32_t m_nHead = -1;
     size_t m_nLinked = 0;
     size_t m_nWithRoutines = 0;  // linked entries (ghosts included) with kRoutines set
-    std::vector<FrameLevel> m_lstFrameLevels;
-    size_t m_nDepth = 0;                 // frames running now
-    uint64_t m_nFrameCallsVersion = 1;   // grows whenever an entry gains or loses kFrameCalls
+    PhaseList m_aPhases[2];    // by Phase
+    uint64_t m_nLabelEpoch = 0;  // grows with every Relabel
+    size_t m_nDepth = 0;         // frames running now
     uint64_t m_nSerial = 1;    // grows with every frame
     uint64_t m_nRunning = 0;   // serial of the innermost running frame; 0: between frames
 };

@@ -39,11 +39,16 @@ void FrameDriver::Frame(float fUnscaledDelta) {
     Guarded("log viewer", [] { LogViewer::Pump(); });
 
     // The list follows the scene as it changes; the frame walks it as it stood when the frame
-    // began (entries added meanwhile wait for the next frame, removed ones are kept until the end).
+    // began (entries added meanwhile wait for the next frame, removed ones are kept until the end),
+    // visiting only the live entries with calls of each phase.
     ComponentList& list = ComponentList::Instance();
     const ComponentList::FrameMark mark = list.BeginFrame();
-    constexpr uint8_t kLive = ComponentList::kObjectActive | ComponentList::kEnabled | ComponentList::kFrameCalls;
-    list.ForEachWithFrameCalls(mark, kLive, [](Component& c) { Guarded("Update", [&] { c.CallUpdate(); }); });
+    list.ForEachLive(mark, ComponentList::kUpdatePhase, [](Component& c, bool bAsk) {
+        Guarded("Update", [&] {
+            if (bAsk) c.CallUpdate();
+            else c.CallUpdateLive();
+        });
+    });
     if (list.AnyRoutines()) {
         list.ForEach(mark, ComponentList::kObjectActive | ComponentList::kRoutines, [](Component& c) {
             if (!c.IsDestroyed() && c.gameObject() && c.gameObject()->activeInHierarchy()) Guarded("routine", [&] { c.StepRoutines(); });
@@ -51,7 +56,12 @@ void FrameDriver::Frame(float fUnscaledDelta) {
         });
     }
     // Only the entries whose type has a LateUpdate of its own.
-    list.ForEachWithFrameCalls(mark, kLive | ComponentList::kLateCalls, [](Component& c) { Guarded("LateUpdate", [&] { c.CallLateUpdate(); }); });
+    list.ForEachLive(mark, ComponentList::kLatePhase, [](Component& c, bool bAsk) {
+        Guarded("LateUpdate", [&] {
+            if (bAsk) c.CallLateUpdate();
+            else c.CallLateUpdateLive();
+        });
+    });
     Guarded("destroy", [] { SceneObject::ProcessDestroyQueue(); });
     // The destroyed are let go now, as before.
     list.EndFrame(mark);
