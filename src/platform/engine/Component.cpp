@@ -1,7 +1,5 @@
 #include "platform/engine/Component.h"
 
-#include <cassert>
-
 #include "platform/engine/ComponentList.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/SceneObject.h"
@@ -95,20 +93,6 @@ void Component::CallUpdate() {
 
 void Component::CallLateUpdate() {
     if (m_bStarted && Live()) LateUpdate();
-}
-
-void Component::CallUpdateLive() {
-    assert(Live());  // the list's flags are exact: a slip here would call a disabled or dead component
-    if (!m_bStarted) {
-        CallUpdate();  // Start may disable or destroy it: the full checks
-        return;
-    }
-    Update();
-}
-
-void Component::CallLateUpdateLive() {
-    assert(Live());
-    if (m_bStarted) LateUpdate();  // not started: it became live after the frame's Update passed it
 }
 
 }  // namespace Platform

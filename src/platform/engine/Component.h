@@ -99,8 +99,8 @@ private:
     void CallLateUpdate();
     // The same for a component the frame's list knows to be live (enabled, its object active in
     // the scene): neither it nor its object is asked again, but for a first Start.
-    void CallUpdateLive();
-    void CallLateUpdateLive();
+    inline void CallUpdateLive();      // inline below, after SceneObject's
+    inline void CallLateUpdateLive();
     void StepRoutines() { m_routines.Step(); }
     inline bool Live() const;  // isActiveAndEnabled, inlined where SceneObject is known
 

@@ -102,10 +102,10 @@ ComponentList::FrameMark ComponentList::BeginFrame() {
     const FrameMark mark{++m_nSerial, m_nRunning, m_nDepth};
     m_nRunning = mark.nSerial;
     ++m_nDepth;
-    // Gone slots cost the walks a look each; entries that became live wait in the short list
-    // until it grows long, since a merge reads and writes the whole list.
+    // The walks read one list when nothing waits in the other, and a slot is found by halving.
+    // Gone slots alone cost the walks a look each: they go once they are many.
     for (PhaseList& phase : m_aPhases)
-        if (phase.nGone > 16 + phase.lstSlots.size() / 4) Merge(phase);
+        if (!phase.lstAdded.empty() || phase.nGone > 16 + phase.lstSlots.size() / 4) Merge(phase);
     return mark;
 }
 
@@ -157,16 +157,16 @@ void ComponentList::Reset() {
 
 ComponentList::SlotKind ComponentList::Wanted(int32_t nNode, Phase ePhase, bool bLinked) const {
     const Node& node = m_lstNodes[static_cast<size_t>(nNode)];
-    const uint8_t nNeed = ePhase == kUpdatePhase ? kFrameCalls : kLateCalls;
-    if (!bLinked || (node.nCalls & nNeed) == 0) return kGone;
+    const uint8_t nType = ePhase == kUpdatePhase ? kFrameCalls : ePhase == kLatePhase ? kLateCalls : 0;
+    if (!bLinked || (node.nCalls & nType) != nType) return kGone;
     // A retired entry stays where the running walks expect it, and they ask its component.
     if (node.nRetired != UINT64_MAX) return kAsk;
-    constexpr uint8_t kLiveFlags = kObjectActive | kEnabled;
-    return (m_lstLinks[static_cast<size_t>(nNode)].nFlags & kLiveFlags) == kLiveFlags ? kLive : kGone;
+    const uint8_t nLive = ePhase == kRoutinePhase ? kObjectActive | kRoutines : kObjectActive | kEnabled;
+    return (m_lstLinks[static_cast<size_t>(nNode)].nFlags & nLive) == nLive ? kLive : kGone;
 }
 
 void ComponentList::Sync(int32_t nNode, bool bLinked) {
-    for (const Phase ePhase : {kUpdatePhase, kLatePhase}) {
+    for (const Phase ePhase : {kUpdatePhase, kLatePhase, kRoutinePhase}) {
         Node& node = m_lstNodes[static_cast<size_t>(nNode)];
         const SlotKind eWant = Wanted(nNode, ePhase, bLinked);
         if (node.aSlots[ePhase] == eWant) continue;
@@ -203,8 +203,7 @@ ComponentList::Slot* ComponentList::FindSlot(PhaseList& phase, int32_t nNode) {
     return nullptr;
 }
 
-void ComponentList::PhaseList::SortAdded() {
-    if (nAddedSorted == lstAdded.size()) return;
+void ComponentList::PhaseList::SortNewlyAdded() {
     // The slots added since the last sort are few: sort them alone and merge them with the rest.
     const auto itNew = lstAdded.begin() + static_cast<std::ptrdiff_t>(nAddedSorted);
     const auto byOrder = [](const Slot& a, const Slot& b) { return a.nOrder < b.nOrder; };

@@ -63,67 +63,35 @@ public:
     // -- frame driver --
     FrameMark BeginFrame();
     void EndFrame(const FrameMark& mark);  // the outermost end drops ghosts and removed entries
-    // fn(Component&) on every entry the frame began with that has all of nNeed, in order; fn
-    // may change the list. fn(c) returning false clears kRoutines on c's entry.
-    template <class Fn>
-    void ForEach(const FrameMark& mark, uint8_t nNeed, Fn&& fn) {
-        for (int32_t i = m_nHead; i >= 0; i = m_lstLinks[static_cast<size_t>(i)].nNext) {
-            Component* pComp = Visited(mark, i, nNeed);
-            if (pComp == nullptr) continue;
-            if (!fn(*pComp) && pComp->m_nListNode == i)
-                SetFlags(i, static_cast<uint8_t>(m_lstLinks[static_cast<size_t>(i)].nFlags & ~kRoutines));
-        }
-    }
-
-    // The frame's calls of one phase: fn(c, bAsk) on every entry the frame began with whose
-    // component has calls of that phase and is live (enabled, its object active in the scene), in
-    // order, from the phase's own list of those entries, so that neither the idle entries (a
-    // pool's hidden objects, renderers) nor the live ones' components and objects are read to
-    // decide. fn may change anything: the walk goes on after the last entry it visited, and visits
-    // an entry ahead of it that became live meanwhile, as the walk of a copy of the scene did.
+    // The frame's calls of one phase: Run(fn) calls fn(c, bAsk) on every entry the frame began
+    // with whose component has calls of that phase and is live (enabled, its object active in the
+    // scene), in order, from the phase's own list of those entries, so that neither the idle
+    // entries (a pool's hidden objects, renderers) nor the live ones' components and objects are
+    // read to decide. fn may change anything: the walk goes on after the last entry it called,
+    // and calls an entry ahead of it that became live meanwhile, as the walk of a copy of the
+    // scene did. An exception from fn leaves Run; Run again goes on after that entry.
     // bAsk: the entry was taken out during the frame (its component moved or died); fn asks the
-    // component itself (pComp then still lives: the list holds it until the frame ends).
-    enum Phase : uint8_t { kUpdatePhase = 0, kLatePhase = 1 };
-    template <class Fn>
-    void ForEachLive(const FrameMark& mark, Phase ePhase, Fn&& fn) {
-        PhaseList& phase = m_aPhases[ePhase];
-        phase.SortAdded();
-        uint64_t nEdits = phase.nEdits;
-        uint64_t nEpoch = m_nLabelEpoch;
-        size_t i = 0;  // in lstSlots
-        size_t j = 0;  // in lstAdded
-        uint64_t nLast = 0;     // the order of the last entry visited
-        int32_t nLastNode = -1;  // and its node: linked until the outermost frame ends
-        for (;;) {
-            if (phase.nEdits != nEdits) {
-                // Slots came or the lists were merged or relabelled: find the place again.
-                if (nLastNode >= 0 && m_nLabelEpoch != nEpoch) nLast = m_lstNodes[static_cast<size_t>(nLastNode)].nOrder;
-                nEpoch = m_nLabelEpoch;
-                phase.SortAdded();
-                nEdits = phase.nEdits;
-                i = nLastNode >= 0 ? UpperBound(phase.lstSlots, nLast) : 0;
-                j = nLastNode >= 0 ? UpperBound(phase.lstAdded, nLast) : 0;
-            }
-            const Slot* pSlot;
-            if (i < phase.lstSlots.size() && (j >= phase.lstAdded.size() || phase.lstSlots[i].nOrder <= phase.lstAdded[j].nOrder))
-                pSlot = &phase.lstSlots[i++];
-            else if (j < phase.lstAdded.size())
-                pSlot = &phase.lstAdded[j++];
-            else
-                break;
-            if (pSlot->nKind == kGone) continue;
-            nLast = pSlot->nOrder;
-            nLastNode = pSlot->nNode;
-            if (pSlot->nAdded >= mark.nSerial) continue;  // this frame's own
-            if (pSlot->nKind == kLive) {
-                fn(*pSlot->pComp, false);  // the slot may move during the call: read before
-                continue;
-            }
-            const Node& node = m_lstNodes[static_cast<size_t>(pSlot->nNode)];
-            if (node.nRetired < mark.nSerial || node.pComp == nullptr) continue;
-            fn(*node.pComp, true);
-        }
-    }
+    // component itself (c then still lives: the list holds it until the frame ends).
+    // The routine phase: the entries with kObjectActive and kRoutines (its fn asks the component).
+    enum Phase : uint8_t { kUpdatePhase = 0, kLatePhase = 1, kRoutinePhase = 2, kPhases = 3 };
+private:
+    struct PhaseList;
+public:
+    class Walk {
+    public:
+        Walk(ComponentList& list, const FrameMark& mark, Phase ePhase)
+            : m_list(list), m_phase(list.m_aPhases[ePhase]), m_nSerial(mark.nSerial), m_nEpoch(list.m_nLabelEpoch) {}
+        template <class Fn>
+        void Run(Fn&& fn);
+
+    private:
+        ComponentList& m_list;
+        PhaseList& m_phase;
+        uint64_t m_nSerial;      // the frame's: its own entries are passed over
+        uint64_t m_nEpoch;       // the labels' when m_nLast was read
+        uint64_t m_nLast = 0;    // the order of the last entry called
+        int32_t m_nLastNode = -1;  // and its node, linked until the outermost frame ends; -1: none yet
+    };
 
     // -- tests --
     std::vector<Component*> Listed() const;  // the components listed now, in order, without ghosts
@@ -141,19 +109,11 @@ private:
         Component* pComp = nullptr;  // null once the component died during a frame
         int32_t nPrev = -1;
         uint8_t nCalls = 0;          // kFrameCalls, kLateCalls of the component's type, for its life
-        uint8_t aSlots[2] = {kGone, kGone};  // the kind of its slot in each phase; kGone: none
+        uint8_t aSlots[kPhases] = {kGone, kGone, kGone};  // the kind of its slot in each phase; kGone: none
         uint64_t nAdded = 0;         // the serial current when the entry was made
         uint64_t nRetired = UINT64_MAX;  // the serial current when it was taken out; MAX: listed
         uint64_t nOrder = 0;         // grows along the list; spaced out again when it runs short
     };
-    // The component of entry i when a walk of the frame marked so visits it for nNeed, else null;
-    // read before the walk calls it, since the node storage may grow during the call.
-    Component* Visited(const FrameMark& mark, int32_t i, uint8_t nNeed) const {
-        if ((m_lstLinks[static_cast<size_t>(i)].nFlags & nNeed) != nNeed) return nullptr;
-        const Node& node = m_lstNodes[static_cast<size_t>(i)];
-        if (node.nAdded >= mark.nSerial || node.nRetired < mark.nSerial) return nullptr;
-        return node.pComp;  // null once the component died during the frame
-    }
     // Every change of a linked entry's flags goes through here, which keeps m_nWithRoutines and
     // the phases' lists of live entries.
     void SetFlags(int32_t nNode, uint8_t nFlags) {
@@ -161,8 +121,12 @@ private:
         if ((link.nFlags & kRoutines) != 0) --m_nWithRoutines;
         if ((nFlags & kRoutines) != 0) ++m_nWithRoutines;
         const uint8_t nChanged = static_cast<uint8_t>(link.nFlags ^ nFlags);
+        const uint8_t nEither = static_cast<uint8_t>(link.nFlags | nFlags);
         link.nFlags = nFlags;
-        if ((nChanged & (kObjectActive | kEnabled)) != 0) Sync(nNode);
+        // Only entries with frame calls or routines have slots: most (renderers, sounds) have none.
+        if ((nChanged & (kObjectActive | kEnabled | kRoutines)) != 0 &&
+            (m_lstNodes[static_cast<size_t>(nNode)].nCalls != 0 || (nEither & kRoutines) != 0))
+            Sync(nNode);
     }
 
     // A phase's entries to call, in list order: lstSlots sorted, with the slots of entries gone
@@ -183,7 +147,10 @@ private:
         size_t nGone = 0;            // kGone slots in lstSlots
         size_t nAddedSorted = 0;     // lstAdded's first slots that are in order
         uint64_t nEdits = 0;         // grows whenever a slot may have changed its position
-        void SortAdded();
+        void SortAdded() {
+            if (nAddedSorted != lstAdded.size()) SortNewlyAdded();
+        }
+        void SortNewlyAdded();
     };
     static size_t UpperBound(const std::vector<Slot>& lst, uint64_t nOrder) {
         size_t nLo = 0, nHi = lst.size();
@@ -196,7 +163,7 @@ private:
     }
     // The slot kind entry nNode wants in the phase now (linked: false as it is unlinked).
     SlotKind Wanted(int32_t nNode, Phase ePhase, bool bLinked) const;
-    // Brings the entry's slots in both phases to what it wants; called on every change of its
+    // Brings the entry's slots in every phase to what it wants; called on every change of its
     // flags, when it is linked, retired and unlinked.
     void Sync(int32_t nNode, bool bLinked = true);
     Slot* FindSlot(PhaseList& phase, int32_t nNode);
@@ -216,11 +183,63 @@ private:
     int32_t m_nHead = -1;
     size_t m_nLinked = 0;
     size_t m_nWithRoutines = 0;  // linked entries (ghosts included) with kRoutines set
-    PhaseList m_aPhases[2];    // by Phase
+    PhaseList m_aPhases[kPhases];    // by Phase
     uint64_t m_nLabelEpoch = 0;  // grows with every Relabel
     size_t m_nDepth = 0;         // frames running now
     uint64_t m_nSerial = 1;    // grows with every frame
     uint64_t m_nRunning = 0;   // serial of the innermost running frame; 0: between frames
 };
+
+template <class Fn>
+void ComponentList::Walk::Run(Fn&& fn) {
+    PhaseList& phase = m_phase;
+    const uint64_t nSerial = m_nSerial;
+    uint64_t nEdits = 0;
+    const Slot* pSlots = nullptr;  // positions in both lists, and what they stand on, cached
+    size_t nSlots = 0;             // until the lists change
+    const Slot* pAdded = nullptr;
+    size_t nAdded = 0;
+    size_t i = 0;  // in lstSlots
+    size_t j = 0;  // in lstAdded
+    uint64_t nNextAdded = UINT64_MAX;
+    bool bFind = true;
+    for (;;) {
+        if (bFind) {
+            // At the start, or slots came, or the lists were merged or relabelled: find the place.
+            bFind = false;
+            if (m_nLastNode >= 0 && m_list.m_nLabelEpoch != m_nEpoch) m_nLast = m_list.m_lstNodes[static_cast<size_t>(m_nLastNode)].nOrder;
+            m_nEpoch = m_list.m_nLabelEpoch;
+            phase.SortAdded();
+            nEdits = phase.nEdits;
+            pSlots = phase.lstSlots.data();
+            nSlots = phase.lstSlots.size();
+            pAdded = phase.lstAdded.data();
+            nAdded = phase.lstAdded.size();
+            i = m_nLastNode >= 0 ? UpperBound(phase.lstSlots, m_nLast) : 0;
+            j = m_nLastNode >= 0 ? UpperBound(phase.lstAdded, m_nLast) : 0;
+            nNextAdded = j < nAdded ? pAdded[j].nOrder : UINT64_MAX;
+        }
+        const Slot* pSlot;
+        if (i < nSlots && pSlots[i].nOrder <= nNextAdded) {
+            pSlot = &pSlots[i++];
+        } else if (j < nAdded) {
+            pSlot = &pAdded[j++];
+            nNextAdded = j < nAdded ? pAdded[j].nOrder : UINT64_MAX;
+        } else {
+            return;
+        }
+        if (pSlot->nAdded >= nSerial || pSlot->nKind == kGone) continue;  // gone, or this frame's own
+        m_nLast = pSlot->nOrder;
+        m_nLastNode = pSlot->nNode;
+        if (pSlot->nKind == kLive) {
+            fn(*pSlot->pComp, false);
+        } else {
+            const Node& node = m_list.m_lstNodes[static_cast<size_t>(pSlot->nNode)];
+            if (node.nRetired < nSerial || node.pComp == nullptr) continue;
+            fn(*node.pComp, true);
+        }
+        bFind = phase.nEdits != nEdits;
+    }
+}
 
 }  // namespace Platform

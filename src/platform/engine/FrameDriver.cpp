@@ -30,6 +30,22 @@ void Guarded(const char* szWhat, Fn&& fn) {
     }
 }
 
+// A walk of the frame's calls under one guard: a call that throws is logged, and the walk goes on
+// after it, as a guard around each call would, without the guard's cost at every call.
+template <class Fn>
+void RunGuarded(const char* szWhat, ComponentList::Walk&& walk, Fn&& fn) {
+    for (;;) {
+        try {
+            walk.Run(fn);
+            return;
+        } catch (const std::exception& e) {
+            Debug::LogError(std::string(szWhat) + " failed: " + e.what());
+        } catch (...) {
+            Debug::LogError(std::string(szWhat) + " failed: unknown error");
+        }
+    }
+}
+
 }  // namespace
 
 void FrameDriver::Frame(float fUnscaledDelta) {
@@ -43,24 +59,20 @@ void FrameDriver::Frame(float fUnscaledDelta) {
     // visiting only the live entries with calls of each phase.
     ComponentList& list = ComponentList::Instance();
     const ComponentList::FrameMark mark = list.BeginFrame();
-    list.ForEachLive(mark, ComponentList::kUpdatePhase, [](Component& c, bool bAsk) {
-        Guarded("Update", [&] {
-            if (bAsk) c.CallUpdate();
-            else c.CallUpdateLive();
-        });
+    RunGuarded("Update", ComponentList::Walk(list, mark, ComponentList::kUpdatePhase), [](Component& c, bool bAsk) {
+        if (bAsk) c.CallUpdate();
+        else c.CallUpdateLive();
     });
     if (list.AnyRoutines()) {
-        list.ForEach(mark, ComponentList::kObjectActive | ComponentList::kRoutines, [](Component& c) {
-            if (!c.IsDestroyed() && c.gameObject() && c.gameObject()->activeInHierarchy()) Guarded("routine", [&] { c.StepRoutines(); });
-            return !c.m_routines.IsIdle();
+        RunGuarded("routine", ComponentList::Walk(list, mark, ComponentList::kRoutinePhase), [&list](Component& c, bool) {
+            if (!c.IsDestroyed() && c.gameObject() && c.gameObject()->activeInHierarchy()) c.StepRoutines();
+            if (c.m_routines.IsIdle()) list.SetFlag(&c, ComponentList::kRoutines, false);
         });
     }
     // Only the entries whose type has a LateUpdate of its own.
-    list.ForEachLive(mark, ComponentList::kLatePhase, [](Component& c, bool bAsk) {
-        Guarded("LateUpdate", [&] {
-            if (bAsk) c.CallLateUpdate();
-            else c.CallLateUpdateLive();
-        });
+    RunGuarded("LateUpdate", ComponentList::Walk(list, mark, ComponentList::kLatePhase), [](Component& c, bool bAsk) {
+        if (bAsk) c.CallLateUpdate();
+        else c.CallLateUpdateLive();
     });
     Guarded("destroy", [] { SceneObject::ProcessDestroyQueue(); });
     // The destroyed are let go now, as before.
