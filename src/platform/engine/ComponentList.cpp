@@ -171,7 +171,7 @@ void ComponentList::Sync(int32_t nNode, bool bLinked) {
         const SlotKind eWant = Wanted(nNode, ePhase, bLinked);
         if (node.aSlots[ePhase] == eWant) continue;
         PhaseList& phase = m_aPhases[ePhase];
-        Slot* pSlot = FindSlot(phase, nNode);
+        Slot* pSlot = FindSlot(phase, nNode, node.aSlots[ePhase] != kGone);
         if (pSlot == nullptr) {
             // No slot, nor a gone one of this entry to take again: a new one, merged in later.
             if (phase.lstAdded.size() >= AddedRoom(phase)) Merge(phase);
@@ -190,17 +190,25 @@ void ComponentList::Sync(int32_t nNode, bool bLinked) {
     }
 }
 
-ComponentList::Slot* ComponentList::FindSlot(PhaseList& phase, int32_t nNode) {
+ComponentList::Slot* ComponentList::FindSlot(PhaseList& phase, int32_t nNode, bool bHeld) {
     const Node& node = m_lstNodes[static_cast<size_t>(nNode)];
-    // Gone slots keep their entry and label; one of this entry with its label now is its place.
-    size_t i = UpperBound(phase.lstSlots, node.nOrder);
-    while (i > 0 && phase.lstSlots[i - 1].nOrder == node.nOrder) {
+    // A slot keeps its entry and label: one of this entry with its label now is its place. In
+    // lstSlots an entry has one slot at most (a gone one is taken again before a new is made).
+    for (size_t i = UpperBound(phase.lstSlots, node.nOrder); i > 0 && phase.lstSlots[i - 1].nOrder == node.nOrder;) {
         Slot& slot = phase.lstSlots[--i];
-        if (slot.nNode == nNode) return &slot;
+        if (slot.nNode == nNode) return bHeld == (slot.nKind != kGone) ? &slot : nullptr;
     }
-    for (Slot& slot : phase.lstAdded)
-        if (slot.nNode == nNode && slot.nOrder == node.nOrder) return &slot;
-    return nullptr;
+    // A slot it holds may wait in lstAdded (its gone ones there are not looked for: a new slot
+    // costs less than the search, and the merge drops them). Sorted first, then the newest.
+    if (!bHeld) return nullptr;
+    std::vector<Slot>& lstAdded = phase.lstAdded;
+    const auto itSorted = lstAdded.begin() + static_cast<std::ptrdiff_t>(phase.nAddedSorted);
+    auto it = std::lower_bound(lstAdded.begin(), itSorted, node.nOrder, [](const Slot& slot, uint64_t n) { return slot.nOrder < n; });
+    for (; it != itSorted && it->nOrder == node.nOrder; ++it)
+        if (it->nNode == nNode && it->nKind != kGone) return &*it;
+    for (it = itSorted; it != lstAdded.end(); ++it)
+        if (it->nNode == nNode && it->nOrder == node.nOrder && it->nKind != kGone) return &*it;
+    return nullptr;  // not reached: a held slot is in one of the two
 }
 
 void ComponentList::PhaseList::SortNewlyAdded() {
@@ -220,23 +228,27 @@ void ComponentList::PhaseList::SortNewlyAdded() {
 }
 
 void ComponentList::Merge(PhaseList& phase) {
+    // In place, from the back: the slots before the first one added stay where they are (new
+    // objects mostly go last), and the walks' list has no second copy to keep in the cache.
     phase.SortAdded();
-    std::vector<Slot>& lstOut = phase.lstMerge;
-    lstOut.clear();
-    if (lstOut.capacity() < phase.lstSlots.size() + phase.lstAdded.size())
-        lstOut.reserve(std::max<size_t>(256, 2 * (phase.lstSlots.size() + phase.lstAdded.size())));  // grows only past the most so far
-    auto itA = phase.lstSlots.begin();
-    auto itB = phase.lstAdded.begin();
-    while (itA != phase.lstSlots.end() || itB != phase.lstAdded.end()) {
-        const bool bTakeA = itB == phase.lstAdded.end() || (itA != phase.lstSlots.end() && itA->nOrder <= itB->nOrder);
-        const Slot& slot = bTakeA ? *itA++ : *itB++;
-        if (slot.nKind != kGone) lstOut.push_back(slot);
+    std::vector<Slot>& lstSlots = phase.lstSlots;
+    std::vector<Slot>& lstAdded = phase.lstAdded;
+    const auto isGone = [](const Slot& slot) { return slot.nKind == kGone; };
+    if (phase.nGone != 0) std::erase_if(lstSlots, isGone);
+    std::erase_if(lstAdded, isGone);
+    size_t i = lstSlots.size();
+    size_t j = lstAdded.size();
+    if (j != 0) {
+        if (lstSlots.capacity() < i + j) lstSlots.reserve(std::max<size_t>(256, 2 * (i + j)));  // grows only past the most so far
+        lstSlots.resize(i + j);
+        for (size_t k = i + j; j > 0;) {
+            if (i > 0 && lstSlots[i - 1].nOrder > lstAdded[j - 1].nOrder) lstSlots[--k] = lstSlots[--i];
+            else lstSlots[--k] = lstAdded[--j];
+        }
     }
-    phase.lstSlots.swap(lstOut);
-    lstOut.clear();
-    phase.lstAdded.clear();
+    lstAdded.clear();
     phase.nAddedSorted = 0;
-    if (phase.lstAdded.capacity() < AddedRoom(phase)) phase.lstAdded.reserve(2 * AddedRoom(phase));
+    if (lstAdded.capacity() < AddedRoom(phase)) lstAdded.reserve(2 * AddedRoom(phase));
     phase.nGone = 0;
     ++phase.nEdits;
 }

@@ -19,6 +19,12 @@ namespace Platform {
 // ghost, the new one is passed over); a removed entry stays, its component held alive, until the
 // outermost frame ends. No entry that a running walk may stand on is unlinked before then, so a
 // callback may add, remove and move anything.
+//
+// The frame's calls do not walk the list: each phase (Update, LateUpdate, routines) keeps its own
+// array of the live entries with work in it, in list order by the entries' order labels, brought
+// up to date whenever an entry's flags change (enabled, object (de)activated, listed, retired,
+// unlinked). A battle's pools keep most entries idle, and a large battle's whole list would not
+// stay in the cache from one frame to the next.
 class ComponentList {
 public:
     struct FrameMark {
@@ -99,8 +105,7 @@ public:
     void Reset();  // everything unlisted at once; only between frames
 
 private:
-    // What a walk reads at every entry, apart from the rest: the walks pass over most entries,
-    // and in a large battle the whole list would not stay in the cache from one walk to the next.
+    // The links and flags apart from the rest: walked whole only to relabel (rarely) and by tests.
     struct Link {
         int32_t nNext = -1;
         uint8_t nFlags = kAll;
@@ -143,7 +148,7 @@ private:
     struct PhaseList {
         std::vector<Slot> lstSlots;
         std::vector<Slot> lstAdded;
-        std::vector<Slot> lstMerge;  // scratch of Merge, keeps its storage
+        std::vector<Slot> lstMerge;  // scratch of SortNewlyAdded, keeps its storage
         size_t nGone = 0;            // kGone slots in lstSlots
         size_t nAddedSorted = 0;     // lstAdded's first slots that are in order
         uint64_t nEdits = 0;         // grows whenever a slot may have changed its position
@@ -166,7 +171,8 @@ private:
     // Brings the entry's slots in every phase to what it wants; called on every change of its
     // flags, when it is linked, retired and unlinked.
     void Sync(int32_t nNode, bool bLinked = true);
-    Slot* FindSlot(PhaseList& phase, int32_t nNode);
+    // The entry's slot in the phase: the one it holds (bHeld), else a gone one of it to take again.
+    Slot* FindSlot(PhaseList& phase, int32_t nNode, bool bHeld);
     // lstAdded merges into lstSlots at this length: a walk reads both, a merge the whole list.
     static size_t AddedRoom(const PhaseList& phase) { return 64 + phase.lstSlots.size() / 8; }
     void Merge(PhaseList& phase);     // lstAdded into lstSlots, dropping kGone slots
