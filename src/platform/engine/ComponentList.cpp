@@ -166,6 +166,8 @@ ComponentList::SlotKind ComponentList::Wanted(int32_t nNode, Phase ePhase, bool 
 }
 
 void ComponentList::Sync(int32_t nNode, bool bLinked) {
+    const uint8_t* aHeld = m_lstNodes[static_cast<size_t>(nNode)].aSlots;
+    if (!bLinked && aHeld[kUpdatePhase] == kGone && aHeld[kLatePhase] == kGone && aHeld[kRoutinePhase] == kGone) return;
     for (const Phase ePhase : {kUpdatePhase, kLatePhase, kRoutinePhase}) {
         Node& node = m_lstNodes[static_cast<size_t>(nNode)];
         const SlotKind eWant = Wanted(nNode, ePhase, bLinked);
