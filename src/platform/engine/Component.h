@@ -97,6 +97,10 @@ private:
     void CallStartIfNeeded();
     void CallUpdate();
     void CallLateUpdate();
+    // The same for a component the frame's list knows to be live (enabled, its object active in
+    // the scene): neither it nor its object is asked again, but for a first Start.
+    inline void CallUpdateLive();      // inline below, after SceneObject's
+    inline void CallLateUpdateLive();
     void StepRoutines() { m_routines.Step(); }
     inline bool Live() const;  // isActiveAndEnabled, inlined where SceneObject is known
 

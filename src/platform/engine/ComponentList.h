@@ -19,6 +19,12 @@ namespace Platform {
 // ghost, the new one is passed over); a removed entry stays, its component held alive, until the
 // outermost frame ends. No entry that a running walk may stand on is unlinked before then, so a
 // callback may add, remove and move anything.
+//
+// The frame's calls do not walk the list: each phase (Update, LateUpdate, routines) keeps its own
+// array of the live entries with work in it, in list order by the entries' order labels, brought
+// up to date whenever an entry's flags change (enabled, object (de)activated, listed, retired,
+// unlinked). A battle's pools keep most entries idle, and a large battle's whole list would not
+// stay in the cache from one frame to the next.
 class ComponentList {
 public:
     struct FrameMark {
@@ -30,8 +36,10 @@ public:
     };
 
     // What an entry knows of its component, so that a walk passes over the idle ones (a pool's
-    // hidden objects, components without routines) without reading them. A flag may be set when
-    // the answer is no (the walk then asks the component itself), never clear when it is yes.
+    // hidden objects, components without routines) without reading them. kObjectActive and
+    // kEnabled are exact while the entry is listed (the frame's calls trust them); kRoutines may
+    // be set when the answer is no (the walk then asks the component), never clear when it is yes.
+    // A retired entry has them all: its component changes unseen, and the walks ask it.
     enum Flag : uint8_t {
         kObjectActive = 1,  // its object is active in the scene
         kEnabled = 2,
@@ -61,36 +69,35 @@ public:
     // -- frame driver --
     FrameMark BeginFrame();
     void EndFrame(const FrameMark& mark);  // the outermost end drops ghosts and removed entries
-    // fn(Component&) on every entry the frame began with that has all of nNeed, in order; fn
-    // may change the list. fn(c) returning false clears kRoutines on c's entry.
-    template <class Fn>
-    void ForEach(const FrameMark& mark, uint8_t nNeed, Fn&& fn) {
-        for (int32_t i = m_nHead; i >= 0; i = m_lstLinks[static_cast<size_t>(i)].nNext) {
-            Component* pComp = Visited(mark, i, nNeed);
-            if (pComp == nullptr) continue;
-            if (!fn(*pComp) && pComp->m_nListNode == i)
-                SetFlags(i, static_cast<uint8_t>(m_lstLinks[static_cast<size_t>(i)].nFlags & ~kRoutines));
-        }
-    }
+    // The frame's calls of one phase: Run(fn) calls fn(c, bAsk) on every entry the frame began
+    // with whose component has calls of that phase and is live (enabled, its object active in the
+    // scene), in order, from the phase's own list of those entries, so that neither the idle
+    // entries (a pool's hidden objects, renderers) nor the live ones' components and objects are
+    // read to decide. fn may change anything: the walk goes on after the last entry it called,
+    // and calls an entry ahead of it that became live meanwhile, as the walk of a copy of the
+    // scene did. An exception from fn leaves Run; Run again goes on after that entry.
+    // bAsk: the entry was taken out during the frame (its component moved or died); fn asks the
+    // component itself (c then still lives: the list holds it until the frame ends).
+    // The routine phase: the entries with kObjectActive and kRoutines (its fn asks the component).
+    enum Phase : uint8_t { kUpdatePhase = 0, kLatePhase = 1, kRoutinePhase = 2, kPhases = 3 };
+private:
+    struct PhaseList;
+public:
+    class Walk {
+    public:
+        Walk(ComponentList& list, const FrameMark& mark, Phase ePhase)
+            : m_list(list), m_phase(list.m_aPhases[ePhase]), m_nSerial(mark.nSerial), m_nEpoch(list.m_nLabelEpoch) {}
+        template <class Fn>
+        void Run(Fn&& fn);
 
-    // As ForEach, for a need that includes kFrameCalls: over the frame's own list of the entries
-    // with frame calls, so that the entries without (most of a battle's) are not even passed over.
-    // The list is taken when the frame begins, and again only after an entry gained or lost
-    // kFrameCalls; an entry that gains it during the frame is one being retired, whose component
-    // has no frame calls of its own (or it had the flag already), so leaving it out changes nothing.
-    // A need with kLateCalls walks the shorter list of the entries with a late update.
-    template <class Fn>
-    void ForEachWithFrameCalls(const FrameMark& mark, uint8_t nNeed, Fn&& fn) {
-        const bool bLate = (nNeed & kLateCalls) != 0;
-        nNeed = static_cast<uint8_t>(nNeed | kFrameCalls);
-        // By position: a frame run from inside fn adds a level, and the levels' storage may move.
-        for (size_t k = 0;; ++k) {
-            const FrameLevel& level = m_lstFrameLevels[mark.nDepth];
-            const std::vector<int32_t>& lst = bLate ? level.lstLate : level.lstNodes;
-            if (k >= lst.size()) break;
-            if (Component* pComp = VisitedByNode(mark, lst[k], nNeed)) fn(*pComp);
-        }
-    }
+    private:
+        ComponentList& m_list;
+        PhaseList& m_phase;
+        uint64_t m_nSerial;      // the frame's: its own entries are passed over
+        uint64_t m_nEpoch;       // the labels' when m_nLast was read
+        uint64_t m_nLast = 0;    // the order of the last entry called
+        int32_t m_nLastNode = -1;  // and its node, linked until the outermost frame ends; -1: none yet
+    };
 
     // -- tests --
     std::vector<Component*> Listed() const;  // the components listed now, in order, without ghosts
@@ -98,8 +105,7 @@ public:
     void Reset();  // everything unlisted at once; only between frames
 
 private:
-    // What a walk reads at every entry, apart from the rest: the walks pass over most entries,
-    // and in a large battle the whole list would not stay in the cache from one walk to the next.
+    // The links and flags apart from the rest: walked whole only to relabel (rarely) and by tests.
     struct Link {
         int32_t nNext = -1;
         uint8_t nFlags = kAll;
@@ -107,43 +113,71 @@ private:
     struct Node {
         Component* pComp = nullptr;  // null once the component died during a frame
         int32_t nPrev = -1;
-        uint8_t nFlags = kAll;       // the link's, again: the frame's own lists read the node alone
+        uint8_t nCalls = 0;          // kFrameCalls, kLateCalls of the component's type, for its life
+        uint8_t aSlots[kPhases] = {kGone, kGone, kGone};  // the kind of its slot in each phase; kGone: none
         uint64_t nAdded = 0;         // the serial current when the entry was made
         uint64_t nRetired = UINT64_MAX;  // the serial current when it was taken out; MAX: listed
+        uint64_t nOrder = 0;         // grows along the list; spaced out again when it runs short
     };
-    // The component of entry i when a walk of the frame marked so visits it for nNeed, else null;
-    // read before the walk calls it, since the node storage may grow during the call.
-    Component* Visited(const FrameMark& mark, int32_t i, uint8_t nNeed) const {
-        if ((m_lstLinks[static_cast<size_t>(i)].nFlags & nNeed) != nNeed) return nullptr;
-        const Node& node = m_lstNodes[static_cast<size_t>(i)];
-        if (node.nAdded >= mark.nSerial || node.nRetired < mark.nSerial) return nullptr;
-        return node.pComp;  // null once the component died during the frame
-    }
-    // The same answer from the node alone, for the walks over the frame's own lists of entries
-    // (in a large battle the link and the node are two more lines from memory per entry).
-    Component* VisitedByNode(const FrameMark& mark, int32_t i, uint8_t nNeed) const {
-        const Node& node = m_lstNodes[static_cast<size_t>(i)];
-        if ((node.nFlags & nNeed) != nNeed) return nullptr;
-        if (node.nAdded >= mark.nSerial || node.nRetired < mark.nSerial) return nullptr;
-        return node.pComp;
-    }
     // Every change of a linked entry's flags goes through here, which keeps m_nWithRoutines and
-    // tells the frames' lists of entries with frame calls when they are out of date.
+    // the phases' lists of live entries.
     void SetFlags(int32_t nNode, uint8_t nFlags) {
         Link& link = m_lstLinks[static_cast<size_t>(nNode)];
         if ((link.nFlags & kRoutines) != 0) --m_nWithRoutines;
         if ((nFlags & kRoutines) != 0) ++m_nWithRoutines;
-        if (((link.nFlags ^ nFlags) & (kFrameCalls | kLateCalls)) != 0) ++m_nFrameCallsVersion;
+        const uint8_t nChanged = static_cast<uint8_t>(link.nFlags ^ nFlags);
+        const uint8_t nEither = static_cast<uint8_t>(link.nFlags | nFlags);
         link.nFlags = nFlags;
-        m_lstNodes[static_cast<size_t>(nNode)].nFlags = nFlags;
+        // Only entries with frame calls or routines have slots: most (renderers, sounds) have none.
+        if ((nChanged & (kObjectActive | kEnabled | kRoutines)) != 0 &&
+            (m_lstNodes[static_cast<size_t>(nNode)].nCalls != 0 || (nEither & kRoutines) != 0))
+            Sync(nNode);
     }
-    // One per frame nesting level: the entries with kFrameCalls (and apart those with kLateCalls), in list order, as of when a
-    // frame at that level last began (taken again only when m_nFrameCallsVersion moved on).
-    struct FrameLevel {
-        std::vector<int32_t> lstNodes;
-        std::vector<int32_t> lstLate;  // those of them with kLateCalls
-        uint64_t nVersion = 0;
+
+    // A phase's entries to call, in list order: lstSlots sorted, with the slots of entries gone
+    // idle left in place (kGone) until the next merge; entries that became live since go to
+    // lstAdded, merged in when a frame begins or when it grows long. A walk reads both.
+    enum SlotKind : uint8_t { kGone = 0, kLive = 1, kAsk = 2 };
+    struct Slot {
+        uint64_t nOrder;     // the entry's order label when the slot was made (labels keep order)
+        Component* pComp;    // kLive: the component; otherwise not read
+        uint64_t nAdded;     // the entry's serial: a walk passes over its own frame's entries
+        int32_t nNode;
+        uint8_t nKind;
     };
+    struct PhaseList {
+        std::vector<Slot> lstSlots;
+        std::vector<Slot> lstAdded;
+        std::vector<Slot> lstMerge;  // scratch of SortNewlyAdded, keeps its storage
+        size_t nGone = 0;            // kGone slots in lstSlots
+        size_t nAddedSorted = 0;     // lstAdded's first slots that are in order
+        uint64_t nEdits = 0;         // grows whenever a slot may have changed its position
+        void SortAdded() {
+            if (nAddedSorted != lstAdded.size()) SortNewlyAdded();
+        }
+        void SortNewlyAdded();
+    };
+    static size_t UpperBound(const std::vector<Slot>& lst, uint64_t nOrder) {
+        size_t nLo = 0, nHi = lst.size();
+        while (nLo < nHi) {
+            const size_t nMid = (nLo + nHi) / 2;
+            if (lst[nMid].nOrder <= nOrder) nLo = nMid + 1;
+            else nHi = nMid;
+        }
+        return nLo;
+    }
+    // The slot kind entry nNode wants in the phase now (linked: false as it is unlinked).
+    SlotKind Wanted(int32_t nNode, Phase ePhase, bool bLinked) const;
+    // Brings the entry's slots in every phase to what it wants; called on every change of its
+    // flags, when it is linked, retired and unlinked.
+    void Sync(int32_t nNode, bool bLinked = true);
+    // The entry's slot in the phase: the one it holds (bHeld), else a gone one of it to take again.
+    Slot* FindSlot(PhaseList& phase, int32_t nNode, bool bHeld);
+    // lstAdded merges into lstSlots at this length: a walk reads both, a merge the whole list.
+    static size_t AddedRoom(const PhaseList& phase) { return 64 + phase.lstSlots.size() / 8; }
+    void Merge(PhaseList& phase);     // lstAdded into lstSlots, dropping kGone slots
+    void Label(int32_t nNode);        // an order label between the neighbours' labels
+    void Relabel();                   // every linked entry spaced out again, the slots following
     void Retire(int32_t nNode, Component* pKeep);  // unlinks now when no walk can stand on it
     void Unlink(int32_t nNode);
 
@@ -155,11 +189,63 @@ private:
     int32_t m_nHead = -1;
     size_t m_nLinked = 0;
     size_t m_nWithRoutines = 0;  // linked entries (ghosts included) with kRoutines set
-    std::vector<FrameLevel> m_lstFrameLevels;
-    size_t m_nDepth = 0;                 // frames running now
-    uint64_t m_nFrameCallsVersion = 1;   // grows whenever an entry gains or loses kFrameCalls
+    PhaseList m_aPhases[kPhases];    // by Phase
+    uint64_t m_nLabelEpoch = 0;  // grows with every Relabel
+    size_t m_nDepth = 0;         // frames running now
     uint64_t m_nSerial = 1;    // grows with every frame
     uint64_t m_nRunning = 0;   // serial of the innermost running frame; 0: between frames
 };
+
+template <class Fn>
+void ComponentList::Walk::Run(Fn&& fn) {
+    PhaseList& phase = m_phase;
+    const uint64_t nSerial = m_nSerial;
+    uint64_t nEdits = 0;
+    const Slot* pSlots = nullptr;  // positions in both lists, and what they stand on, cached
+    size_t nSlots = 0;             // until the lists change
+    const Slot* pAdded = nullptr;
+    size_t nAdded = 0;
+    size_t i = 0;  // in lstSlots
+    size_t j = 0;  // in lstAdded
+    uint64_t nNextAdded = UINT64_MAX;
+    bool bFind = true;
+    for (;;) {
+        if (bFind) {
+            // At the start, or slots came, or the lists were merged or relabelled: find the place.
+            bFind = false;
+            if (m_nLastNode >= 0 && m_list.m_nLabelEpoch != m_nEpoch) m_nLast = m_list.m_lstNodes[static_cast<size_t>(m_nLastNode)].nOrder;
+            m_nEpoch = m_list.m_nLabelEpoch;
+            phase.SortAdded();
+            nEdits = phase.nEdits;
+            pSlots = phase.lstSlots.data();
+            nSlots = phase.lstSlots.size();
+            pAdded = phase.lstAdded.data();
+            nAdded = phase.lstAdded.size();
+            i = m_nLastNode >= 0 ? UpperBound(phase.lstSlots, m_nLast) : 0;
+            j = m_nLastNode >= 0 ? UpperBound(phase.lstAdded, m_nLast) : 0;
+            nNextAdded = j < nAdded ? pAdded[j].nOrder : UINT64_MAX;
+        }
+        const Slot* pSlot;
+        if (i < nSlots && pSlots[i].nOrder <= nNextAdded) {
+            pSlot = &pSlots[i++];
+        } else if (j < nAdded) {
+            pSlot = &pAdded[j++];
+            nNextAdded = j < nAdded ? pAdded[j].nOrder : UINT64_MAX;
+        } else {
+            return;
+        }
+        if (pSlot->nAdded >= nSerial || pSlot->nKind == kGone) continue;  // gone, or this frame's own
+        m_nLast = pSlot->nOrder;
+        m_nLastNode = pSlot->nNode;
+        if (pSlot->nKind == kLive) {
+            fn(*pSlot->pComp, false);
+        } else {
+            const Node& node = m_list.m_lstNodes[static_cast<size_t>(pSlot->nNode)];
+            if (node.nRetired < nSerial || node.pComp == nullptr) continue;
+            fn(*node.pComp, true);
+        }
+        bFind = phase.nEdits != nEdits;
+    }
+}
 
 }  // namespace Platform

@@ -30,6 +30,22 @@ void Guarded(const char* szWhat, Fn&& fn) {
     }
 }
 
+// A walk of the frame's calls under one guard: a call that throws is logged, and the walk goes on
+// after it, as a guard around each call would, without the guard's cost at every call.
+template <class Fn>
+void RunGuarded(const char* szWhat, ComponentList::Walk&& walk, Fn&& fn) {
+    for (;;) {
+        try {
+            walk.Run(fn);
+            return;
+        } catch (const std::exception& e) {
+            Debug::LogError(std::string(szWhat) + " failed: " + e.what());
+        } catch (...) {
+            Debug::LogError(std::string(szWhat) + " failed: unknown error");
+        }
+    }
+}
+
 }  // namespace
 
 void FrameDriver::Frame(float fUnscaledDelta) {
@@ -39,19 +55,25 @@ void FrameDriver::Frame(float fUnscaledDelta) {
     Guarded("log viewer", [] { LogViewer::Pump(); });
 
     // The list follows the scene as it changes; the frame walks it as it stood when the frame
-    // began (entries added meanwhile wait for the next frame, removed ones are kept until the end).
+    // began (entries added meanwhile wait for the next frame, removed ones are kept until the end),
+    // visiting only the live entries with calls of each phase.
     ComponentList& list = ComponentList::Instance();
     const ComponentList::FrameMark mark = list.BeginFrame();
-    constexpr uint8_t kLive = ComponentList::kObjectActive | ComponentList::kEnabled | ComponentList::kFrameCalls;
-    list.ForEachWithFrameCalls(mark, kLive, [](Component& c) { Guarded("Update", [&] { c.CallUpdate(); }); });
+    RunGuarded("Update", ComponentList::Walk(list, mark, ComponentList::kUpdatePhase), [](Component& c, bool bAsk) {
+        if (bAsk) c.CallUpdate();
+        else c.CallUpdateLive();
+    });
     if (list.AnyRoutines()) {
-        list.ForEach(mark, ComponentList::kObjectActive | ComponentList::kRoutines, [](Component& c) {
-            if (!c.IsDestroyed() && c.gameObject() && c.gameObject()->activeInHierarchy()) Guarded("routine", [&] { c.StepRoutines(); });
-            return !c.m_routines.IsIdle();
+        RunGuarded("routine", ComponentList::Walk(list, mark, ComponentList::kRoutinePhase), [&list](Component& c, bool) {
+            if (!c.IsDestroyed() && c.gameObject() && c.gameObject()->activeInHierarchy()) c.StepRoutines();
+            if (c.m_routines.IsIdle()) list.SetFlag(&c, ComponentList::kRoutines, false);
         });
     }
     // Only the entries whose type has a LateUpdate of its own.
-    list.ForEachWithFrameCalls(mark, kLive | ComponentList::kLateCalls, [](Component& c) { Guarded("LateUpdate", [&] { c.CallLateUpdate(); }); });
+    RunGuarded("LateUpdate", ComponentList::Walk(list, mark, ComponentList::kLatePhase), [](Component& c, bool bAsk) {
+        if (bAsk) c.CallLateUpdate();
+        else c.CallLateUpdateLive();
+    });
     Guarded("destroy", [] { SceneObject::ProcessDestroyQueue(); });
     // The destroyed are let go now, as before.
     list.EndFrame(mark);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -193,5 +194,19 @@ private:
 };
 
 inline bool Component::Live() const { return m_bEnabled && !m_bDestroyed && m_pObject && m_pObject->ActiveInScene(); }
+
+inline void Component::CallUpdateLive() {
+    assert(Live());  // the list's flags are exact: a slip here would call a disabled or dead component
+    if (!m_bStarted) {
+        CallUpdate();  // Start may disable or destroy it: the full checks
+        return;
+    }
+    Update();
+}
+
+inline void Component::CallLateUpdateLive() {
+    assert(Live());
+    if (m_bStarted) LateUpdate();  // not started: it became live after the frame's Update passed it
+}
 
 }  // namespace Platform
