@@ -36,19 +36,41 @@ void AnimationCurve::SmoothTangents(int nIndex, float fWeight) {
     k.outTangent = fTangent;
 }
 
-float AnimationCurve::Evaluate(float fTime) const {
-    if (m_lstKeys.empty()) return 0;
-    if (!(fTime > m_lstKeys.front().time)) return m_lstKeys.front().value;  // also NaN
-    if (fTime >= m_lstKeys.back().time) return m_lstKeys.back().value;
-    auto it = std::upper_bound(m_lstKeys.begin(), m_lstKeys.end(), fTime,
-                               [](float t, const Keyframe& k) { return t < k.time; });
-    const Keyframe& b = *it;
-    const Keyframe& a = *(it - 1);
+namespace {
+float Hermite(const Keyframe& a, const Keyframe& b, float fTime) {
     const float dt = b.time - a.time;
     const float s = (fTime - a.time) / dt;
     const float s2 = s * s, s3 = s2 * s;
     const float h00 = 2 * s3 - 3 * s2 + 1, h10 = s3 - 2 * s2 + s, h01 = -2 * s3 + 3 * s2, h11 = s3 - s2;
     return h00 * a.value + h10 * dt * a.outTangent + h01 * b.value + h11 * dt * b.inTangent;
+}
+}  // namespace
+
+float AnimationCurve::Evaluate(float fTime) const {
+    int nSegment = 0;
+    return Evaluate(fTime, nSegment);
+}
+
+float AnimationCurve::Evaluate(float fTime, int& nSegment) const {
+    if (m_lstKeys.empty()) return 0;
+    if (!(fTime > m_lstKeys.front().time)) return m_lstKeys.front().value;  // also NaN
+    if (fTime >= m_lstKeys.back().time) return m_lstKeys.back().value;
+    // The segment ends at the first key past fTime (keys 1 .. n-1 here): the one found last, or
+    // the next, before a search.
+    const size_t nKeys = m_lstKeys.size();
+    auto Fits = [&](size_t i) { return i >= 1 && i < nKeys && m_lstKeys[i].time > fTime && !(m_lstKeys[i - 1].time > fTime); };
+    size_t i = static_cast<size_t>(nSegment < 0 ? 0 : nSegment);
+    if (!Fits(i)) {
+        if (Fits(i + 1)) {
+            ++i;
+        } else {
+            auto it = std::upper_bound(m_lstKeys.begin(), m_lstKeys.end(), fTime,
+                                       [](float t, const Keyframe& k) { return t < k.time; });
+            i = static_cast<size_t>(it - m_lstKeys.begin());
+        }
+    }
+    nSegment = static_cast<int>(i);
+    return Hermite(m_lstKeys[i - 1], m_lstKeys[i], fTime);
 }
 
 }  // namespace Platform

@@ -34,6 +34,9 @@ public:
     // out of range is ignored.
     void SmoothTangents(int nIndex, float fWeight);
     float Evaluate(float fTime) const;  // 0 without keys
+    // The same value; nSegment remembers where the last call found fTime, so a caller that steps
+    // through the curve (a playing clip) finds its keys without a search. Start it at 0.
+    float Evaluate(float fTime, int& nSegment) const;
 
 private:
     std::vector<Keyframe> m_lstKeys;  // ascending time
