@@ -67,7 +67,8 @@ void Animation::Bind() {
     m_bClipLoop = clip.bLoop;
     for (const AnimationClipCurve& c : clip.lstCurves) {
         Binding binding;
-        binding.pCurve = &c.curve;
+        binding.pKeys = c.curve.keys().data();
+        binding.nKeys = static_cast<int32_t>(c.curve.keys().size());
         if (pObject != nullptr) {
             for (const auto& pComp : pObject->components()) {
                 if (!pComp || pComp->IsDestroyed() || c.strComponent != pComp->TypeName()) continue;
@@ -111,7 +112,7 @@ void Animation::Apply() {
             binding.pField = nullptr;
             continue;
         }
-        *binding.pField = binding.pCurve->Evaluate(m_fTime, binding.nSegment);
+        *binding.pField = AnimationCurve::Evaluate(binding.pKeys, static_cast<size_t>(binding.nKeys), m_fTime, binding.nSegment);
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,8 +59,9 @@ private:
     struct Binding {
         float* pField = nullptr;         // inside the component; used only while it is alive
         Component* pComponent = nullptr;  // the field's owner, valid while wpComponent is
-        const AnimationCurve* pCurve = nullptr;  // in the playing clip; bindings are made again when clips change
-        int nSegment = 0;                 // where the curve found the last time (its search hint)
+        const Keyframe* pKeys = nullptr;  // the curve's, in the playing clip; bound again when clips change
+        int32_t nKeys = 0;
+        int32_t nSegment = 0;             // where the curve found the last time (its search hint)
         std::weak_ptr<Component> wpComponent;
     };
     void StartClip(size_t nClip);

@@ -51,26 +51,25 @@ float AnimationCurve::Evaluate(float fTime) const {
     return Evaluate(fTime, nSegment);
 }
 
-float AnimationCurve::Evaluate(float fTime, int& nSegment) const {
-    if (m_lstKeys.empty()) return 0;
-    if (!(fTime > m_lstKeys.front().time)) return m_lstKeys.front().value;  // also NaN
-    if (fTime >= m_lstKeys.back().time) return m_lstKeys.back().value;
+float AnimationCurve::Evaluate(const Keyframe* pKeys, size_t nKeys, float fTime, int& nSegment) {
+    if (nKeys == 0) return 0;
+    if (!(fTime > pKeys[0].time)) return pKeys[0].value;  // also NaN
+    if (fTime >= pKeys[nKeys - 1].time) return pKeys[nKeys - 1].value;
     // The segment ends at the first key past fTime (keys 1 .. n-1 here): the one found last, or
     // the next, before a search.
-    const size_t nKeys = m_lstKeys.size();
-    auto Fits = [&](size_t i) { return i >= 1 && i < nKeys && m_lstKeys[i].time > fTime && !(m_lstKeys[i - 1].time > fTime); };
+    auto Fits = [&](size_t i) { return i >= 1 && i < nKeys && pKeys[i].time > fTime && !(pKeys[i - 1].time > fTime); };
     size_t i = static_cast<size_t>(nSegment < 0 ? 0 : nSegment);
     if (!Fits(i)) {
         if (Fits(i + 1)) {
             ++i;
         } else {
-            auto it = std::upper_bound(m_lstKeys.begin(), m_lstKeys.end(), fTime,
-                                       [](float t, const Keyframe& k) { return t < k.time; });
-            i = static_cast<size_t>(it - m_lstKeys.begin());
+            const Keyframe* pEnd = pKeys + nKeys;
+            const Keyframe* it = std::upper_bound(pKeys, pEnd, fTime, [](float t, const Keyframe& k) { return t < k.time; });
+            i = static_cast<size_t>(it - pKeys);
         }
     }
     nSegment = static_cast<int>(i);
-    return Hermite(m_lstKeys[i - 1], m_lstKeys[i], fTime);
+    return Hermite(pKeys[i - 1], pKeys[i], fTime);
 }
 
 }  // namespace Platform
