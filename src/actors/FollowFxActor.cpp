@@ -7,14 +7,16 @@ namespace Engine {
 
 void FollowFxActor::SetFollow(Platform::Transform* pTarget) {
     tfTarget = pTarget;
+    m_pTargetObject = pTarget != nullptr ? pTarget->gameObject() : nullptr;
     m_wpTarget = (pTarget != nullptr && pTarget->gameObject() != nullptr) ? pTarget->gameObject()->Weak()
                                                                          : std::weak_ptr<Platform::SceneObject>();
     CheckTick();
 }
 
 Platform::Transform* FollowFxActor::FollowedTransform() const {
-    auto pObject = m_wpTarget.lock();
-    if (!pObject || pObject->IsDestroyed()) return nullptr;
+    // Looked at, not held: the caller reads the position at once, and holding would count the
+    // object up and down (its counts are one more line) every frame.
+    if (m_pTargetObject == nullptr || m_wpTarget.expired() || m_pTargetObject->IsDestroyed()) return nullptr;
     return tfTarget;
 }
 
@@ -37,6 +39,7 @@ void FollowFxActor::Tick(float fDeltaSeconds) {
 
 void FollowFxActor::Destroyed() {
     tfTarget = nullptr;
+    m_pTargetObject = nullptr;
     m_wpTarget.reset();
     FxActor::Destroyed();
 }

@@ -21,6 +21,7 @@ public:
 private:
     Platform::Transform* FollowedTransform() const;  // null once its object is gone
     Platform::Transform* tfTarget = nullptr;         // valid while m_wpTarget is
+    Platform::SceneObject* m_pTargetObject = nullptr; // tfTarget's object, valid while m_wpTarget is
     std::weak_ptr<Platform::SceneObject> m_wpTarget; // the followed object's liveness
 };
 

@@ -1,7 +1,5 @@
 #include "actors/FxBehaviours.h"
 
-#include <deque>
-#include <optional>
 #include <string>
 
 #include "actors/FollowFxActor.h"
@@ -37,26 +35,12 @@ Platform::Material* OwnMaterial(Platform::Component& self) {
 bool Differs(float a, float b) { return !(a == b); }
 
 // The total, and the same by type, so that a run's report shows which behaviours ran. Every
-// behaviour ticks every frame: the counters are resolved once, each type's found by its name's
-// literal (one per type), and kept in a deque so that the keys they view never move.
-void CountTick(const char* szType) {
+// behaviour ticks every frame: each type's counter is a static of its own Update (named by its
+// literal, "effect component ticked " and the type's name), so a tick finds its slot at once.
+void CountTick(RunReport::Counter& typed) {
     static RunReport::Counter s_ticked("effect component ticked");
     s_ticked.Count();
-    struct Typed {
-        const char* szType;
-        std::string strKey;
-        std::optional<RunReport::Counter> counter;
-    };
-    static std::deque<Typed> s_typed;
-    for (Typed& t : s_typed) {
-        if (t.szType == szType) {
-            t.counter->Count();
-            return;
-        }
-    }
-    Typed& t = s_typed.emplace_back(Typed{szType, std::string("effect component ticked ") + szType, std::nullopt});
-    t.counter.emplace(t.strKey);
-    t.counter->Count();
+    typed.Count();
 }
 
 // A component of type T with the editor fields fill reads from the record (which comes from a
@@ -165,10 +149,11 @@ float* ColorAnimationController::AnimatedFloat(std::string_view strField) {
 
 int FxColorPropertyOf(const Platform::Material* pMaterial) {
     if (pMaterial == nullptr) return 0;
+    // By id: the names are resolved once, not hashed and compared at every frame's colour.
     static const int kTint = Platform::Shader::PropertyToID("_TintColor");
     static const int kColor = Platform::Shader::PropertyToID("_Color");
-    if (pMaterial->HasProperty("_TintColor")) return kTint;
-    if (pMaterial->HasProperty("_Color")) return kColor;
+    if (pMaterial->HasProperty(kTint)) return kTint;
+    if (pMaterial->HasProperty(kColor)) return kColor;
     return 0;
 }
 
@@ -177,7 +162,8 @@ int FxColorPropertyOf(const Platform::Material* pMaterial) {
 void UVAnimation::Awake() { mat = OwnMaterial(*this); }
 
 void UVAnimation::Update() {
-    CountTick(TypeName());
+    static RunReport::Counter s_ticked("effect component ticked UVAnimation");
+    CountTick(s_ticked);
     m_offset = m_offset + Platform::Vector2(xspeed, yspeed) * Platform::Time::deltaTime();
     if (mat != nullptr) mat->SetMainTextureOffset(m_offset);
 }
@@ -208,7 +194,8 @@ void UVAnimationAdvance::Start() {
 }
 
 void UVAnimationAdvance::Update() {
-    CountTick(TypeName());
+    static RunReport::Counter s_ticked("effect component ticked UVAnimationAdvance");
+    CountTick(s_ticked);
     if (uvOffsetSpeed.x == 0 && uvOffsetSpeed.y == 0) return;
     const float dt = Platform::Time::deltaTime();
     auto Wrap = [](float f) {
@@ -226,7 +213,8 @@ void UVAnimationAdvance::Update() {
 void UVAnimationController::Awake() { myMaterial = OwnMaterial(*this); }
 
 void UVAnimationController::Update() {
-    CountTick(TypeName());
+    static RunReport::Counter s_ticked("effect component ticked UVAnimationController");
+    CountTick(s_ticked);
     if (!Differs(NowU_Value, prevUValue) && !Differs(NowV_Value, prevVValue)) return;
     prevUValue = NowU_Value;
     prevVValue = NowV_Value;
@@ -243,11 +231,17 @@ void AlphaAnimationController::Awake() {
 }
 
 void AlphaAnimationController::Update() {
-    CountTick(TypeName());
+    static RunReport::Counter s_ticked("effect component ticked AlphaAnimationController");
+    CountTick(s_ticked);
     if (!Differs(NowAlphaValue, prevCurveValue)) return;
     prevCurveValue = NowAlphaValue;
     const int nProp = FxColorPropertyOf(myMaterial);
     if (nProp == 0) return;
+    // In place when the colour is there, as it is in each frame of a fade: one look-up, not two.
+    if (Platform::Vector4* pColor = myMaterial->FindVector(nProp)) {
+        pColor->w = NowAlphaValue;
+        return;
+    }
     Platform::Color c = myMaterial->GetColor(nProp);
     c.a = NowAlphaValue;
     myMaterial->SetColor(nProp, c);
@@ -263,7 +257,8 @@ void UIAlphaAnimationController::Awake() {
 }
 
 void UIAlphaAnimationController::Update() {
-    CountTick(TypeName());
+    static RunReport::Counter s_ticked("effect component ticked UIAlphaAnimationController");
+    CountTick(s_ticked);
     if (!Differs(NowAlphaValue, prevCurveValue)) return;
     prevCurveValue = NowAlphaValue;
     auto pImage = image.lock();
@@ -285,7 +280,8 @@ void ColorAnimationController::OnEnable() {
 }
 
 void ColorAnimationController::Update() {
-    CountTick(TypeName());
+    static RunReport::Counter s_ticked("effect component ticked ColorAnimationController");
+    CountTick(s_ticked);
     if (PrevColorValue != NowColorValue) SetColor(NowColorValue);
 }
 
@@ -302,17 +298,27 @@ void Billboard::Start() {
 }
 
 void Billboard::Update() {
-    CountTick(TypeName());
+    static RunReport::Counter s_ticked("effect component ticked Billboard");
+    CountTick(s_ticked);
     auto pCamera = mainCam.lock();
     if (!pCamera || pCamera->IsDestroyed() || pCamera->transform() == nullptr || transform() == nullptr) return;
     const Platform::Vector3 toCamera = pCamera->transform()->position() - transform()->position();
     if (toCamera.sqrMagnitude() <= 0.001f) return;
+    // Set every frame all the same: the turn is in the world, and a parent that turned needs
+    // another local rotation for it.
+    if (type == m_nLastType && toCamera.x == m_lastToCamera.x && toCamera.y == m_lastToCamera.y && toCamera.z == m_lastToCamera.z) {
+        transform()->SetRotation(m_lastRotation);
+        return;
+    }
     const Platform::Vector3 e = Platform::Quaternion::LookRotation(toCamera).eulerAngles();
     switch (type) {
-        case BILLBOARD_VERTICAL: transform()->SetRotation(Platform::Quaternion::Euler(0, e.y, 0)); break;
-        case BILLBOARD_HORIZONTAL: transform()->SetRotation(Platform::Quaternion::Euler(-90.f, e.y, 0)); break;
-        default: transform()->SetRotation(Platform::Quaternion::Euler(e.x, e.y, e.z)); break;
+        case BILLBOARD_VERTICAL: m_lastRotation = Platform::Quaternion::Euler(0, e.y, 0); break;
+        case BILLBOARD_HORIZONTAL: m_lastRotation = Platform::Quaternion::Euler(-90.f, e.y, 0); break;
+        default: m_lastRotation = Platform::Quaternion::Euler(e.x, e.y, e.z); break;
     }
+    m_lastToCamera = toCamera;
+    m_nLastType = type;
+    transform()->SetRotation(m_lastRotation);
 }
 
 // -- AnimatorStateBehaviour --

@@ -7,7 +7,9 @@
 #include "platform/engine/Animator.h"
 #include "platform/engine/Color.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/Quaternion.h"
 #include "platform/engine/Vector2.h"
+#include "platform/engine/Vector3.h"
 
 namespace Platform {
 class Animator;
@@ -166,6 +168,11 @@ protected:
 
 private:
     std::weak_ptr<Platform::Component> mainCam;  // the main camera taken before the first frame
+    // The turn worked out last and what it came from: an effect that keeps its place before the
+    // camera (on a pawn the camera follows) turns the same each frame, without the angles' maths.
+    Platform::Vector3 m_lastToCamera{0, 0, 0};
+    Platform::Quaternion m_lastRotation;
+    int m_nLastType = -1;  // type of m_lastRotation; -1: none worked out yet
 };
 
 // Attached to an animation state: entering it starts the skill effect SkillEffectID on the

@@ -10,7 +10,20 @@
 namespace Engine {
 
 namespace {
-constexpr const char* kTintColor = "_TintColor";
+// The shader properties by id, resolved once: a flash or a red tint sets one every frame.
+struct Ids {
+    int nTintColor = Platform::Shader::PropertyToID("_TintColor");
+    int nColor = Platform::Shader::PropertyToID("_Color");
+    int nSrcBlend = Platform::Shader::PropertyToID("_SrcBlend");
+    int nDstBlend = Platform::Shader::PropertyToID("_DstBlend");
+    int nZWrite = Platform::Shader::PropertyToID("_ZWrite");
+    int nScale = Platform::Shader::PropertyToID("_Scale");
+    int nDir = Platform::Shader::PropertyToID("_Dir");
+};
+const Ids& PropertyIds() {
+    static const Ids s_ids;
+    return s_ids;
+}
 constexpr int kQueueOpaque = 2000;       // the engine's geometry queue
 constexpr int kQueueTransparent = 3000;  // its transparent queue
 }  // namespace
@@ -32,7 +45,7 @@ void PawnRenderComponent::SetRenderer(Platform::Renderer* pRenderer) {
 void PawnRenderComponent::ResetMaterialState() {
     // The material, its initial tint and the mode we applied all belonged to the old model's
     // renderer; keeping them would tint a material nobody draws and skip the new one's mode.
-    m_pMat = nullptr;
+    HoldMat(nullptr);
     m_wpMat.reset();
     m_bTintColorInit = false;
     m_tintColorInit = Platform::Color(0, 0, 0, 1);
@@ -43,28 +56,45 @@ static Platform::Material* LiveMaterial(Platform::Material* pMat, const std::wea
     return (pMat != nullptr && !wp.expired()) ? pMat : nullptr;
 }
 
+void PawnRenderComponent::HoldMat(Platform::Material* pMat) {
+    m_pMat = pMat;
+    if (pMat != nullptr) m_nFrameFlags |= kMatHeld;
+    else m_nFrameFlags &= static_cast<uint8_t>(~kMatHeld);
+}
+
+void PawnRenderComponent::NoteEffects() {
+    if (m_fHitTime >= 0 || m_bShakeScaleing || m_fTimeRedTotal != 0) m_nFrameFlags |= kEffectRunning;
+    else m_nFrameFlags &= static_cast<uint8_t>(~kEffectRunning);
+}
+
 Platform::Material* PawnRenderComponent::Mat() {
     if (LiveMaterial(m_pMat, m_wpMat) == nullptr) {
-        m_pMat = nullptr;
+        HoldMat(nullptr);
         if (Platform::Renderer* pRen = GetRenderer()) {
-            m_pMat = pRen->material();
+            HoldMat(pRen->material());
             m_wpMat = pRen->sharedMaterial();
         }
     }
     if (!m_bTintColorInit) {
-        if (m_pMat != nullptr && m_pMat->HasProperty(kTintColor)) m_tintColorInit = m_pMat->GetColor(kTintColor);
+        if (m_pMat != nullptr && m_pMat->HasProperty(PropertyIds().nTintColor)) m_tintColorInit = m_pMat->GetColor(PropertyIds().nTintColor);
         m_bTintColorInit = true;
     }
     return m_pMat;
 }
 
 void PawnRenderComponent::SetRenderType(RenderType eType) {
-    // Asked every frame, nearly always for the mode it has: a held material's life is looked at
-    // (which reads the material's own memory) only when the mode changes and it is used.
+    // Asked every frame, nearly always for the mode it has: that answer reads the object's first
+    // bytes alone. A held material's life is looked at (which reads the material's own memory)
+    // only when the mode changes and it is used.
+    if (eType == m_rType && (m_nFrameFlags & kMatHeld) != 0) return;
+    ApplyRenderType(eType);
+}
+
+void PawnRenderComponent::ApplyRenderType(RenderType eType) {
     if (m_pMat == nullptr || (eType != m_rType && LiveMaterial(m_pMat, m_wpMat) == nullptr)) {
-        m_pMat = nullptr;
+        HoldMat(nullptr);
         if (Platform::Renderer* pRen = GetRenderer()) {
-            m_pMat = pRen->material();
+            HoldMat(pRen->material());
             m_wpMat = pRen->sharedMaterial();
         }
     }
@@ -83,17 +113,24 @@ void PawnRenderComponent::SetRenderType(RenderType eType) {
     static RunReport::Counter s_counted("render mode changed");
     s_counted.Count();
     m_pMat->SetRenderQueue(mode.nQueue);
-    m_pMat->SetColor("_Color", mode.color);
-    m_pMat->SetFloat("_SrcBlend", mode.fSrc);
-    m_pMat->SetFloat("_DstBlend", mode.fDst);
-    m_pMat->SetFloat("_ZWrite", mode.fZWrite);
+    m_pMat->SetColor(PropertyIds().nColor, mode.color);
+    m_pMat->SetFloat(PropertyIds().nSrcBlend, mode.fSrc);
+    m_pMat->SetFloat(PropertyIds().nDstBlend, mode.fDst);
+    m_pMat->SetFloat(PropertyIds().nZWrite, mode.fZWrite);
 }
 
 void PawnRenderComponent::Tick(float fDeltaSeconds) {
     RenderComponent::Tick(fDeltaSeconds);
+    // Each effect ticks only while it runs; with none running a tick reads nothing past the
+    // object's first bytes.
+    if ((m_nFrameFlags & kEffectRunning) != 0) TickEffects(fDeltaSeconds);
+}
+
+void PawnRenderComponent::TickEffects(float fDeltaSeconds) {
     TickByHitSequence(fDeltaSeconds);
     TickByHitShakeEffect(fDeltaSeconds);
     TickByHitRed(fDeltaSeconds);
+    NoteEffects();
 }
 
 void PawnRenderComponent::TickByHitSequence(float fDeltaSeconds) {
@@ -112,14 +149,14 @@ void PawnRenderComponent::TickByHitSequence(float fDeltaSeconds) {
     }
     if (nKey < 0) {
         m_fHitTime = -1;
-        pMat->SetColor(kTintColor, m_tintColorInit);
+        pMat->SetColor(PropertyIds().nTintColor, m_tintColorInit);
         return;
     }
     if (nKey == 0) return;  // cannot happen: key 0 is at 0 and hitTime is not negative
     const ColorKeyFrame& a = hitSequence[nKey - 1];
     const ColorKeyFrame& b = hitSequence[nKey];
     const float fT = Platform::Mathf::Clamp01((m_fHitTime - a.time) / (b.time - a.time));
-    pMat->SetColor(kTintColor, Platform::Color::Lerp(a.color, b.color, fT));
+    pMat->SetColor(PropertyIds().nTintColor, Platform::Color::Lerp(a.color, b.color, fT));
 }
 
 void PawnRenderComponent::TriggerShakeEffect(const Platform::Vector3& dir) {
@@ -129,9 +166,10 @@ void PawnRenderComponent::TriggerShakeEffect(const Platform::Vector3& dir) {
     static RunReport::Counter s_counted("hit wave started");
     s_counted.Count();
     m_fShakeScale = 0.15f;
-    pMat->SetFloat("_Scale", 0.15f);
-    pMat->SetVector("_Dir", Platform::Vector4(dir.x, dir.y, dir.z, 0));
+    pMat->SetFloat(PropertyIds().nScale, 0.15f);
+    pMat->SetVector(PropertyIds().nDir, Platform::Vector4(dir.x, dir.y, dir.z, 0));
     m_bShakeScaleing = true;
+    m_nFrameFlags |= kEffectRunning;
 }
 
 void PawnRenderComponent::TickByHitShakeEffect(float fDeltaSeconds) {
@@ -140,7 +178,7 @@ void PawnRenderComponent::TickByHitShakeEffect(float fDeltaSeconds) {
     if (pMat == nullptr) return;
     m_fShakeScale -= 0.3f * fDeltaSeconds;
     if (m_fShakeScale > 0) {
-        pMat->SetFloat("_Scale", m_fShakeScale);
+        pMat->SetFloat(PropertyIds().nScale, m_fShakeScale);
     } else {
         pMat->DisableKeyword("WAVE");
         m_bShakeScaleing = false;
@@ -150,13 +188,14 @@ void PawnRenderComponent::TickByHitShakeEffect(float fDeltaSeconds) {
 void PawnRenderComponent::TriggerHitRed(float fTime) {
     if (fTime == 0 || m_fTimeRedTotal != 0) return;
     Platform::Material* pMat = Mat();
-    if (pMat == nullptr || !pMat->HasProperty(kTintColor)) return;
-    const float fAlpha = pMat->GetColor(kTintColor).a;
+    if (pMat == nullptr || !pMat->HasProperty(PropertyIds().nTintColor)) return;
+    const float fAlpha = pMat->GetColor(PropertyIds().nTintColor).a;
     m_fTimeRedBegin = Platform::Time::unscaledTime();
     m_fTimeRedTotal = fTime;
+    m_nFrameFlags |= kEffectRunning;
     m_colorRedBegin = Platform::Color(s_hitRed.r, s_hitRed.g, s_hitRed.b, fAlpha);
     m_colorRedEnd = Platform::Color(m_tintColorInit.r, m_tintColorInit.g, m_tintColorInit.b, fAlpha);
-    pMat->SetColor(kTintColor, m_colorRedBegin);
+    pMat->SetColor(PropertyIds().nTintColor, m_colorRedBegin);
     static RunReport::Counter s_counted("hit red tint started");
     s_counted.Count();
 }
@@ -168,17 +207,17 @@ void PawnRenderComponent::TickByHitRed(float /*fDeltaSeconds*/) {
     const float fElapsed = Platform::Time::unscaledTime() - m_fTimeRedBegin;
     if (fElapsed >= m_fTimeRedTotal || m_fTimeRedTotal <= 0) {
         m_fTimeRedTotal = 0;
-        pMat->SetColor(kTintColor, m_colorRedEnd);
+        pMat->SetColor(PropertyIds().nTintColor, m_colorRedEnd);
     } else if (fElapsed >= s_hitRedTime) {
         const float fT = (fElapsed - s_hitRedTime) / (m_fTimeRedTotal - s_hitRedTime);
-        pMat->SetColor(kTintColor, Platform::Color::Lerp(m_colorRedBegin, m_colorRedEnd, fT));
+        pMat->SetColor(PropertyIds().nTintColor, Platform::Color::Lerp(m_colorRedBegin, m_colorRedEnd, fT));
     }
 }
 
 void PawnRenderComponent::Dispose() {
     Platform::Material* pMat = Mat();
-    if (pMat != nullptr && pMat->HasProperty(kTintColor)) pMat->SetColor(kTintColor, m_tintColorInit);
-    m_pMat = nullptr;
+    if (pMat != nullptr && pMat->HasProperty(PropertyIds().nTintColor)) pMat->SetColor(PropertyIds().nTintColor, m_tintColorInit);
+    HoldMat(nullptr);
     m_wpMat.reset();
     RenderComponent::Dispose();
 }

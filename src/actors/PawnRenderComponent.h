@@ -32,10 +32,13 @@ public:
     // A new model: what we cached from the old renderer's material no longer applies.
     void SetRenderer(Platform::Renderer* pRenderer) override;
     void SetRenderType(RenderType eType) override;
-    void Tick(float fDeltaSeconds) override;  // flash, wave, red, in this order
+    void Tick(float fDeltaSeconds) override;  // flash, wave, red, in this order; nothing while none runs
     void Dispose() override;                  // gives the material its initial tint back
 
-    void TriggerHitSequence() { m_fHitTime = 0; }
+    void TriggerHitSequence() {
+        m_fHitTime = 0;
+        m_nFrameFlags |= kEffectRunning;
+    }
     void TriggerShakeEffect(const Platform::Vector3& dir);
     void TriggerHitRed(float fTime);
     void TickByHitSequence(float fDeltaSeconds);
@@ -50,11 +53,17 @@ public:
     const Platform::Color& TintColorInit() const { return m_tintColorInit; }
 
 private:
+    // m_nFrameFlags: what the frame's calls may skip on.
+    static constexpr uint8_t kMatHeld = 1;        // m_pMat is set (its life is looked at on use)
+    static constexpr uint8_t kEffectRunning = 2;  // a flash, wave or red may run: Tick has work
     void ResetMaterialState();
+    // The frame's calls past their quick answers, kept out of line so that the quick answers
+    // save and restore nothing.
+    [[gnu::noinline]] void ApplyRenderType(RenderType eType);
+    [[gnu::noinline]] void TickEffects(float fDeltaSeconds);
+    void HoldMat(Platform::Material* pMat);  // m_pMat and kMatHeld together
+    void NoteEffects();  // kEffectRunning from the three effects' own state
 
-    // What every frame's Tick reads first, together behind the base's render mode: in a battle
-    // of many pawns, each line of this object that a frame touches is a read from memory.
-    // What every frame's calls read first (the base's fields come before them).
     Platform::Material* m_pMat = nullptr;        // valid while m_wpMat is
     float m_fHitTime = -1;                       // seconds into the flash; negative: none
     float m_fTimeRedTotal = 0;                   // seconds; 0 while no red runs

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "actors/ActorType.h"
@@ -28,6 +29,10 @@ public:
 
 protected:
     RenderType m_rType = RenderType::NORMAL;
+    // Flags of the subclass's own, beside the mode in the object's first bytes: a pawn asks for
+    // its mode and ticks its driver every frame, and the answer "nothing to do" then reads only
+    // the line that holds the object's start.
+    uint8_t m_nFrameFlags = 0;
 
 private:
     Platform::Renderer* m_pRen = nullptr;  // valid while m_wpRen is

@@ -16,16 +16,19 @@ void Animation::AddClip(const std::string& strName) {
     AnimationClip clip;
     clip.strName = strName;
     m_lstClips.push_back(std::move(clip));
+    m_bBound = false;
 }
 
 void Animation::AddClip(AnimationClip clip) {
     for (AnimationClip& c : m_lstClips) {
         if (c.strName == clip.strName) {
             c = std::move(clip);
+            m_bBound = false;
             return;
         }
     }
     m_lstClips.push_back(std::move(clip));
+    m_bBound = false;
 }
 
 bool Animation::HasClip(std::string_view strName) const {
@@ -59,13 +62,19 @@ void Animation::Bind() {
     m_lstBindings.clear();
     m_bBound = true;
     SceneObject* pObject = gameObject();
-    for (const AnimationClipCurve& c : m_lstClips[static_cast<size_t>(m_nPlaying)].lstCurves) {
+    const AnimationClip& clip = m_lstClips[static_cast<size_t>(m_nPlaying)];
+    m_fClipLength = clip.fLength;
+    m_bClipLoop = clip.bLoop;
+    for (const AnimationClipCurve& c : clip.lstCurves) {
         Binding binding;
+        binding.pKeys = c.curve.keys().data();
+        binding.nKeys = static_cast<int32_t>(c.curve.keys().size());
         if (pObject != nullptr) {
             for (const auto& pComp : pObject->components()) {
                 if (!pComp || pComp->IsDestroyed() || c.strComponent != pComp->TypeName()) continue;
                 if (float* p = pComp->AnimatedFloat(c.strField)) {
                     binding.wpComponent = pComp;
+                    binding.pComponent = pComp.get();
                     binding.pField = p;
                     break;
                 }
@@ -78,13 +87,12 @@ void Animation::Bind() {
 void Animation::Update() {
     if (m_nPlaying < 0 || static_cast<size_t>(m_nPlaying) >= m_lstClips.size()) return;
     if (!m_bBound) Bind();
-    const AnimationClip& clip = m_lstClips[static_cast<size_t>(m_nPlaying)];
     m_fTime += Time::deltaTime();
     bool bEnded = false;
-    if (clip.fLength > 0 && m_fTime > clip.fLength) {
-        if (clip.bLoop) m_fTime = std::fmod(m_fTime, clip.fLength);
+    if (m_fClipLength > 0 && m_fTime > m_fClipLength) {
+        if (m_bClipLoop) m_fTime = std::fmod(m_fTime, m_fClipLength);
         else {
-            m_fTime = clip.fLength;
+            m_fTime = m_fClipLength;
             bEnded = true;
         }
     }
@@ -96,16 +104,15 @@ void Animation::Update() {
 }
 
 void Animation::Apply() {
-    const AnimationClip& clip = m_lstClips[static_cast<size_t>(m_nPlaying)];
-    for (size_t i = 0; i < m_lstBindings.size() && i < clip.lstCurves.size(); ++i) {
-        Binding& binding = m_lstBindings[i];
+    for (Binding& binding : m_lstBindings) {
         if (binding.pField == nullptr) continue;
-        const auto pComp = binding.wpComponent.lock();
-        if (!pComp || pComp->IsDestroyed()) {
+        // Looked at, not held: nothing runs between this check and the write, and holding would
+        // count the owner up and down (its counts are one more line) for every curve and frame.
+        if (binding.wpComponent.expired() || binding.pComponent->IsDestroyed()) {
             binding.pField = nullptr;
             continue;
         }
-        *binding.pField = clip.lstCurves[i].curve.Evaluate(m_fTime);
+        *binding.pField = AnimationCurve::Evaluate(binding.pKeys, static_cast<size_t>(binding.nKeys), m_fTime, binding.nSegment);
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,20 +57,28 @@ protected:
 
 private:
     struct Binding {
+        float* pField = nullptr;         // inside the component; used only while it is alive
+        Component* pComponent = nullptr;  // the field's owner, valid while wpComponent is
+        const Keyframe* pKeys = nullptr;  // the curve's, in the playing clip; bound again when clips change
+        int32_t nKeys = 0;
+        int32_t nSegment = 0;             // where the curve found the last time (its search hint)
         std::weak_ptr<Component> wpComponent;
-        float* pField = nullptr;  // inside the component; used only while it is alive
     };
     void StartClip(size_t nClip);
     void Bind();
     void Apply();
 
+    // What every frame of a playing clip reads first, together: the clip's own record is read
+    // only when it starts.
+    int m_nPlaying = -1;               // index of the playing clip
+    float m_fTime = 0;
+    float m_fClipLength = 0;           // the playing clip's, while m_bBound
+    bool m_bClipLoop = false;          // the playing clip's, while m_bBound
+    bool m_bBound = false;             // the playing clip's curves are bound
+    std::vector<Binding> m_lstBindings;  // one per curve of the playing clip
     std::vector<AnimationClip> m_lstClips;
     std::string m_strPlaying;
     std::vector<std::string> m_lstPlayed;
-    int m_nPlaying = -1;               // index of the playing clip
-    float m_fTime = 0;
-    bool m_bBound = false;             // the playing clip's curves are bound
-    std::vector<Binding> m_lstBindings;  // one per curve of the playing clip
 };
 
 }  // namespace Platform

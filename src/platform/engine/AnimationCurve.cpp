@@ -36,19 +36,40 @@ void AnimationCurve::SmoothTangents(int nIndex, float fWeight) {
     k.outTangent = fTangent;
 }
 
-float AnimationCurve::Evaluate(float fTime) const {
-    if (m_lstKeys.empty()) return 0;
-    if (!(fTime > m_lstKeys.front().time)) return m_lstKeys.front().value;  // also NaN
-    if (fTime >= m_lstKeys.back().time) return m_lstKeys.back().value;
-    auto it = std::upper_bound(m_lstKeys.begin(), m_lstKeys.end(), fTime,
-                               [](float t, const Keyframe& k) { return t < k.time; });
-    const Keyframe& b = *it;
-    const Keyframe& a = *(it - 1);
+namespace {
+float Hermite(const Keyframe& a, const Keyframe& b, float fTime) {
     const float dt = b.time - a.time;
     const float s = (fTime - a.time) / dt;
     const float s2 = s * s, s3 = s2 * s;
     const float h00 = 2 * s3 - 3 * s2 + 1, h10 = s3 - 2 * s2 + s, h01 = -2 * s3 + 3 * s2, h11 = s3 - s2;
     return h00 * a.value + h10 * dt * a.outTangent + h01 * b.value + h11 * dt * b.inTangent;
+}
+}  // namespace
+
+float AnimationCurve::Evaluate(float fTime) const {
+    int nSegment = 0;
+    return Evaluate(fTime, nSegment);
+}
+
+float AnimationCurve::Evaluate(const Keyframe* pKeys, size_t nKeys, float fTime, int& nSegment) {
+    if (nKeys == 0) return 0;
+    if (!(fTime > pKeys[0].time)) return pKeys[0].value;  // also NaN
+    if (fTime >= pKeys[nKeys - 1].time) return pKeys[nKeys - 1].value;
+    // The segment ends at the first key past fTime (keys 1 .. n-1 here): the one found last, or
+    // the next, before a search.
+    auto Fits = [&](size_t i) { return i >= 1 && i < nKeys && pKeys[i].time > fTime && !(pKeys[i - 1].time > fTime); };
+    size_t i = static_cast<size_t>(nSegment < 0 ? 0 : nSegment);
+    if (!Fits(i)) {
+        if (Fits(i + 1)) {
+            ++i;
+        } else {
+            const Keyframe* pEnd = pKeys + nKeys;
+            const Keyframe* it = std::upper_bound(pKeys, pEnd, fTime, [](float t, const Keyframe& k) { return t < k.time; });
+            i = static_cast<size_t>(it - pKeys);
+        }
+    }
+    nSegment = static_cast<int>(i);
+    return Hermite(pKeys[i - 1], pKeys[i], fTime);
 }
 
 }  // namespace Platform

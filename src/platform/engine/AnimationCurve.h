@@ -34,6 +34,12 @@ public:
     // out of range is ignored.
     void SmoothTangents(int nIndex, float fWeight);
     float Evaluate(float fTime) const;  // 0 without keys
+    // The same value; nSegment remembers where the last call found fTime, so a caller that steps
+    // through the curve (a playing clip) finds its keys without a search. Start it at 0.
+    float Evaluate(float fTime, int& nSegment) const { return Evaluate(m_lstKeys.data(), m_lstKeys.size(), fTime, nSegment); }
+    // The same over keys held elsewhere (ascending time), for a caller that keeps the keys'
+    // place beside its own state rather than reading the curve each time.
+    static float Evaluate(const Keyframe* pKeys, size_t nKeys, float fTime, int& nSegment);
 
 private:
     std::vector<Keyframe> m_lstKeys;  // ascending time

@@ -11,54 +11,65 @@
 namespace Platform {
 
 Animator::Animator(const Animator& other)
-    : ComponentT<Animator>(other), m_floats(other.m_floats), m_lstBools(other.m_lstBools), m_eCulling(other.m_eCulling) {
+    : ComponentT<Animator>(other),
+      m_lstMoreFloats(other.m_lstMoreFloats),
+      m_lstBools(other.m_lstBools),
+      m_eCulling(other.m_eCulling) {
+    m_hot.nInlineFloats = other.m_hot.nInlineFloats;
+    std::copy(std::begin(other.m_aInlineFloats), std::end(other.m_aInlineFloats), std::begin(m_aInlineFloats));
     std::vector<AnimatorState> lstStates = other.m_lstStates;
     for (AnimatorState& state : lstStates)
         for (auto& pBehaviour : state.lstBehaviours)
             if (pBehaviour) pBehaviour = pBehaviour->Clone();
     m_lstStates = std::move(lstStates);
+    m_hot.bHasStates = !m_lstStates.empty();
 }
 
 void Animator::SetStates(std::vector<AnimatorState> lstStates) {
-    m_bNextDueKnown = false;
+    m_hot.bNextDueKnown = false;
     m_lstStates = std::move(lstStates);
-    m_nState = -1;
-    m_fStateTime = 0;
+    m_hot.bHasStates = !m_lstStates.empty();
+    m_hot.nState = -1;
+    m_hot.fStateTime = 0;
 }
 
 const AnimatorState* Animator::CurrentState() const {
-    return m_nState < 0 || static_cast<size_t>(m_nState) >= m_lstStates.size() ? nullptr : &m_lstStates[static_cast<size_t>(m_nState)];
+    return m_hot.nState < 0 || static_cast<size_t>(m_hot.nState) >= m_lstStates.size() ? nullptr : &m_lstStates[static_cast<size_t>(m_hot.nState)];
 }
 
 void Animator::Update() {
     // Culled animators still run their state machine here: the game reads no pose, only what
     // the states start, and a character off screen must not miss its cast's effect.
-    Evaluate(Time::deltaTime(), Recording());
+    const float fDeltaTime = Time::deltaTime();
+    if (QuietStep(fDeltaTime)) return;
+    Evaluate(fDeltaTime, Recording());
+}
+
+bool Animator::QuietStep(float fDeltaTime) {
+    // Most evaluations only move the state's time on: nothing pending, no event falls due and
+    // the state does not end. Those call nothing back, read only the hot block, and need not
+    // hold the animator (whose owner's counts are one more line per animator and frame).
+    if (!m_hot.bHasStates) return true;
+    if (m_hot.nState < 0 || m_hot.bPending) return false;
+    if (!m_hot.bNextDueKnown) {
+        m_hot.fNextDue = NextDue();
+        m_hot.bNextDueKnown = true;
+    }
+    const float fTo = m_hot.fStateTime + fDeltaTime;
+    if (!(fTo < m_hot.fNextDue)) return false;
+    // The next due stays: nothing lay between the old time and the new one.
+    m_hot.bStateFresh = false;
+    m_hot.fStateTime = fTo;
+    return true;
 }
 
 void Animator::Evaluate(float fDeltaTime, bool bRecordPlayed) {
-    if (m_lstStates.empty()) return;
-    // Most evaluations only move the state's time on: nothing pending, no event falls due and
-    // the state does not end. Those call nothing back, read only the lines above, and need not
-    // hold the animator (whose owner's counts are one more line per animator and frame).
-    if (m_nState >= 0 && m_lstPending.empty()) {
-        if (!m_bNextDueKnown) {
-            m_fNextDue = NextDue();
-            m_bNextDueKnown = true;
-        }
-        const float fTo = m_fStateTime + fDeltaTime;
-        if (fTo < m_fNextDue) {
-            // The next due stays: nothing lay between the old time and the new one.
-            m_bStateFresh = false;
-            m_fStateTime = fTo;
-            return;
-        }
-    }
-    m_bNextDueKnown = false;
+    if (QuietStep(fDeltaTime)) return;
+    m_hot.bNextDueKnown = false;
     // A callback below may destroy the object (and with it this animator): keep it alive and
     // stop once it is gone.
     const std::shared_ptr<Component> pSelf = weak_from_this().lock();
-    if (m_nState < 0) EnterState(0);
+    if (m_hot.nState < 0) EnterState(0);
     if (IsDestroyed()) return;
     // One transition per evaluation, as a state machine layer takes one: the first pending
     // trigger that the current state's exit or another state's entry uses.
@@ -81,39 +92,40 @@ void Animator::Evaluate(float fDeltaTime, bool bRecordPlayed) {
             m_lstPlayed.push_back(strTrigger);
         }
         m_lstPending.erase(m_lstPending.begin() + static_cast<std::ptrdiff_t>(i));
+        SyncPending();
         EnterState(nTarget);
         if (IsDestroyed()) return;
         break;
     }
-    const float fFrom = m_fStateTime;
-    const bool bFresh = m_bStateFresh;
-    m_bStateFresh = false;
-    m_fStateTime += fDeltaTime;
-    const int nState = m_nState;
-    FireEvents(fFrom, m_fStateTime, bFresh);
-    if (IsDestroyed() || nState != m_nState) return;
-    const AnimatorState& state = m_lstStates[static_cast<size_t>(m_nState)];
-    if (m_nState != 0 && state.fLength > 0 && m_fStateTime >= state.fLength) EnterState(0);
+    const float fFrom = m_hot.fStateTime;
+    const bool bFresh = m_hot.bStateFresh;
+    m_hot.bStateFresh = false;
+    m_hot.fStateTime += fDeltaTime;
+    const int nState = m_hot.nState;
+    FireEvents(fFrom, m_hot.fStateTime, bFresh);
+    if (IsDestroyed() || nState != m_hot.nState) return;
+    const AnimatorState& state = m_lstStates[static_cast<size_t>(m_hot.nState)];
+    if (m_hot.nState != 0 && state.fLength > 0 && m_hot.fStateTime >= state.fLength) EnterState(0);
 }
 
 float Animator::NextDue() const {
-    const AnimatorState& state = m_lstStates[static_cast<size_t>(m_nState)];
-    float fDue = m_nState != 0 && state.fLength > 0 ? state.fLength : std::numeric_limits<float>::infinity();
+    const AnimatorState& state = m_lstStates[static_cast<size_t>(m_hot.nState)];
+    float fDue = m_hot.nState != 0 && state.fLength > 0 ? state.fLength : std::numeric_limits<float>::infinity();
     // An event fires when its time is past the step's start (or at it, in a fresh state) and
     // not past its end: the first such time is the next due.
     for (const AnimationEvent& event : state.lstEvents)
-        if ((m_bStateFresh ? event.time >= m_fStateTime : event.time > m_fStateTime) && event.time < fDue) fDue = event.time;
+        if ((m_hot.bStateFresh ? event.time >= m_hot.fStateTime : event.time > m_hot.fStateTime) && event.time < fDue) fDue = event.time;
     return fDue;
 }
 
 void Animator::EnterState(int nState) {
-    m_bNextDueKnown = false;
-    m_nState = nState;
-    m_fStateTime = 0;
-    m_bStateFresh = true;
+    m_hot.bNextDueKnown = false;
+    m_hot.nState = nState;
+    m_hot.fStateTime = 0;
+    m_hot.bStateFresh = true;
     // By index: a behaviour may set new states; the list it walks is then the new one.
     const size_t nCount = m_lstStates[static_cast<size_t>(nState)].lstBehaviours.size();
-    for (size_t i = 0; i < nCount && m_nState == nState && !IsDestroyed(); ++i) {
+    for (size_t i = 0; i < nCount && m_hot.nState == nState && !IsDestroyed(); ++i) {
         const auto& lst = m_lstStates[static_cast<size_t>(nState)].lstBehaviours;
         if (i >= lst.size()) break;
         if (const std::shared_ptr<StateMachineBehaviour> pBehaviour = lst[i]) pBehaviour->OnStateEnter(this);
@@ -123,10 +135,10 @@ void Animator::EnterState(int nState) {
 void Animator::FireEvents(float fFrom, float fTo, bool bFromInclusive) {
     SceneObject* pObject = gameObject();
     if (pObject == nullptr) return;
-    const int nState = m_nState;
+    const int nState = m_hot.nState;
     const size_t nEvents = m_lstStates[static_cast<size_t>(nState)].lstEvents.size();
     for (size_t i = 0; i < nEvents; ++i) {
-        if (IsDestroyed() || m_nState != nState || gameObject() == nullptr) return;
+        if (IsDestroyed() || m_hot.nState != nState || gameObject() == nullptr) return;
         const AnimationEvent& event = m_lstStates[static_cast<size_t>(nState)].lstEvents[i];
         const bool bAfterFrom = bFromInclusive ? event.time >= fFrom : event.time > fFrom;
         if (!bAfterFrom || event.time > fTo) continue;
@@ -134,7 +146,7 @@ void Animator::FireEvents(float fFrom, float fTo, bool bFromInclusive) {
         for (size_t k = 0; k < gameObject()->components().size(); ++k) {
             const std::shared_ptr<Component> pComp = gameObject()->components()[k];
             if (pComp && !pComp->IsDestroyed() && pComp.get() != this) pComp->ReceiveAnimationEvent(event);
-            if (IsDestroyed() || gameObject() == nullptr || m_nState != nState) return;
+            if (IsDestroyed() || gameObject() == nullptr || m_hot.nState != nState) return;
         }
     }
 }
@@ -151,11 +163,13 @@ int Animator::StringToHash(std::string_view strName) {
 
 void Animator::SetTrigger(std::string_view strName) {
     if (!IsTriggerPending(strName)) m_lstPending.emplace_back(strName);
+    SyncPending();
     Record("SetTrigger", strName, 1);
 }
 
 void Animator::ResetTrigger(std::string_view strName) {
     std::erase_if(m_lstPending, [strName](const std::string& s) { return s == strName; });
+    SyncPending();
     Record("ResetTrigger", strName, 0);
 }
 
@@ -180,20 +194,10 @@ void Put(std::vector<std::pair<int, T>>& lst, int nHash, T value) {
 }
 }  // namespace
 
-const float* Animator::Floats::Find(int nHash) const {
-    for (uint8_t i = 0; i < nInline; ++i)
-        if (aInline[i].first == nHash) return &aInline[i].second;
-    return lstMore.empty() ? nullptr : Platform::Find(lstMore, nHash);
-}
-
-void Animator::Floats::Put(int nHash, float fValue) {
-    if (float* p = Find(nHash)) {
-        *p = fValue;
-    } else if (nInline < kInline) {
-        aInline[nInline++] = {nHash, fValue};
-    } else {
-        lstMore.emplace_back(nHash, fValue);
-    }
+const float* Animator::FindFloat(int nHash) const {
+    for (uint8_t i = 0; i < m_hot.nInlineFloats; ++i)
+        if (m_aInlineFloats[i].first == nHash) return &m_aInlineFloats[i].second;
+    return m_lstMoreFloats.empty() ? nullptr : Platform::Find(m_lstMoreFloats, nHash);
 }
 
 void Animator::SetBool(std::string_view strName, bool bValue) {
@@ -213,19 +217,29 @@ bool Animator::IsTriggerPending(std::string_view strName) const {
     return false;
 }
 
+void Animator::PutFloat(int nHash, float fValue) {
+    if (float* p = const_cast<float*>(FindFloat(nHash))) {
+        *p = fValue;
+    } else if (m_hot.nInlineFloats < kInlineFloats) {
+        m_aInlineFloats[m_hot.nInlineFloats++] = {nHash, fValue};
+    } else {
+        m_lstMoreFloats.emplace_back(nHash, fValue);
+    }
+}
+
 void Animator::SetFloat(std::string_view strName, float fValue) {
-    m_floats.Put(StringToHash(strName), fValue);
+    PutFloat(StringToHash(strName), fValue);
     Record("SetFloat", strName, fValue);
 }
 
-void Animator::SetFloat(int nHash, float fValue) {
-    m_floats.Put(nHash, fValue);
+void Animator::SetFloatSlow(int nHash, float fValue) {
+    PutFloat(nHash, fValue);
     // By hash: the name is not known here; Events spells it "#<hash>".
     RecordByHash("SetFloat", nHash, fValue);
 }
 
 float Animator::GetFloat(int nHash) const {
-    const float* p = m_floats.Find(nHash);
+    const float* p = FindFloat(nHash);
     return p == nullptr ? 0.f : *p;
 }
 
@@ -237,6 +251,7 @@ void Animator::Update(float fDeltaTime) {
     if (m_lstPlayed.size() + m_lstPending.size() > kMaxEvents) m_lstPlayed.clear();
     for (const std::string& s : m_lstPending) m_lstPlayed.push_back(s);
     m_lstPending.clear();
+    SyncPending();
 }
 
 Animator::Slot& Animator::NextSlot() {
@@ -269,15 +284,8 @@ int32_t Animator::NameIndex(std::string_view strName) {
     return static_cast<int32_t>(m_lstNames.size() - 1);
 }
 
-namespace {
-bool g_bRecording = false;
-}  // namespace
-
-void Animator::SetRecording(bool bOn) { g_bRecording = bOn; }
-bool Animator::Recording() { return g_bRecording; }
-
 void Animator::Record(const char* szKind, std::string_view strName, float fValue) {
-    if (!g_bRecording) return;
+    if (!s_bRecording) return;
     const int32_t nName = strName.empty() ? kNoName : NameIndex(strName);
     Slot& slot = NextSlot();
     slot.szKind = szKind;
@@ -286,7 +294,7 @@ void Animator::Record(const char* szKind, std::string_view strName, float fValue
 }
 
 void Animator::RecordByHash(const char* szKind, int nHash, float fValue) {
-    if (!g_bRecording) return;
+    if (!s_bRecording) return;
     Slot& slot = NextSlot();
     slot.szKind = szKind;
     slot.fValue = fValue;

@@ -65,7 +65,19 @@ public:
     void SetBool(std::string_view strName, bool bValue);
     bool GetBool(std::string_view strName) const;  // a trigger reads true while pending
     void SetFloat(std::string_view strName, float fValue);
-    void SetFloat(int nHash, float fValue);
+    // Every pawn writes its walk's floats each frame: a float the animator holds in itself is
+    // written here without a call (recording, or a float kept apart, takes the slow way).
+    void SetFloat(int nHash, float fValue) {
+        if (!s_bRecording) {
+            for (uint8_t i = 0; i < m_hot.nInlineFloats; ++i) {
+                if (m_aInlineFloats[i].first == nHash) {
+                    m_aInlineFloats[i].second = fValue;
+                    return;
+                }
+            }
+        }
+        SetFloatSlow(nHash, fValue);
+    }
     float GetFloat(std::string_view strName) const { return GetFloat(StringToHash(strName)); }
     float GetFloat(int nHash) const;  // 0 when never set
     bool IsTriggerPending(std::string_view strName) const;
@@ -76,21 +88,21 @@ public:
     // left (each recorded as a played trigger).
     void Update(float fDeltaTime);
     // Only an animator with a controller has anything to do in a frame.
-    bool HasFrameCalls() const override { return !m_lstStates.empty(); }
+    bool HasFrameCalls() const override { return m_hot.bHasStates; }
 
     // -- controller --
     void SetStates(std::vector<AnimatorState> lstStates);  // the first is the default; restarts it
-    bool HasController() const { return !m_lstStates.empty(); }
+    bool HasController() const { return m_hot.bHasStates; }
     const std::vector<AnimatorState>& States() const { return m_lstStates; }
     // The state playing, or null before the first evaluation and without a controller.
     const AnimatorState* CurrentState() const;
-    float StateTime() const { return m_fStateTime; }  // seconds in the current state
+    float StateTime() const { return m_hot.fStateTime; }  // seconds in the current state
 
     // -- recording, for tests --
     // Off unless a test switches it on: every write would otherwise move the animator's ring on,
     // and in a battle of many pawns each frame's writes then land on lines no cache still holds.
-    static void SetRecording(bool bOn);
-    static bool Recording();
+    static void SetRecording(bool bOn) { s_bRecording = bOn; }
+    static bool Recording() { return s_bRecording; }
     static constexpr size_t kMaxEvents = 256;  // older writes are forgotten
     std::vector<Event> Events() const;         // oldest first
     const std::vector<std::string>& PlayedTriggers() const { return m_lstPlayed; }
@@ -106,7 +118,13 @@ protected:
     void Update() override;  // the frame's evaluation
 
 private:
+    static inline bool s_bRecording = false;
+    void SetFloatSlow(int nHash, float fValue);
+    void PutFloat(int nHash, float fValue);
+    // The frame's step when it only moves the state's time on; false: Evaluate must run.
+    bool QuietStep(float fDeltaTime);
     void Evaluate(float fDeltaTime, bool bRecordPlayed);
+    void SyncPending() { m_hot.bPending = !m_lstPending.empty(); }
     void EnterState(int nState);
     void FireEvents(float fFrom, float fTo, bool bFromInclusive);
     // A written slot of the record. Kept small and free of strings: every pawn writes a few each
@@ -128,27 +146,29 @@ private:
     // needed after anything but a quiet step.
     float NextDue() const;
 
-    // What every frame's evaluation reads comes first, in the lines the frame's call loads.
-    std::vector<AnimatorState> m_lstStates;  // the controller; a clone copies its behaviours
-    int m_nState = -1;                       // index of the current state; -1: not yet entered
-    float m_fStateTime = 0;
-    float m_fNextDue = 0;                    // NextDue(), while m_bNextDueKnown
-    bool m_bNextDueKnown = false;
-    bool m_bStateFresh = false;              // entered since the last time step: events at 0 fire
-    std::vector<std::string> m_lstPending;  // fired and not yet consumed, in firing order
-    // A handful of parameters per model: a flat list reads faster than a tree. The first few
-    // floats (the walk's three, written by every pawn every frame) sit here, in a line the frame's
-    // call loads anyway, rather than in a block of their own.
-    struct Floats {
-        static constexpr uint8_t kInline = 3;
-        uint8_t nInline = 0;
-        std::pair<int, float> aInline[kInline] = {};
-        std::vector<std::pair<int, float>> lstMore;  // past the first kInline names
-        const float* Find(int nHash) const;
-        float* Find(int nHash) { return const_cast<float*>(static_cast<const Floats&>(*this).Find(nHash)); }
-        void Put(int nHash, float fValue);
+    // What every frame's quiet step reads and writes, and the walk's floats that every pawn
+    // writes, together and first: in a battle of many pawns each further line of an animator
+    // that a frame touches is one more read from memory.
+    struct Hot {
+        float fStateTime = 0;
+        float fNextDue = 0;        // NextDue(), while bNextDueKnown
+        int32_t nState = -1;       // index of the current state; -1: not yet entered
+        uint8_t nInlineFloats = 0;  // used entries of m_aInlineFloats
+        bool bHasStates = false;   // !m_lstStates.empty()
+        bool bPending = false;     // !m_lstPending.empty()
+        bool bNextDueKnown = false;
+        bool bStateFresh = false;  // entered since the last time step: events at 0 fire
     };
-    Floats m_floats;
+    Hot m_hot;
+    // A handful of parameters per model: a flat list reads faster than a tree. The first few
+    // floats (the walk's three, written by every pawn every frame) sit right behind the hot
+    // block, in the line the frame's step loads anyway, rather than in a block of their own.
+    static constexpr uint8_t kInlineFloats = 3;
+    std::pair<int, float> m_aInlineFloats[kInlineFloats] = {};  // the first m_hot.nInlineFloats are used
+    std::vector<std::pair<int, float>> m_lstMoreFloats;         // past the first kInlineFloats names
+    const float* FindFloat(int nHash) const;
+    std::vector<AnimatorState> m_lstStates;  // the controller; a clone copies its behaviours
+    std::vector<std::string> m_lstPending;   // fired and not yet consumed, in firing order
     std::vector<std::pair<int, bool>> m_lstBools;
     AnimatorCullingMode m_eCulling = AnimatorCullingMode::CullUpdateTransforms;
     AnimatorCullingMode m_eLastUpdateCulling = AnimatorCullingMode::AlwaysAnimate;

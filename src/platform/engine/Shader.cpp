@@ -88,9 +88,4 @@ Vector4 Material::GetVector(int nId) const {
     return it == m_mapVectors.end() ? Vector4() : it->second;
 }
 
-bool Material::HasProperty(std::string_view strName) const {
-    const int nId = Shader::PropertyToID(strName);
-    return m_mapFloats.count(nId) || m_mapVectors.count(nId);
-}
-
 }  // namespace Platform

@@ -66,7 +66,14 @@ public:
     void SetInt(int nId, int n) { SetFloat(nId, static_cast<float>(n)); }
     int GetInt(std::string_view strName) const { return static_cast<int>(GetFloat(strName)); }
     int GetInt(int nId) const { return static_cast<int>(GetFloat(nId)); }
-    bool HasProperty(std::string_view strName) const;  // set on this material
+    bool HasProperty(std::string_view strName) const { return HasProperty(Shader::PropertyToID(strName)); }  // set on this material
+    // The vectors first: the properties asked about per frame are colours.
+    bool HasProperty(int nId) const { return m_mapVectors.count(nId) != 0 || m_mapFloats.count(nId) != 0; }
+    // The vector (or colour) set under nId, to change in place; null when none is.
+    Vector4* FindVector(int nId) {
+        auto it = m_mapVectors.find(nId);
+        return it == m_mapVectors.end() ? nullptr : &it->second;
+    }
     // The main texture's placement ("_MainTex"): offset (0, 0) and scale (1, 1) until set.
     const Vector2& mainTextureOffset() const { return m_mainTextureOffset; }
     void SetMainTextureOffset(const Vector2& v) { m_mainTextureOffset = v; ++m_nMainTextureOffsetWrites; }
