@@ -233,6 +233,9 @@ bool Terrain::LoadMask(const uint8_t* pData, size_t nLength) {
     foundActors.Reserve(static_cast<size_t>(m_pMaskData->Count()));
     m_lstBlockers.clear();
     m_lstBlockers.reserve(static_cast<size_t>(m_pMaskData->Count()));
+    // The safe area's ring (CreateSmogDiffuse) holds at most a unit every other cell of each
+    // side, out to four cells past the border: its list is sized before the fight draws it in.
+    m_pMaskData->lstSmogDataDiffuse.reserve(nWidth + nHeight + 16);
     sdf.clear();
     for (int i = 0; i < m_pMaskData->Count(); ++i) {
         if (m_pMaskData->arrData[static_cast<size_t>(i)].type != 0) BuildElement(i);
