@@ -72,7 +72,7 @@ TEST_F(MainJob, TheTutorialsSettledFramesAllocateLessThanOncePerFrame) {
     // line and sector searches of the aimed indicators (about 250), the indicators' names and
     // the first counts of report names (about 60) no longer go through the heap, nor do the
     // scripts' reads of the player state's fields (about 580) and each hit's and cast's name.
-    EXPECT_LE(settled->nAllocs, 200) << "the aimed searches, the indicators or the report's names allocate again\n" << run.strOutput;
+    EXPECT_LE(settled->nAllocs, 160) << "the aimed searches, the indicators or the report's names allocate again\n" << run.strOutput;
 }
 
 }  // namespace
