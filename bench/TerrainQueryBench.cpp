@@ -93,7 +93,7 @@ void BM_CircleQuery(benchmark::State& state) {
     Map& m = TheMap();
     size_t i = 0;
     for (auto _ : state) {
-        auto lst = m.terrain->GetCanBlockBulletMapActor(m.points[i++ & 1023], 3.0f);
+        const auto& lst = m.terrain->GetCanBlockBulletMapActor(m.points[i++ & 1023], 3.0f);
         benchmark::DoNotOptimize(lst);
     }
     Report(state);

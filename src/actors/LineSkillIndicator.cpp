@@ -66,7 +66,7 @@ void LineSkillIndicator::TickByMaskMat() {
         const Vector3 origin = pObject->transform()->position();
         const Quaternion& w = WorldRotation();
         pTerrain->FindMapActorsByLine(origin, w * Vector3::forward, fSizeZMax, fSizeXMax, BlockByMapActor());
-        const std::set<int>& found = pTerrain->FoundActors();
+        const TerrainCellSet& found = pTerrain->FoundActors();
         if (!found.empty() && BlockByMapActor() == static_cast<int>(BLOCKBYMAPACTOR_LINEMODE::INDEPENDENT)) {
             const float h = mapActorSize + border;
             const float fLength = 2 * mapActorSize * fSizeZMax;

@@ -113,6 +113,26 @@ void PlayerController::MoveSkillIndicator(uint32_t index, float x, float y) {
     MoveIndicator(index, pRow.get(), x, y);
 }
 
+namespace {
+// The indicators' and paths' model names, made once: each aim that shows an indicator looks one
+// up, and a name this long built at the call would go through the heap every time.
+#define MORVANE_INDICATOR_NAME(fn, text) \
+    const std::string& fn() {            \
+        static const std::string s(text); \
+        return s;                         \
+    }
+MORVANE_INDICATOR_NAME(SectorIndicatorName, "SkillInput/Indicator/SectorialIndicator_60")
+MORVANE_INDICATOR_NAME(ArrowIndicatorName, "SkillInput/Indicator/ArrowIndicator")
+MORVANE_INDICATOR_NAME(CircleIndicatorName, "SkillInput/Indicator/CircleIndicator")
+MORVANE_INDICATOR_NAME(CirclePointIndicatorName, "SkillInput/Indicator/CirclePointIndicator")
+MORVANE_INDICATOR_NAME(DoubleArrowIndicatorName, "SkillInput/Indicator/DoubleArrowIndicator")
+MORVANE_INDICATOR_NAME(CurveDoubleIndicatorName, "SkillInput/Indicator/CurveDoubleIndicator")
+MORVANE_INDICATOR_NAME(CurveTripleIndicatorName, "SkillInput/Indicator/CurveTripleIndicator")
+MORVANE_INDICATOR_NAME(ParabolaPathName, "SkillInput/Indicator/ParabolaPath")
+MORVANE_INDICATOR_NAME(LinePathName, "SkillInput/Indicator/LinePath")
+#undef MORVANE_INDICATOR_NAME
+}  // namespace
+
 void PlayerController::MoveIndicator(uint32_t index, const ConfigSkillsUnit* config, float x, float y) {
     // Another slot's aim ends first: its indicator has the other row's kind, scale, mask and path.
     if (curIndicatorIndex >= 0 && static_cast<uint32_t>(curIndicatorIndex) != index)
@@ -130,32 +150,31 @@ void PlayerController::MoveIndicator(uint32_t index, const ConfigSkillsUnit* con
         const Quaternion& identity = Quaternion::identity;
         switch (config->Joysticktype) {
             case JS_SECTOR:
-                pIndicator = pWorld->SpawnActor<SkillIndicatorSector>("SkillInput/Indicator/SectorialIndicator_60", origin, identity);
+                pIndicator = pWorld->SpawnActor<SkillIndicatorSector>(SectorIndicatorName(), origin, identity);
                 pIndicator->SetScale(Vector3(s, s, s));
                 pIndicator->SetParam({90.f});
                 break;
             case JS_ARROW:
-                pIndicator = pWorld->SpawnActor<LineSkillIndicator>("SkillInput/Indicator/ArrowIndicator", origin, identity);
+                pIndicator = pWorld->SpawnActor<LineSkillIndicator>(ArrowIndicatorName(), origin, identity);
                 pIndicator->SetScale(Vector3(s, 1, fRange));
                 break;
             case JS_AREA:
             case JS_CIRCLE:
-                pIndicator = pWorld->SpawnActor<SkillIndicator>("SkillInput/Indicator/CircleIndicator", origin, identity);
+                pIndicator = pWorld->SpawnActor<SkillIndicator>(CircleIndicatorName(), origin, identity);
                 pIndicator->SetScale(Vector3(2 * s, 2 * s, 2 * s));
                 break;
             case JS_AREAPOINT:
-                pIndicator = pWorld->SpawnActor<SkillIndicator>("SkillInput/Indicator/CirclePointIndicator", origin, identity);
+                pIndicator = pWorld->SpawnActor<SkillIndicator>(CirclePointIndicatorName(), origin, identity);
                 pIndicator->SetScale(Vector3(2 * s, 2 * s, 2 * s));
                 break;
             case JS_DOUBLE_ARROW:
-                pIndicator = pWorld->SpawnActor<LineSkillIndicator>("SkillInput/Indicator/DoubleArrowIndicator", origin, identity);
+                pIndicator = pWorld->SpawnActor<LineSkillIndicator>(DoubleArrowIndicatorName(), origin, identity);
                 pIndicator->SetScale(Vector3(s, 1, fRange));
                 break;
             case JS_CURVE_DOUBLE:
             case JS_CURVE_TRIPLE: {
-                const char* szName = config->Joysticktype == JS_CURVE_DOUBLE ? "SkillInput/Indicator/CurveDoubleIndicator"
-                                                                              : "SkillInput/Indicator/CurveTripleIndicator";
-                pIndicator = pWorld->SpawnActor<CurveSkillIndicator>(szName, origin, identity);
+                const std::string& strName = config->Joysticktype == JS_CURVE_DOUBLE ? CurveDoubleIndicatorName() : CurveTripleIndicatorName();
+                pIndicator = pWorld->SpawnActor<CurveSkillIndicator>(strName, origin, identity);
                 const float fDepth = static_cast<float>(config->Angle) * ConstDefine::CONFIG_PLACE;
                 pIndicator->SetScale(Vector3(1, 1, fDepth));
                 break;
@@ -166,9 +185,9 @@ void PlayerController::MoveIndicator(uint32_t index, const ConfigSkillsUnit* con
         curIndicator = ActorHandle(pIndicator);
         // Counted once the template is there: an indicator without its scene object shows nothing.
         // Also by template, so a run's report says which ones it showed.
-        pIndicator->OnLoaded([strKind = std::string("indicator shown ") + IndicatorKindName(config->Joysticktype)] {
+        pIndicator->OnLoaded([szKind = IndicatorKindName(config->Joysticktype)] {
             RunReport::Instance().Count("indicator shown");
-            RunReport::Instance().Count(strKind);
+            RunReport::Instance().CountJoined({"indicator shown ", szKind});
         });
         pIndicator->SetLocation(origin);
         pIndicator->SetTick(TickType::Tick_EveryFrame);
@@ -177,9 +196,9 @@ void PlayerController::MoveIndicator(uint32_t index, const ConfigSkillsUnit* con
         if (SkillIndicatorPath* pOld = CurIndicatorPath()) pOld->EndFX();
         SkillIndicatorPath* pPath = nullptr;
         if (config->JoystickPathType == PATH_PROJECTILE) {
-            pPath = pWorld->SpawnActor<SkillIndicatorParabolaPath>("SkillInput/Indicator/ParabolaPath", origin, identity);
+            pPath = pWorld->SpawnActor<SkillIndicatorParabolaPath>(ParabolaPathName(), origin, identity);
         } else if (config->JoystickPathType == PATH_LINE) {
-            pPath = pWorld->SpawnActor<SkillIndicatorLinePath>("SkillInput/Indicator/LinePath", origin, identity);
+            pPath = pWorld->SpawnActor<SkillIndicatorLinePath>(LinePathName(), origin, identity);
         }
         curIndicatorPath = ActorHandle(pPath);
         if (pPath != nullptr) {

@@ -3,6 +3,12 @@
 
 namespace Engine {
 
+RunReport::RunReport()
+    : m_pArenaBuffer(std::make_unique<std::byte[]>(kArenaBytes)),
+      m_arena(m_pArenaBuffer.get(), kArenaBytes),
+      m_applied(&m_arena),
+      m_events(&m_arena) {}
+
 RunReport& RunReport::Instance() {
     static RunReport s_report;
     return s_report;
@@ -13,7 +19,7 @@ void RunReport::OnApplied(int nMsgID) { ++m_applied[nMsgID]; }
 
 int& RunReport::Slot(std::string_view strEvent) {
     auto it = m_events.find(strEvent);
-    if (it == m_events.end()) it = m_events.emplace(std::string(strEvent), 0).first;
+    if (it == m_events.end()) it = m_events.emplace(std::pmr::string(strEvent, &m_arena), 0).first;
     return it->second;
 }
 
@@ -47,13 +53,18 @@ int RunReport::Counted(std::string_view strEvent) const {
 std::string RunReport::Describe() const {
     std::string str;
     for (const auto& [nId, n] : m_applied) str += "stats: applied " + std::to_string(nId) + " " + std::to_string(n) + "\n";
-    for (const auto& [strName, n] : m_events) str += "stats: event " + strName + " " + std::to_string(n) + "\n";
+    for (const auto& [strName, n] : m_events) {
+        str += "stats: event ";
+        str += strName;
+        str += " " + std::to_string(n) + "\n";
+    }
     return str;
 }
 
 void RunReport::Reset() {
     m_applied.clear();
     m_events.clear();
+    m_arena.release();  // back to the reserved buffer: nothing lives in it now
     ++m_nEpoch;
 }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -17,6 +19,9 @@ namespace Engine {
 class RunReport {
 public:
     static RunReport& Instance();
+    RunReport();
+    RunReport(const RunReport&) = delete;
+    RunReport& operator=(const RunReport&) = delete;
 
     void OnApplied(int nMsgID);                      // a battle message was processed without error
     void Count(std::string_view strEvent, int n = 1);
@@ -69,8 +74,13 @@ public:
 private:
     int& Slot(std::string_view strEvent);  // made at 0 when new
     uint64_t m_nEpoch = 1;                 // grows at every Reset: counters look their slots up again
-    std::map<int, int> m_applied;                         // message id -> times processed
-    std::map<std::string, int, std::less<>> m_events;     // event name -> times
+    // A name or message counted for the first time mid-battle takes its entry from an arena
+    // reserved with the report, not from the heap; a Reset gives the arena back whole.
+    static constexpr size_t kArenaBytes = 128 * 1024;
+    std::unique_ptr<std::byte[]> m_pArenaBuffer;
+    std::pmr::monotonic_buffer_resource m_arena;
+    std::pmr::map<int, int> m_applied;                              // message id -> times processed
+    std::pmr::map<std::pmr::string, int, std::less<>> m_events;     // event name -> times
 };
 
 }  // namespace Engine

@@ -229,7 +229,13 @@ bool Terrain::LoadMask(const uint8_t* pData, size_t nLength) {
     heroRect.clear();
     incrAlphaList.Clear();
     decrAlphaList.Clear();
-    foundActors.clear();
+    foundActors.Clear();
+    foundActors.Reserve(static_cast<size_t>(m_pMaskData->Count()));
+    m_lstBlockers.clear();
+    m_lstBlockers.reserve(static_cast<size_t>(m_pMaskData->Count()));
+    // The safe area's ring (CreateSmogDiffuse) holds at most a unit every other cell of each
+    // side, out to four cells past the border: its list is sized before the fight draws it in.
+    m_pMaskData->lstSmogDataDiffuse.reserve(nWidth + nHeight + 16);
     sdf.clear();
     for (int i = 0; i < m_pMaskData->Count(); ++i) {
         if (m_pMaskData->arrData[static_cast<size_t>(i)].type != 0) BuildElement(i);
@@ -426,8 +432,9 @@ std::vector<int> Terrain::GetCanDestroyMapUnit(const Vector3& pos, float fRadius
     return lst;
 }
 
-std::vector<MapActor*> Terrain::GetCanBlockBulletMapActor(const Vector3& pos, float fRadius) const {
-    std::vector<MapActor*> lst;
+const std::vector<MapActor*>& Terrain::GetCanBlockBulletMapActor(const Vector3& pos, float fRadius) {
+    std::vector<MapActor*>& lst = m_lstBlockers;
+    lst.clear();
     if (!m_pMaskData) return lst;
     VisitCircle(*m_pMaskData, pos, fRadius, [&](int nIndex) {
         MapActor* pElement = m_pMaskData->arrData[static_cast<size_t>(nIndex)].Element();
@@ -461,7 +468,7 @@ bool Terrain::IsCrossMapActorsByLine(const Vector2& s, const Vector2& e, float x
 }
 
 void Terrain::FindMapActorsByLine(const Vector3& position, const Vector3& forward, float fLength, float fSize, int nMode) {
-    foundActors.clear();
+    foundActors.Clear();
     static RunReport::Counter s_searched("terrain line search");  // each frame an aimed line is held
     s_searched.Count();
     if (!m_pMaskData || !Finite(position) || !Finite(forward) || !std::isfinite(fLength) || !std::isfinite(fSize)) return;
@@ -516,7 +523,7 @@ void Terrain::FindMapActorsByLine(const Vector3& position, const Vector3& forwar
             } else {
                 bFound = IsCrossMapActorsByLine(s, e, x0, y0, x1, y1);
             }
-            if (bFound) foundActors.insert(nIndex);
+            if (bFound) foundActors.Insert(nIndex);
         }
     }
 }
@@ -529,7 +536,7 @@ bool Terrain::IsBlocker(int gx, int gz) const {
 }
 
 void Terrain::FindMapActorsBySector(const Vector3& position, const Vector3& forward, float fAngle, float fRadius) {
-    foundActors.clear();
+    foundActors.Clear();
     static RunReport::Counter s_searched("terrain sector search");  // each frame an aimed sector is held
     s_searched.Count();
     if (!m_pMaskData || !Finite(position) || !Finite(forward) || !std::isfinite(fAngle) || !std::isfinite(fRadius)) return;
@@ -607,7 +614,7 @@ void Terrain::CastLight(float a, float b, int nRow, float fStartSlope, float fEn
                     if (fLeftSlope >= fEndSlope) return;
                     if (fRightSlope <= fStartSlope) continue;
                     if (bBlocker) {
-                        foundActors.insert(gx * g.height + gz);
+                        foundActors.Insert(gx * g.height + gz);
                         fStartSlope = fRightSlope;
                         if (fRightSlope > fEndSlope) return;
                         continue;
@@ -615,7 +622,7 @@ void Terrain::CastLight(float a, float b, int nRow, float fStartSlope, float fEn
                     bBlocked = false;
                 }
                 if (bBlocker) {
-                    foundActors.insert(gx * g.height + gz);
+                    foundActors.Insert(gx * g.height + gz);
                     if (fLeftSlope > fStartSlope) CastLight(a, b, r + 1, fStartSlope, fLeftSlope, xx, xy, yx, yy);
                     bBlocked = true;
                     fStartSlope = fRightSlope;

@@ -14,6 +14,7 @@
 #include "platform/engine/Vector3.h"
 #include "util/TPooledValueList.h"
 #include "world/MaskData.h"
+#include "world/TerrainCellSet.h"
 
 namespace Platform { class Asset; class Mesh; class SceneObject; }
 
@@ -106,13 +107,14 @@ public:
 
     // -- circle, line and sector queries --
     std::vector<int> GetCanDestroyMapUnit(const Platform::Vector3& pos, float fRadius) const;  // empty: none
-    std::vector<MapActor*> GetCanBlockBulletMapActor(const Platform::Vector3& pos, float fRadius) const;
+    // The elements of the last call, kept for the next: a pawn asks each frame it moves.
+    const std::vector<MapActor*>& GetCanBlockBulletMapActor(const Platform::Vector3& pos, float fRadius);
     int GetCanNotWorkMaskUnit(const Platform::Vector3& pos, float fRadius) const;  // -1: none
     void FindMapActorsByLine(const Platform::Vector3& position, const Platform::Vector3& forward, float fLength,
                              float fSize, int nMode);
     void FindMapActorsBySector(const Platform::Vector3& position, const Platform::Vector3& forward, float fAngle,
                                float fRadius);
-    const std::set<int>& FoundActors() const { return foundActors; }
+    const TerrainCellSet& FoundActors() const { return foundActors; }
 
     // -- friendly views and grass fading --
     void OnTeamateActorMove(int nId, const Platform::Vector3& position, float fViewDistance);
@@ -202,7 +204,8 @@ private:
     int CurRadius = 0, CurRadiusSqr = 0, CurPixelX = 0, CurPixelY = 0;
     float forwardAngle = 0, startAngle = 0, endAngle = 0;  // degrees
     Platform::Vector2 point;
-    std::set<int> foundActors;                        // cells found by the last line or sector search
+    TerrainCellSet foundActors;                       // cells found by the last line or sector search
+    std::vector<MapActor*> m_lstBlockers;             // the last GetCanBlockBulletMapActor's answer
     Platform::Vector2 lbLine, ltLine, rtLine, rbLine;  // corners of the cell tested by the line search
     std::vector<Platform::Vector2> lstCheckLineIndependentBegin, lstCheckLineIndependentEnd;
     AssetRequester m_fnAssetRequester;

@@ -271,7 +271,7 @@ TEST_F(Indicators, SectorShadowsExtendTheEdgesFacingAwayFromTheHero) {
         pSector->BlockByMapActor(kNormal);
         pSector->SetRotation(k.aim);
         pSector->Tick(0.033f);
-        ASSERT_TRUE(pTerrain->FoundActors().count(5 * 11 + 5));
+        ASSERT_TRUE(pTerrain->FoundActors().Contains(5 * 11 + 5));
         const Engine::CombinedMesh* pMesh = pSector->MaskMesh();
         ASSERT_NE(pMesh, nullptr);
         std::vector<int> indices(pMesh->Indices().begin(), pMesh->Indices().begin() + k.wantIndices.size());

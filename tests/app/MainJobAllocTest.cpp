@@ -67,10 +67,12 @@ TEST_F(MainJob, TheTutorialsSettledFramesAllocateLessThanOncePerFrame) {
     ASSERT_TRUE(all && settled) << "no allocation lines in --stats\n" << run.strOutput;
     ExpectFiguresAgree(run, *all, *settled);
     EXPECT_LT(static_cast<double>(settled->nAllocs), static_cast<double>(settled->nFrames)) << run.strOutput;
-    // About 460 in 1482 frames, most of them in the terrain's line and sector searches of the
-    // aimed indicators: the scripts' reads of the player state's fields (about 580) and each
-    // hit's and cast's report name no longer go through the heap.
-    EXPECT_LT(2.0 * static_cast<double>(settled->nAllocs), static_cast<double>(settled->nFrames)) << run.strOutput;
+    // About 140 in 1477 frames: the pawns' first material instances, the tutorial's own spawns
+    // (its rider, dummies and their effects) and the scripts' casts that make them. The terrain's
+    // line and sector searches of the aimed indicators (about 250), the indicators' names and
+    // the first counts of report names (about 60) no longer go through the heap, nor do the
+    // scripts' reads of the player state's fields (about 580) and each hit's and cast's name.
+    EXPECT_LE(settled->nAllocs, 160) << "the aimed searches, the indicators or the report's names allocate again\n" << run.strOutput;
 }
 
 }  // namespace

@@ -133,10 +133,10 @@ TEST_F(TerrainGrid, LineFindsWallsBehindWallsTheSectorDoesNot) {
     ASSERT_TRUE(Load({"........", "........", "...#.#..", "........", "......#."}));
     const Vector3 from(0.5f, 0, 2.5f), fwd(1, 0, 0);
     pTerrain->FindMapActorsByLine(from, fwd, 7, 1, static_cast<int>(Engine::BLOCKBYMAPACTOR_LINEMODE::NORMAL));
-    EXPECT_EQ(pTerrain->FoundActors(), (std::set<int>{Index(3, 2), Index(5, 2)}));
+    EXPECT_EQ(pTerrain->FoundActors().Cells(), (std::vector<int>{Index(3, 2), Index(5, 2)}));
     // The sector sees the first wall and the one off to the side at -18 degrees, not the one behind.
     pTerrain->FindMapActorsBySector(from, fwd, 60 * Platform::Mathf::Deg2Rad, 7);
-    EXPECT_EQ(pTerrain->FoundActors(), (std::set<int>{Index(3, 2), Index(6, 0)}));
+    EXPECT_EQ(pTerrain->FoundActors().Cells(), (std::vector<int>{Index(3, 2), Index(6, 0)}));
     // A line that ends before a wall does not reach it; one lying inside a square touches no edge.
     pTerrain->FindMapActorsByLine(from, fwd, 2, 1, 1);
     EXPECT_TRUE(pTerrain->FoundActors().empty());
@@ -151,7 +151,7 @@ TEST_F(TerrainGrid, BandLineMarksEveryWallAcrossItsWidth) {
     pTerrain->FindMapActorsByLine(from, fwd, 7, 3, static_cast<int>(Engine::BLOCKBYMAPACTOR_LINEMODE::NORMAL));
     EXPECT_TRUE(pTerrain->FoundActors().empty());
     pTerrain->FindMapActorsByLine(from, fwd, 7, 3, static_cast<int>(Engine::BLOCKBYMAPACTOR_LINEMODE::INDEPENDENT));
-    EXPECT_EQ(pTerrain->FoundActors(), (std::set<int>{Index(2, 1), Index(4, 3)}));
+    EXPECT_EQ(pTerrain->FoundActors().Cells(), (std::vector<int>{Index(2, 1), Index(4, 3)}));
 }
 
 TEST_F(TerrainGrid, SectorAcrossOctantsSevenAndZeroFindsBothSides) {
@@ -163,10 +163,10 @@ TEST_F(TerrainGrid, SectorAcrossOctantsSevenAndZeroFindsBothSides) {
     rows[10 - 8][5] = '#';
     ASSERT_TRUE(Load(rows));
     pTerrain->FindMapActorsBySector(Vector3(5.5f, 0, 5.5f), Vector3(1, 0, 0), 60 * Platform::Mathf::Deg2Rad, 6);
-    EXPECT_EQ(pTerrain->FoundActors(), (std::set<int>{Index(7, 6), Index(8, 5), Index(7, 4)}));
+    EXPECT_EQ(pTerrain->FoundActors().Cells(), (std::vector<int>{Index(7, 4), Index(7, 6), Index(8, 5)}));
     // Facing +z the same sector sees only the wall at 90 degrees.
     pTerrain->FindMapActorsBySector(Vector3(5.5f, 0, 5.5f), Vector3(0, 0, 1), 60 * Platform::Mathf::Deg2Rad, 6);
-    EXPECT_EQ(pTerrain->FoundActors(), std::set<int>{Index(5, 8)});
+    EXPECT_EQ(pTerrain->FoundActors().Cells(), std::vector<int>{Index(5, 8)});
     // A radius below the distance finds nothing.
     pTerrain->FindMapActorsBySector(Vector3(5.5f, 0, 5.5f), Vector3(0, 0, 1), 60 * Platform::Mathf::Deg2Rad, 2);
     EXPECT_TRUE(pTerrain->FoundActors().empty());
