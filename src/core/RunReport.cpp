@@ -9,11 +9,6 @@ RunReport::RunReport()
       m_applied(&m_arena),
       m_events(&m_arena) {}
 
-RunReport& RunReport::Instance() {
-    static RunReport s_report;
-    return s_report;
-}
-
 // Only the first message of an id inserts: a battle's steady stream of hits allocates nothing.
 void RunReport::OnApplied(int nMsgID) { ++m_applied[nMsgID]; }
 

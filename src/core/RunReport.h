@@ -18,7 +18,11 @@ namespace Engine {
 // every world, so it is a process-wide single instance. Main thread only.
 class RunReport {
 public:
-    static RunReport& Instance();
+    // Inline: the per-frame counters ask for it at every count.
+    static RunReport& Instance() {
+        static RunReport s_report;
+        return s_report;
+    }
     RunReport();
     RunReport(const RunReport&) = delete;
     RunReport& operator=(const RunReport&) = delete;
