@@ -65,10 +65,12 @@ void PlayerPawn::ClearIndicator() {
 }
 
 void PlayerPawn::SetColorWithPlayerIndicator(PlayerCamp camp, RenderType renderType) {
+    // The ring's colour is a function of these two alone, and the ring says when it forgets it
+    // (a new model, its recycling). Asked before the handle: a ring gone since would do nothing
+    // with the colour either.
+    if (m_bRingColorHeld && m_eRingColorCamp == camp && m_eRingColorType == renderType) return;
     PlayerIndicator* pRing = GetIndicator();
     if (pRing == nullptr) return;
-    // The ring's colour is a function of these two alone; the ring says when it forgets it.
-    if (m_bRingColorHeld && m_eRingColorCamp == camp && m_eRingColorType == renderType) return;
     m_bRingColorHeld = pRing->SetColorWithPlayerIndicator(camp, renderType);
     m_eRingColorCamp = camp;
     m_eRingColorType = renderType;
