@@ -34,6 +34,7 @@ void Controller::Initialize() {
         MLOG_ERROR("state handle exist when initialize!!");
     } else {
         m_pStateHandle = std::make_unique<StateHandler>(this);
+        m_fStatesDue = -std::numeric_limits<float>::infinity();
     }
     m_bInit = true;
 }
@@ -105,6 +106,8 @@ void Controller::RemoveState(uint32_t nId) {
 
 void Controller::TickSlow(float fDeltaSeconds) {
     if (!m_pStateHandle) return;
+    // Most slow ticks end here, without a trip to the handler: nothing of it is due yet.
+    if (!(StateHandler::GetTimeNow() > m_fStatesDue)) return;
     m_pStateHandle->Tick(fDeltaSeconds);
     if (m_pStateHandle->IsEmpty() && tickFunction.TickType == TickType::Tick_Interval) SetTick(TickType::Tick_None);
 }

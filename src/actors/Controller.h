@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,8 @@ public:
     bool IsInitialized() const { return m_bInit; }
     SkillHandler* GetSkillHandle() const { return m_pSkillHandle.get(); }
     StateHandler* GetStateHandle() const { return m_pStateHandle.get(); }
+    // The handler's word on when its next expiry is due; before it the slow tick reads only us.
+    void NoteStatesDue(float fDue) { m_fStatesDue = fDue; }
 
     // One phase of a skill (100 cast point, 150 track, 300 fail, 999 finish; others ignored).
     void PlaySkill(int nSkillID, const Platform::Vector3& vec, uint32_t nAction,
@@ -62,6 +65,9 @@ private:
     bool m_bInit = false;                         // Initialize has run
     std::unique_ptr<SkillHandler> m_pSkillHandle;
     std::unique_ptr<StateHandler> m_pStateHandle;
+    // Unscaled time after which the handler has states to end (-inf: ask it, as when its list is
+    // empty). Beside the handler's pointer, which the slow tick reads anyway.
+    float m_fStatesDue = -std::numeric_limits<float>::infinity();
     // Read by the pawns every frame: last, in the line where PlayerController's frame fields start.
     Player* m_pPlayer = nullptr;                  // the channel that owns us; cleared at Destroyed
     PlayerCamp m_ePlayerCamp = PlayerCamp::me;

@@ -89,10 +89,6 @@ void Pawn::UnPossessByCtrl() {
     m_pStat = nullptr;
 }
 
-// Only PossessByCtrl sets the handle, from a Controller, and a live handle still names that very
-// object (a recycled one reads null): no dynamic_cast, which showed in every frame's profile.
-Controller* Pawn::GetController() const { return static_cast<Controller*>(m_controller.Get()); }
-
 void Pawn::TakeDead(float /*fTimeLeft*/) {
     m_bIsDead = true;
     LockRot(false);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "actors/BoneSocket.h"
+#include "actors/Controller.h"
 #include "actors/GameActor.h"
 
 namespace Config { class ConfigStatesUnit; }
@@ -61,7 +62,10 @@ public:
     // -- non-virtual --
     bool IsDead() const { return m_bIsDead; }
     void SetIsDead(bool bDead) { m_bIsDead = bDead; }
-    Controller* GetController() const;  // null when none, or it was recycled since
+    // Null when none, or it was recycled since. Only PossessByCtrl sets the handle, from a
+    // Controller, and a live handle still names that very object: no dynamic_cast. Inline: every
+    // pawn asks it several times a frame.
+    Controller* GetController() const { return static_cast<Controller*>(m_controller.Get()); }
     PlayerState* Stat() const { return m_pStat; }
     bool IsLockRot() const { return m_bLockRot; }
     const Platform::Quaternion& LockRotRotation() const { return m_lockRotRotation; }

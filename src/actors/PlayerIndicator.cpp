@@ -1,5 +1,6 @@
 #include "actors/PlayerIndicator.h"
 
+#include "actors/PlayerPawn.h"
 #include "core/RunReport.h"
 #include "util/ConstDefine.h"
 #include "platform/engine/Renderer.h"
@@ -59,8 +60,14 @@ Platform::Color PlayerIndicator::ColorFor(PlayerCamp camp, RenderType renderType
     }
 }
 
-void PlayerIndicator::SetColorWithPlayerIndicator(PlayerCamp camp, RenderType renderType) {
+bool PlayerIndicator::SetColorWithPlayerIndicator(PlayerCamp camp, RenderType renderType) {
     SetTintColor(ColorFor(camp, renderType));
+    return m_bColorKnown;
+}
+
+void PlayerIndicator::ForgetKnownColor() {
+    m_bColorKnown = false;
+    if (auto* pPawn = m_colorOwner.GetAs<PlayerPawn>()) pPawn->OnIndicatorColorForgotten();
 }
 
 void PlayerIndicator::SetSceneObject(Platform::SceneObject* pObject) {
@@ -69,7 +76,7 @@ void PlayerIndicator::SetSceneObject(Platform::SceneObject* pObject) {
     m_pMaterial = nullptr;
     m_wpMaterial.reset();
     m_bNoRenderer = false;
-    m_bColorKnown = false;
+    ForgetKnownColor();
     if (bInitColor) {
         bInitColor = false;
         SetColor(nameIDInit, colorInit);
@@ -78,7 +85,8 @@ void PlayerIndicator::SetSceneObject(Platform::SceneObject* pObject) {
 
 void PlayerIndicator::Destroyed() {
     bInitColor = false;  // a colour waiting in this life is not the next owner's
-    m_bColorKnown = false;
+    ForgetKnownColor();
+    m_colorOwner = ActorHandle();
     GameActor::Destroyed();
 }
 

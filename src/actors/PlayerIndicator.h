@@ -33,13 +33,19 @@ public:
     void SetColor(int nameID, const Platform::Color& color);
     void SetTintColor(const Platform::Color& color);
     void SetOnlyColor(const Platform::Color& color);
-    void SetColorWithPlayerIndicator(PlayerCamp camp, RenderType renderType);
+    // True when the material holds the colour now; false while it waits for the model.
+    bool SetColorWithPlayerIndicator(PlayerCamp camp, RenderType renderType);
+    // The actor told when the colour the material holds is no longer known (a new model, the end
+    // of this life), so that it may keep what it last asked for instead of asking every frame.
+    void SetColorOwner(Actor* pOwner) { m_colorOwner = ActorHandle(pOwner); }
     // The ring colour for a camp seen with a render type.
     static Platform::Color ColorFor(PlayerCamp camp, RenderType renderType);
 
     Platform::Material* GetMaterial() const;  // null until the first colour found one
 
 private:
+    void ForgetKnownColor();
+
     std::weak_ptr<Platform::Material> m_wpMaterial;  // the renderer owns the instance
     Platform::Material* m_pMaterial = nullptr;        // valid while m_wpMaterial is
     bool m_bNoRenderer = false;  // the model was searched and has none: not searched every frame again
@@ -51,6 +57,7 @@ private:
     bool m_bColorKnown = false;
     int m_nKnownNameID = 0;
     Platform::Color m_knownColor;
+    ActorHandle m_colorOwner;  // the pawn under which we stand (not owned)
 };
 
 }  // namespace Engine

@@ -142,6 +142,8 @@ public:
     void CheckIndicator(const Config::ConfigActorsUnit* pCfgActor);
     void CheckIndicator();
     void OnIndicatorLoad();
+    // The ring's material may no longer hold the colour last asked for: ask again next time.
+    void OnIndicatorColorForgotten() { m_bRingColorHeld = false; }
     void ClearIndicator();
     void SetColorWithPlayerIndicator(PlayerCamp camp, RenderType renderType);
     void SetActiveWithFootIndicator(bool bValue);  // showing does nothing while dead
@@ -207,6 +209,11 @@ private:
     bool m_bExposeState = false;
     bool m_bGhostState = false;
     bool m_bDriverActionMove = false;         // also feed the rider's animator with the movement values
+    // What the foot ring's material was last coloured for, so that the frame's unchanged colour
+    // is not asked of the ring (in a large battle a trip to memory per participant).
+    bool m_bRingColorHeld = false;            // the ring's material holds the colour for these two
+    PlayerCamp m_eRingColorCamp = PlayerCamp::me;
+    RenderType m_eRingColorType = RenderType::NORMAL;
 };
 
 }  // namespace Engine

@@ -30,7 +30,9 @@ void PlayerPawn::CheckIndicator(const Config::ConfigActorsUnit* pCfgActor) {
     PlayerIndicator* pRing =
         pWorld->SpawnActor<PlayerIndicator>(kIndicatorModel, Platform::Vector3::zero, Platform::Quaternion::identity);
     m_indicator = ActorHandle(pRing);
+    m_bRingColorHeld = false;
     if (pRing == nullptr) return;
+    pRing->SetColorOwner(this);
     // The ring's callbacks live as long as the ring, which may see this pawn recycled first.
     const ActorHandle self(this);
     pRing->OnLoaded([self]() {
@@ -49,19 +51,29 @@ void PlayerPawn::OnIndicatorLoad() {
     PlayerIndicator* pRing = GetIndicator();
     if (pRing == nullptr) return;
     AttachToDummy(Util::FName(kFootBone), pRing);
-    pRing->SetColorWithPlayerIndicator(Camp(), RenderType::NORMAL);
+    m_bRingColorHeld = false;
+    SetColorWithPlayerIndicator(Camp(), RenderType::NORMAL);
 }
 
 void PlayerPawn::ClearIndicator() {
     PlayerIndicator* pRing = GetIndicator();
     m_indicator = ActorHandle();
+    m_bRingColorHeld = false;
     if (pRing != nullptr) {
         if (World* pWorld = pRing->GetWorld()) pWorld->DestroyActor(pRing);
     }
 }
 
 void PlayerPawn::SetColorWithPlayerIndicator(PlayerCamp camp, RenderType renderType) {
-    if (PlayerIndicator* pRing = GetIndicator()) pRing->SetColorWithPlayerIndicator(camp, renderType);
+    // The ring's colour is a function of these two alone, and the ring says when it forgets it
+    // (a new model, its recycling). Asked before the handle: a ring gone since would do nothing
+    // with the colour either.
+    if (m_bRingColorHeld && m_eRingColorCamp == camp && m_eRingColorType == renderType) return;
+    PlayerIndicator* pRing = GetIndicator();
+    if (pRing == nullptr) return;
+    m_bRingColorHeld = pRing->SetColorWithPlayerIndicator(camp, renderType);
+    m_eRingColorCamp = camp;
+    m_eRingColorType = renderType;
 }
 
 void PlayerPawn::SetActiveWithFootIndicator(bool bValue) {

@@ -42,6 +42,7 @@ void StateHandler::Add(uint32_t nId, uint32_t nIdState, uint32_t nCreator, float
         if (info.key == nId) {
             info.timeEnd = GetTimeNow() + fTimeLeft;
             NoteEnd(info.timeEnd);
+            PublishDue();
             return;
         }
     }
@@ -62,6 +63,7 @@ void StateHandler::Add(uint32_t nId, uint32_t nIdState, uint32_t nCreator, float
             break;
         }
     }
+    PublishDue();
 }
 
 void StateHandler::AddState(StateInfo& info, float fTimeLeft, Platform::Vector3 pos, const Platform::Quaternion& rot) {
@@ -165,6 +167,7 @@ void StateHandler::Remove(uint32_t nId) {
         StateInfo info = *it;
         m_lstStates.erase(it);
         RemoveState(info);
+        PublishDue();
         return;
     }
 }
@@ -182,24 +185,34 @@ void StateHandler::Tick(float /*fDeltaSeconds*/) {
         RemoveState(info);
     }
     for (const StateInfo& info : m_lstStates) NoteEnd(info.timeEnd);
+    PublishDue();
 }
 
 void StateHandler::Reset() {
     std::vector<StateInfo> lstStates = std::move(m_lstStates);
     m_lstStates.clear();
     for (StateInfo& info : lstStates) RemoveState(info);
+    PublishDue();
 }
 
 void StateHandler::Clear() {
     std::vector<StateInfo> lstStates = std::move(m_lstStates);
     m_lstStates.clear();
     for (StateInfo& info : lstStates) EndState(info);
+    PublishDue();
 }
 
 void StateHandler::Dispose() {
     for (StateInfo& info : m_lstStates) EndState(info);
     m_lstStates.clear();
     m_lstStates.shrink_to_fit();
+    PublishDue();
+}
+
+void StateHandler::PublishDue() const {
+    // An empty list is due at once: the owner's next slow tick asks us and stops ticking.
+    if (m_pOwner != nullptr)
+        m_pOwner->NoteStatesDue(m_lstStates.empty() ? -std::numeric_limits<float>::infinity() : m_fEarliestEnd);
 }
 
 }  // namespace Engine

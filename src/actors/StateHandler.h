@@ -59,6 +59,9 @@ private:
     // A listed end time may lower the mark, never raise it: a mark below every end time only
     // costs one walk, which sets it again.
     void NoteEnd(float fTimeEnd) { m_fEarliestEnd = std::min(m_fEarliestEnd, fTimeEnd); }
+    // Tells the owner when its slow tick next has work here (after every change of the list or
+    // the mark): the owner then leaves this object unread until then.
+    void PublishDue() const;
 
     Controller* m_pOwner;                                   // owns us
     // No listed state ends before this: a Tick before it has nothing to do and leaves the list

@@ -77,16 +77,22 @@ void TimerManager::RemoveAt(size_t nIndex) {
     m_lstTimers.pop_back();
 }
 
-void TimerManager::DropGoneOwners() {
+void TimerManager::DropGoneOwnersAndCollectDue(std::vector<TimerId>& lstDue) {
+    // The timer that RemoveAt moves into the gap is looked at next, at the place it keeps: the
+    // due list comes out in the order of the list that the drops leave.
     for (size_t i = 0; i < m_lstTimers.size();) {
-        if (m_lstTimers[i].owner.IsGone()) RemoveAt(i);
-        else ++i;
+        const TimerData& t = m_lstTimers[i];
+        if (t.owner.IsGone()) {
+            RemoveAt(i);
+            continue;
+        }
+        if (m_fInternalTime > t.fExpireTime) lstDue.push_back(t.nId);
+        ++i;
     }
 }
 
 void TimerManager::Tick(float fDeltaSeconds) {
     m_fInternalTime += static_cast<double>(fDeltaSeconds);
-    DropGoneOwners();
 
     // Decide what is due before calling anything: callbacks may add, clear and reorder timers.
     // The list is taken out of the member (and given back with its capacity) so that a callback
@@ -98,8 +104,7 @@ void TimerManager::Tick(float fDeltaSeconds) {
     // each time a few more than ever before come due together.
     constexpr size_t kDueRoom = 64;
     if (due.capacity() < kDueRoom) due.reserve(kDueRoom);
-    for (const TimerData& t : m_lstTimers)
-        if (m_fInternalTime > t.fExpireTime) due.push_back(t.nId);
+    DropGoneOwnersAndCollectDue(due);
 
     for (TimerId nId : due) {
         const size_t nAt = Find(nId);

@@ -90,20 +90,26 @@ public:
     TimerId CurExecutingTimer() const { return m_nExecuting; }  // 0 outside a callback
 
 private:
-    struct TimerData {
+    // Every tick reads the id, the expiry and the owner of each pending timer, and nothing else
+    // of it: those lead, and each timer starts a cache line, so that the tick takes one line per
+    // timer rather than the two or three the callbacks spread it over (a large battle holds
+    // thousands of effect timers).
+    struct alignas(64) TimerData {
         TimerId nId = 0;
         double fExpireTime = 0;          // on m_fInternalTime
+        OwnerToken owner;
         Act<> callback;                  // no-argument form; null when callback1 is set
         std::function<void()> callback1;  // parameter form, the parameter bound in
         const void* pTarget = nullptr;   // callback1's target, for ClearTimersOf
-        OwnerToken owner;
     };
     static constexpr size_t kNotFound = static_cast<size_t>(-1);
 
     TimerId Add(float fTime, Act<> callback, std::function<void()> callback1, const void* pTarget, OwnerToken owner);
     size_t Find(TimerId nId) const;
     void RemoveAt(size_t nIndex);  // moves the last timer into the gap, as the pooled list does
-    void DropGoneOwners();
+    // Drops the timers whose owner is gone and lists the ids of those due, in list order, in one
+    // pass over the timers.
+    void DropGoneOwnersAndCollectDue(std::vector<TimerId>& lstDue);
 
     template <class P>
     static bool IsNullParam(const P& param) {

@@ -34,6 +34,7 @@ public:
     double fTimeOut = 0;
     bool bDestroy = false;                               // stopped by StopEffect or a kill limit
     uint32_t nPlay = 0;                                  // grows each time the effect is handed out
+    int32_t nNameKey = -1;                               // the manager's number for strName, given at creation
 };
 
 // What PlayEffect gives: the effect plus the play it was given for. It reads as null once that

@@ -235,6 +235,7 @@ std::shared_ptr<SoundEffect> SoundManager::NewEffect(const std::shared_ptr<const
     Platform::SceneObject* pObject = Platform::SceneObject::Create(cfgSound->Filename, pHost->gameObject()->transform());
     auto pEffect = std::make_shared<SoundEffect>();
     pEffect->strName = cfgSound->Filename;
+    pEffect->nNameKey = NameKeyOf(pEffect->strName);
     pEffect->wpAudioSource = pObject->AddComponent<Platform::AudioSource>()->Weak();
     pEffect->cfgSound = cfgSound;
     pEffect->bLoop = bLoop;
@@ -280,7 +281,7 @@ void SoundManager::OnPlayEffect(const std::shared_ptr<SoundEffect>& pEffect) {
         pSource->Play();
     }
     m_lstSoundEffectRuning.push_back(pEffect);
-    m_lstRunningEnds.push_back(pEffect->fTimeOut);
+    m_lstRunningInfo.push_back({pEffect->fTimeOut, pEffect->nNameKey, row.KillGroup, row.Priority, true});
     CountLive(*pEffect, 1);
     NoteRunningEnd(pEffect->fTimeOut);
     static RunReport::Counter s_played("sound effect played");
@@ -296,27 +297,34 @@ void SoundManager::ApplyKillLimit(const std::shared_ptr<SoundEffect>& pNew, bool
     if (bSameGroup) {
         auto it = m_mapLiveByGroup.find(row.KillGroup);
         nLive = it == m_mapLiveByGroup.end() ? 0 : it->second;
-    } else {
-        auto it = m_mapLiveByName.find(pNew->strName);
-        nLive = it == m_mapLiveByName.end() ? 0 : it->second;
+    } else if (pNew->nNameKey >= 0) {
+        nLive = m_lstLiveByName[static_cast<size_t>(pNew->nNameKey)];
     }
     if (nLive <= nLimit) return;
-    for (const auto& p : m_lstSoundEffectRuning) {
-        if (p->bDestroy || !p->cfgSound || p == pNew) continue;
-        const bool bSame = bSameGroup ? p->cfgSound->KillGroup == row.KillGroup : p->strName == pNew->strName;
-        if (bSame && p->cfgSound->Priority <= row.Priority) {
-            StopEffectNow(*p);
-            return;
-        }
+    // Every running effect plays a row (a play without one never starts), and the row's group
+    // and priority are those noted at its start: the effects themselves are not read.
+    for (size_t i = 0; i < m_lstRunningInfo.size(); ++i) {
+        const RunningInfo& info = m_lstRunningInfo[i];
+        if (!info.bLive) continue;
+        const bool bSame = bSameGroup ? info.nKillGroup == row.KillGroup : info.nNameKey == pNew->nNameKey;
+        if (!bSame || info.nPriority > row.Priority || m_lstSoundEffectRuning[i] == pNew) continue;
+        StopEffectNow(*m_lstSoundEffectRuning[i]);
+        return;
     }
+}
+
+int32_t SoundManager::NameKeyOf(const std::string& strName) {
+    auto it = m_mapNameKey.find(strName);
+    if (it != m_mapNameKey.end()) return it->second;
+    const auto nKey = static_cast<int32_t>(m_lstLiveByName.size());
+    m_mapNameKey.emplace(strName, nKey);
+    m_lstLiveByName.push_back(0);
+    return nKey;
 }
 
 void SoundManager::CountLive(const SoundEffect& effect, int nStep) {
     if (!effect.cfgSound) return;
-    // A name's entry is made at its first play, which loads its clip; later plays find it.
-    auto itName = m_mapLiveByName.find(effect.strName);
-    if (itName == m_mapLiveByName.end()) itName = m_mapLiveByName.emplace(effect.strName, 0).first;
-    itName->second += nStep;
+    if (effect.nNameKey >= 0) m_lstLiveByName[static_cast<size_t>(effect.nNameKey)] += nStep;
     if (effect.cfgSound->KillGroup != 0) m_mapLiveByGroup[effect.cfgSound->KillGroup] += nStep;
 }
 
@@ -332,7 +340,8 @@ void SoundManager::StopEffectNow(SoundEffect& effect) {
     effect.fTimeOut = Now();
     for (size_t i = 0; i < m_lstSoundEffectRuning.size(); ++i) {
         if (m_lstSoundEffectRuning[i].get() != &effect) continue;
-        m_lstRunningEnds[i] = effect.fTimeOut;
+        m_lstRunningInfo[i].fEnd = effect.fTimeOut;
+        m_lstRunningInfo[i].bLive = false;
         if (bWasLive) CountLive(effect, -1);
         break;
     }
@@ -358,8 +367,8 @@ void SoundManager::RetireEnded(double fNow) {
     auto& lst = m_lstSoundEffectRuning;
     bool bAny = false;
     for (size_t i = lst.size(); i-- > 0;) {
-        if (fNow < m_lstRunningEnds[i]) {
-            NoteRunningEnd(m_lstRunningEnds[i]);
+        if (fNow < m_lstRunningInfo[i].fEnd) {
+            NoteRunningEnd(m_lstRunningInfo[i].fEnd);
             continue;
         }
         if (!lst[i]->bDestroy) CountLive(*lst[i], -1);
@@ -372,12 +381,12 @@ void SoundManager::RetireEnded(double fNow) {
         if (!lst[i]) continue;
         if (nKept != i) {
             lst[nKept] = std::move(lst[i]);
-            m_lstRunningEnds[nKept] = m_lstRunningEnds[i];
+            m_lstRunningInfo[nKept] = m_lstRunningInfo[i];
         }
         ++nKept;
     }
     lst.resize(nKept);
-    m_lstRunningEnds.resize(nKept);
+    m_lstRunningInfo.resize(nKept);
 }
 
 void SoundManager::Tick(float) {
@@ -413,10 +422,10 @@ void SoundManager::Tick(float) {
 
 void SoundManager::Clear() {
     StopMusic();
-    m_lstRunningEnds.clear();
-    m_mapLiveByName.clear();
+    m_lstRunningInfo.clear();
+    std::fill(m_lstLiveByName.begin(), m_lstLiveByName.end(), 0);
     m_mapLiveByGroup.clear();
-    m_lstRunningEnds.reserve(kListReserve);
+    m_lstRunningInfo.reserve(kListReserve);
     // Running, then idle, then loading effects, each in its own order.
     for (int nList = 0; nList < 3; ++nList) {
         std::vector<std::shared_ptr<SoundEffect>> lst;

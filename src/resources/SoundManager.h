@@ -132,7 +132,16 @@ private:
     float m_fMusicVolume = 1.f;
     float m_fSoundVolume = 1.f;
     std::vector<std::shared_ptr<SoundEffect>> m_lstSoundEffectRuning;   // playing, in start order
-    std::vector<double> m_lstRunningEnds;  // their end times, in the same order: the frame reads these, not each effect
+    // What the frame and the kill limits read of each running effect, in the same order: these,
+    // not the effects, so that a play over a limit does not visit every running effect's memory.
+    struct RunningInfo {
+        double fEnd = 0;         // the effect's fTimeOut
+        int32_t nNameKey = -1;   // its strName's number
+        int32_t nKillGroup = 0;  // of the row it plays
+        int32_t nPriority = 0;   // likewise
+        bool bLive = true;       // not stopped (the effect's bDestroy is false)
+    };
+    std::vector<RunningInfo> m_lstRunningInfo;
     // No running effect ends before this, so a frame before it need not look at them; a start or
     // a stop may lower it, and a walk sets it again from what stays.
     double m_fRunningEarliestEnd = std::numeric_limits<double>::infinity();
@@ -146,8 +155,11 @@ private:
     std::unordered_map<std::string, std::vector<std::shared_ptr<SoundEffect>>, StringHash, std::equal_to<>> m_mapSoundEffectOut;
     std::vector<std::shared_ptr<SoundEffect>> m_lstSoundEffectOutUnnamed;
     // Running effects not stopped, by sound name and by kill group (groups other than 0): a play
-    // reads its two counts and looks at the running effects only when a limit is passed.
-    std::unordered_map<std::string, int, StringHash, std::equal_to<>> m_mapLiveByName;
+    // reads its two counts and looks at the running effects only when a limit is passed. Names
+    // are numbered once, when an effect is made for one: a play hashes no text.
+    int32_t NameKeyOf(const std::string& strName);  // numbered when new
+    std::unordered_map<std::string, int32_t, StringHash, std::equal_to<>> m_mapNameKey;
+    std::vector<int> m_lstLiveByName;  // by name number
     std::unordered_map<int32_t, int> m_mapLiveByGroup;
     void CountLive(const SoundEffect& effect, int nStep);  // on entering (+1) or leaving (-1) the live set
     size_t m_nIdle = 0;
