@@ -9,6 +9,12 @@ RunReport::RunReport()
       m_applied(&m_arena),
       m_events(&m_arena) {}
 
+void RunReport::Counter::Resolve() {
+    m_pReport = &Instance();
+    m_pCount = &m_pReport->Slot(m_strEvent);
+    m_nEpoch = m_pReport->m_nEpoch;
+}
+
 // Only the first message of an id inserts: a battle's steady stream of hits allocates nothing.
 void RunReport::OnApplied(int nMsgID) { ++m_applied[nMsgID]; }
 

@@ -56,16 +56,15 @@ public:
     public:
         explicit constexpr Counter(std::string_view strEvent) : m_strEvent(strEvent) {}
         void Count(int n = 1) {
-            RunReport& report = Instance();
-            if (m_nEpoch != report.m_nEpoch) {
-                m_pCount = &report.Slot(m_strEvent);
-                m_nEpoch = report.m_nEpoch;
-            }
+            // The report is one for the process: once known, a count reads only its epoch.
+            if (m_pReport == nullptr || m_nEpoch != m_pReport->m_nEpoch) Resolve();
             *m_pCount += n;
         }
 
     private:
+        void Resolve();  // out of line: the first count and the first after a Reset
         std::string_view m_strEvent;
+        RunReport* m_pReport = nullptr;
         int* m_pCount = nullptr;
         uint64_t m_nEpoch = 0;  // the report's epoch m_pCount belongs to; 0: none yet
     };
