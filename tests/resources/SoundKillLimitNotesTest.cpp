@@ -4,20 +4,12 @@
 // up, and must start from nothing again after a clear.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "config/ConfigSound.h"
-#include "platform/engine/AssetBundle.h"
-#include "platform/engine/AudioSource.h"
-#include "platform/engine/FrameDriver.h"
-#include "platform/engine/Time.h"
-#include "platform/uikit/GRoot.h"
 #include "resources/SoundManager.h"
-#include "support/FakeConfigFileSource.h"
-#include "support/ResourceEnv.h"
+#include "support/SoundWorld.h"
 
 using namespace Engine;
 
@@ -41,7 +33,7 @@ const std::vector<Row> kRows = {
     {11, "Sfx/Wind", 1, 50, 1},  // loops, limit 1
 };
 
-class SoundKillLimitNotes : public ::testing::Test {
+class SoundKillLimitNotes : public TestSupport::SoundWorld {
 protected:
     void SetUp() override {
         Config::ConfigSound t;
@@ -57,47 +49,9 @@ protected:
             t.Data().Set(r.nId, u);
         }
         files.Files().Put("Configs/ConfigSound.bin", t.ToBytes());
-        env.WritePackageBundle("android/sound/sound", Platform::BundleWriter("sound").AddManifest({}));
-        for (const char* sz : {"sfx/hit", "sfx/wind"}) {
-            const std::string strBundle = std::string("voice/") + sz + ".bin";
-            const std::string strAsset = std::string(sz).substr(std::string(sz).rfind('/') + 1);
-            env.WritePackageBundle("android/sound/" + strBundle,
-                                   Platform::BundleWriter(strBundle).Add(strAsset, Platform::AssetType::Audio, R"({"length": 2})"));
-        }
-        sound = std::make_shared<SoundManager>();
-        sound->Init();
-        sound->InitManifest();
+        WriteClips({"sfx/hit", "sfx/wind"});
+        StartManager();
     }
-    void TearDown() override {
-        if (sound) sound->Dispose();
-        sound.reset();
-        Platform::UI::Stage::inst().ResetForTest();
-    }
-    bool PumpUntil(const std::function<bool()>& fnDone, int nMaxFrames = 60) {
-        for (int i = 0; i < nMaxFrames; ++i) {
-            if (fnDone()) return true;
-            env.Frames(1);
-            sound->Tick(Platform::Time::deltaTime());
-        }
-        return fnDone();
-    }
-    void Advance(float fSeconds) {
-        Platform::FrameDriver::RunFixed(1, fSeconds);
-        sound->Tick(fSeconds);
-    }
-    SoundEffectHandle PlayAndWait(int nId, bool bForceNotLoop = true) {
-        SoundEffectHandle h = sound->PlayEffect(nId, bForceNotLoop);
-        EXPECT_TRUE(h) << nId;
-        EXPECT_TRUE(PumpUntil([&] { return sound->LoadingCount() == 0; })) << nId;
-        return h;
-    }
-    static bool Playing(const SoundEffectHandle& h) {
-        return h && h.Get()->audioSource() && h.Get()->audioSource()->isPlaying() && !h.Get()->bDestroy;
-    }
-
-    TestSupport::ScopedConfigFiles files;
-    TestSupport::ResourceEnv env;
-    std::shared_ptr<SoundManager> sound;
 };
 
 // An effect made for a high-priority row and reused from the pool for a low-priority one is

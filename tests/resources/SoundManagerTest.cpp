@@ -19,6 +19,7 @@
 #include "support/FakeConfigFileSource.h"
 #include "support/LogCapture.h"
 #include "support/ResourceEnv.h"
+#include "support/SoundWorld.h"
 #include "world/World.h"
 
 using namespace Engine;
@@ -83,53 +84,16 @@ std::vector<uint8_t> SoundTable() {
 
 std::vector<uint8_t> SkinTable() { return TestSupport::SkinTableBytes(3, {{700, 2, 702}, {700, 5, 705}}); }  // sounds
 
-class SoundManagerTest : public ::testing::Test {
+class SoundManagerTest : public TestSupport::SoundWorld {
 protected:
     void SetUp() override {
         files.Files().Put("Configs/ConfigSound.bin", SoundTable());
         files.Files().Put("Configs/ConfigActorSkin.bin", SkinTable());
-        env.WritePackageBundle("android/sound/sound", BundleWriter("sound").AddManifest({}));
-        for (const char* sz : {"sfx/hit", "sfx/wind", "sfx/a", "sfx/b", "sfx/c", "sfx/odd", "music/lobby", "music/battle",
-                               "sfx/skill", "sfx/skillskin2", "sfx/skillskin5"}) {
-            const std::string strBundle = std::string("voice/") + sz + ".bin";
-            const std::string strAsset = std::string(sz).substr(std::string(sz).rfind('/') + 1);
-            env.WritePackageBundle("android/sound/" + strBundle,
-                                   BundleWriter(strBundle).Add(strAsset, Platform::AssetType::Audio, R"({"length": 2})"));
-        }
+        WriteClips({"sfx/hit", "sfx/wind", "sfx/a", "sfx/b", "sfx/c", "sfx/odd", "music/lobby", "music/battle", "sfx/skill",
+                    "sfx/skillskin2", "sfx/skillskin5"});
         for (const char* sz : {"voice/sfx/mute.bin", "voice/music/mute.bin"})
             env.WritePackageBundle(std::string("android/sound/") + sz, BundleWriter(sz).AddText("Mute", "not a clip"));
-        sound = std::make_shared<SoundManager>();
-        sound->Init();
-        sound->InitManifest();
-    }
-    void TearDown() override {
-        if (sound) sound->Dispose();
-        sound.reset();
-        Platform::UI::Stage::inst().ResetForTest();
-    }
-
-    // Frames until the condition holds (bounded); the manager ticks after each, as in the game.
-    bool PumpUntil(const std::function<bool()>& fnDone, int nMaxFrames = 60) {
-        for (int i = 0; i < nMaxFrames; ++i) {
-            if (fnDone()) return true;
-            env.Frames(1);
-            sound->Tick(Platform::Time::deltaTime());
-        }
-        return fnDone();
-    }
-    // Game time moves on by whole frames of fSeconds.
-    void Advance(float fSeconds) {
-        Platform::FrameDriver::RunFixed(1, fSeconds);
-        sound->Tick(fSeconds);
-    }
-    static bool Playing(const SoundEffectHandle& h) {
-        return h && h.Get()->audioSource() && h.Get()->audioSource()->isPlaying() && !h.Get()->bDestroy;
-    }
-    SoundEffectHandle PlayAndWait(int nId, bool bForceNotLoop = true) {
-        SoundEffectHandle h = sound->PlayEffect(nId, bForceNotLoop);
-        EXPECT_TRUE(h) << nId;
-        EXPECT_TRUE(PumpUntil([&] { return sound->LoadingCount() == 0; })) << nId;
-        return h;
+        StartManager();
     }
     static int Count(const std::string& strName) {
         auto p = AssetBundleCache::GetBundleCache(strName);
@@ -141,10 +105,6 @@ protected:
         Platform::Time::AdvanceRealtime(SoundManager::MAX_EFFECTOUT_TIME + 1);
         sound->Tick(0);
     }
-
-    TestSupport::ScopedConfigFiles files;
-    TestSupport::ResourceEnv env;
-    std::shared_ptr<SoundManager> sound;
 };
 
 TEST(SoundManagerNames, BundleAssetAndPriority) {
