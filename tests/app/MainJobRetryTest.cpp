@@ -41,6 +41,18 @@ std::pair<ProgramRun, ProgramRun> SplitAt(const ProgramRun& run, const std::stri
     return {before, after};
 }
 
+// One failure notice (strNotice), after exactly nAttempts announced attempts (szAttempt); the
+// retry's own attempts, at least one, end before their last (szLastAttempt) with szBack, once.
+void ExpectOneRetry(const ProgramRun& run, const std::string& strNotice, const char* szAttempt, int nAttempts,
+                    const char* szLastAttempt, const char* szBack) {
+    const auto [before, after] = SplitAt(run, strNotice);
+    EXPECT_EQ(CountOf(before, szAttempt), nAttempts) << "the link gives up after its last attempt\n" << run.strOutput;
+    EXPECT_GE(CountOf(after, szAttempt), 1) << run.strOutput;
+    EXPECT_FALSE(Has(after, szLastAttempt)) << "the peer was back before the retry's attempts ran out\n" << run.strOutput;
+    EXPECT_EQ(CountOf(run, "cannot be reached"), 1) << "one failure notice\n" << run.strOutput;
+    EXPECT_EQ(CountOf(run, szBack), 1) << run.strOutput;
+}
+
 // The lobby drops the link once the match request is in and stops listening: the client's five
 // attempts are refused, the failure notice comes, and the scripts press its retry. Only then does
 // the lobby listen again; the retry's attempt finds it, shakes hands anew, the pending match
@@ -62,12 +74,7 @@ TEST_F(MainJob, ALobbyGoneForGoodComesBackThroughTheFailureNoticesRetry) {
                         "play: the lobby link is lost, attempt 5\n", "cannot be reached; retrying",
                         "play: the lobby link is lost, attempt 1\n", "play: the lobby link is back: request 2401 goes out again",
                         "play: matched into room", "play: battle\n", "morvane: the networked battle is over and the lobby has its result"});
-    const auto [before, after] = SplitAt(run, "cannot be reached; retrying");
-    EXPECT_EQ(CountOf(before, "play: the lobby link is lost, attempt"), 5) << "the lobby gives up after its fifth attempt\n" << run.strOutput;
-    EXPECT_GE(CountOf(after, "play: the lobby link is lost, attempt"), 1) << run.strOutput;
-    EXPECT_FALSE(Has(after, "attempt 5\n")) << "the lobby was back before the retry's attempts ran out\n" << run.strOutput;
-    EXPECT_EQ(CountOf(run, "cannot be reached"), 1) << "one failure notice\n" << run.strOutput;
-    EXPECT_EQ(CountOf(run, "play: the lobby link is back"), 1) << run.strOutput;
+    ExpectOneRetry(run, "cannot be reached; retrying", "play: the lobby link is lost, attempt", 5, "attempt 5\n", "play: the lobby link is back");
 
     auto done = m_battle->WaitForLine("BATTLE DONE", std::chrono::seconds(10));
     EXPECT_TRUE(done && PeerFightOf(*done)) << "the match after the retry was not played\n" << m_battle->Describe("the battle peer");
@@ -108,12 +115,7 @@ TEST_F(MainJob, ABattleServerGoneForGoodComesBackThroughTheFailureNoticesRetry) 
                         "battle: the link is lost, attempt 3 of 4", "battle: the link is lost, attempt 4 of 4", strRetry.c_str(),
                         "battle: the link is lost, attempt 1 of 4", "battle: the battle goes on after a reconnect",
                         "play: back to the lobby", "morvane: the networked battle is over and the lobby has its result"});
-    const auto [before, after] = SplitAt(run, strRetry);
-    EXPECT_EQ(CountOf(before, "battle: the link is lost, attempt"), 4) << "the battle gives up after its fourth attempt\n" << run.strOutput;
-    EXPECT_GE(CountOf(after, "battle: the link is lost, attempt"), 1) << run.strOutput;
-    EXPECT_FALSE(Has(after, "attempt 4 of 4")) << "the server was back before the retry's attempts ran out\n" << run.strOutput;
-    EXPECT_EQ(CountOf(run, "cannot be reached"), 1) << "one failure notice\n" << run.strOutput;
-    EXPECT_EQ(CountOf(run, "battle: the battle goes on after a reconnect"), 1) << run.strOutput;
+    ExpectOneRetry(run, strRetry, "battle: the link is lost, attempt", 4, "attempt 4 of 4", "battle: the battle goes on after a reconnect");
 
     // The peer's record: gone, back on the same port, then the returning client's token request
     // taken and the fight played to its end.
