@@ -56,8 +56,7 @@ while IFS= read -r bin; do
     # One battle size per process, as the bench asks: a world switch keeps the battles before
     # it, whose objects and long-running clock would weigh on the later sizes' figures.
     bench_BattleFrameBench)
-      for f in 'BM_BattleFrame/' 'BM_BattleFrameSize/10/' 'BM_BattleFrameSize/50/' 'BM_BattleFrameSize/200/' \
-        'BM_BattleFrameSize/500/' 'BM_BattleFrameSize/1000/'; do run_one "$bin" "$f"; done ;;
+      while IFS= read -r name; do run_one "$bin" "^$name\$"; done < <("$bin" --benchmark_list_tests) ;;
     *) run_one "$bin" ;;
   esac
 done < <(find "$BUILD/bench" -type f -name 'bench_*' -perm -u+x | sort)
