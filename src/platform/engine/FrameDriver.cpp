@@ -34,15 +34,12 @@ void Guarded(const char* szWhat, Fn&& fn) {
 // after it, as a guard around each call would, without the guard's cost at every call.
 template <class Fn>
 void RunGuarded(const char* szWhat, ComponentList::Walk&& walk, Fn&& fn) {
-    for (;;) {
-        try {
+    bool bDone = false;
+    while (!bDone) {
+        Guarded(szWhat, [&] {
             walk.Run(fn);
-            return;
-        } catch (const std::exception& e) {
-            Debug::LogError(std::string(szWhat) + " failed: " + e.what());
-        } catch (...) {
-            Debug::LogError(std::string(szWhat) + " failed: unknown error");
-        }
+            bDone = true;
+        });
     }
 }
 
