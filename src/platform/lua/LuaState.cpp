@@ -740,6 +740,18 @@ LuaRef LuaState::MakeArray(const LuaValues& values) {
     return StateAccess::Make(m_core, luaL_ref(L, LUA_REGISTRYINDEX));
 }
 
+LuaRef LuaState::MakeRef(const LuaValue& value) {
+    if (!IsOpen() || value.IsNil()) return {};
+    lua_State* L = m_core->L;
+    if (!lua_checkstack(L, 1)) return {};
+    Detail::Push(*m_core, L, value);
+    if (lua_isnil(L, -1)) {  // a dead handle passed in
+        lua_pop(L, 1);
+        return {};
+    }
+    return StateAccess::Make(m_core, luaL_ref(L, LUA_REGISTRYINDEX));
+}
+
 LuaRef LuaState::NewObjectOf(std::string_view strClass, const void* pTag, std::shared_ptr<void> object) {
     if (!IsOpen() || !object) return {};
     auto it = m_core->classes.find(strClass);
