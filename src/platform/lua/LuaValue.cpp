@@ -95,13 +95,15 @@ LuaRef& LuaRef::operator=(const LuaRef& other) {
         lua_rawgeti(core->L, LUA_REGISTRYINDEX, other.m_nRef);
         m_nRef = luaL_ref(core->L, LUA_REGISTRYINDEX);
         m_core = other.m_core;
+        m_bFunction = other.m_bFunction;
     }
     return *this;
 }
 
-LuaRef::LuaRef(LuaRef&& other) noexcept : m_core(std::move(other.m_core)), m_nRef(other.m_nRef) {
+LuaRef::LuaRef(LuaRef&& other) noexcept : m_core(std::move(other.m_core)), m_nRef(other.m_nRef), m_bFunction(other.m_bFunction) {
     other.m_core.reset();
     other.m_nRef = LUA_NOREF;
+    other.m_bFunction = false;
 }
 
 LuaRef& LuaRef::operator=(LuaRef&& other) noexcept {
@@ -109,8 +111,10 @@ LuaRef& LuaRef::operator=(LuaRef&& other) noexcept {
     Release();
     m_core = std::move(other.m_core);
     m_nRef = other.m_nRef;
+    m_bFunction = other.m_bFunction;
     other.m_core.reset();
     other.m_nRef = LUA_NOREF;
+    other.m_bFunction = false;
     return *this;
 }
 
@@ -119,6 +123,7 @@ void LuaRef::Release() {
     if (StateCore* core = LiveCore(m_core); core && m_nRef != LUA_NOREF) luaL_unref(core->L, LUA_REGISTRYINDEX, m_nRef);
     m_core.reset();
     m_nRef = LUA_NOREF;
+    m_bFunction = false;
 }
 
 bool LuaRef::IsAlive() const { return m_nRef != LUA_NOREF && LiveCore(m_core) != nullptr; }
@@ -161,10 +166,13 @@ CallResult LuaRef::CallPushingRaw(int nArgs, void (*fnPush)(StateCore&, lua_Stat
     // The handler first: below the function it need not be moved into place afterwards.
     Detail::PushErrorHandler(*core, L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_nRef);
-    if (lua_type(L, -1) != LUA_TFUNCTION) {
-        lua_pop(L, 2);
-        Detail::LogError("lua call fail: the handle holds no function");
-        return {false, "not a function", {}};
+    if (!m_bFunction) {
+        if (lua_type(L, -1) != LUA_TFUNCTION) {
+            lua_pop(L, 2);
+            Detail::LogError("lua call fail: the handle holds no function");
+            return {false, "not a function", {}};
+        }
+        m_bFunction = true;
     }
     const int nFunc = lua_gettop(L);
     fnPush(*core, L, pContext);

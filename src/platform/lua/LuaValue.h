@@ -96,6 +96,9 @@ private:
     // checked with one load, never dangles, and a dead one needs no lock per call.
     std::shared_ptr<StateCore> m_core;
     int m_nRef = -2;                  // registry slot; LUA_NOREF (-2) when empty
+    // Its value was a function at an earlier call: the slot is this handle's own and is never
+    // written again, so the calls after the first skip the type check.
+    mutable bool m_bFunction = false;
 };
 
 // One value passed between C++ and Lua. A Lua number arrives as Integer when it is integral (and
