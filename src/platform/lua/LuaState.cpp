@@ -474,7 +474,6 @@ void LuaState::CloseRaw() {
     std::deque<std::function<LuaValues(void*, LuaArgs&)>> methods;
     functions.swap(m_core->functions);
     methods.swap(m_core->methods);
-    m_core->classes.clear();
     m_core.reset();  // handles now see a closed core; a new Open makes a fresh one
     // Destroyed after the reset: what they hold may be the core's last handle.
 }

@@ -39,9 +39,10 @@ void Push(StateCore& core, lua_State* L, const LuaValue& value);
 LuaValue ToValue(StateCore& core, lua_State* L, int nIndex);
 // Calls the function below nArgs arguments on top of the stack, protected; pops them all.
 CallResult ProtectedCall(StateCore& core, lua_State* L, int nArgs, std::string_view strWhat);
-// The same for a caller that pushed the error handler (PushErrorHandler) before the function, so
-// nothing on the stack has to move; pops the handler too.
+// Pushes the calls' error handler (made at the state's first call, then kept).
 void PushErrorHandler(StateCore& core, lua_State* L);
+// ProtectedCall for a caller that pushed the handler before the function, so nothing on the stack
+// has to move: handler, function, nArgs arguments; pops them all.
 CallResult ProtectedCallHandled(StateCore& core, lua_State* L, int nArgs, std::string_view strWhat);
 void LogError(const std::string& strText);
 const void* BoxMarker();
