@@ -29,10 +29,16 @@ std::unordered_map<std::type_index, std::shared_ptr<ConfigDataGroupBase>>& Confi
     return s_dicConfigData;
 }
 
+unsigned& ConfigDataGroupBase::RegistryGeneration() {
+    static unsigned s_nGeneration = 1;
+    return s_nGeneration;
+}
+
 void ConfigDataGroupBase::DisposeAll() {
     auto& registry = Registry();
     for (auto& [type, pGroup] : registry) pGroup->Dispose();
     registry.clear();
+    ++RegistryGeneration();
 }
 
 bool ConfigDataGroupBase::IsNeedLanguageConfig(std::string_view strName) { return strName == "ConfigCSString"; }

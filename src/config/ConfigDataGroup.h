@@ -51,6 +51,8 @@ protected:
 
 private:
     static std::unordered_map<std::type_index, std::shared_ptr<ConfigDataGroupBase>>& Registry();
+    // Moves on whenever the registry is emptied (DisposeAll): a slot found before is gone then.
+    static unsigned& RegistryGeneration();
 };
 
 // The holder of one table, by its row type T (ConfigSoundUnit, ConfigSkillsUnit, ...).
@@ -74,8 +76,16 @@ public:
 
 template <class T>
 std::shared_ptr<ConfigDataGroup<T>> ConfigDataGroupBase::Instance() {
-    auto& registry = Registry();
-    std::shared_ptr<ConfigDataGroupBase>& pSlot = registry[std::type_index(typeid(T))];
+    // The slot kept per row type: the frame asks for holders several times, and a type's key is
+    // hashed from its name. A map's element stays where it is until erased, and only DisposeAll
+    // erases, which moves the generation on.
+    static std::shared_ptr<ConfigDataGroupBase>* s_pSlot = nullptr;
+    static unsigned s_nGeneration = 0;
+    if (s_pSlot == nullptr || s_nGeneration != RegistryGeneration()) {
+        s_pSlot = &Registry()[std::type_index(typeid(T))];
+        s_nGeneration = RegistryGeneration();
+    }
+    std::shared_ptr<ConfigDataGroupBase>& pSlot = *s_pSlot;
     if (!pSlot) pSlot = std::make_shared<ConfigDataGroup<T>>();
     // Keep a reference of our own: Load must not be able to pull the holder out from under us.
     std::shared_ptr<ConfigDataGroup<T>> pGroup = std::static_pointer_cast<ConfigDataGroup<T>>(pSlot);

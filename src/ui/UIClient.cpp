@@ -124,6 +124,8 @@ void UIClient::Dispose() {
     m_luaState = nullptr;
     m_lstCommandValues.clear();
     m_posSyncVector = Lua::LuaRef();
+    m_posSyncKeyX = Lua::LuaRef();
+    m_posSyncKeyY = Lua::LuaRef();
     m_bPosSyncVector = false;
     m_lstTransformObjects.clear();
     for (Lua::LuaRef* p : {&m_LuaCommand, &m_LuaCommandMsg, &m_LuaCommandOnApplicationPause, &m_LuaCommandGetLobbyVersion,
@@ -307,24 +309,32 @@ void UIClient::PlayerPosSync(uint32_t id, const Platform::Vector2& pos, int rend
     if (!m_Initialized || !m_LuaCommandPlayerPosSync.IsAlive() || m_luaState == nullptr) return;
     if (!m_bPosSyncVector) {
         m_posSyncVector = m_luaState->MakeArray({});
-        if (!m_posSyncVector.IsTable()) return;
+        m_posSyncKeyX = m_luaState->MakeRef(Lua::LuaValue("x"));
+        m_posSyncKeyY = m_luaState->MakeRef(Lua::LuaValue("y"));
+        if (!m_posSyncVector.IsTable() || !m_posSyncKeyX.IsAlive() || !m_posSyncKeyY.IsAlive()) return;
         m_bPosSyncVector = true;
     }
     // Every pawn, every frame: the arguments go straight onto the stack, the vector table refilled.
     m_LuaCommandPlayerPosSync.CallPushing(3, [&](lua_State* L) {
         lua_pushnumber(L, static_cast<lua_Number>(id));
-        lua_State* LVector = m_posSyncVector.PushRaw();
-        if (LVector != L) {
-            if (LVector != nullptr) lua_pop(LVector, 1);
+        // Each kept value onto this call's state, or false (nothing left pushed on any state).
+        auto PushKept = [L](const Lua::LuaRef& ref) {
+            lua_State* LKept = ref.PushRaw();
+            if (LKept != L && LKept != nullptr) lua_pop(LKept, 1);
+            return LKept == L;
+        };
+        if (!PushKept(m_posSyncVector)) {
             lua_pushnil(L);
         } else {
             // Raw sets: a metatable a script gave the vector must not run outside a protected call.
-            lua_pushlstring(L, "x", 1);
-            lua_pushnumber(L, static_cast<lua_Number>(pos.x));
-            lua_rawset(L, -3);
-            lua_pushlstring(L, "y", 1);
-            lua_pushnumber(L, static_cast<lua_Number>(pos.y));
-            lua_rawset(L, -3);
+            if (PushKept(m_posSyncKeyX)) {
+                lua_pushnumber(L, static_cast<lua_Number>(pos.x));
+                lua_rawset(L, -3);
+            }
+            if (PushKept(m_posSyncKeyY)) {
+                lua_pushnumber(L, static_cast<lua_Number>(pos.y));
+                lua_rawset(L, -3);
+            }
         }
         lua_pushnumber(L, static_cast<lua_Number>(renderType));
     });

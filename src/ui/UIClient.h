@@ -245,7 +245,9 @@ private:
     Platform::Lua::LuaRef m_LuaCommandMessageBoxDouble;      // "UIManager.MessageBoxDouble"
     Platform::Lua::LuaRef m_LuaCommandPlayerPosSync;         // "UIManager.PlayerPosSync"
     Platform::Lua::LuaRef m_posSyncVector;                   // its reused vector table argument
-    bool m_bPosSyncVector = false;                           // made for the current script state
+    Platform::Lua::LuaRef m_posSyncKeyX;                     // the vector's keys "x" and "y", kept so
+    Platform::Lua::LuaRef m_posSyncKeyY;                     // no call hashes them again
+    bool m_bPosSyncVector = false;                           // all three made for the current script state
     // The script objects of the transforms last handed to the scripts (a damage notice names the
     // struck pawn's): one object per scene object, reused while it lives, as the scripts may
     // see the same transform many times a second.

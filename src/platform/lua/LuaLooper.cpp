@@ -4,6 +4,10 @@
 
 #include "platform/engine/Debug.h"
 
+extern "C" {
+#include <lua.h>
+}
+
 namespace Platform::Lua {
 
 uint32_t LuaLooper::Add(LuaRef function) {
@@ -52,8 +56,9 @@ void LuaLooper::Tick(float fDeltaSeconds) {
             m_lstEntries[i].bRemoved = true;
             continue;
         }
-        m_lstArgs.assign(1, LuaValue(fDeltaSeconds));
-        m_lstEntries[i].function.Call(m_lstArgs);  // a failure is already logged
+        // The delta pushed as it is, as a Number: no argument list is built for it.
+        const lua_Number fDelta = fDeltaSeconds;
+        m_lstEntries[i].function.CallPushing(1, [fDelta](lua_State* L) { lua_pushnumber(L, fDelta); });  // a failure is already logged
     }
     if (--m_nTickDepth == 0) std::erase_if(m_lstEntries, [](const Entry& e) { return e.bRemoved; });
 }

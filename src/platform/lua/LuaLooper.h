@@ -30,9 +30,6 @@ private:
     std::deque<Entry> m_lstEntries;
     uint32_t m_nNextId = 1;
     int m_nTickDepth = 0;  // removals during Tick only mark; the sweep runs after it
-    // The argument list, kept so a frame builds no vector: a call has pushed its arguments before
-    // the function runs, so a nested Tick rewriting it is harmless.
-    LuaValues m_lstArgs;
 };
 
 }  // namespace Platform::Lua

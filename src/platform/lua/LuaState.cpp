@@ -18,7 +18,7 @@ namespace Platform::Lua {
 
 namespace {
 
-const char kCoreKey[] = "Platform.Lua.core";
+const char kCoreKey = 0;  // its address is the registry key of the state's core
 const char kClassPrefix[] = "Platform.Lua.class:";
 const char kBoxMarkerKey[] = "__platform_box";
 const char kMarker = 0;
@@ -238,7 +238,10 @@ void LogError(const std::string& strText) { Platform::Debug::LogError(strText); 
 const void* BoxMarker() { return &kMarker; }
 
 StateCore* CoreOf(lua_State* L) {
-    lua_getfield(L, LUA_REGISTRYINDEX, kCoreKey);
+    // Keyed by an address, not a name: every native call asks, and a string key is hashed and
+    // interned each time.
+    lua_pushlightuserdata(L, const_cast<char*>(&kCoreKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
     auto* p = static_cast<StateCore*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
     return p;
@@ -268,7 +271,7 @@ void Push(StateCore& core, lua_State* L, const LuaValue& value) {
         }
         case LuaValue::Kind::Ref: {
             const LuaRef& ref = *value.AsRef();
-            if (StateAccess::Core(ref).get() != &core || !ref.IsAlive()) {
+            if (StateAccess::Core(ref) != &core || !ref.IsAlive()) {
                 LogError("lua: a handle of a closed or other state passed as nil");
                 lua_pushnil(L);
                 return;
@@ -302,8 +305,7 @@ LuaValue ToValue(StateCore& core, lua_State* L, int nIndex) {
     }
 }
 
-CallResult ProtectedCall(StateCore& core, lua_State* L, int nArgs, std::string_view strWhat) {
-    const int nFunc = lua_gettop(L) - nArgs;
+void PushErrorHandler(StateCore& core, lua_State* L) {
     // One handler for the state, kept: pushing a C function makes a new closure every time, and
     // this runs for every call into the scripts, many times a frame.
     if (core.nTracebackRef == LUA_NOREF) {
@@ -311,7 +313,17 @@ CallResult ProtectedCall(StateCore& core, lua_State* L, int nArgs, std::string_v
         core.nTracebackRef = luaL_ref(L, LUA_REGISTRYINDEX);
     }
     lua_rawgeti(L, LUA_REGISTRYINDEX, core.nTracebackRef);
+}
+
+CallResult ProtectedCall(StateCore& core, lua_State* L, int nArgs, std::string_view strWhat) {
+    const int nFunc = lua_gettop(L) - nArgs;
+    PushErrorHandler(core, L);
     lua_insert(L, nFunc);  // the handler sits below the function
+    return ProtectedCallHandled(core, L, nArgs, strWhat);
+}
+
+CallResult ProtectedCallHandled(StateCore& core, lua_State* L, int nArgs, std::string_view strWhat) {
+    const int nFunc = lua_gettop(L) - nArgs - 1;  // the handler's slot
     ArmDeadline(L, core.nDeadlineArmed);
     if (core.nCallDepth == 0) NoteCallStart();
     ++core.nCallDepth;
@@ -362,8 +374,9 @@ bool LuaState::Open() {
     m_core->self = m_core;
     m_core->L = L;
     m_core->pLoader = m_loader.get();
+    lua_pushlightuserdata(L, const_cast<char*>(&kCoreKey));
     lua_pushlightuserdata(L, m_core.get());
-    lua_setfield(L, LUA_REGISTRYINDEX, kCoreKey);
+    lua_rawset(L, LUA_REGISTRYINDEX);
     OpenLibs();
     InstallRequireSearcher();
     lua_settop(L, 0);
@@ -455,7 +468,14 @@ void LuaState::CloseRaw() {
     m_core->L = nullptr;
     m_core->pLoader = nullptr;
     lua_close(L);  // runs __gc of every object box
-    m_core.reset();  // handles now see an expired core; a new Open makes a fresh one
+    // Handles keep the core itself: its C++ functions go now, or one that holds a handle to this
+    // core would keep both alive for ever.
+    std::deque<NativeFunction> functions;
+    std::deque<std::function<LuaValues(void*, LuaArgs&)>> methods;
+    functions.swap(m_core->functions);
+    methods.swap(m_core->methods);
+    m_core.reset();  // handles now see a closed core; a new Open makes a fresh one
+    // Destroyed after the reset: what they hold may be the core's last handle.
 }
 
 bool LuaState::HasFunction(std::string_view strDotted) {
@@ -515,9 +535,10 @@ CallResult LuaState::Call(std::string_view strDotted, const LuaValues& args) {
         Detail::LogError("lua call " + std::string(strDotted) + " fail: stack overflow");
         return {false, "stack overflow", {}};
     }
+    Detail::PushErrorHandler(*m_core, L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, StateAccess::RefOf(*pRef));
     for (const LuaValue& v : args) Detail::Push(*m_core, L, v);
-    return Detail::ProtectedCall(*m_core, L, static_cast<int>(args.size()), strDotted);
+    return Detail::ProtectedCallHandled(*m_core, L, static_cast<int>(args.size()), strDotted);
 }
 
 CallResult LuaState::CallTyped(std::string_view strDotted, const LuaValues& args,
@@ -714,6 +735,18 @@ LuaRef LuaState::MakeArray(const LuaValues& values) {
     for (const LuaValue& v : values) {
         Detail::Push(*m_core, L, v);
         lua_rawseti(L, -2, i++);
+    }
+    return StateAccess::Make(m_core, luaL_ref(L, LUA_REGISTRYINDEX));
+}
+
+LuaRef LuaState::MakeRef(const LuaValue& value) {
+    if (!IsOpen() || value.IsNil()) return {};
+    lua_State* L = m_core->L;
+    if (!lua_checkstack(L, 1)) return {};
+    Detail::Push(*m_core, L, value);
+    if (lua_isnil(L, -1)) {  // a dead handle passed in
+        lua_pop(L, 1);
+        return {};
     }
     return StateAccess::Make(m_core, luaL_ref(L, LUA_REGISTRYINDEX));
 }

@@ -66,6 +66,9 @@ public:
     LuaRef MakeFunction(NativeFunction function, std::string_view strName = "callback");
     // A new Lua table holding these values at 1..n (a list handed to a script).
     LuaRef MakeArray(const LuaValues& values);
+    // A handle to a plain value pushed many times a frame: a string key pushed from its handle is
+    // not hashed and looked up again. Dead handle when the state is closed or the value is nil.
+    LuaRef MakeRef(const LuaValue& value);
     // A class table under a dotted path; add static functions and methods on the builder.
     template <class T> ClassBuilder<T> RegisterClass(std::string_view strDotted);
     // A class that no script can name: no table under any path, so Lua can neither reach its

@@ -15,7 +15,7 @@ extern "C" {
 namespace Platform::Lua {
 
 struct StateCore {
-    lua_State* L = nullptr;               // null once closed
+    lua_State* L = nullptr;               // null once closed: handles read it before every use
     std::weak_ptr<StateCore> self;        // to hand out handles from a raw pointer
     std::deque<NativeFunction> functions; // deque: upvalues point at elements, which never move
     std::deque<std::function<LuaValues(void*, LuaArgs&)>> methods;
@@ -27,9 +27,10 @@ struct StateCore {
 };
 
 struct StateAccess {
-    static LuaRef Make(const std::weak_ptr<StateCore>& core, int nRef) { return LuaRef(core, nRef); }
+    static LuaRef Make(std::shared_ptr<StateCore> core, int nRef) { return LuaRef(std::move(core), nRef); }
+    static LuaRef Make(const std::weak_ptr<StateCore>& core, int nRef) { return LuaRef(core.lock(), nRef); }
     static int RefOf(const LuaRef& ref) { return ref.m_nRef; }
-    static std::shared_ptr<StateCore> Core(const LuaRef& ref) { return ref.m_core.lock(); }
+    static const StateCore* Core(const LuaRef& ref) { return ref.m_core.get(); }
 };
 
 namespace Detail {
@@ -38,6 +39,11 @@ void Push(StateCore& core, lua_State* L, const LuaValue& value);
 LuaValue ToValue(StateCore& core, lua_State* L, int nIndex);
 // Calls the function below nArgs arguments on top of the stack, protected; pops them all.
 CallResult ProtectedCall(StateCore& core, lua_State* L, int nArgs, std::string_view strWhat);
+// Pushes the calls' error handler (made at the state's first call, then kept).
+void PushErrorHandler(StateCore& core, lua_State* L);
+// ProtectedCall for a caller that pushed the handler before the function, so nothing on the stack
+// has to move: handler, function, nArgs arguments; pops them all.
+CallResult ProtectedCallHandled(StateCore& core, lua_State* L, int nArgs, std::string_view strWhat);
 void LogError(const std::string& strText);
 const void* BoxMarker();
 void* BoxObject(lua_State* L, int nIndex, const void* pTag);  // nullptr: not an object of that type

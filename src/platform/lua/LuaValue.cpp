@@ -46,10 +46,11 @@ int ShiftOf(size_t nBytes) {
 }
 
 
-// The live core of a handle, or null when the handle is empty or its state has closed.
-std::shared_ptr<StateCore> LiveCore(const std::weak_ptr<StateCore>& weak) {
-    auto core = weak.lock();
-    return core && core->L ? core : nullptr;
+// The live core of a handle, or null when the handle is empty or its state has closed. The
+// handle shares the core, so reading it is safe whatever happened to the state.
+inline StateCore* LiveCore(const std::shared_ptr<StateCore>& core) {
+    StateCore* p = core.get();
+    return p && p->L ? p : nullptr;
 }
 }  // namespace
 
@@ -90,17 +91,19 @@ LuaRef::LuaRef(const LuaRef& other) { *this = other; }
 LuaRef& LuaRef::operator=(const LuaRef& other) {
     if (this == &other) return *this;
     Release();
-    if (auto core = LiveCore(other.m_core); core && other.m_nRef != LUA_NOREF) {
+    if (StateCore* core = LiveCore(other.m_core); core && other.m_nRef != LUA_NOREF) {
         lua_rawgeti(core->L, LUA_REGISTRYINDEX, other.m_nRef);
         m_nRef = luaL_ref(core->L, LUA_REGISTRYINDEX);
-        m_core = core;
+        m_core = other.m_core;
+        m_bFunction = other.m_bFunction;
     }
     return *this;
 }
 
-LuaRef::LuaRef(LuaRef&& other) noexcept : m_core(std::move(other.m_core)), m_nRef(other.m_nRef) {
+LuaRef::LuaRef(LuaRef&& other) noexcept : m_core(std::move(other.m_core)), m_nRef(other.m_nRef), m_bFunction(other.m_bFunction) {
     other.m_core.reset();
     other.m_nRef = LUA_NOREF;
+    other.m_bFunction = false;
 }
 
 LuaRef& LuaRef::operator=(LuaRef&& other) noexcept {
@@ -108,22 +111,25 @@ LuaRef& LuaRef::operator=(LuaRef&& other) noexcept {
     Release();
     m_core = std::move(other.m_core);
     m_nRef = other.m_nRef;
+    m_bFunction = other.m_bFunction;
     other.m_core.reset();
     other.m_nRef = LUA_NOREF;
+    other.m_bFunction = false;
     return *this;
 }
 
 void LuaRef::Release() {
     // A closed state took its registry with it: there is nothing left to unreference.
-    if (auto core = LiveCore(m_core); core && m_nRef != LUA_NOREF) luaL_unref(core->L, LUA_REGISTRYINDEX, m_nRef);
+    if (StateCore* core = LiveCore(m_core); core && m_nRef != LUA_NOREF) luaL_unref(core->L, LUA_REGISTRYINDEX, m_nRef);
     m_core.reset();
     m_nRef = LUA_NOREF;
+    m_bFunction = false;
 }
 
 bool LuaRef::IsAlive() const { return m_nRef != LUA_NOREF && LiveCore(m_core) != nullptr; }
 
 std::string LuaRef::TypeName() const {
-    auto core = LiveCore(m_core);
+    StateCore* core = LiveCore(m_core);
     if (!core || m_nRef == LUA_NOREF) return "dead";
     lua_rawgeti(core->L, LUA_REGISTRYINDEX, m_nRef);
     std::string strName = lua_typename(core->L, lua_type(core->L, -1));
@@ -146,7 +152,7 @@ CallResult LuaRef::Call(const LuaValues& args) const {
 }
 
 CallResult LuaRef::CallPushingRaw(int nArgs, void (*fnPush)(StateCore&, lua_State*, void*), void* pContext) const {
-    auto core = LiveCore(m_core);
+    StateCore* core = LiveCore(m_core);
     if (!core || m_nRef == LUA_NOREF) {
         Detail::LogError(m_nRef == LUA_NOREF ? "lua function dropped: the handle is empty"
                                              : "lua function dropped: its state is closed");
@@ -157,24 +163,29 @@ CallResult LuaRef::CallPushingRaw(int nArgs, void (*fnPush)(StateCore&, lua_Stat
         Detail::LogError("lua call fail: stack overflow");
         return {false, "stack overflow", {}};
     }
+    // The handler first: below the function it need not be moved into place afterwards.
+    Detail::PushErrorHandler(*core, L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_nRef);
-    if (lua_type(L, -1) != LUA_TFUNCTION) {
-        lua_pop(L, 1);
-        Detail::LogError("lua call fail: the handle holds no function");
-        return {false, "not a function", {}};
+    if (!m_bFunction) {
+        if (lua_type(L, -1) != LUA_TFUNCTION) {
+            lua_pop(L, 2);
+            Detail::LogError("lua call fail: the handle holds no function");
+            return {false, "not a function", {}};
+        }
+        m_bFunction = true;
     }
     const int nFunc = lua_gettop(L);
     fnPush(*core, L, pContext);
     if (lua_gettop(L) != nFunc + nArgs) {
-        lua_settop(L, nFunc - 1);
+        lua_settop(L, nFunc - 2);
         Detail::LogError("lua call fail: the arguments pushed are not the " + std::to_string(nArgs) + " asked for");
         return {false, "wrong argument count", {}};
     }
-    return Detail::ProtectedCall(*core, L, nArgs, "function handle");
+    return Detail::ProtectedCallHandled(*core, L, nArgs, "function handle");
 }
 
 const void* LuaRef::RawAddress() const {
-    auto core = LiveCore(m_core);
+    StateCore* core = LiveCore(m_core);
     if (!core || m_nRef == LUA_NOREF) return nullptr;
     lua_rawgeti(core->L, LUA_REGISTRYINDEX, m_nRef);
     const void* p = lua_topointer(core->L, -1);
@@ -184,7 +195,7 @@ const void* LuaRef::RawAddress() const {
 
 LuaValues LuaRef::ArrayValues() const {
     LuaValues out;
-    auto core = LiveCore(m_core);
+    StateCore* core = LiveCore(m_core);
     if (!core || m_nRef == LUA_NOREF) return out;
     lua_State* L = core->L;
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_nRef);
@@ -201,14 +212,14 @@ LuaValues LuaRef::ArrayValues() const {
 }
 
 lua_State* LuaRef::PushRaw() const {
-    auto core = LiveCore(m_core);
+    StateCore* core = LiveCore(m_core);
     if (!core || m_nRef == LUA_NOREF) return nullptr;
     lua_rawgeti(core->L, LUA_REGISTRYINDEX, m_nRef);
     return core->L;
 }
 
 bool LuaRef::operator==(const LuaRef& other) const {
-    auto core = LiveCore(m_core);
+    StateCore* core = LiveCore(m_core);
     if (!core || core != LiveCore(other.m_core) || m_nRef == LUA_NOREF || other.m_nRef == LUA_NOREF)
         return false;
     lua_rawgeti(core->L, LUA_REGISTRYINDEX, m_nRef);

@@ -86,13 +86,19 @@ public:
 
 private:
     friend struct StateAccess;
-    LuaRef(std::weak_ptr<StateCore> core, int nRef) : m_core(std::move(core)), m_nRef(nRef) {}
+    LuaRef(std::shared_ptr<StateCore> core, int nRef) : m_core(std::move(core)), m_nRef(nRef) {}
     void Release();
     // Both calls: the state looked at once, the function pushed, then fnPush's nArgs arguments.
     CallResult CallPushingRaw(int nArgs, void (*fnPush)(StateCore&, ::lua_State*, void*), void* pContext) const;
 
-    std::weak_ptr<StateCore> m_core;  // expired or closed: the handle is dead
+    // Shares the core, not the state: the core outlives its state while handles hold it, and the
+    // state's close clears the core's lua_State, which every use reads first. So a handle is
+    // checked with one load, never dangles, and a dead one needs no lock per call.
+    std::shared_ptr<StateCore> m_core;
     int m_nRef = -2;                  // registry slot; LUA_NOREF (-2) when empty
+    // Its value was a function at an earlier call: the slot is this handle's own and is never
+    // written again, so the calls after the first skip the type check.
+    mutable bool m_bFunction = false;
 };
 
 // One value passed between C++ and Lua. A Lua number arrives as Integer when it is integral (and
