@@ -69,16 +69,27 @@ void ModelManager::LoadCommonRes() {
 }
 
 std::string ModelManager::GetAssetBundleName(int32_t nType, std::string_view strName) {
-    const std::string s = Lower(strName);
+    std::string s;
+    AssignAssetBundleName(s, nType, strName);
+    return s;
+}
+
+void ModelManager::AssignAssetBundleName(std::string& strOut, int32_t nType, std::string_view strName) {
+    std::string_view strFolder;
     switch (nType) {
-        case MODEL_LOAD_TYPE_CHARACTER: return "character/" + s + ".bin";
-        case MODEL_LOAD_TYPE_CHARACTER_HIGH: return "characterhigh/" + s + ".bin";
-        case MODEL_LOAD_TYPE_EFFECT: return "effect/" + s + ".bin";
-        case MODEL_LOAD_TYPE_TERRAIN: return "terrain/" + s + ".bin";
-        case MODEL_LOAD_TYPE_MAPELEMENT: return "mapelements/" + s + ".bin";
-        case MODEL_LOAD_TYPE_UIEFFECT: return "effect/ui/" + s + ".bin";
-        default: return s + ".bin";
+        case MODEL_LOAD_TYPE_CHARACTER: strFolder = "character/"; break;
+        case MODEL_LOAD_TYPE_CHARACTER_HIGH: strFolder = "characterhigh/"; break;
+        case MODEL_LOAD_TYPE_EFFECT: strFolder = "effect/"; break;
+        case MODEL_LOAD_TYPE_TERRAIN: strFolder = "terrain/"; break;
+        case MODEL_LOAD_TYPE_MAPELEMENT: strFolder = "mapelements/"; break;
+        case MODEL_LOAD_TYPE_UIEFFECT: strFolder = "effect/ui/"; break;
+        default: break;
     }
+    strOut.assign(strFolder);
+    const size_t nStart = strOut.size();
+    strOut.append(strName);
+    for (size_t i = nStart; i < strOut.size(); ++i) strOut[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(strOut[i])));
+    strOut.append(".bin");
 }
 
 std::string ModelManager::GetUIAssetBundleName(int32_t nType, std::string_view strName) {
@@ -385,6 +396,10 @@ void ModelManager::OnLoadShaderDone() {
                                 const std::shared_ptr<Platform::Asset>&) {
                            // A failed one still ends its part of the phase; only an opened bundle counts as loaded.
                            if (pLoad && pBundle) RunReport::Instance().Count("common bundle loaded");
+                           // Its assets are parsed now, at the launch: a battle's first spawn from
+                           // a held bundle then finds its template parsed instead of parsing it
+                           // in the middle of a fight.
+                           if (pBundle && pBundle->assetBundle) pBundle->assetBundle->LoadAllAssets();
                            if (auto pSelf = wpSelf.lock()) pSelf->OnCommonLoaded(pLoad);
                        },
                        "", -1, false, true);

@@ -69,6 +69,7 @@ public:
 
     bool IsModelLoading(const std::string& strName) const;
     static std::string GetAssetBundleName(int32_t nType, std::string_view strName);
+    static void AssignAssetBundleName(std::string& strOut, int32_t nType, std::string_view strName);  // the same, into strOut's buffer
     static std::string GetUIAssetBundleName(int32_t nType, std::string_view strName);
     static std::string GetRealAssetName(std::string_view strName);
 

@@ -143,6 +143,7 @@ private:
     struct Token {};
 public:
     SceneObject(Token, const std::string& strName);  // use Create / CreateTemplate
+    SceneObject(Token, std::string&& strName);
 private:
     // Calls fnVisit on this object and its descendants until it returns false.
     bool VisitSubtree(bool bIncludeInactive, const std::function<bool(const SceneObject&)>& fnVisit) const;
@@ -168,7 +169,8 @@ private:
     static uint32_t LinkSubtree(SceneObject& o, const Component*& pAfter);
     static uint32_t UnlinkSubtree(SceneObject& o);
     void AddListedUpward(int32_t nDelta);  // this object's ancestors
-    static std::shared_ptr<SceneObject> CloneTree(const SceneObject& original);
+    // strSuffix is appended to the top copy's name (the children keep theirs).
+    static std::shared_ptr<SceneObject> CloneTree(const SceneObject& original, std::string_view strSuffix = {});
     // Runs OnEnable/OnDisable (and a first Awake) where activity changed in this subtree.
     void CollectActivity(std::vector<std::pair<SceneObject*, bool>>& lstOut);
     static void NotifyActivity(const std::vector<std::pair<SceneObject*, bool>>& lstBefore);
