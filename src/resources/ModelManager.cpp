@@ -5,6 +5,7 @@
 
 #include "util/ConstDefine.h"
 #include "util/EngineLogger.h"
+#include "platform/engine/Asset.h"
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/SceneObject.h"
@@ -396,13 +397,21 @@ void ModelManager::OnLoadShaderDone() {
                                 const std::shared_ptr<Platform::Asset>&) {
                            // A failed one still ends its part of the phase; only an opened bundle counts as loaded.
                            if (pLoad && pBundle) RunReport::Instance().Count("common bundle loaded");
-                           // Its assets are parsed now, at the launch: a battle's first spawn from
-                           // a held bundle then finds its template parsed instead of parsing it
-                           // in the middle of a fight.
-                           if (pBundle && pBundle->assetBundle) pBundle->assetBundle->LoadAllAssets();
+                           if (pBundle && pBundle->assetBundle) ReadyCommonTemplates(*pBundle->assetBundle);
                            if (auto pSelf = wpSelf.lock()) pSelf->OnCommonLoaded(pLoad);
                        },
                        "", -1, false, true);
+    }
+}
+
+void ModelManager::ReadyCommonTemplates(Platform::AssetBundle& bundle) {
+    // Parsed now, at the launch, and copied ahead: a battle's first spawns from a held bundle
+    // then find the template parsed and a copy of it made, instead of doing both mid-fight.
+    for (const auto& pAsset : bundle.LoadAllAssets()) {
+        auto* pPrefab = dynamic_cast<Platform::PrefabAsset*>(pAsset.get());
+        if (pPrefab == nullptr || pPrefab->root() == nullptr) continue;
+        const size_t nReserved = Platform::SceneObject::ReservedClones(*pPrefab->root());
+        if (nReserved < COMMON_CLONE_RESERVE) Platform::SceneObject::ReserveClones(*pPrefab->root(), COMMON_CLONE_RESERVE - nReserved);
     }
 }
 

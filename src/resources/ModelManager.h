@@ -30,6 +30,9 @@ class ModelManager : public std::enable_shared_from_this<ModelManager> {
 public:
     static constexpr int32_t MAX_LOAD_AMOUNT = 2;
     static constexpr const char* BEGIN_ASSETBUNDLE_EFFECT = "effect";
+    // Copies made ahead of each template of a common bundle: as many of one effect as a battle
+    // shows at once before the first of them ends and its actor is reused.
+    static constexpr size_t COMMON_CLONE_RESERVE = 4;
 
     ModelManager() = default;
     ~ModelManager();
@@ -96,6 +99,7 @@ private:
                          const std::shared_ptr<Platform::Asset>& pAsset);
     void ReleaseUses(std::map<std::string, int32_t>& mapUses, std::map<std::string, int32_t>& mapHeld);
     void OnCommonLoaded(const std::shared_ptr<ModelLoad>& pLoad);
+    static void ReadyCommonTemplates(Platform::AssetBundle& bundle);
     void EndCommonPhase();
 
     inline static ModelManager* s_pInstance = nullptr;

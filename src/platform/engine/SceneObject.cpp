@@ -323,7 +323,13 @@ SceneObject* SceneObject::Instantiate(const SceneObject& original, Transform* pP
         Debug::LogError("Instantiate: the parent is not in the scene");
         return nullptr;
     }
-    auto pCopy = CloneTree(original, "(Clone)");
+    std::shared_ptr<SceneObject> pCopy;
+    if (original.m_pReserved && !original.m_pReserved->empty()) {
+        pCopy = std::move(original.m_pReserved->back());
+        original.m_pReserved->pop_back();
+    } else {
+        pCopy = CloneTree(original, "(Clone)");
+    }
     SceneObject* pRaw = pCopy.get();
     ActivityScope scope;
     std::vector<std::pair<SceneObject*, bool>>& lstBefore = scope.Lists().before;
@@ -341,6 +347,17 @@ SceneObject* SceneObject::Instantiate(const SceneObject& original, Transform* pP
     pRaw->ListSubtree();
     NotifyActivity(lstBefore);
     return pRaw;
+}
+
+void SceneObject::ReserveClones(const SceneObject& original, size_t nCopies) {
+    if (nCopies == 0) return;
+    if (!original.m_pReserved) original.m_pReserved = std::make_unique<std::vector<std::shared_ptr<SceneObject>>>();
+    original.m_pReserved->reserve(original.m_pReserved->size() + nCopies);
+    for (size_t i = 0; i < nCopies; ++i) original.m_pReserved->push_back(CloneTree(original, "(Clone)"));
+}
+
+size_t SceneObject::ReservedClones(const SceneObject& original) {
+    return original.m_pReserved ? original.m_pReserved->size() : 0;
 }
 
 void SceneObject::Destroy(SceneObject* pObject) {
