@@ -151,7 +151,22 @@ void ModelManager::AddAsyncModelLoad(const std::shared_ptr<ModelLoad>& pLoad, bo
 void ModelManager::LoadAssetBundleByTick() {
     if (m_lstAsyncLoader.empty() || !m_assetManagerModel) return;
     // A snapshot: a cached bundle answers inside LoadAssetBundleAsyn and may change the list.
-    const auto lstGroups = m_lstAsyncLoader;
+    // It is refilled in the member's storage at each tick while loads wait, so a frame that
+    // only waits on them allocates nothing; a tick inside a tick takes a copy of its own.
+    std::vector<std::shared_ptr<AsyncModelLoad>> lstNested;
+    const bool bNested = m_bInLoadTick;
+    std::vector<std::shared_ptr<AsyncModelLoad>>& lstGroups = bNested ? lstNested : m_lstLoadTickScratch;
+    lstGroups.assign(m_lstAsyncLoader.begin(), m_lstAsyncLoader.end());
+    struct TickScope {
+        ModelManager& self;
+        bool bNested;
+        ~TickScope() {
+            if (bNested) return;
+            self.m_bInLoadTick = false;
+            self.m_lstLoadTickScratch.clear();  // the groups' lifetimes are the run list's, not the snapshot's
+        }
+    } scope{*this, bNested};
+    m_bInLoadTick = true;
     const uint64_t nGeneration = m_nGeneration;
     int nStarted = 0;
     for (const auto& pGroup : lstGroups) {

@@ -122,6 +122,8 @@ private:
     std::map<std::string, int32_t> m_setUnLoadAssetBundle;     // pending releases per bundle
     // Scratch of the release step: its first entries are the releases due in this step.
     std::vector<std::pair<std::string, int32_t>> m_lstUnLoadScratch;
+    std::vector<std::shared_ptr<AsyncModelLoad>> m_lstLoadTickScratch;  // LoadAssetBundleByTick's snapshot, empty between ticks
+    bool m_bInLoadTick = false;                                          // LoadAssetBundleByTick is running
     uint64_t m_nGeneration = 0;  // bumped when loads are stopped: late completions of older loads are dropped
 };
 
