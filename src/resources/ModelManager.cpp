@@ -5,6 +5,7 @@
 
 #include "util/ConstDefine.h"
 #include "util/EngineLogger.h"
+#include "platform/engine/Asset.h"
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/SceneObject.h"
@@ -69,16 +70,27 @@ void ModelManager::LoadCommonRes() {
 }
 
 std::string ModelManager::GetAssetBundleName(int32_t nType, std::string_view strName) {
-    const std::string s = Lower(strName);
+    std::string s;
+    AssignAssetBundleName(s, nType, strName);
+    return s;
+}
+
+void ModelManager::AssignAssetBundleName(std::string& strOut, int32_t nType, std::string_view strName) {
+    std::string_view strFolder;
     switch (nType) {
-        case MODEL_LOAD_TYPE_CHARACTER: return "character/" + s + ".bin";
-        case MODEL_LOAD_TYPE_CHARACTER_HIGH: return "characterhigh/" + s + ".bin";
-        case MODEL_LOAD_TYPE_EFFECT: return "effect/" + s + ".bin";
-        case MODEL_LOAD_TYPE_TERRAIN: return "terrain/" + s + ".bin";
-        case MODEL_LOAD_TYPE_MAPELEMENT: return "mapelements/" + s + ".bin";
-        case MODEL_LOAD_TYPE_UIEFFECT: return "effect/ui/" + s + ".bin";
-        default: return s + ".bin";
+        case MODEL_LOAD_TYPE_CHARACTER: strFolder = "character/"; break;
+        case MODEL_LOAD_TYPE_CHARACTER_HIGH: strFolder = "characterhigh/"; break;
+        case MODEL_LOAD_TYPE_EFFECT: strFolder = "effect/"; break;
+        case MODEL_LOAD_TYPE_TERRAIN: strFolder = "terrain/"; break;
+        case MODEL_LOAD_TYPE_MAPELEMENT: strFolder = "mapelements/"; break;
+        case MODEL_LOAD_TYPE_UIEFFECT: strFolder = "effect/ui/"; break;
+        default: break;
     }
+    strOut.assign(strFolder);
+    const size_t nStart = strOut.size();
+    strOut.append(strName);
+    for (size_t i = nStart; i < strOut.size(); ++i) strOut[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(strOut[i])));
+    strOut.append(".bin");
 }
 
 std::string ModelManager::GetUIAssetBundleName(int32_t nType, std::string_view strName) {
@@ -139,7 +151,22 @@ void ModelManager::AddAsyncModelLoad(const std::shared_ptr<ModelLoad>& pLoad, bo
 void ModelManager::LoadAssetBundleByTick() {
     if (m_lstAsyncLoader.empty() || !m_assetManagerModel) return;
     // A snapshot: a cached bundle answers inside LoadAssetBundleAsyn and may change the list.
-    const auto lstGroups = m_lstAsyncLoader;
+    // It is refilled in the member's storage at each tick while loads wait, so a frame that
+    // only waits on them allocates nothing; a tick inside a tick takes a copy of its own.
+    std::vector<std::shared_ptr<AsyncModelLoad>> lstNested;
+    const bool bNested = m_bInLoadTick;
+    std::vector<std::shared_ptr<AsyncModelLoad>>& lstGroups = bNested ? lstNested : m_lstLoadTickScratch;
+    lstGroups.assign(m_lstAsyncLoader.begin(), m_lstAsyncLoader.end());
+    struct TickScope {
+        ModelManager& self;
+        bool bNested;
+        ~TickScope() {
+            if (bNested) return;
+            self.m_bInLoadTick = false;
+            self.m_lstLoadTickScratch.clear();  // the groups' lifetimes are the run list's, not the snapshot's
+        }
+    } scope{*this, bNested};
+    m_bInLoadTick = true;
     const uint64_t nGeneration = m_nGeneration;
     int nStarted = 0;
     for (const auto& pGroup : lstGroups) {
@@ -385,9 +412,21 @@ void ModelManager::OnLoadShaderDone() {
                                 const std::shared_ptr<Platform::Asset>&) {
                            // A failed one still ends its part of the phase; only an opened bundle counts as loaded.
                            if (pLoad && pBundle) RunReport::Instance().Count("common bundle loaded");
+                           if (pBundle && pBundle->assetBundle) ReadyCommonTemplates(*pBundle->assetBundle);
                            if (auto pSelf = wpSelf.lock()) pSelf->OnCommonLoaded(pLoad);
                        },
                        "", -1, false, true);
+    }
+}
+
+void ModelManager::ReadyCommonTemplates(Platform::AssetBundle& bundle) {
+    // Parsed now, at the launch, and copied ahead: a battle's first spawns from a held bundle
+    // then find the template parsed and a copy of it made, instead of doing both mid-fight.
+    for (const auto& pAsset : bundle.LoadAllAssets()) {
+        auto* pPrefab = dynamic_cast<Platform::PrefabAsset*>(pAsset.get());
+        if (pPrefab == nullptr || pPrefab->root() == nullptr) continue;
+        const size_t nReserved = Platform::SceneObject::ReservedClones(*pPrefab->root());
+        if (nReserved < COMMON_CLONE_RESERVE) Platform::SceneObject::ReserveClones(*pPrefab->root(), COMMON_CLONE_RESERVE - nReserved);
     }
 }
 

@@ -30,6 +30,9 @@ class ModelManager : public std::enable_shared_from_this<ModelManager> {
 public:
     static constexpr int32_t MAX_LOAD_AMOUNT = 2;
     static constexpr const char* BEGIN_ASSETBUNDLE_EFFECT = "effect";
+    // Copies made ahead of each template of a common bundle: as many of one effect as a battle
+    // shows at once before the first of them ends and its actor is reused.
+    static constexpr size_t COMMON_CLONE_RESERVE = 4;
 
     ModelManager() = default;
     ~ModelManager();
@@ -69,6 +72,7 @@ public:
 
     bool IsModelLoading(const std::string& strName) const;
     static std::string GetAssetBundleName(int32_t nType, std::string_view strName);
+    static void AssignAssetBundleName(std::string& strOut, int32_t nType, std::string_view strName);  // the same, into strOut's buffer
     static std::string GetUIAssetBundleName(int32_t nType, std::string_view strName);
     static std::string GetRealAssetName(std::string_view strName);
 
@@ -95,6 +99,7 @@ private:
                          const std::shared_ptr<Platform::Asset>& pAsset);
     void ReleaseUses(std::map<std::string, int32_t>& mapUses, std::map<std::string, int32_t>& mapHeld);
     void OnCommonLoaded(const std::shared_ptr<ModelLoad>& pLoad);
+    static void ReadyCommonTemplates(Platform::AssetBundle& bundle);
     void EndCommonPhase();
 
     inline static ModelManager* s_pInstance = nullptr;
@@ -117,6 +122,8 @@ private:
     std::map<std::string, int32_t> m_setUnLoadAssetBundle;     // pending releases per bundle
     // Scratch of the release step: its first entries are the releases due in this step.
     std::vector<std::pair<std::string, int32_t>> m_lstUnLoadScratch;
+    std::vector<std::shared_ptr<AsyncModelLoad>> m_lstLoadTickScratch;  // LoadAssetBundleByTick's snapshot, empty between ticks
+    bool m_bInLoadTick = false;                                          // LoadAssetBundleByTick is running
     uint64_t m_nGeneration = 0;  // bumped when loads are stopped: late completions of older loads are dropped
 };
 

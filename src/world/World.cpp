@@ -32,6 +32,10 @@ namespace Engine {
 
 namespace {
 ModelRequester g_fnDefaultModelRequester;
+// A battle's models (pawns, effects, indicators, map pieces) and actor kinds, with room to spare.
+constexpr size_t kModelCacheBuckets = 128;
+constexpr size_t kActorKindBuckets = 32;
+constexpr size_t kBattleActors = 256;
 
 Platform::SceneObject* MakeRoot(const char* strName, std::weak_ptr<Platform::SceneObject>& wpOut) {
     Platform::SceneObject* pObject = Platform::SceneObject::Create(strName);
@@ -51,6 +55,11 @@ World::World(const WorldContext& newContext)
       m_pModelCache(std::make_unique<std::unordered_map<std::string, std::shared_ptr<Platform::SceneObject>>>()),
       m_fnModelRequester(g_fnDefaultModelRequester) {
     if (m_context.worldType == WorldType::Battle) {
+        // Sized once for a battle's models, actor kinds and actors: a first spawn mid-fight then
+        // adds its entries without growing the tables.
+        m_pModelCache->reserve(kModelCacheBuckets);
+        m_pActorPool->reserve(kActorKindBuckets);
+        m_lstActors.reserve(kBattleActors);
         m_pControllerList = std::make_unique<std::vector<Controller*>>();
         m_pPlayerControllerList = std::make_unique<std::vector<PlayerController*>>();
     }

@@ -33,12 +33,20 @@ std::string Lower(std::string_view s) {
     return r;
 }
 
-std::string Stem(std::string_view s) {
+std::string_view StemView(std::string_view s) {
     const size_t nSlash = s.rfind('/');
     if (nSlash != std::string_view::npos) s = s.substr(nSlash + 1);
     const size_t nDot = s.rfind('.');
     if (nDot != std::string_view::npos && nDot > 0) s = s.substr(0, nDot);
-    return std::string(s);
+    return s;
+}
+std::string Stem(std::string_view s) { return std::string(StemView(s)); }
+// Letters compared without case, in place: every asset load looks its entry up this way.
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
 }
 
 std::optional<std::vector<uint8_t>> ReadFile(const std::string& strPath) {
@@ -153,11 +161,10 @@ void AssetBundleCreateRequest::Execute() {
 }
 
 const AssetBundle::Entry* AssetBundle::FindEntry(std::string_view strAsset) const {
-    const std::string strLower = Lower(strAsset);
     for (const auto& e : m_lstEntries)
-        if (Lower(e.strName) == strLower) return &e;
+        if (EqualsNoCase(e.strName, strAsset)) return &e;
     for (const auto& e : m_lstEntries)
-        if (Lower(Stem(e.strName)) == strLower) return &e;
+        if (EqualsNoCase(StemView(e.strName), strAsset)) return &e;
     return nullptr;
 }
 

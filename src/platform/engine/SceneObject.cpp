@@ -68,6 +68,7 @@ void SceneObject::RefreshHierarchy() const {
 uint64_t SceneObject::s_nHierarchyVersion = 1;
 
 SceneObject::SceneObject(Token, const std::string& strName) : m_strName(strName) {}
+SceneObject::SceneObject(Token, std::string&& strName) : m_strName(std::move(strName)) {}
 
 SceneObject::~SceneObject() {
     // Templates and objects dropped at exit die without a life cycle; detach what is left so a
@@ -281,8 +282,15 @@ void Transform::DetachChildren() {
 
 // -- scene operations --
 
-std::shared_ptr<SceneObject> SceneObject::CloneTree(const SceneObject& original) {
-    auto pCopy = std::make_shared<SceneObject>(Token{}, original.m_strName);
+std::shared_ptr<SceneObject> SceneObject::CloneTree(const SceneObject& original, std::string_view strSuffix) {
+    // Every container of the copy is sized once, to what the original holds: a first spawn in
+    // the middle of a fight makes the object, its name and one list of each, nothing regrown.
+    std::string strName;
+    strName.reserve(original.m_strName.size() + strSuffix.size());
+    strName.append(original.m_strName).append(strSuffix);
+    auto pCopy = std::make_shared<SceneObject>(Token{}, std::move(strName));
+    pCopy->m_lstComponents.reserve(original.m_lstComponents.size());
+    pCopy->m_transform.m_lstChildren.reserve(original.m_transform.m_lstChildren.size());
     pCopy->m_bActiveSelf = original.m_bActiveSelf;
     pCopy->m_nLayer = original.m_nLayer;
     pCopy->m_bHidden = original.m_bHidden;
@@ -315,8 +323,13 @@ SceneObject* SceneObject::Instantiate(const SceneObject& original, Transform* pP
         Debug::LogError("Instantiate: the parent is not in the scene");
         return nullptr;
     }
-    auto pCopy = CloneTree(original);
-    pCopy->m_strName += "(Clone)";
+    std::shared_ptr<SceneObject> pCopy;
+    if (original.m_pReserved && !original.m_pReserved->empty()) {
+        pCopy = std::move(original.m_pReserved->back());
+        original.m_pReserved->pop_back();
+    } else {
+        pCopy = CloneTree(original, "(Clone)");
+    }
     SceneObject* pRaw = pCopy.get();
     ActivityScope scope;
     std::vector<std::pair<SceneObject*, bool>>& lstBefore = scope.Lists().before;
@@ -334,6 +347,17 @@ SceneObject* SceneObject::Instantiate(const SceneObject& original, Transform* pP
     pRaw->ListSubtree();
     NotifyActivity(lstBefore);
     return pRaw;
+}
+
+void SceneObject::ReserveClones(const SceneObject& original, size_t nCopies) {
+    if (nCopies == 0) return;
+    if (!original.m_pReserved) original.m_pReserved = std::make_unique<std::vector<std::shared_ptr<SceneObject>>>();
+    original.m_pReserved->reserve(original.m_pReserved->size() + nCopies);
+    for (size_t i = 0; i < nCopies; ++i) original.m_pReserved->push_back(CloneTree(original, "(Clone)"));
+}
+
+size_t SceneObject::ReservedClones(const SceneObject& original) {
+    return original.m_pReserved ? original.m_pReserved->size() : 0;
 }
 
 void SceneObject::Destroy(SceneObject* pObject) {

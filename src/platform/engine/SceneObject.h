@@ -34,6 +34,12 @@ public:
     // the top object is named with "(Clone)" appended, as the engine does. Then the copy's life
     // cycle starts (Awake, OnEnable) where it is active.
     static SceneObject* Instantiate(const SceneObject& original, Transform* pParent = nullptr);
+    // Makes nCopies more copies of a template ahead of time (at a load), kept with the template
+    // outside the scene, not yet alive: Instantiate then takes one of them instead of copying
+    // the tree in the middle of a frame, and behaves as it would otherwise. For templates that
+    // stay as loaded (prefab assets): a copy reflects the template as it was when reserved.
+    static void ReserveClones(const SceneObject& original, size_t nCopies);
+    static size_t ReservedClones(const SceneObject& original);  // copies not yet taken
     // Destroys at the end of the current frame (the object reads as destroyed at once).
     static void Destroy(SceneObject* pObject);
     static void Destroy(Component* pComponent);
@@ -143,6 +149,7 @@ private:
     struct Token {};
 public:
     SceneObject(Token, const std::string& strName);  // use Create / CreateTemplate
+    SceneObject(Token, std::string&& strName);
 private:
     // Calls fnVisit on this object and its descendants until it returns false.
     bool VisitSubtree(bool bIncludeInactive, const std::function<bool(const SceneObject&)>& fnVisit) const;
@@ -168,7 +175,8 @@ private:
     static uint32_t LinkSubtree(SceneObject& o, const Component*& pAfter);
     static uint32_t UnlinkSubtree(SceneObject& o);
     void AddListedUpward(int32_t nDelta);  // this object's ancestors
-    static std::shared_ptr<SceneObject> CloneTree(const SceneObject& original);
+    // strSuffix is appended to the top copy's name (the children keep theirs).
+    static std::shared_ptr<SceneObject> CloneTree(const SceneObject& original, std::string_view strSuffix = {});
     // Runs OnEnable/OnDisable (and a first Awake) where activity changed in this subtree.
     void CollectActivity(std::vector<std::pair<SceneObject*, bool>>& lstOut);
     static void NotifyActivity(const std::vector<std::pair<SceneObject*, bool>>& lstBefore);
@@ -191,6 +199,9 @@ private:
     Transform m_transform{this};
     std::vector<std::shared_ptr<Component>> m_lstComponents;
     std::string m_strName;  // last: destroyed first, when the destructor has detached the components
+    // A template's copies made ahead (ReserveClones), each a whole tree outside the scene; null
+    // on every object that was never reserved for.
+    mutable std::unique_ptr<std::vector<std::shared_ptr<SceneObject>>> m_pReserved;
 };
 
 inline bool Component::Live() const { return m_bEnabled && !m_bDestroyed && m_pObject && m_pObject->ActiveInScene(); }

@@ -61,17 +61,20 @@ Material::Material(const Material& other)
     : Asset(other.name(), AssetType::Material),
       m_pShader(other.m_pShader),
       m_nRenderQueue(other.m_nRenderQueue),
-      m_mapFloats(other.m_mapFloats),
-      m_mapVectors(other.m_mapVectors),
+      m_floats(other.m_floats),
+      m_vectors(other.m_vectors),
       m_setKeywords(other.m_setKeywords),
       m_mainTextureOffset(other.m_mainTextureOffset),
       m_mainTextureScale(other.m_mainTextureScale) {}
 
 std::shared_ptr<Material> Material::CloneInstance() const {
-    auto p = std::make_shared<Material>(name() + " (Instance)", m_pShader);
+    std::string strName;
+    strName.reserve(name().size() + 11);
+    strName.append(name()).append(" (Instance)");
+    auto p = std::make_shared<Material>(std::move(strName), m_pShader);
     p->m_nRenderQueue = m_nRenderQueue;
-    p->m_mapFloats = m_mapFloats;
-    p->m_mapVectors = m_mapVectors;
+    p->m_floats = m_floats;
+    p->m_vectors = m_vectors;
     p->m_mainTextureOffset = m_mainTextureOffset;
     p->m_mainTextureScale = m_mainTextureScale;
     p->m_setKeywords = m_setKeywords;
@@ -79,13 +82,13 @@ std::shared_ptr<Material> Material::CloneInstance() const {
 }
 
 float Material::GetFloat(int nId) const {
-    auto it = m_mapFloats.find(nId);
-    return it == m_mapFloats.end() ? 0.f : it->second;
+    const float* p = m_floats.Find(nId);
+    return p == nullptr ? 0.f : *p;
 }
 
 Vector4 Material::GetVector(int nId) const {
-    auto it = m_mapVectors.find(nId);
-    return it == m_mapVectors.end() ? Vector4() : it->second;
+    const Vector4* p = m_vectors.Find(nId);
+    return p == nullptr ? Vector4() : *p;
 }
 
 }  // namespace Platform

@@ -1,9 +1,11 @@
 #pragma once
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/Asset.h"
 #include "platform/engine/Color.h"
@@ -46,11 +48,11 @@ public:
     void SetRenderQueue(int n) { m_nRenderQueue = n; }
 
     void SetFloat(std::string_view strName, float f) { SetFloat(Shader::PropertyToID(strName), f); }
-    void SetFloat(int nId, float f) { m_mapFloats[nId] = f; }
+    void SetFloat(int nId, float f) { m_floats.Set(nId, f); }
     float GetFloat(std::string_view strName) const { return GetFloat(Shader::PropertyToID(strName)); }
     float GetFloat(int nId) const;                     // 0 when unset
     void SetVector(std::string_view strName, const Vector4& v) { SetVector(Shader::PropertyToID(strName), v); }
-    void SetVector(int nId, const Vector4& v) { m_mapVectors[nId] = v; }
+    void SetVector(int nId, const Vector4& v) { m_vectors.Set(nId, v); }
     Vector4 GetVector(std::string_view strName) const { return GetVector(Shader::PropertyToID(strName)); }
     Vector4 GetVector(int nId) const;                  // zero when unset
     // Colours live with the vectors, as the engine keeps them (r, g, b, a in x, y, z, w).
@@ -68,12 +70,10 @@ public:
     int GetInt(int nId) const { return static_cast<int>(GetFloat(nId)); }
     bool HasProperty(std::string_view strName) const { return HasProperty(Shader::PropertyToID(strName)); }  // set on this material
     // The vectors first: the properties asked about per frame are colours.
-    bool HasProperty(int nId) const { return m_mapVectors.count(nId) != 0 || m_mapFloats.count(nId) != 0; }
+    bool HasProperty(int nId) const { return m_vectors.Find(nId) != nullptr || m_floats.Find(nId) != nullptr; }
     // The vector (or colour) set under nId, to change in place; null when none is.
-    Vector4* FindVector(int nId) {
-        auto it = m_mapVectors.find(nId);
-        return it == m_mapVectors.end() ? nullptr : &it->second;
-    }
+    // The pointer holds until the next property is added to this material.
+    Vector4* FindVector(int nId) { return m_vectors.Find(nId); }
     // The main texture's placement ("_MainTex"): offset (0, 0) and scale (1, 1) until set.
     const Vector2& mainTextureOffset() const { return m_mainTextureOffset; }
     void SetMainTextureOffset(const Vector2& v) { m_mainTextureOffset = v; ++m_nMainTextureOffsetWrites; }
@@ -85,10 +85,35 @@ public:
     bool IsKeywordEnabled(const std::string& strKeyword) const { return m_setKeywords.count(strKeyword) != 0; }
 
 private:
+    // Properties by id, kept sorted in one array: a material has a handful, and an instance
+    // copies them in one allocation per kind where a tree would take one per property.
+    template <class V>
+    class PropertyList {
+    public:
+        V* Find(int nId) {
+            auto it = LowerBound(nId);
+            return it != m_lst.end() && it->first == nId ? &it->second : nullptr;
+        }
+        const V* Find(int nId) const { return const_cast<PropertyList*>(this)->Find(nId); }
+        void Set(int nId, const V& value) {
+            auto it = LowerBound(nId);
+            if (it != m_lst.end() && it->first == nId) {
+                it->second = value;
+                return;
+            }
+            m_lst.insert(it, std::pair<int, V>(nId, value));
+        }
+    private:
+        typename std::vector<std::pair<int, V>>::iterator LowerBound(int nId) {
+            return std::lower_bound(m_lst.begin(), m_lst.end(), nId, [](const std::pair<int, V>& e, int n) { return e.first < n; });
+        }
+        std::vector<std::pair<int, V>> m_lst;
+    };
+
     std::shared_ptr<Shader> m_pShader;
     int m_nRenderQueue = 2000;  // the engine's geometry queue
-    std::map<int, float> m_mapFloats;
-    std::map<int, Vector4> m_mapVectors;
+    PropertyList<float> m_floats;
+    PropertyList<Vector4> m_vectors;
     std::set<std::string> m_setKeywords;
     Vector2 m_mainTextureOffset{0, 0};
     Vector2 m_mainTextureScale{1, 1};
