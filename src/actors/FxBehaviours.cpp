@@ -37,9 +37,9 @@ bool Differs(float a, float b) { return !(a == b); }
 // The total, and the same by type, so that a run's report shows which behaviours ran. Every
 // behaviour ticks every frame: each type's counter is a static of its own Update (named by its
 // literal, "effect component ticked " and the type's name), so a tick finds its slot at once.
-void CountTick(RunReport::Counter& typed) {
-    static RunReport::Counter s_ticked("effect component ticked");
-    s_ticked.Count();
+constinit RunReport::Counter g_ticked("effect component ticked");  // at namespace scope: the count inlines
+inline void CountTick(RunReport::Counter& typed) {
+    g_ticked.Count();
     typed.Count();
 }
 

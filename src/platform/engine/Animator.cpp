@@ -151,16 +151,6 @@ void Animator::FireEvents(float fFrom, float fTo, bool bFromInclusive) {
     }
 }
 
-int Animator::StringToHash(std::string_view strName) {
-    // FNV-1a: cheap, stable across runs, good enough to key a handful of parameters.
-    uint32_t nHash = 2166136261u;
-    for (char c : strName) {
-        nHash ^= static_cast<uint8_t>(c);
-        nHash *= 16777619u;
-    }
-    return static_cast<int>(nHash);
-}
-
 void Animator::SetTrigger(std::string_view strName) {
     if (!IsTriggerPending(strName)) m_lstPending.emplace_back(strName);
     SyncPending();

@@ -58,7 +58,16 @@ public:
     // nothing pending, played or recorded.
     Animator(const Animator& other);
 
-    static int StringToHash(std::string_view strName);  // stable for the process; same name, same hash
+    // Stable for the process; same name, same hash. FNV-1a: cheap, stable across runs, good
+    // enough to key a handful of parameters, and known when compiling for a literal name.
+    static constexpr int StringToHash(std::string_view strName) {
+        uint32_t nHash = 2166136261u;
+        for (char c : strName) {
+            nHash ^= static_cast<uint8_t>(c);
+            nHash *= 16777619u;
+        }
+        return static_cast<int>(nHash);
+    }
 
     void SetTrigger(std::string_view strName);
     void ResetTrigger(std::string_view strName);
@@ -77,6 +86,20 @@ public:
             }
         }
         SetFloatSlow(nHash, fValue);
+    }
+    // Three floats at once, as SetFloat one after the other would write them: the walk's three,
+    // which a pawn's first writes put in the held slots in this order, go in without a search.
+    void SetFloats(int nHash0, float f0, int nHash1, float f1, int nHash2, float f2) {
+        if (!s_bRecording && m_hot.nInlineFloats == kInlineFloats && m_aInlineFloats[0].first == nHash0 &&
+            m_aInlineFloats[1].first == nHash1 && m_aInlineFloats[2].first == nHash2) {
+            m_aInlineFloats[0].second = f0;
+            m_aInlineFloats[1].second = f1;
+            m_aInlineFloats[2].second = f2;
+            return;
+        }
+        SetFloat(nHash0, f0);
+        SetFloat(nHash1, f1);
+        SetFloat(nHash2, f2);
     }
     float GetFloat(std::string_view strName) const { return GetFloat(StringToHash(strName)); }
     float GetFloat(int nHash) const;  // 0 when never set
