@@ -77,6 +77,13 @@ public:
     virtual void ReceiveAnimationEvent(const AnimationEvent& /*event*/) {}
 
 protected:
+    // Leaves this component out of the frame's Update walk (true), or puts it back: for a
+    // component whose Update has nothing to do until something it is told of wakes it (an
+    // animator in a state with nothing due). Its other calls (LateUpdate, routines, the life
+    // cycle) go on; a copy starts awake.
+    void SetUpdateResting(bool bResting);
+    bool UpdateResting() const { return m_bResting; }
+
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
@@ -110,6 +117,7 @@ private:
     bool m_bStarted = false;
     bool m_bEnableCalled = false;      // OnEnable ran without a matching OnDisable
     bool m_bDestroyed = false;
+    bool m_bResting = false;           // SetUpdateResting; the list's kResting follows it
     int32_t m_nListNode = -1;          // entry in ComponentList; -1: not listed (ComponentList's)
     RoutineSet m_routines;
 };

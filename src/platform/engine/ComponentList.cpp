@@ -41,7 +41,8 @@ void ComponentList::InsertAfter(Component* pComp, const Component* pAfter) {
     const SceneObject* pObject = pComp->gameObject();
     link.nFlags = 0;  // an unlinked entry counts for nothing
     SetFlags(nNode, static_cast<uint8_t>((pObject && pObject->activeInHierarchy() && pObject->IsInScene() ? kObjectActive : 0) |
-                                        (pComp->enabled() ? kEnabled : 0) | (pComp->m_routines.IsIdle() ? 0 : kRoutines) | node.nCalls));
+                                        (pComp->enabled() ? kEnabled : 0) | (pComp->m_routines.IsIdle() ? 0 : kRoutines) |
+                                        (pComp->m_bResting ? kResting : 0) | node.nCalls));
 }
 
 void ComponentList::Remove(Component* pComp) {
@@ -162,7 +163,9 @@ ComponentList::SlotKind ComponentList::Wanted(int32_t nNode, Phase ePhase, bool 
     // A retired entry stays where the running walks expect it, and they ask its component.
     if (node.nRetired != UINT64_MAX) return kAsk;
     const uint8_t nLive = ePhase == kRoutinePhase ? kObjectActive | kRoutines : kObjectActive | kEnabled;
-    return (m_lstLinks[static_cast<size_t>(nNode)].nFlags & nLive) == nLive ? kLive : kGone;
+    const uint8_t nFlags = m_lstLinks[static_cast<size_t>(nNode)].nFlags;
+    if (ePhase == kUpdatePhase && (nFlags & kResting) != 0) return kGone;
+    return (nFlags & nLive) == nLive ? kLive : kGone;
 }
 
 void ComponentList::Sync(int32_t nNode, bool bLinked) {

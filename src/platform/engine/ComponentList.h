@@ -47,6 +47,7 @@ public:
         kFrameCalls = 8,    // HasFrameCalls
         kLateCalls = 16,    // HasFrameCalls and HasLateUpdate
         kAll = 31,
+        kResting = 32,      // the component rests: the Update walk passes over it (Component::SetUpdateResting)
     };
 
     static ComponentList& Instance();
@@ -129,7 +130,7 @@ private:
         const uint8_t nEither = static_cast<uint8_t>(link.nFlags | nFlags);
         link.nFlags = nFlags;
         // Only entries with frame calls or routines have slots: most (renderers, sounds) have none.
-        if ((nChanged & (kObjectActive | kEnabled | kRoutines)) != 0 &&
+        if ((nChanged & (kObjectActive | kEnabled | kRoutines | kResting)) != 0 &&
             (m_lstNodes[static_cast<size_t>(nNode)].nCalls != 0 || (nEither & kRoutines) != 0))
             Sync(nNode);
     }
