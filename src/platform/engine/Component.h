@@ -87,8 +87,11 @@ protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The base ones do nothing: a type without its own (a component made on Component itself,
+    // which ComponentT cannot tell about) leaves the frame's walk of that phase at its first
+    // call, as a type's calls never change.
+    virtual void Update() { SetUpdateResting(true); }
+    virtual void LateUpdate() { SetLateResting(); }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*bPaused*/) {}
@@ -110,6 +113,7 @@ private:
     inline void CallLateUpdateLive();
     void StepRoutines() { m_routines.Step(); }
     inline bool Live() const;  // isActiveAndEnabled, inlined where SceneObject is known
+    void SetLateResting();
 
     SceneObject* m_pObject = nullptr;  // owner; cleared when destroyed
     bool m_bEnabled = true;
@@ -118,6 +122,7 @@ private:
     bool m_bEnableCalled = false;      // OnEnable ran without a matching OnDisable
     bool m_bDestroyed = false;
     bool m_bResting = false;           // SetUpdateResting; the list's kResting follows it
+    bool m_bLateResting = false;       // its type has no LateUpdate (kLateResting)
     int32_t m_nListNode = -1;          // entry in ComponentList; -1: not listed (ComponentList's)
     RoutineSet m_routines;
 };

@@ -42,7 +42,7 @@ void ComponentList::InsertAfter(Component* pComp, const Component* pAfter) {
     link.nFlags = 0;  // an unlinked entry counts for nothing
     SetFlags(nNode, static_cast<uint8_t>((pObject && pObject->activeInHierarchy() && pObject->IsInScene() ? kObjectActive : 0) |
                                         (pComp->enabled() ? kEnabled : 0) | (pComp->m_routines.IsIdle() ? 0 : kRoutines) |
-                                        (pComp->m_bResting ? kResting : 0) | node.nCalls));
+                                        (pComp->m_bResting ? kResting : 0) | (pComp->m_bLateResting ? kLateResting : 0) | node.nCalls));
 }
 
 void ComponentList::Remove(Component* pComp) {
@@ -164,7 +164,7 @@ ComponentList::SlotKind ComponentList::Wanted(int32_t nNode, Phase ePhase, bool 
     if (node.nRetired != UINT64_MAX) return kAsk;
     const uint8_t nLive = ePhase == kRoutinePhase ? kObjectActive | kRoutines : kObjectActive | kEnabled;
     const uint8_t nFlags = m_lstLinks[static_cast<size_t>(nNode)].nFlags;
-    if (ePhase == kUpdatePhase && (nFlags & kResting) != 0) return kGone;
+    if ((nFlags & (ePhase == kUpdatePhase ? kResting : ePhase == kLatePhase ? kLateResting : 0)) != 0) return kGone;
     return (nFlags & nLive) == nLive ? kLive : kGone;
 }
 

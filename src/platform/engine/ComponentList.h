@@ -48,6 +48,7 @@ public:
         kLateCalls = 16,    // HasFrameCalls and HasLateUpdate
         kAll = 31,
         kResting = 32,      // the component rests: the Update walk passes over it (Component::SetUpdateResting)
+        kLateResting = 64,  // its LateUpdate is the base one: the late walk passes over it
     };
 
     static ComponentList& Instance();
@@ -130,7 +131,7 @@ private:
         const uint8_t nEither = static_cast<uint8_t>(link.nFlags | nFlags);
         link.nFlags = nFlags;
         // Only entries with frame calls or routines have slots: most (renderers, sounds) have none.
-        if ((nChanged & (kObjectActive | kEnabled | kRoutines | kResting)) != 0 &&
+        if ((nChanged & (kObjectActive | kEnabled | kRoutines | kResting | kLateResting)) != 0 &&
             (m_lstNodes[static_cast<size_t>(nNode)].nCalls != 0 || (nEither & kRoutines) != 0))
             Sync(nNode);
     }
