@@ -106,7 +106,7 @@ ComponentList::FrameMark ComponentList::BeginFrame() {
     // The walks read one list when nothing waits in the other, and a slot is found by halving.
     // Gone slots alone cost the walks a look each: they go once they are many.
     for (PhaseList& phase : m_aPhases)
-        if (!phase.lstAdded.empty() || phase.nGone > 16 + phase.lstSlots.size() / 4) Merge(phase);
+        if (!phase.lstAdded.empty() || phase.nGone > GoneRoom(phase)) Merge(phase);
     return mark;
 }
 
@@ -239,7 +239,8 @@ void ComponentList::Merge(PhaseList& phase) {
     std::vector<Slot>& lstSlots = phase.lstSlots;
     std::vector<Slot>& lstAdded = phase.lstAdded;
     const auto isGone = [](const Slot& slot) { return slot.nKind == kGone; };
-    if (phase.nGone != 0) std::erase_if(lstSlots, isGone);
+    const bool bDropGone = phase.nGone > GoneRoom(phase);
+    if (bDropGone) std::erase_if(lstSlots, isGone);
     std::erase_if(lstAdded, isGone);
     size_t i = lstSlots.size();
     size_t j = lstAdded.size();
@@ -254,7 +255,7 @@ void ComponentList::Merge(PhaseList& phase) {
     lstAdded.clear();
     phase.nAddedSorted = 0;
     if (lstAdded.capacity() < AddedRoom(phase)) lstAdded.reserve(2 * AddedRoom(phase));
-    phase.nGone = 0;
+    if (bDropGone) phase.nGone = 0;
     ++phase.nEdits;
 }
 

@@ -177,6 +177,9 @@ private:
     Slot* FindSlot(PhaseList& phase, int32_t nNode, bool bHeld);
     // lstAdded merges into lstSlots at this length: a walk reads both, a merge the whole list.
     static size_t AddedRoom(const PhaseList& phase) { return 64 + phase.lstSlots.size() / 8; }
+    // Gone slots cost the walks a look each; kept, a resting entry that wakes takes its own
+    // again in place (no new slot, no merge). They go once they are this many.
+    static size_t GoneRoom(const PhaseList& phase) { return 16 + phase.lstSlots.size() / 4; }
     void Merge(PhaseList& phase);     // lstAdded into lstSlots, dropping kGone slots
     void Label(int32_t nNode);        // an order label between the neighbours' labels
     void Relabel();                   // every linked entry spaced out again, the slots following
