@@ -6,9 +6,6 @@
 
 namespace Engine {
 
-namespace {
-}  // namespace
-
 const int AnimatorComponent::hashVelocity = Platform::Animator::StringToHash("Velocity");
 const int AnimatorComponent::hashVelocityX = Platform::Animator::StringToHash("VelocityX");
 const int AnimatorComponent::hashVelocityY = Platform::Animator::StringToHash("VelocityY");
@@ -35,9 +32,7 @@ void AnimatorComponent::WithdrawLastPending() {
 void AnimatorComponent::SetVelocity(float fV, float fVX, float fVY) {
     Platform::Animator* pAnimator = GetAnimator();
     if (pAnimator == nullptr) return;
-    pAnimator->SetFloat(hashVelocityX, fVX);
-    pAnimator->SetFloat(hashVelocityY, fVY);
-    pAnimator->SetFloat(hashVelocity, fV);
+    pAnimator->SetFloats(hashVelocityX, fVX, hashVelocityY, fVY, hashVelocity, fV);
     static RunReport::Counter s_counted("animator locomotion set");  // per frame on every pawn
     s_counted.Count();
 }

@@ -37,9 +37,9 @@ bool Differs(float a, float b) { return !(a == b); }
 // The total, and the same by type, so that a run's report shows which behaviours ran. Every
 // behaviour ticks every frame: each type's counter is a static of its own Update (named by its
 // literal, "effect component ticked " and the type's name), so a tick finds its slot at once.
-void CountTick(RunReport::Counter& typed) {
-    static RunReport::Counter s_ticked("effect component ticked");
-    s_ticked.Count();
+constinit RunReport::Counter g_ticked("effect component ticked");  // at namespace scope: the count inlines
+inline void CountTick(RunReport::Counter& typed) {
+    g_ticked.Count();
     typed.Count();
 }
 
@@ -147,10 +147,17 @@ float* ColorAnimationController::AnimatedFloat(std::string_view strField) {
     return nullptr;
 }
 
+namespace {
+// By id: the names are resolved once, not hashed and compared at every frame's colour.
+int TintId() {
+    static const int kTint = Platform::Shader::PropertyToID("_TintColor");
+    return kTint;
+}
+}  // namespace
+
 int FxColorPropertyOf(const Platform::Material* pMaterial) {
     if (pMaterial == nullptr) return 0;
-    // By id: the names are resolved once, not hashed and compared at every frame's colour.
-    static const int kTint = Platform::Shader::PropertyToID("_TintColor");
+    const int kTint = TintId();
     static const int kColor = Platform::Shader::PropertyToID("_Color");
     if (pMaterial->HasProperty(kTint)) return kTint;
     if (pMaterial->HasProperty(kColor)) return kColor;
@@ -235,6 +242,13 @@ void AlphaAnimationController::Update() {
     CountTick(s_ticked);
     if (!Differs(NowAlphaValue, prevCurveValue)) return;
     prevCurveValue = NowAlphaValue;
+    if (myMaterial == nullptr) return;
+    // The tint colour, when the material has it, is the one FxColorPropertyOf names: found
+    // once, not asked about and then found.
+    if (Platform::Vector4* pTint = myMaterial->FindVector(TintId())) {
+        pTint->w = NowAlphaValue;
+        return;
+    }
     const int nProp = FxColorPropertyOf(myMaterial);
     if (nProp == 0) return;
     // In place when the colour is there, as it is in each frame of a fade: one look-up, not two.

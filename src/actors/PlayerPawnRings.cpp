@@ -69,11 +69,14 @@ void PlayerPawn::SetColorWithPlayerIndicator(PlayerCamp camp, RenderType renderT
     // (a new model, its recycling). Asked before the handle: a ring gone since would do nothing
     // with the colour either.
     if (m_bRingColorHeld && m_eRingColorCamp == camp && m_eRingColorType == renderType) return;
-    PlayerIndicator* pRing = GetIndicator();
-    if (pRing == nullptr) return;
-    m_bRingColorHeld = pRing->SetColorWithPlayerIndicator(camp, renderType);
-    m_eRingColorCamp = camp;
-    m_eRingColorType = renderType;
+    // Apart, so that the check above (every pawn, every frame) saves no registers and may inline.
+    [this, camp, renderType]() __attribute__((noinline)) {
+        PlayerIndicator* pRing = GetIndicator();
+        if (pRing == nullptr) return;
+        m_bRingColorHeld = pRing->SetColorWithPlayerIndicator(camp, renderType);
+        m_eRingColorCamp = camp;
+        m_eRingColorType = renderType;
+    }();
 }
 
 void PlayerPawn::SetActiveWithFootIndicator(bool bValue) {

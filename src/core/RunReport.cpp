@@ -10,9 +10,8 @@ RunReport::RunReport()
       m_events(&m_arena) {}
 
 void RunReport::Counter::Resolve() {
-    m_pReport = &Instance();
-    m_pCount = &m_pReport->Slot(m_strEvent);
-    m_nEpoch = m_pReport->m_nEpoch;
+    m_pCount = &Instance().Slot(m_strEvent);
+    m_nEpoch = s_nEpoch;
 }
 
 // Only the first message of an id inserts: a battle's steady stream of hits allocates nothing.
@@ -66,7 +65,7 @@ void RunReport::Reset() {
     m_applied.clear();
     m_events.clear();
     m_arena.release();  // back to the reserved buffer: nothing lives in it now
-    ++m_nEpoch;
+    ++s_nEpoch;
 }
 
 }  // namespace Engine

@@ -56,15 +56,15 @@ public:
     public:
         explicit constexpr Counter(std::string_view strEvent) : m_strEvent(strEvent) {}
         void Count(int n = 1) {
-            // The report is one for the process: once known, a count reads only its epoch.
-            if (m_pReport == nullptr || m_nEpoch != m_pReport->m_nEpoch) Resolve();
+            // The report is one for the process: once known, a count reads only the epoch, which
+            // sits apart from the report (one load, not two in a row).
+            if (m_nEpoch != s_nEpoch) Resolve();
             *m_pCount += n;
         }
 
     private:
         void Resolve();  // out of line: the first count and the first after a Reset
         std::string_view m_strEvent;
-        RunReport* m_pReport = nullptr;
         int* m_pCount = nullptr;
         uint64_t m_nEpoch = 0;  // the report's epoch m_pCount belongs to; 0: none yet
     };
@@ -76,7 +76,8 @@ public:
 
 private:
     int& Slot(std::string_view strEvent);  // made at 0 when new
-    uint64_t m_nEpoch = 1;                 // grows at every Reset: counters look their slots up again
+    // Grows at every Reset: counters look their slots up again. The report is one per process.
+    static inline uint64_t s_nEpoch = 1;
     // A name or message counted for the first time mid-battle takes its entry from an arena
     // reserved with the report, not from the heap; a Reset gives the arena back whole.
     static constexpr size_t kArenaBytes = 128 * 1024;

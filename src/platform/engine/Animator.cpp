@@ -26,6 +26,10 @@ Animator::Animator(const Animator& other)
 }
 
 void Animator::SetStates(std::vector<AnimatorState> lstStates) {
+    // The time restarts: nothing of the resting one is kept.
+    m_hot.bResting = false;
+    m_hot.bWoken = false;
+    SetUpdateResting(false);
     m_hot.bNextDueKnown = false;
     m_lstStates = std::move(lstStates);
     m_hot.bHasStates = !m_lstStates.empty();
@@ -41,8 +45,40 @@ void Animator::Update() {
     // Culled animators still run their state machine here: the game reads no pose, only what
     // the states start, and a character off screen must not miss its cast's effect.
     const float fDeltaTime = Time::deltaTime();
-    if (QuietStep(fDeltaTime)) return;
+    if (m_hot.bResting) Wake();  // called all the same (a walk of its own): as woken now
+    if (m_hot.bWoken) {
+        m_hot.bWoken = false;
+        if (m_nWokeFrame == Time::frameCount()) {
+            Evaluate(fDeltaTime, Recording(), true);
+            return;
+        }
+    }
+    if (QuietStep(fDeltaTime)) {
+        // Nothing ahead in this state: until something wakes it, each frame would only add its time.
+        if (!m_hot.bHasStates || m_hot.fNextDue == std::numeric_limits<float>::infinity()) Rest();
+        return;
+    }
     Evaluate(fDeltaTime, Recording());
+}
+
+void Animator::Rest() {
+    if (m_hot.bResting || IsDestroyed()) return;
+    m_hot.bResting = true;
+    m_fRestClock = Time::exactTime();
+    SetUpdateResting(true);
+}
+
+float Animator::RestingTime() const {
+    return m_hot.fStateTime + static_cast<float>(Time::exactTime() - m_fRestClock);
+}
+
+void Animator::Wake() {
+    if (!m_hot.bResting) return;
+    m_hot.fStateTime = RestingTime();
+    m_hot.bResting = false;
+    m_hot.bWoken = true;
+    m_nWokeFrame = Time::frameCount();
+    SetUpdateResting(false);
 }
 
 bool Animator::QuietStep(float fDeltaTime) {
@@ -63,8 +99,14 @@ bool Animator::QuietStep(float fDeltaTime) {
     return true;
 }
 
-void Animator::Evaluate(float fDeltaTime, bool bRecordPlayed) {
-    if (QuietStep(fDeltaTime)) return;
+void Animator::Evaluate(float fDeltaTime, bool bRecordPlayed, bool bStepped) {
+    Wake();  // asked directly (Update(float)): from the time up to now
+    if (bStepped) {
+        // It rested with nothing due in this state: only a transition has anything to do.
+        if (!m_hot.bHasStates || (m_hot.nState >= 0 && !m_hot.bPending)) return;
+    } else if (QuietStep(fDeltaTime)) {
+        return;
+    }
     m_hot.bNextDueKnown = false;
     // A callback below may destroy the object (and with it this animator): keep it alive and
     // stop once it is gone.
@@ -95,8 +137,10 @@ void Animator::Evaluate(float fDeltaTime, bool bRecordPlayed) {
         SyncPending();
         EnterState(nTarget);
         if (IsDestroyed()) return;
+        bStepped = false;  // a new state: its time starts with this step
         break;
     }
+    if (bStepped) return;  // the same state, whose time and events (none due) are this frame's already
     const float fFrom = m_hot.fStateTime;
     const bool bFresh = m_hot.bStateFresh;
     m_hot.bStateFresh = false;
@@ -151,17 +195,8 @@ void Animator::FireEvents(float fFrom, float fTo, bool bFromInclusive) {
     }
 }
 
-int Animator::StringToHash(std::string_view strName) {
-    // FNV-1a: cheap, stable across runs, good enough to key a handful of parameters.
-    uint32_t nHash = 2166136261u;
-    for (char c : strName) {
-        nHash ^= static_cast<uint8_t>(c);
-        nHash *= 16777619u;
-    }
-    return static_cast<int>(nHash);
-}
-
 void Animator::SetTrigger(std::string_view strName) {
+    Wake();
     if (!IsTriggerPending(strName)) m_lstPending.emplace_back(strName);
     SyncPending();
     Record("SetTrigger", strName, 1);

@@ -58,7 +58,16 @@ public:
     // nothing pending, played or recorded.
     Animator(const Animator& other);
 
-    static int StringToHash(std::string_view strName);  // stable for the process; same name, same hash
+    // Stable for the process; same name, same hash. FNV-1a: cheap, stable across runs, good
+    // enough to key a handful of parameters, and known when compiling for a literal name.
+    static constexpr int StringToHash(std::string_view strName) {
+        uint32_t nHash = 2166136261u;
+        for (char c : strName) {
+            nHash ^= static_cast<uint8_t>(c);
+            nHash *= 16777619u;
+        }
+        return static_cast<int>(nHash);
+    }
 
     void SetTrigger(std::string_view strName);
     void ResetTrigger(std::string_view strName);
@@ -78,6 +87,20 @@ public:
         }
         SetFloatSlow(nHash, fValue);
     }
+    // Three floats at once, as SetFloat one after the other would write them: the walk's three,
+    // which a pawn's first writes put in the held slots in this order, go in without a search.
+    void SetFloats(int nHash0, float f0, int nHash1, float f1, int nHash2, float f2) {
+        if (!s_bRecording && m_hot.nInlineFloats == kInlineFloats && m_aInlineFloats[0].first == nHash0 &&
+            m_aInlineFloats[1].first == nHash1 && m_aInlineFloats[2].first == nHash2) {
+            m_aInlineFloats[0].second = f0;
+            m_aInlineFloats[1].second = f1;
+            m_aInlineFloats[2].second = f2;
+            return;
+        }
+        SetFloat(nHash0, f0);
+        SetFloat(nHash1, f1);
+        SetFloat(nHash2, f2);
+    }
     float GetFloat(std::string_view strName) const { return GetFloat(StringToHash(strName)); }
     float GetFloat(int nHash) const;  // 0 when never set
     bool IsTriggerPending(std::string_view strName) const;
@@ -96,7 +119,9 @@ public:
     const std::vector<AnimatorState>& States() const { return m_lstStates; }
     // The state playing, or null before the first evaluation and without a controller.
     const AnimatorState* CurrentState() const;
-    float StateTime() const { return m_hot.fStateTime; }  // seconds in the current state
+    // Seconds in the current state. A resting animator (below) works it out when asked, from the
+    // exact clock: the same as the frames' sum but for rounding.
+    float StateTime() const { return m_hot.bResting ? RestingTime() : m_hot.fStateTime; }
 
     // -- recording, for tests --
     // Off unless a test switches it on: every write would otherwise move the animator's ring on,
@@ -115,15 +140,28 @@ public:
     const char* TypeName() const override { return "Animator"; }
 
 protected:
-    void Update() override;  // the frame's evaluation
+    // The frame's evaluation. In a state with nothing due (no event ahead, no end) and nothing
+    // pending, the frame would only move the state's time on: the animator then rests, left out
+    // of the frame's walk, until a trigger, new states, an evaluation asked for, or its
+    // disabling wakes it. A battle's animators stand in their idle state most of the time.
+    void Update() override;
+    void OnDisable() override { Wake(); }  // a disabled animator's time stands still
 
 private:
+    // Rests from the frame's walk (see Update); Wake puts it back with its time brought up to now
+    // (this frame's included), which the frame's evaluation, if it still comes in this frame,
+    // does not add again.
+    void Rest();
+    void Wake();
+    float RestingTime() const;
     static inline bool s_bRecording = false;
     void SetFloatSlow(int nHash, float fValue);
     void PutFloat(int nHash, float fValue);
     // The frame's step when it only moves the state's time on; false: Evaluate must run.
     bool QuietStep(float fDeltaTime);
-    void Evaluate(float fDeltaTime, bool bRecordPlayed);
+    // bStepped: the state's time already holds this frame's (woken in the frame): only a state
+    // entered now is stepped.
+    void Evaluate(float fDeltaTime, bool bRecordPlayed, bool bStepped = false);
     void SyncPending() { m_hot.bPending = !m_lstPending.empty(); }
     void EnterState(int nState);
     void FireEvents(float fFrom, float fTo, bool bFromInclusive);
@@ -158,6 +196,8 @@ private:
         bool bPending = false;     // !m_lstPending.empty()
         bool bNextDueKnown = false;
         bool bStateFresh = false;  // entered since the last time step: events at 0 fire
+        bool bResting = false;     // left out of the frame's walk; fStateTime is as it rested
+        bool bWoken = false;       // woken in frame m_nWokeFrame, its time brought up to it
     };
     Hot m_hot;
     // A handful of parameters per model: a flat list reads faster than a tree. The first few
@@ -177,6 +217,8 @@ private:
     size_t m_nNextEvent = 0;         // the slot the next write goes to
     size_t m_nEvents = 0;            // writes held, at most kMaxEvents
     std::vector<std::string> m_lstPlayed;  // triggers consumed by Update, in order (the last kMaxEvents)
+    double m_fRestClock = 0;      // Time::exactTime when it rested
+    int64_t m_nWokeFrame = -1;    // Time::frameCount when it woke, while m_hot.bWoken
 };
 
 }  // namespace Platform

@@ -35,6 +35,18 @@ void Component::SetEnabled(bool bEnabled) {
     }
 }
 
+void Component::SetUpdateResting(bool bResting) {
+    if (m_bResting == bResting) return;
+    m_bResting = bResting;
+    ComponentList::Instance().SetFlag(this, ComponentList::kResting, bResting);
+}
+
+void Component::SetLateResting() {
+    if (m_bLateResting) return;
+    m_bLateResting = true;
+    ComponentList::Instance().SetFlag(this, ComponentList::kLateResting, true);
+}
+
 uint64_t Component::StartRoutine(Routine routine) {
     if (m_bDestroyed || !m_pObject || !m_pObject->IsInScene() || !m_pObject->activeInHierarchy()) {
         Debug::LogError("StartRoutine refused: the host object is not active");

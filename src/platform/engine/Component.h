@@ -77,11 +77,21 @@ public:
     virtual void ReceiveAnimationEvent(const AnimationEvent& /*event*/) {}
 
 protected:
+    // Leaves this component out of the frame's Update walk (true), or puts it back: for a
+    // component whose Update has nothing to do until something it is told of wakes it (an
+    // animator in a state with nothing due). Its other calls (LateUpdate, routines, the life
+    // cycle) go on; a copy starts awake.
+    void SetUpdateResting(bool bResting);
+    bool UpdateResting() const { return m_bResting; }
+
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The base ones do nothing: a type without its own (a component made on Component itself,
+    // which ComponentT cannot tell about) leaves the frame's walk of that phase at its first
+    // call, as a type's calls never change.
+    virtual void Update() { SetUpdateResting(true); }
+    virtual void LateUpdate() { SetLateResting(); }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*bPaused*/) {}
@@ -103,6 +113,7 @@ private:
     inline void CallLateUpdateLive();
     void StepRoutines() { m_routines.Step(); }
     inline bool Live() const;  // isActiveAndEnabled, inlined where SceneObject is known
+    void SetLateResting();
 
     SceneObject* m_pObject = nullptr;  // owner; cleared when destroyed
     bool m_bEnabled = true;
@@ -110,6 +121,8 @@ private:
     bool m_bStarted = false;
     bool m_bEnableCalled = false;      // OnEnable ran without a matching OnDisable
     bool m_bDestroyed = false;
+    bool m_bResting = false;           // SetUpdateResting; the list's kResting follows it
+    bool m_bLateResting = false;       // its type has no LateUpdate (kLateResting)
     int32_t m_nListNode = -1;          // entry in ComponentList; -1: not listed (ComponentList's)
     RoutineSet m_routines;
 };

@@ -41,7 +41,8 @@ void ComponentList::InsertAfter(Component* pComp, const Component* pAfter) {
     const SceneObject* pObject = pComp->gameObject();
     link.nFlags = 0;  // an unlinked entry counts for nothing
     SetFlags(nNode, static_cast<uint8_t>((pObject && pObject->activeInHierarchy() && pObject->IsInScene() ? kObjectActive : 0) |
-                                        (pComp->enabled() ? kEnabled : 0) | (pComp->m_routines.IsIdle() ? 0 : kRoutines) | node.nCalls));
+                                        (pComp->enabled() ? kEnabled : 0) | (pComp->m_routines.IsIdle() ? 0 : kRoutines) |
+                                        (pComp->m_bResting ? kResting : 0) | (pComp->m_bLateResting ? kLateResting : 0) | node.nCalls));
 }
 
 void ComponentList::Remove(Component* pComp) {
@@ -105,7 +106,7 @@ ComponentList::FrameMark ComponentList::BeginFrame() {
     // The walks read one list when nothing waits in the other, and a slot is found by halving.
     // Gone slots alone cost the walks a look each: they go once they are many.
     for (PhaseList& phase : m_aPhases)
-        if (!phase.lstAdded.empty() || phase.nGone > 16 + phase.lstSlots.size() / 4) Merge(phase);
+        if (!phase.lstAdded.empty() || phase.nGone > GoneRoom(phase)) Merge(phase);
     return mark;
 }
 
@@ -162,7 +163,9 @@ ComponentList::SlotKind ComponentList::Wanted(int32_t nNode, Phase ePhase, bool 
     // A retired entry stays where the running walks expect it, and they ask its component.
     if (node.nRetired != UINT64_MAX) return kAsk;
     const uint8_t nLive = ePhase == kRoutinePhase ? kObjectActive | kRoutines : kObjectActive | kEnabled;
-    return (m_lstLinks[static_cast<size_t>(nNode)].nFlags & nLive) == nLive ? kLive : kGone;
+    const uint8_t nFlags = m_lstLinks[static_cast<size_t>(nNode)].nFlags;
+    if ((nFlags & (ePhase == kUpdatePhase ? kResting : ePhase == kLatePhase ? kLateResting : 0)) != 0) return kGone;
+    return (nFlags & nLive) == nLive ? kLive : kGone;
 }
 
 void ComponentList::Sync(int32_t nNode, bool bLinked) {
@@ -236,7 +239,8 @@ void ComponentList::Merge(PhaseList& phase) {
     std::vector<Slot>& lstSlots = phase.lstSlots;
     std::vector<Slot>& lstAdded = phase.lstAdded;
     const auto isGone = [](const Slot& slot) { return slot.nKind == kGone; };
-    if (phase.nGone != 0) std::erase_if(lstSlots, isGone);
+    const bool bDropGone = phase.nGone > GoneRoom(phase);
+    if (bDropGone) std::erase_if(lstSlots, isGone);
     std::erase_if(lstAdded, isGone);
     size_t i = lstSlots.size();
     size_t j = lstAdded.size();
@@ -251,7 +255,7 @@ void ComponentList::Merge(PhaseList& phase) {
     lstAdded.clear();
     phase.nAddedSorted = 0;
     if (lstAdded.capacity() < AddedRoom(phase)) lstAdded.reserve(2 * AddedRoom(phase));
-    phase.nGone = 0;
+    if (bDropGone) phase.nGone = 0;
     ++phase.nEdits;
 }
 

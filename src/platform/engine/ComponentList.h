@@ -47,6 +47,8 @@ public:
         kFrameCalls = 8,    // HasFrameCalls
         kLateCalls = 16,    // HasFrameCalls and HasLateUpdate
         kAll = 31,
+        kResting = 32,      // the component rests: the Update walk passes over it (Component::SetUpdateResting)
+        kLateResting = 64,  // its LateUpdate is the base one: the late walk passes over it
     };
 
     static ComponentList& Instance();
@@ -129,7 +131,7 @@ private:
         const uint8_t nEither = static_cast<uint8_t>(link.nFlags | nFlags);
         link.nFlags = nFlags;
         // Only entries with frame calls or routines have slots: most (renderers, sounds) have none.
-        if ((nChanged & (kObjectActive | kEnabled | kRoutines)) != 0 &&
+        if ((nChanged & (kObjectActive | kEnabled | kRoutines | kResting | kLateResting)) != 0 &&
             (m_lstNodes[static_cast<size_t>(nNode)].nCalls != 0 || (nEither & kRoutines) != 0))
             Sync(nNode);
     }
@@ -175,6 +177,9 @@ private:
     Slot* FindSlot(PhaseList& phase, int32_t nNode, bool bHeld);
     // lstAdded merges into lstSlots at this length: a walk reads both, a merge the whole list.
     static size_t AddedRoom(const PhaseList& phase) { return 64 + phase.lstSlots.size() / 8; }
+    // Gone slots cost the walks a look each; kept, a resting entry that wakes takes its own
+    // again in place (no new slot, no merge). They go once they are this many.
+    static size_t GoneRoom(const PhaseList& phase) { return 16 + phase.lstSlots.size() / 4; }
     void Merge(PhaseList& phase);     // lstAdded into lstSlots, dropping kGone slots
     void Label(int32_t nNode);        // an order label between the neighbours' labels
     void Relabel();                   // every linked entry spaced out again, the slots following
@@ -200,51 +205,39 @@ template <class Fn>
 void ComponentList::Walk::Run(Fn&& fn) {
     PhaseList& phase = m_phase;
     const uint64_t nSerial = m_nSerial;
-    uint64_t nEdits = 0;
-    const Slot* pSlots = nullptr;  // positions in both lists, and what they stand on, cached
-    size_t nSlots = 0;             // until the lists change
-    const Slot* pAdded = nullptr;
-    size_t nAdded = 0;
-    size_t i = 0;  // in lstSlots
-    size_t j = 0;  // in lstAdded
-    uint64_t nNextAdded = UINT64_MAX;
-    bool bFind = true;
     for (;;) {
-        if (bFind) {
-            // At the start, or slots came, or the lists were merged or relabelled: find the place.
-            bFind = false;
-            if (m_nLastNode >= 0 && m_list.m_nLabelEpoch != m_nEpoch) m_nLast = m_list.m_lstNodes[static_cast<size_t>(m_nLastNode)].nOrder;
-            m_nEpoch = m_list.m_nLabelEpoch;
-            phase.SortAdded();
-            nEdits = phase.nEdits;
-            pSlots = phase.lstSlots.data();
-            nSlots = phase.lstSlots.size();
-            pAdded = phase.lstAdded.data();
-            nAdded = phase.lstAdded.size();
-            i = m_nLastNode >= 0 ? UpperBound(phase.lstSlots, m_nLast) : 0;
-            j = m_nLastNode >= 0 ? UpperBound(phase.lstAdded, m_nLast) : 0;
-            nNextAdded = j < nAdded ? pAdded[j].nOrder : UINT64_MAX;
+        // At the start, or slots came, or the lists were merged or relabelled: find the place.
+        if (m_nLastNode >= 0 && m_list.m_nLabelEpoch != m_nEpoch) m_nLast = m_list.m_lstNodes[static_cast<size_t>(m_nLastNode)].nOrder;
+        m_nEpoch = m_list.m_nLabelEpoch;
+        phase.SortAdded();
+        const uint64_t nEdits = phase.nEdits;
+        const Slot* pSlot = phase.lstSlots.data() + (m_nLastNode >= 0 ? UpperBound(phase.lstSlots, m_nLast) : 0);
+        const Slot* const pSlotsEnd = phase.lstSlots.data() + phase.lstSlots.size();
+        const Slot* pAdded = phase.lstAdded.data() + (m_nLastNode >= 0 ? UpperBound(phase.lstAdded, m_nLast) : 0);
+        const Slot* const pAddedEnd = phase.lstAdded.data() + phase.lstAdded.size();
+        // One entry: false when the lists changed under the call (the place is found again).
+        // Few values live across the call: a walk of the live entries is mostly this.
+        const auto visit = [&](const Slot& slot) {
+            if (slot.nAdded >= nSerial || slot.nKind == kGone) return true;  // gone, or this frame's own
+            m_nLast = slot.nOrder;
+            m_nLastNode = slot.nNode;
+            if (slot.nKind == kLive) {
+                fn(*slot.pComp, false);
+            } else {
+                const Node& node = m_list.m_lstNodes[static_cast<size_t>(slot.nNode)];
+                if (node.nRetired < nSerial || node.pComp == nullptr) return true;
+                fn(*node.pComp, true);
+            }
+            return phase.nEdits == nEdits;
+        };
+        bool bChanged = false;
+        // Both lists in order; then, as in most frames (nothing waits to be merged), one list alone.
+        while (pAdded != pAddedEnd && !bChanged) {
+            if (pSlot != pSlotsEnd && pSlot->nOrder <= pAdded->nOrder) bChanged = !visit(*pSlot++);
+            else bChanged = !visit(*pAdded++);
         }
-        const Slot* pSlot;
-        if (i < nSlots && pSlots[i].nOrder <= nNextAdded) {
-            pSlot = &pSlots[i++];
-        } else if (j < nAdded) {
-            pSlot = &pAdded[j++];
-            nNextAdded = j < nAdded ? pAdded[j].nOrder : UINT64_MAX;
-        } else {
-            return;
-        }
-        if (pSlot->nAdded >= nSerial || pSlot->nKind == kGone) continue;  // gone, or this frame's own
-        m_nLast = pSlot->nOrder;
-        m_nLastNode = pSlot->nNode;
-        if (pSlot->nKind == kLive) {
-            fn(*pSlot->pComp, false);
-        } else {
-            const Node& node = m_list.m_lstNodes[static_cast<size_t>(pSlot->nNode)];
-            if (node.nRetired < nSerial || node.pComp == nullptr) continue;
-            fn(*node.pComp, true);
-        }
-        bFind = phase.nEdits != nEdits;
+        while (pSlot != pSlotsEnd && !bChanged) bChanged = !visit(*pSlot++);
+        if (!bChanged) return;
     }
 }
 

@@ -27,6 +27,7 @@ float Time::deltaTime() { return g_clocks.fDelta; }
 float Time::unscaledDeltaTime() { return g_clocks.fUnscaledDelta; }
 float Time::time() { return g_clocks.fTime; }
 float Time::unscaledTime() { return g_clocks.fUnscaledTime; }
+double Time::exactTime() { return g_clocks.fExactTime; }
 double Time::realtimeSinceStartup() { return g_clocks.fReal; }
 int64_t Time::frameCount() { return g_clocks.nFrame; }
 float Time::timeScale() { return g_clocks.fScale; }

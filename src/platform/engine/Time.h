@@ -12,6 +12,7 @@ public:
     static float unscaledDeltaTime();        // frame time before the time scale
     static float time();                     // scaled time since start
     static float unscaledTime();             // unscaled time since start
+    static double exactTime();               // scaled time since start, summed as a double (no drift)
     static double realtimeSinceStartup();    // real time, also advancing while paused
     static int64_t frameCount();             // frames begun since start
     static float timeScale();
