@@ -1,0 +1,93 @@
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace NetDriver {
+
+// The memory of receivers made beyond their id's pool. A burst of one message kind (frame-stamped
+// messages waiting for their frame, one per fighter) needs more receivers than the pool keeps
+// idle; those beyond it are dropped when they come back, and the next burst makes new ones. Their
+// blocks wait here instead of going back to the heap, so a new receiver is built in the memory of
+// a dropped one: the pool still keeps at most its few idle receivers, each made anew.
+// Blocks of one size serve every receiver kind of that size. Any thread: receivers are made on the
+// receiving thread and dropped on the main thread.
+template <size_t Size, size_t Align>
+class ReceiverBlockShelf {
+public:
+    static constexpr size_t kCapacity = 64;  // blocks kept; more go back to the heap
+
+    static ReceiverBlockShelf& Instance() {
+        // Never destroyed: a receiver may still be dropped while statics go away.
+        static ReceiverBlockShelf* s_pShelf = new ReceiverBlockShelf();
+        return *s_pShelf;
+    }
+    void* Take() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_lstFree.empty()) {
+                void* p = m_lstFree.back();
+                m_lstFree.pop_back();
+                return p;
+            }
+        }
+        return ::operator new(Size);
+    }
+    void Give(void* p) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_lstFree.size() < kCapacity) {
+                m_lstFree.push_back(p);
+                return;
+            }
+        }
+        ::operator delete(p);
+    }
+    size_t FreeCount() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lstFree.size();
+    }
+
+private:
+    static_assert(Align <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "receivers need no extended alignment");
+    ReceiverBlockShelf() { m_lstFree.reserve(kCapacity); }
+    mutable std::mutex m_mutex;
+    std::vector<void*> m_lstFree;
+};
+
+// Hands single objects' memory to and from their size's shelf (shared_ptr's block for one
+// receiver); anything else goes to the heap as usual.
+template <class T>
+struct ReceiverAllocator {
+    using value_type = T;
+    using Shelf = ReceiverBlockShelf<sizeof(T), alignof(T)>;
+
+    ReceiverAllocator() = default;
+    template <class U>
+    ReceiverAllocator(const ReceiverAllocator<U>&) noexcept {}
+
+    T* allocate(size_t n) {
+        if (n != 1) return std::allocator<T>{}.allocate(n);
+        return static_cast<T*>(Shelf::Instance().Take());
+    }
+    void deallocate(T* p, size_t n) noexcept {
+        if (n != 1) {
+            std::allocator<T>{}.deallocate(p, n);
+            return;
+        }
+        Shelf::Instance().Give(p);
+    }
+    template <class U>
+    bool operator==(const ReceiverAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+// A new receiver of kind T, its object and count in one block from the shelf of its size.
+template <class T>
+std::shared_ptr<T> MakeReceiver() {
+    return std::allocate_shared<T>(ReceiverAllocator<T>{});
+}
+
+}  // namespace NetDriver
