@@ -4,6 +4,24 @@
 #include <mutex>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVANE_SHELF_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVANE_SHELF_ASAN 1
+#endif
+#ifdef MORVANE_SHELF_ASAN
+#include <sanitizer/asan_interface.h>
+// A waiting block is poisoned, so the sanitizer still reports a receiver used after its drop.
+#define MORVANE_SHELF_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define MORVANE_SHELF_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define MORVANE_SHELF_POISON(p, n) ((void)(p), (void)(n))
+#define MORVANE_SHELF_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace NetDriver {
 
 // The memory of receivers made beyond their id's pool. A burst of one message kind (frame-stamped
@@ -29,6 +47,7 @@ public:
             if (!m_lstFree.empty()) {
                 void* p = m_lstFree.back();
                 m_lstFree.pop_back();
+                MORVANE_SHELF_UNPOISON(p, Size);
                 return p;
             }
         }
@@ -38,6 +57,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_lstFree.size() < kCapacity) {
+                MORVANE_SHELF_POISON(p, Size);
                 m_lstFree.push_back(p);
                 return;
             }

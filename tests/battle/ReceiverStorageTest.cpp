@@ -60,6 +60,23 @@ TEST(ReceiverStorage, ABurstBeyondThePoolIsBuiltAgainInTheDroppedReceiversMemory
     }
 }
 
+// Every id the factory knows has its pool from the start: the first receiver of an id to come
+// back is pooled without the heap, whichever frame that falls in.
+TEST(ReceiverStorage, EveryKnownIdsPoolIsThereBeforeItsFirstReceiverComesBack) {
+    GameBattleSocketReceiverFactory factory;
+    for (const int nId : GameBattleSocketReceiverFactory::ReceiverIds()) {
+        SCOPED_TRACE(nId);
+        IReceiverPtr p = factory.CreateReceiver(nId);
+        ASSERT_NE(p, nullptr);
+        IReceiver* pRaw = p.get();
+        const uint64_t nBefore = Util::AllocationCount::ThisThread();
+        factory.RecycleReceiver(nId, std::move(p));
+        EXPECT_EQ(Util::AllocationCount::ThisThread() - nBefore, 0u);
+        EXPECT_EQ(factory.PooledCount(nId), 1u);
+        EXPECT_EQ(factory.CreateReceiver(nId).get(), pRaw);
+    }
+}
+
 // Made on the receiving thread, dropped on the main thread: the blocks cross between them, and
 // the shelf keeps only its capacity.
 TEST(ReceiverStorage, BlocksCrossThreadsAndTheShelfKeepsOnlyItsCapacity) {
