@@ -36,10 +36,10 @@ namespace {
 
 using Maker = IReceiverPtr (*)();
 
-// In the memory of a receiver dropped beyond its pool, where one waits.
+// In the memory of a receiver dropped beyond its pool, with its message, where they wait.
 template <class T>
 IReceiverPtr Make() {
-    return MakeReceiver<T>();
+    return MakeReceiver<ReusingReceiver<T>>();
 }
 
 // Sorted by id for the lookup.

@@ -104,6 +104,55 @@ struct ReceiverAllocator {
     }
 };
 
+// The messages of receivers gone with their storage: a new receiver of the kind takes one over,
+// emptied, so its first reads fill lists and texts that already have their room. Any thread.
+template <class Msg>
+class MessageShelf {
+public:
+    static constexpr size_t kCapacity = 16;  // messages kept; more go with their receivers
+
+    static MessageShelf& Instance() {
+        static MessageShelf* s_pShelf = new MessageShelf();  // never destroyed, as the blocks' shelf
+        return *s_pShelf;
+    }
+    // Moves a kept message into msg (emptied by its Clear); false when none waits.
+    bool TakeInto(Msg& msg) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_lstKept.empty()) return false;
+            msg = std::move(m_lstKept.back());
+            m_lstKept.pop_back();
+        }
+        msg.Clear();
+        return true;
+    }
+    void Give(Msg&& msg) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_lstKept.size() < kCapacity) m_lstKept.push_back(std::move(msg));
+    }
+    size_t KeptCount() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lstKept.size();
+    }
+
+private:
+    MessageShelf() { m_lstKept.reserve(kCapacity); }
+    mutable std::mutex m_mutex;
+    std::vector<Msg> m_lstKept;
+};
+
+// A receive wrapper T (one with its message in `msg`) that starts from a kept message and leaves
+// its own message behind when it goes.
+template <class T>
+class ReusingReceiver final : public T {
+public:
+    using Msg = decltype(T::msg);
+    ReusingReceiver() { MessageShelf<Msg>::Instance().TakeInto(this->msg); }
+    ~ReusingReceiver() override { MessageShelf<Msg>::Instance().Give(std::move(this->msg)); }
+    ReusingReceiver(const ReusingReceiver&) = delete;
+    ReusingReceiver& operator=(const ReusingReceiver&) = delete;
+};
+
 // A new receiver of kind T, its object and count in one block from the shelf of its size.
 template <class T>
 std::shared_ptr<T> MakeReceiver() {

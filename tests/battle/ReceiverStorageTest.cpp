@@ -1,6 +1,7 @@
 // Receivers made beyond their id's pool of two: a burst of one kind needs more than the pool keeps,
 // and those beyond it are dropped when they come back. The next burst's new receivers are built in
-// their memory rather than on the heap, while the pool still keeps two and the third is new.
+// their memory, with their messages' room, rather than on the heap, while the pool still keeps two
+// and the others are new, their messages empty.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@ GameMsg::MsgSkillCDRecv& SkillCD(const IReceiverPtr& p) { return static_cast<Gam
 TEST(ReceiverStorage, ABurstBeyondThePoolIsBuiltAgainInTheDroppedReceiversMemory) {
     GameBattleSocketReceiverFactory factory;
     constexpr int kBurst = 6;
+    constexpr size_t kSkills = 12;
     // Twice: the first burst may be the first of its size and find no memory waiting.
     for (int nRound = 0; nRound < 2; ++nRound) {
         SCOPED_TRACE(nRound);
@@ -33,6 +35,7 @@ TEST(ReceiverStorage, ABurstBeyondThePoolIsBuiltAgainInTheDroppedReceiversMemory
         std::vector<IReceiver*> lstDropped;
         for (int i = 0; i < kBurst; ++i) {
             SkillCD(lst[i]).msg.PlayerID = 100 + static_cast<uint32_t>(i);
+            SkillCD(lst[i]).msg.SkillInfo.resize(kSkills);  // a read's list, with its room
             if (i >= 2) lstDropped.push_back(lst[i].get());
             factory.RecycleReceiver(kSkillCD, std::move(lst[i]));
         }
@@ -50,6 +53,8 @@ TEST(ReceiverStorage, ABurstBeyondThePoolIsBuiltAgainInTheDroppedReceiversMemory
         std::vector<IReceiver*> lstNew;
         for (int i = 2; i < kBurst; ++i) {
             EXPECT_EQ(SkillCD(lstAgain[i]).msg.PlayerID, 0u) << i;
+            EXPECT_TRUE(SkillCD(lstAgain[i]).msg.SkillInfo.empty()) << i;
+            EXPECT_GE(SkillCD(lstAgain[i]).msg.SkillInfo.capacity(), kSkills) << "a new receiver's list has no room for its read";
             EXPECT_EQ(lstAgain[i]->MsgID(), kSkillCD);
             lstNew.push_back(lstAgain[i].get());
         }
