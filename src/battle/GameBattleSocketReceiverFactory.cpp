@@ -71,15 +71,6 @@ constexpr std::pair<int, Maker> kReceivers[] = {
 
 }  // namespace
 
-GameBattleSocketReceiverFactory::GameBattleSocketReceiverFactory() {
-    MakePools(ReceiverIds());
-    // Made and let go at once: their blocks and messages wait on the shelves (Make).
-    std::vector<IReceiverPtr> lst;
-    lst.reserve(std::size(kReceivers) * kWarmReceivers);
-    for (const auto& e : kReceivers)
-        for (int i = 0; i < kWarmReceivers; ++i) lst.push_back(e.second());
-}
-
 bool GameBattleSocketReceiverFactory::IsRtsMsg(int msgID) const { return GameMsg::BattleMsg::IsRtsRange(msgID); }
 
 IReceiverPtr GameBattleSocketReceiverFactory::_GetReceiver(int msgID) {

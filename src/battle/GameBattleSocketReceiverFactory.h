@@ -10,10 +10,7 @@ namespace NetDriver {
 // Reliable-UDP thread.
 class GameBattleSocketReceiverFactory : public BattleSocketReceiverFactory {
 public:
-    // Makes every known id's pool, and leaves kWarmReceivers receivers' memory and messages of
-    // each kind waiting: a fight's first bursts then build theirs there, not on the heap.
-    GameBattleSocketReceiverFactory();
-    static constexpr int kWarmReceivers = 8;
+    GameBattleSocketReceiverFactory() { MakePools(ReceiverIds()); }
     bool IsRtsMsg(int msgID) const override;
     // The ids with a receive wrapper, ascending.
     static const std::vector<int>& ReceiverIds();

@@ -82,25 +82,6 @@ TEST(ReceiverStorage, EveryKnownIdsPoolIsThereBeforeItsFirstReceiverComesBack) {
     }
 }
 
-// A fight's first burst of any kind, up to the warm count, finds memory and messages waiting.
-TEST(ReceiverStorage, AFightsFirstBurstOfAnyKindIsBuiltWithoutTheHeap) {
-    GameBattleSocketReceiverFactory factory;
-    std::vector<IReceiverPtr> lst;
-    lst.reserve(GameBattleSocketReceiverFactory::kWarmReceivers);
-    for (const int nId : GameBattleSocketReceiverFactory::ReceiverIds()) {
-        SCOPED_TRACE(nId);
-        const uint64_t nBefore = Util::AllocationCount::ThisThread();
-        for (int i = 0; i < GameBattleSocketReceiverFactory::kWarmReceivers; ++i) lst.push_back(factory.CreateReceiver(nId));
-        EXPECT_EQ(Util::AllocationCount::ThisThread() - nBefore, 0u);
-        for (auto& p : lst) {
-            ASSERT_NE(p, nullptr);
-            EXPECT_EQ(p->MsgID(), nId);
-            factory.RecycleReceiver(nId, std::move(p));
-        }
-        lst.clear();
-    }
-}
-
 // Made on the receiving thread, dropped on the main thread: the blocks cross between them, and
 // the shelf keeps only its capacity.
 TEST(ReceiverStorage, BlocksCrossThreadsAndTheShelfKeepsOnlyItsCapacity) {
