@@ -28,6 +28,7 @@
 #include "messages/MsgUserReconnectBaseInfo.h"
 #include "messages/MsgUserSkill.h"
 #include "messages/MsgUserToken.h"
+#include "net/ReceiverStorage.h"
 
 namespace NetDriver {
 
@@ -35,9 +36,10 @@ namespace {
 
 using Maker = IReceiverPtr (*)();
 
+// In the memory of a receiver dropped beyond its pool, with its message, where they wait.
 template <class T>
 IReceiverPtr Make() {
-    return std::make_shared<T>();
+    return MakeReceiver<ReusingReceiver<T>>();
 }
 
 // Sorted by id for the lookup.

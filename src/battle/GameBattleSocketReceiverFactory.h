@@ -10,6 +10,7 @@ namespace NetDriver {
 // Reliable-UDP thread.
 class GameBattleSocketReceiverFactory : public BattleSocketReceiverFactory {
 public:
+    GameBattleSocketReceiverFactory() { MakePools(ReceiverIds()); }
     bool IsRtsMsg(int msgID) const override;
     // The ids with a receive wrapper, ascending.
     static const std::vector<int>& ReceiverIds();

@@ -1,6 +1,7 @@
 #include "core/TimerManager.h"
 
 #include <exception>
+#include <limits>
 
 namespace Engine {
 
@@ -28,6 +29,23 @@ TimerManager::TimerId TimerManager::Add(float fTime, Act<> callback, std::functi
     m_dicIndex[data.nId] = m_lstTimers.size();
     m_lstTimers.push_back(std::move(data));
     return m_lstTimers.back().nId;
+}
+
+void TimerManager::Reserve(size_t nMore) {
+    const size_t nRoom = m_lstTimers.size() + nMore;
+    if (m_lstTimers.capacity() < nRoom) m_lstTimers.reserve(nRoom);
+    m_dicIndex.reserve(nRoom);
+    m_lstDueScratch.reserve(nRoom);
+    if (m_nIndexNodes >= nRoom) return;
+    // The pool keeps what goes back to it: nodes for the missing ids are made and given back at
+    // once, under ids from the top of the range, which counting from 1 never reaches.
+    std::vector<TimerId> lstTaken;
+    lstTaken.reserve(nMore);
+    for (TimerId nId = std::numeric_limits<TimerId>::max(); m_dicIndex.size() < nRoom; --nId) {
+        if (m_dicIndex.emplace(nId, kNotFound).second) lstTaken.push_back(nId);
+    }
+    for (const TimerId nId : lstTaken) m_dicIndex.erase(nId);
+    m_nIndexNodes = nRoom;
 }
 
 bool TimerManager::ClearTimer(const Act<>& callback) {

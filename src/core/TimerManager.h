@@ -83,6 +83,9 @@ public:
     size_t ClearTimersOf(const void* pTarget);  // every timer whose callback targets pTarget
 
     void Tick(float fDeltaSeconds);
+    // Room for nMore timers beyond those pending, taken now: a burst armed later (a map's effects
+    // shown at once) then finds its list, its index and the index's nodes already there.
+    void Reserve(size_t nMore);
 
     double InternalTime() const { return m_fInternalTime; }
     size_t Count() const { return m_lstTimers.size(); }
@@ -127,6 +130,7 @@ private:
     std::pmr::unsynchronized_pool_resource m_indexPool;
     std::pmr::unordered_map<TimerId, size_t> m_dicIndex{&m_indexPool};  // id -> position in m_lstTimers
     std::vector<TimerId> m_lstDueScratch;  // the due list of Tick, kept for its capacity
+    size_t m_nIndexNodes = 0;          // index nodes the pool has held at once (Reserve's mark)
     TimerId m_nNextId = 1;
     TimerId m_nExecuting = 0;          // the timer whose callback runs, else 0
 };

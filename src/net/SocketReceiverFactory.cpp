@@ -33,6 +33,12 @@ void SocketReceiverFactory::RecycleReceiver(int msgID, IReceiverPtr handler) {
     }
 }
 
+void SocketReceiverFactory::MakePools(const std::vector<int>& lstIds) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_dicReceiver.reserve(m_dicReceiver.size() + lstIds.size());
+    for (const int nId : lstIds) m_dicReceiver.try_emplace(nId);
+}
+
 void SocketReceiverFactory::Dispose() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_dicReceiver.clear();

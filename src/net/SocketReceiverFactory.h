@@ -2,6 +2,7 @@
 #include <array>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "net/IReceiver.h"
 
@@ -25,6 +26,9 @@ public:
     size_t PooledCount(int msgID) const;
 
 protected:
+    // Empty pools for the ids a factory knows, made with it: the first receiver of an id to come
+    // back then finds its pool without the heap, in whatever frame that is.
+    void MakePools(const std::vector<int>& lstIds);
     // A new wrapper for the id. The base throws NotImplementedError: the factory is abstract.
     virtual IReceiverPtr _GetReceiver(int msgID);
 

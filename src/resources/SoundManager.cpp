@@ -150,6 +150,10 @@ SoundEffectHandle SoundManager::PlayEffect(int nSoundID, bool bForceNotLoop) {
 SoundEffectHandle SoundManager::PlayEffect(const std::shared_ptr<const ConfigSoundUnit>& cfgSound, bool bForceNotLoop) {
     if (!cfgSound || cfgSound->Filename.empty() || !m_assetManager || !m_assetManager->Manifest || !effectPlay()) return {};
     const bool bLoop = cfgSound->Loop != 0 && !bForceNotLoop;
+    // What has ended by now goes idle first, as the frame's sound tick would put it: a play
+    // earlier in the same frame than the tick would otherwise make a new copy for a sound whose
+    // ended copy waits there, and ended copies would still count against the kill limits.
+    if (const double fNow = Now(); !(fNow < m_fRunningEarliestEnd)) RetireEnded(fNow);
     // Into the buffer kept for it: a play served from the idle pool then allocates nothing.
     BundleNameInto(cfgSound->Filename, m_strBundleScratch);
 
@@ -165,7 +169,14 @@ SoundEffectHandle SoundManager::PlayEffect(const std::shared_ptr<const ConfigSou
     const std::string strBundle = m_strBundleScratch;
     auto pEffect = NewEffect(cfgSound, bLoop);
     if (!pEffect) return {};
-    IdleListOf(strBundle);  // made with the load: the play's end then puts it back without the heap
+    // Every list an effect passes through gets its room now, in the frame that makes the copy
+    // (and loads for it): the play's end and the later plays then move it without the heap.
+    ++m_nCopies;
+    const size_t nCopiesOfName = ++m_lstCopiesByName[static_cast<size_t>(pEffect->nNameKey)];
+    Reserve(IdleListOf(strBundle), nCopiesOfName);
+    Reserve(m_lstSoundEffectRuning, m_nCopies);
+    Reserve(m_lstRunningInfo, m_nCopies);
+    Reserve(m_lstSoundEffectLoading, m_nCopies);
     const bool bWaiting = std::any_of(m_lstSoundEffectLoading.begin(), m_lstSoundEffectLoading.end(),
                                       [&](const auto& p) { return p->strName == pEffect->strName; });
     m_lstSoundEffectLoading.push_back(pEffect);
@@ -319,6 +330,7 @@ int32_t SoundManager::NameKeyOf(const std::string& strName) {
     const auto nKey = static_cast<int32_t>(m_lstLiveByName.size());
     m_mapNameKey.emplace(strName, nKey);
     m_lstLiveByName.push_back(0);
+    m_lstCopiesByName.push_back(0);
     return nKey;
 }
 
@@ -353,6 +365,10 @@ void SoundManager::StopEffectNow(SoundEffect& effect) {
 }
 
 void SoundManager::DestroyEffect(SoundEffect& effect) {
+    if (effect.nNameKey >= 0 && m_lstCopiesByName[static_cast<size_t>(effect.nNameKey)] > 0) {
+        --m_lstCopiesByName[static_cast<size_t>(effect.nNameKey)];
+        --m_nCopies;
+    }
     if (Platform::SceneObject* pObject = effect.gameObject()) Platform::SceneObject::Destroy(pObject);
     ReleaseBundle(effect.uiAssetbundle);
     effect.uiAssetbundle.reset();

@@ -162,6 +162,14 @@ private:
     std::vector<int> m_lstLiveByName;  // by name number
     std::unordered_map<int32_t, int> m_mapLiveByGroup;
     void CountLive(const SoundEffect& effect, int nStep);  // on entering (+1) or leaving (-1) the live set
+    // Effects made and not destroyed, in all and by name number: no list an effect moves
+    // through holds fewer, so a frame that starts or ends plays never grows one.
+    size_t m_nCopies = 0;
+    std::vector<size_t> m_lstCopiesByName;
+    template <class T>
+    static void Reserve(std::vector<T>& lst, size_t n) {
+        if (lst.capacity() < n) lst.reserve(std::max(n, 2 * lst.capacity()));
+    }
     size_t m_nIdle = 0;
     std::vector<std::shared_ptr<SoundEffect>> m_lstSoundEffectLoading;  // waiting for their clip
     CTimer m_timerEffectOut;                               // idle sweep, real time

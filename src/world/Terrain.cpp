@@ -845,6 +845,9 @@ void Terrain::PreloadSmog() {
     }
     // All spawned before any goes back: a unit recycled at once would be taken again by the next spawn.
     for (MapActor* pActor : lstSpawned) m_pWorld->DestroyActor(pActor);
+    // Each unit on show holds one timer (its hidden start or its delayed end): when the safe area
+    // draws them in, the timers find their room taken already.
+    if (TimerManager* pTimers = GameTimers()) pTimers->Reserve(static_cast<size_t>(nWanted));
 }
 
 MapActor* Terrain::SpawnSmog(float x, float z) {

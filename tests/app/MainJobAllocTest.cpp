@@ -40,9 +40,11 @@ void ExpectFiguresAgree(const ProgramRun& run, const FrameAllocations& all, cons
 // rings) from the pool the map's load filled: before that, each unit's model was made in the
 // frame that drew it, about 900 allocations in the settled frames of this fight alone. What
 // they still allocate is a spawn's own objects, a receiver beyond its pool of two and names
-// counted for the first time: under a hundred and twenty in Release and under ASan alike. Each
-// timer an actor armed on itself (the smog's units as they show, about two hundred) took two
-// allocations more, and the lobby link's reader one per heartbeat.
+// counted for the first time: twenty to forty in Release and under ASan alike. Each timer an
+// actor armed on itself (the smog's units as they show, about two hundred) took two allocations
+// more, and the lobby link's reader one per heartbeat; the timers' room for the smog is now taken
+// when the map preloads it, and receivers beyond their pool of two, with their messages' lists,
+// are built in the memory of those that went.
 TEST_F(MainJob, TheNetworkedBattlesSettledFramesTakeTheSmogFromThePool) {
     constexpr int kFightMs = 8000;
     ASSERT_TRUE(StartPeers("", kFightMs)) << m_strPeerError;
@@ -54,7 +56,7 @@ TEST_F(MainJob, TheNetworkedBattlesSettledFramesTakeTheSmogFromThePool) {
     const auto settled = SettledAllocationsOf(run);
     ASSERT_TRUE(all && settled) << "no allocation lines in --stats\n" << run.strOutput;
     ExpectFiguresAgree(run, *all, *settled);
-    EXPECT_LE(settled->nAllocs, 200) << "the settled frames allocate again what the smog's pool, the timers or the reads should keep\n"
+    EXPECT_LE(settled->nAllocs, 80) << "the settled frames allocate again what the smog's pool, the timers or the reads should keep\n"
                                      << run.strOutput;
 }
 
@@ -67,12 +69,12 @@ TEST_F(MainJob, TheTutorialsSettledFramesAllocateLessThanOncePerFrame) {
     ASSERT_TRUE(all && settled) << "no allocation lines in --stats\n" << run.strOutput;
     ExpectFiguresAgree(run, *all, *settled);
     EXPECT_LT(static_cast<double>(settled->nAllocs), static_cast<double>(settled->nFrames)) << run.strOutput;
-    // About 140 in 1477 frames: the pawns' first material instances, the tutorial's own spawns
+    // About 120 in 1498 frames: the pawns' first material instances, the tutorial's own spawns
     // (its rider, dummies and their effects) and the scripts' casts that make them. The terrain's
     // line and sector searches of the aimed indicators (about 250), the indicators' names and
     // the first counts of report names (about 60) no longer go through the heap, nor do the
     // scripts' reads of the player state's fields (about 580) and each hit's and cast's name.
-    EXPECT_LE(settled->nAllocs, 160) << "the aimed searches, the indicators or the report's names allocate again\n" << run.strOutput;
+    EXPECT_LE(settled->nAllocs, 135) << "the aimed searches, the indicators or the report's names allocate again\n" << run.strOutput;
 }
 
 }  // namespace
