@@ -61,12 +61,7 @@ public:
             p = lst.back();
             lst.pop_back();
         }
-        try {
-            return std::shared_ptr<T>(p, GiveBack{}, Platform::KeptBlocks<T>{});
-        } catch (...) {
-            delete p;
-            throw;
-        }
+        return std::shared_ptr<T>(p, GiveBack{}, Platform::KeptBlocks<T>{});  // on a failure it gives p back itself
     }
 
 private:
