@@ -66,7 +66,7 @@ void RequestModelFromManager(int nType, const std::string& strName, int nLoadInd
     }
     pManager->AsyncLoadModel(
         static_cast<MODEL_LOAD_TYPE>(nType), strName, std::any{},
-        [fnDone](const std::shared_ptr<ModelLoad>& pLoader, const std::shared_ptr<AssetBundleInfo>&,
+        [fnDone = std::move(fnDone)](const std::shared_ptr<ModelLoad>& pLoader, const std::shared_ptr<AssetBundleInfo>&,
                  const std::shared_ptr<Platform::Asset>& pAsset) {
             std::shared_ptr<Platform::SceneObject> pTemplate;
             if (auto pPrefab = std::dynamic_pointer_cast<Platform::PrefabAsset>(pAsset); pPrefab && pPrefab->root()) {

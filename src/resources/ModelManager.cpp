@@ -7,6 +7,7 @@
 #include "util/EngineLogger.h"
 #include "platform/engine/Asset.h"
 #include "platform/engine/AssetBundle.h"
+#include "platform/engine/KeptBlocks.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/SceneObject.h"
 #include "resources/AssetBundleCache.h"
@@ -27,9 +28,68 @@ std::string Lower(std::string_view s) {
     return r;
 }
 std::string OsDir() { return std::string(ConstDefine::osDir); }
+
+void ResetRecord(ModelLoad& load) {
+    load.nType = MODEL_LOAD_TYPE_NONE;
+    load.strAssetName.clear();
+    load.strAssetBundle.clear();
+    load.onComplete = nullptr;
+    load.bHaveTargetByOnComplete = false;
+    load.wpTarget.reset();
+    load.param.reset();
+    load.nLoadIndex = -1;
+}
+void ResetRecord(AsyncModelLoad& group) {
+    group.strAssetBundle.clear();
+    group.nState = STATE_INIT;
+    group.lstLoad.clear();
+    group.pInfo.reset();
+}
+
+// Request and group records given back are reset and kept with their names' and lists'
+// storage: a battle's loads come one or two at a time, and each fresh record took its block,
+// its names and its list anew. A record comes back when its last holder lets it go.
+template <class T>
+class RecordPool {
+public:
+    static std::shared_ptr<T> Take() {
+        auto& lst = Free();
+        T* p = nullptr;
+        if (lst.empty()) {
+            p = new T();
+        } else {
+            p = lst.back();
+            lst.pop_back();
+        }
+        return std::shared_ptr<T>(p, GiveBack{}, Platform::KeptBlocks<T>{});  // on a failure it gives p back itself
+    }
+
+private:
+    static constexpr size_t kMaxKept = 64;
+    static std::vector<T*>& Free() {
+        static auto* pFree = new std::vector<T*>();
+        return *pFree;
+    }
+    struct GiveBack {
+        void operator()(T* p) const noexcept {
+            // Reset first: what the record held may give back records of its own.
+            ResetRecord(*p);
+            auto& lst = Free();
+            if (lst.size() < kMaxKept) {
+                try {
+                    lst.push_back(p);
+                    return;
+                } catch (...) {
+                }
+            }
+            delete p;
+        }
+    };
+};
+
 // The request fields every asynchronous load sets the same way; the caller names what to load.
 std::shared_ptr<ModelLoad> NewLoad(std::any param, LoadDelegate onComplete, int32_t nLoadIndex, std::weak_ptr<const void> wpTarget) {
-    auto pLoad = std::make_shared<ModelLoad>();
+    auto pLoad = RecordPool<ModelLoad>::Take();
     pLoad->onComplete = std::move(onComplete);
     pLoad->bHaveTargetByOnComplete = !wpTarget.expired();
     pLoad->wpTarget = std::move(wpTarget);
@@ -102,9 +162,11 @@ std::string ModelManager::GetUIAssetBundleName(int32_t nType, std::string_view s
     }
 }
 
-std::string ModelManager::GetRealAssetName(std::string_view strName) {
+std::string ModelManager::GetRealAssetName(std::string_view strName) { return std::string(RealAssetName(strName)); }
+
+std::string_view ModelManager::RealAssetName(std::string_view strName) {
     const size_t n = strName.rfind('/');
-    return std::string(n == std::string_view::npos ? strName : strName.substr(n + 1));
+    return n == std::string_view::npos ? strName : strName.substr(n + 1);
 }
 
 std::shared_ptr<ModelLoad> ModelManager::AsyncLoadModel(MODEL_LOAD_TYPE nType, const std::string& strAssetBundle, std::any param,
@@ -113,8 +175,8 @@ std::shared_ptr<ModelLoad> ModelManager::AsyncLoadModel(MODEL_LOAD_TYPE nType, c
                                                         std::weak_ptr<const void> wpTarget) {
     auto pLoad = NewLoad(std::move(param), std::move(onComplete), nLoadIndex, std::move(wpTarget));
     pLoad->nType = nType;
-    pLoad->strAssetBundle = GetAssetBundleName(nType, strAssetBundle);
-    pLoad->strAssetName = strAssetName.empty() ? strAssetBundle : strAssetName;
+    AssignAssetBundleName(pLoad->strAssetBundle, nType, strAssetBundle);
+    pLoad->strAssetName.assign(strAssetName.empty() ? strAssetBundle : strAssetName);
     AddAsyncModelLoad(pLoad, priority, commonres);
     return pLoad;
 }
@@ -124,7 +186,7 @@ std::shared_ptr<ModelLoad> ModelManager::AsyncLoadBundle(const std::string& strA
                                                          std::weak_ptr<const void> wpTarget) {
     auto pLoad = NewLoad(std::move(param), std::move(onComplete), nLoadIndex, std::move(wpTarget));
     pLoad->nType = MODEL_LOAD_TYPE_NONE;
-    pLoad->strAssetBundle = strAssetBundle;
+    pLoad->strAssetBundle.assign(strAssetBundle);
     AddAsyncModelLoad(pLoad, priority, commonres);
     return pLoad;
 }
@@ -134,8 +196,8 @@ void ModelManager::AddAsyncModelLoad(const std::shared_ptr<ModelLoad>& pLoad, bo
     auto it = std::find_if(lst.begin(), lst.end(), [&](const auto& g) { return g->strAssetBundle == pLoad->strAssetBundle; });
     std::shared_ptr<AsyncModelLoad> pGroup;
     if (it == lst.end()) {
-        pGroup = std::make_shared<AsyncModelLoad>();
-        pGroup->strAssetBundle = pLoad->strAssetBundle;
+        pGroup = RecordPool<AsyncModelLoad>::Take();
+        pGroup->strAssetBundle.assign(pLoad->strAssetBundle);
         lst.push_back(pGroup);
         it = lst.end() - 1;
     } else {
@@ -175,15 +237,16 @@ void ModelManager::LoadAssetBundleByTick() {
         pGroup->nState = STATE_LOADING;
         ++nStarted;
         std::weak_ptr<ModelManager> wpSelf = weak_from_this();
+        // The group rides in the completion, not in the value handed through: a value that
+        // holds a shared handle does not fit std::any's own storage and took a block per load.
         m_assetManagerModel->LoadAssetBundleAsyn(
             pGroup->strAssetBundle,
-            [wpSelf, nGeneration](const std::shared_ptr<AssetBundleInfo>& pInfo, const std::any& param) {
+            [wpSelf, nGeneration, pGroup](const std::shared_ptr<AssetBundleInfo>& pInfo, const std::any&) {
                 auto pSelf = wpSelf.lock();
-                const auto pGroup = std::any_cast<std::shared_ptr<AsyncModelLoad>>(param);
                 if (!pSelf || pSelf->m_nGeneration != nGeneration) return;
                 pSelf->OnBundleDone(pGroup, pInfo);
             },
-            pGroup);
+            std::any{});
     }
 }
 
@@ -236,22 +299,33 @@ void ModelManager::AsyncLoadBundleNameByLoader(const std::shared_ptr<AsyncModelL
     const uint64_t nGeneration = m_nGeneration;
     m_assetManagerModel->LoadAssetBundleNameAsyn(
         pGroup->pInfo, GetRealAssetName(lst.front()->strAssetName),
-        [wpSelf, nGeneration](const std::shared_ptr<AssetBundleInfo>&, const std::string& strName,
-                              const std::shared_ptr<Platform::Asset>& pAsset, const std::any& param) {
+        [wpSelf, nGeneration, pGroup](const std::shared_ptr<AssetBundleInfo>&, const std::string& strName,
+                                      const std::shared_ptr<Platform::Asset>& pAsset, const std::any&) {
             auto pSelf = wpSelf.lock();
             if (!pSelf || pSelf->m_nGeneration != nGeneration) return;
-            pSelf->OnAssetDone(std::any_cast<std::shared_ptr<AsyncModelLoad>>(param), strName, pAsset);
+            pSelf->OnAssetDone(pGroup, strName, pAsset);
         },
-        pGroup);
+        std::any{});
 }
 
 void ModelManager::OnAssetDone(const std::shared_ptr<AsyncModelLoad>& pGroup, const std::string& strLoaded,
                                const std::shared_ptr<Platform::Asset>& pAsset) {
     // Newest first; taken out before any completion runs, since a completion may queue more.
+    // The list's storage is the member's spare one, handed back after the completions (a
+    // completion that lands here again finds none and makes its own).
     std::vector<std::shared_ptr<ModelLoad>> lstDone;
+    lstDone.swap(m_lstDoneSpare);
+    struct SpareScope {
+        ModelManager& self;
+        std::vector<std::shared_ptr<ModelLoad>>& lst;
+        ~SpareScope() {
+            lst.clear();
+            if (lst.capacity() > self.m_lstDoneSpare.capacity()) self.m_lstDoneSpare.swap(lst);
+        }
+    } spare{*this, lstDone};
     auto& lst = pGroup->lstLoad;
     for (size_t i = lst.size(); i-- > 0;) {
-        if (lst[i] && GetRealAssetName(lst[i]->strAssetName) == strLoaded) {
+        if (lst[i] && RealAssetName(lst[i]->strAssetName) == strLoaded) {
             lstDone.push_back(lst[i]);
             lst.erase(lst.begin() + static_cast<std::ptrdiff_t>(i));
         }
@@ -269,7 +343,12 @@ void ModelManager::OnAssetDone(const std::shared_ptr<AsyncModelLoad>& pGroup, co
     AsyncLoadBundleNameByLoader(pGroup);
 }
 
-void ModelManager::ClearModel(const std::string& strAssetBundle) { ++m_setUnLoadAssetBundle[strAssetBundle]; }
+void ModelManager::ClearModel(const std::string& strAssetBundle) {
+    // Entries stay at zero once released (see the release step): a bundle given back again
+    // finds its entry instead of making one.
+    int32_t& n = m_setUnLoadAssetBundle[strAssetBundle];
+    if (n++ == 0) ++m_nPendingReleases;
+}
 
 bool ModelManager::IsModelLoading(const std::string& strName) const {
     return std::any_of(m_lstAsyncLoader.begin(), m_lstAsyncLoader.end(),
@@ -277,13 +356,13 @@ bool ModelManager::IsModelLoading(const std::string& strName) const {
 }
 
 void ModelManager::UnLoadAssetBundleByTick() {
-    if (m_setUnLoadAssetBundle.empty()) return;
+    if (m_nPendingReleases == 0) return;
     // The releases due are copied out first, in name order, into scratch entries whose text
     // buffers are refilled from step to step: a step that releases allocates nothing once it
     // has released as many names of such lengths.
     size_t nDue = 0;
     for (const auto& [strName, n] : m_setUnLoadAssetBundle) {
-        if (IsModelLoading(strName)) continue;
+        if (n == 0 || IsModelLoading(strName)) continue;
         if (nDue == m_lstUnLoadScratch.size()) m_lstUnLoadScratch.emplace_back();
         m_lstUnLoadScratch[nDue].first.assign(strName);
         m_lstUnLoadScratch[nDue].second = n;
@@ -292,22 +371,27 @@ void ModelManager::UnLoadAssetBundleByTick() {
     for (size_t iDue = 0; iDue < nDue; ++iDue) {
         const std::string& strName = m_lstUnLoadScratch[iDue].first;
         const int32_t n = m_lstUnLoadScratch[iDue].second;
-        m_setUnLoadAssetBundle.erase(strName);
+        // The tables keep a released bundle's entries at zero, read as no entry: the same
+        // bundle taken and given back in a later load finds them and allocates none.
+        if (auto itDue = m_setUnLoadAssetBundle.find(strName); itDue != m_setUnLoadAssetBundle.end() && itDue->second != 0) {
+            itDue->second = 0;
+            --m_nPendingReleases;
+        }
         const std::pair<std::map<std::string, int32_t>*, std::map<std::string, int32_t>*> tables[] = {
             {&m_cacheAssetBundle, &m_heldAssetBundle}, {&m_cacheAssetBundleCommon, &m_heldAssetBundleCommon}};
         for (const auto& [pTable, pHeld] : tables) {
             auto it = pTable->find(strName);
-            if (it == pTable->end()) continue;
+            if (it == pTable->end() || it->second == 0) continue;
             if (n < it->second) {
                 it->second -= n;
                 continue;
             }
             // Each group load took one count on the bundle: all of them go back, not just one,
             // however many frames the uses took to come back.
-            pTable->erase(it);
+            it->second = 0;
             auto itHeld = pHeld->find(strName);
             const int32_t nTaken = itHeld == pHeld->end() ? 0 : itHeld->second;
-            if (itHeld != pHeld->end()) pHeld->erase(itHeld);
+            if (itHeld != pHeld->end()) itHeld->second = 0;
             if (m_assetManagerModel)
                 for (int32_t i = 0; i < nTaken; ++i) m_assetManagerModel->UnloadAssetBundle(strName);
         }
@@ -337,6 +421,7 @@ void ModelManager::Cleanup(bool bReleaseCommonRes) {
         if (m_assetManagerModel) m_assetManagerModel->Clear();
     }
     m_setUnLoadAssetBundle.clear();
+    m_nPendingReleases = 0;
     ReleaseUses(m_cacheAssetBundle, m_heldAssetBundle);
     if (bReleaseCommonRes) {
         ShaderMgr::Instance().Cleanup();

@@ -75,6 +75,7 @@ public:
     static void AssignAssetBundleName(std::string& strOut, int32_t nType, std::string_view strName);  // the same, into strOut's buffer
     static std::string GetUIAssetBundleName(int32_t nType, std::string_view strName);
     static std::string GetRealAssetName(std::string_view strName);
+    static std::string_view RealAssetName(std::string_view strName);  // the same, as a view into strName
 
     // -- inspection and tests --
     MODEL_LOAD_STATE State() const { return m_nState; }
@@ -111,6 +112,7 @@ private:
     bool m_bCommonLoaded = false;                           // the common loads were issued
     std::string m_strAssetBundleCommonPath;                 // osDir + "/common.ver"
     std::vector<std::string> m_lstAssetBundleCommonName;    // common names still loading
+    // Entries at zero are released bundles whose entries are kept for their next load.
     std::map<std::string, int32_t> m_cacheAssetBundle;      // group loads per bundle, normal phase
     std::map<std::string, int32_t> m_cacheAssetBundleCommon;  // group loads per bundle, common phase
     // Counts taken on each bundle (one per group load), given back whole when its use entry goes:
@@ -119,10 +121,12 @@ private:
     std::map<std::string, int32_t> m_heldAssetBundleCommon;
     std::vector<std::shared_ptr<AsyncModelLoad>> m_lstAsyncLoader;      // run list
     std::vector<std::shared_ptr<AsyncModelLoad>> m_lstAsyncLoaderWait;  // queued during the common phase
-    std::map<std::string, int32_t> m_setUnLoadAssetBundle;     // pending releases per bundle
+    std::map<std::string, int32_t> m_setUnLoadAssetBundle;     // pending releases per bundle (0: none)
+    size_t m_nPendingReleases = 0;                              // entries above not at zero
     // Scratch of the release step: its first entries are the releases due in this step.
     std::vector<std::pair<std::string, int32_t>> m_lstUnLoadScratch;
     std::vector<std::shared_ptr<AsyncModelLoad>> m_lstLoadTickScratch;  // LoadAssetBundleByTick's snapshot, empty between ticks
+    std::vector<std::shared_ptr<ModelLoad>> m_lstDoneSpare;  // OnAssetDone's list storage between completions
     bool m_bInLoadTick = false;                                          // LoadAssetBundleByTick is running
     uint64_t m_nGeneration = 0;  // bumped when loads are stopped: late completions of older loads are dropped
 };

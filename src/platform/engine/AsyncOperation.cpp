@@ -44,7 +44,11 @@ void AsyncOperation::Finish() {
 void AsyncOperation::UpdateAll() {
     const int64_t nFrame = Time::frameCount();
     // Take the due ones out first: a completion may start new operations, due on later frames.
+    // The list's storage is a kept spare one, handed back after the completions (one that runs
+    // this again inside a completion finds none and makes its own).
+    static auto* s_pSpare = new std::vector<std::shared_ptr<AsyncOperation>>();  // never destroyed: ends at exit are fine
     std::vector<std::shared_ptr<AsyncOperation>> lstDue;
+    lstDue.swap(*s_pSpare);
     auto& lst = Pending();
     for (size_t i = 0; i < lst.size();) {
         if (lst[i]->m_nDueFrame <= nFrame) {
@@ -55,6 +59,8 @@ void AsyncOperation::UpdateAll() {
         }
     }
     for (auto& p : lstDue) p->Finish();
+    lstDue.clear();
+    if (lstDue.capacity() > s_pSpare->capacity()) s_pSpare->swap(lstDue);
 }
 
 size_t AsyncOperation::PendingCount() { return Pending().size(); }

@@ -1,12 +1,51 @@
 #include "platform/engine/Routine.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "platform/engine/Debug.h"
+#include "platform/engine/KeptBlocks.h"
 #include "platform/engine/Time.h"
 
 namespace Platform {
+namespace {
+// Kept frames per size step; larger frames and those beyond the kept count use the heap.
+constexpr std::size_t kFrameStep = 64;
+constexpr std::size_t kFrameSteps = 32;  // frames up to 2 KiB
+constexpr std::size_t kFramesKept = 16;  // per step
+std::vector<void*>& KeptFrames(std::size_t nStep) {
+    static auto* pKept = new std::array<std::vector<void*>, kFrameSteps>();  // never destroyed: a routine may end at exit
+    return (*pKept)[nStep];
+}
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t nSize) {
+    const std::size_t nStep = (nSize + kFrameStep - 1) / kFrameStep;
+    if (nStep == 0 || nStep > kFrameSteps) return ::operator new(nSize);
+    auto& lst = KeptFrames(nStep - 1);
+    if (!lst.empty()) {
+        void* p = lst.back();
+        lst.pop_back();
+        return p;
+    }
+    return ::operator new(nStep * kFrameStep);
+}
+
+void Routine::promise_type::operator delete(void* p, std::size_t nSize) noexcept {
+    const std::size_t nStep = (nSize + kFrameStep - 1) / kFrameStep;
+    if (nStep != 0 && nStep <= kFrameSteps) {
+        auto& lst = KeptFrames(nStep - 1);
+        if (lst.size() < kFramesKept) {
+            try {
+                lst.push_back(p);
+                return;
+            } catch (...) {
+            }
+        }
+    }
+    ::operator delete(p);
+}
 
 Routine::promise_type::Awaiter Routine::promise_type::await_transform(WaitFrame) {
     eWait = Wait::Frame;
@@ -43,7 +82,7 @@ RoutineSet::~RoutineSet() {
 
 uint64_t RoutineSet::Start(Routine routine) {
     if (!routine.Valid()) return 0;
-    auto pSlot = std::make_shared<Slot>();
+    auto pSlot = std::allocate_shared<Slot>(KeptBlocks<Slot>{});  // a slot per start: its block is kept for the next
     pSlot->nId = m_nNextId++;
     pSlot->handle = routine.Release();
     m_lstSlots.push_back(pSlot);

@@ -1,5 +1,6 @@
 #pragma once
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -29,6 +30,11 @@ public:
         float fResumeTime = 0;       // scaled time to resume at (Seconds)
         bool bStopped = false;       // set by the host: park at the next wait, never resume
         std::exception_ptr pError;
+
+        // Frames come from kept blocks sized in steps: a routine started per load (the bundle
+        // and asset steps) otherwise takes a fresh frame from the heap each time.
+        static void* operator new(std::size_t nSize);
+        static void operator delete(void* p, std::size_t nSize) noexcept;
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
