@@ -15,8 +15,7 @@ const std::string& Transform::name() const { return m_pObject->name(); }
 
 // Kept as the composition up the parents gives it, not from the parent's kept position (that
 // would round differently): what is saved is the walk when nothing above has changed.
-Vector3 Transform::position() const {
-    if (m_nKept & kPositionKept) return m_worldPosition;
+Vector3 Transform::WorkOutPosition() const {
     m_worldPosition = m_pParent ? m_pParent->TransformPoint(m_localPosition) : m_localPosition;
     m_nKept |= kPositionKept;
     NoteKept();
@@ -29,8 +28,7 @@ void Transform::SetPosition(const Vector3& v) {
 
 // The parent's rotation times the local one is the same product, from the root down, whether
 // the parent's was kept or worked out again.
-Quaternion Transform::rotation() const {
-    if (m_nKept & kRotationKept) return m_worldRotation;
+Quaternion Transform::WorkOutRotation() const {
     m_worldRotation = m_pParent ? m_pParent->rotation() * m_localRotation : m_localRotation;
     m_nKept |= kRotationKept;
     NoteKept();

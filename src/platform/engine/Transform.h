@@ -45,9 +45,9 @@ public:
     // -- world values --
     // position() and rotation() keep what they last worked out until this transform or one
     // above it changes: the same values, bit for bit, as composing up the parents each time.
-    Vector3 position() const;
+    Vector3 position() const { return (m_nKept & kPositionKept) ? m_worldPosition : WorkOutPosition(); }
     void SetPosition(const Vector3& v);
-    Quaternion rotation() const;
+    Quaternion rotation() const { return (m_nKept & kRotationKept) ? m_worldRotation : WorkOutRotation(); }
     void SetRotation(const Quaternion& q);
     Vector3 eulerAngles() const { return rotation().eulerAngles(); }
     void SetEulerAngles(const Vector3& v) { SetRotation(Quaternion::Euler(v)); }
@@ -98,6 +98,8 @@ private:
         if (m_nKept & kKeepsBelow) ForgetKept();
     }
     void ForgetKept();
+    Vector3 WorkOutPosition() const;     // composes, keeps and returns position()
+    Quaternion WorkOutRotation() const;  // the same for rotation()
     void NoteKept() const;  // marks the way up as holding a kept value, up to where it already is
 
     // What a world position reads, together: the kept values first, then what composing them
