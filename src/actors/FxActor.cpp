@@ -14,7 +14,7 @@
 
 namespace Engine {
 
-FxActor::FxActor() = default;
+FxActor::FxActor() { tickFunction.bLateTick = false; }
 
 void FxActor::Init(float fDelay, float fLifetime, float fSize, bool bAttchLockRot) {
     delayTime = fDelay;
