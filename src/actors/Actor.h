@@ -24,12 +24,6 @@ struct TickFunction {
     Actor* Next = nullptr;
     uint32_t nAddedInWalk = 0;  // the world's tick walk during which this actor was linked (0: none)
     uint32_t nTickedInWalk = 0; // the TickActors walk that last gave this actor its Tick (0: none)
-    // While in the tick list the actor is also in the world's late list (same order). Cleared
-    // only by a class whose LateTick is final and empty (effects, controllers): the late walk
-    // then passes over the many actors that have nothing to do in it.
-    bool bLateTick = true;
-    Actor* LatePrev = nullptr;  // neighbours in the late list; both null while unlinked
-    Actor* LateNext = nullptr;
 };
 
 // Everything a world places and ticks. A plain logical object; the world creates it, pools it

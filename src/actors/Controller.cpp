@@ -15,7 +15,7 @@
 
 namespace Engine {
 
-Controller::Controller() { tickFunction.bLateTick = false; }
+Controller::Controller() = default;
 Controller::~Controller() = default;
 
 void Controller::BeginPlay() {

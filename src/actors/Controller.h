@@ -30,8 +30,6 @@ public:
     void Destroyed() override;   // ends states and skills, releases the pawn, leaves the lists; keeps the handlers
     void Dispose() override;     // drops the handlers
     void TickSlow(float fDeltaSeconds) override;
-    // None, for any kind of controller: they stay off the world's late walk (TickFunction::bLateTick).
-    void LateTick(float /*fDeltaSeconds*/) final {}
     void TakeDamageEffect(uint32_t nSkillID, PlayerController* pCauser) override;
     void ResetWhenPaused() override;
 

@@ -14,7 +14,7 @@
 
 namespace Engine {
 
-FxActor::FxActor() { tickFunction.bLateTick = false; }
+FxActor::FxActor() = default;
 
 void FxActor::Init(float fDelay, float fLifetime, float fSize, bool bAttchLockRot) {
     delayTime = fDelay;

@@ -25,8 +25,6 @@ public:
     int ModelLoadType() const override { return 3; }  // MODEL_LOAD_TYPE_EFFECT
     void Destroyed() override;
     void Tick(float fDeltaSeconds) override;
-    // None, for any kind of effect: they stay off the world's late walk (TickFunction::bLateTick).
-    void LateTick(float /*fDeltaSeconds*/) final {}
     void SetSceneObject(Platform::SceneObject* pObject) override;
 
     // -- virtual, in this order --

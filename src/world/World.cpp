@@ -234,9 +234,7 @@ void World::Cleanup() {
     m_pLocalPlayerController = nullptr;
     for (auto& pActor : m_lstActors) pActor->Dispose();
     m_everTickList = TickList{};
-    m_lateTickList = TickList{};
     m_pWalkNext = nullptr;
-    m_pLateWalkNext = nullptr;
     m_lstActors.clear();
     m_pActorPool.reset();
     m_lstPreLoadModel.clear();
@@ -355,14 +353,6 @@ void World::RegisterTickActor(Actor* pActor) {
         tf.Prev = m_everTickList.Tail;
     }
     m_everTickList.Tail = pActor;
-    if (!tf.bLateTick) return;
-    if (m_lateTickList.Tail == nullptr) {
-        m_lateTickList.Head = pActor;
-    } else {
-        m_lateTickList.Tail->tickFunction.LateNext = pActor;
-        tf.LatePrev = m_lateTickList.Tail;
-    }
-    m_lateTickList.Tail = pActor;
 }
 
 void World::UnRegisterTickActor(Actor* pActor) {
@@ -377,34 +367,26 @@ void World::UnRegisterTickActor(Actor* pActor) {
     if (tf.Next != nullptr) tf.Next->tickFunction.Prev = tf.Prev;
     tf.Prev = nullptr;
     tf.Next = nullptr;
-    if (!tf.bLateTick) return;
-    if (m_pLateWalkNext == pActor) m_pLateWalkNext = tf.LateNext;
-    if (m_lateTickList.Head == pActor) m_lateTickList.Head = tf.LateNext;
-    if (m_lateTickList.Tail == pActor) m_lateTickList.Tail = tf.LatePrev;
-    if (tf.LatePrev != nullptr) tf.LatePrev->tickFunction.LateNext = tf.LateNext;
-    if (tf.LateNext != nullptr) tf.LateNext->tickFunction.LatePrev = tf.LatePrev;
-    tf.LatePrev = nullptr;
-    tf.LateNext = nullptr;
 }
 
 // Actors linked during a walk (new spawns, or an actor that left and came back) wait for the
 // next walk: otherwise an effect recycled and respawned from the pool inside its own tick would
 // be ticked twice in one frame.
 template <class Fn>
-uint32_t World::WalkTickList(const TickList& list, Actor* TickFunction::*pNext, Actor*& pCursor, Fn&& fnVisit) {
+uint32_t World::WalkTickList(Fn&& fnVisit) {
     const uint32_t nOuter = m_nWalkSerial;
-    Actor* pOuterNext = pCursor;
+    Actor* pOuterNext = m_pWalkNext;
     m_nWalkSerial = ++m_nLastWalk;
     if (m_nWalkSerial == 0) m_nWalkSerial = ++m_nLastWalk;  // 0 means "no walk"
-    Actor* pActor = list.Head;
+    Actor* pActor = m_everTickList.Head;
     // An actor's tick may leave the world (a notice the scripts answer): the walk ends there.
     while (pActor != nullptr && !m_bLeft) {
-        pCursor = pActor->tickFunction.*pNext;
+        m_pWalkNext = pActor->tickFunction.Next;
         if (pActor->tickFunction.nAddedInWalk != m_nWalkSerial) fnVisit(pActor);
-        pActor = pCursor;
+        pActor = m_pWalkNext;
     }
     const uint32_t nThisWalk = m_nWalkSerial;
-    pCursor = pOuterNext;
+    m_pWalkNext = pOuterNext;
     m_nWalkSerial = nOuter;
     return nThisWalk;
 }
@@ -413,7 +395,7 @@ void World::TickActors(float fDeltaSeconds) {
     m_fTickTime += fDeltaSeconds;
     const bool bSlow = m_fTickTime >= TICK_INTERVAL;
     const float fSlowTime = m_fTickTime;
-    m_nLastTickWalk = WalkTickList(m_everTickList, &TickFunction::Next, m_pWalkNext, [&](Actor* pActor) {
+    m_nLastTickWalk = WalkTickList([&](Actor* pActor) {
         switch (pActor->tickFunction.TickType) {
             case TickType::Tick_EveryFrame:
                 pActor->tickFunction.nTickedInWalk = m_nWalkSerial;
@@ -434,8 +416,7 @@ void World::TickActors(float fDeltaSeconds) {
 // waits for the next frame, as it does for its Tick.
 void World::LateTickActors(float fDeltaSeconds) {
     const uint32_t nTickWalk = m_nLastTickWalk;
-    // Only the actors with a LateTick of their own: the others' is empty.
-    WalkTickList(m_lateTickList, &TickFunction::LateNext, m_pLateWalkNext, [&](Actor* pActor) {
+    WalkTickList([&](Actor* pActor) {
         if (pActor->tickFunction.TickType != TickType::Tick_EveryFrame) return;
         if (nTickWalk == 0 || pActor->tickFunction.nTickedInWalk != nTickWalk) return;
         pActor->LateTick(fDeltaSeconds);

@@ -265,10 +265,8 @@ public:
 
 private:
     Actor* AdoptActor(std::unique_ptr<Actor> pActor, const std::string& strName);
-    // Visits the list through the links pNext names, with pCursor as the walk's cursor; returns
-    // the walk's number.
     template <class Fn>
-    uint32_t WalkTickList(const TickList& list, Actor* TickFunction::*pNext, Actor*& pCursor, Fn&& fnVisit);
+    uint32_t WalkTickList(Fn&& fnVisit);  // the walk's number
     void RequestModel(int nType, const std::string& strName, int nLoadIndex, ModelLoadDone fnDone);
     void CheckPreLoadModelDone();
     Actor* FinishSpawn(Actor* pActor, const Platform::Vector3& position, const Platform::Quaternion& rotation);
@@ -288,12 +286,10 @@ private:
     std::unique_ptr<Terrain> m_pTerrain;                // battle map; none in the lobby or without a map row
     std::vector<std::unique_ptr<Actor>> m_lstActors;    // every actor this world made, live or pooled
     TickList m_everTickList;
-    TickList m_lateTickList;                            // the actors of m_everTickList with bLateTick
     float m_fTickTime = 0;                              // slow-tick accumulator, seconds
     // The tick walk's cursor: the actor to visit next. Unregistering that actor moves the cursor
     // on, so an actor may remove itself or its successor during its own tick.
     Actor* m_pWalkNext = nullptr;
-    Actor* m_pLateWalkNext = nullptr;                   // the same for the late list's walk
     uint32_t m_nWalkSerial = 0;                         // number of the walk in progress (0: none)
     uint32_t m_nLastWalk = 0;                           // walks started so far
     uint32_t m_nLastTickWalk = 0;                       // the walk of this frame's TickActors (0: none yet)
