@@ -5,6 +5,8 @@
 
 namespace Engine {
 
+class Player;
+
 // A battle participant as the client knows it: its network id and its pawn actor. The battle
 // connection owns the channels, by id; the world owns the actors. Main thread only.
 class ActorChannel {
@@ -15,6 +17,9 @@ public:
     ActorChannel& operator=(const ActorChannel&) = delete;
 
     virtual void Dispose();  // hands the actor back to its world and forgets it
+    // This channel as a Player (or GameAI), or null: the kind without a dynamic_cast, which the
+    // world's participant lookups would otherwise make per participant and frame.
+    virtual Player* AsPlayer() { return nullptr; }
 
     uint32_t UniqueNetID() const { return m_nUniqueNetID; }
     Actor* GetActor() const { return m_actor.Get(); }  // null when none, or recycled since

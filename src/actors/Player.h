@@ -22,6 +22,7 @@ class Vehicle;
 class Player : public ActorChannel {
 public:
     explicit Player(uint32_t uniqueID);
+    Player* AsPlayer() override { return this; }
     ~Player() override;
 
     void Dispose() override;  // pawn, then controller, back to the world

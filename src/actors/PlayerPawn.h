@@ -17,6 +17,7 @@ class CTimer;
 class PlayerController;
 class PlayerPawn;
 class PlayerPawnPosPath;
+class Terrain;
 class Vehicle;
 
 // What a pawn asks the effect factory for: the long form of World::SpawnFxActor. The foot ring
@@ -171,6 +172,9 @@ protected:
     float m_fViewDistance = 2;  // fog-of-war reveal radius, world units
 
 private:
+    // GetPawnRenderType with the grass under the pawn already known (the frame asks it first);
+    // pController is not null, and bInGrass only with a terrain.
+    RenderType RenderTypeFor(Controller* pController, World* pWorld, Terrain* pTerrain, bool bInGrass);
     PlayerCamp Camp() const;                 // the controller's camp; teamate without one
     uint32_t NetID() const;                  // the controller's player's id; 0 without one
     FxActor* SpawnFx(const PawnFxSpawn& spawn);

@@ -38,10 +38,14 @@ RenderType PlayerPawn::GetPawnRenderType() {
     if (pController == nullptr) return RenderType::NORMAL;
     World* pWorld = GetWorld();
     Terrain* pTerrain = pWorld ? pWorld->GetTerrain() : nullptr;
+    return RenderTypeFor(pController, pWorld, pTerrain, pTerrain != nullptr && pTerrain->IsGrassInPosition(m_position));
+}
+
+RenderType PlayerPawn::RenderTypeFor(Controller* pController, World* pWorld, Terrain* pTerrain, bool bInGrass) {
     const bool bEnemy = pController->GetPlayerCamp() == PlayerCamp::enemy;
 
     GrassVerdict eGrass = GrassVerdict::None;
-    if (pTerrain != nullptr && pTerrain->IsGrassInPosition(m_position)) {
+    if (bInGrass) {
         const bool bHidden = bEnemy && !pTerrain->IsInTeamateActorView(m_position) && !m_bExposeState &&
                              Platform::Time::unscaledTime() - m_fRenderGrassTime > ConstDefine::TIME_GRASS_NOTHIDE;
         eGrass = bHidden ? GrassVerdict::Hidden : GrassVerdict::Shown;
@@ -67,13 +71,15 @@ void PlayerPawn::SetRenderTypeByTick() {
     Terrain* pTerrain = pWorld ? pWorld->GetTerrain() : nullptr;
     if (pController == nullptr || pTerrain == nullptr || IsDead()) return;
     if (IsNeedSyncUI()) {
-        if (!pTerrain->IsGrassInPosition(m_position)) {
+        // Asked once: the render type below is of the same place.
+        const bool bInGrass = pTerrain->IsGrassInPosition(m_position);
+        if (!bInGrass) {
             m_fRenderGrassTime = 0;
         } else if (Platform::Mathf::Approximately(m_fRenderGrassTime, 0)) {
             m_fRenderGrassTime = Platform::Time::unscaledTime();
         }
         const RenderType eOld = m_renderType;
-        m_renderType = GetPawnRenderType();
+        m_renderType = RenderTypeFor(pController, pWorld, pTerrain, bInGrass);
         SetRenderType(m_renderType);
         if (PawnRenderComponent* pDriverRender = DriverRenderComp()) pDriverRender->SetRenderType(m_renderType);
         if ((eOld == RenderType::HIDE) != (m_renderType == RenderType::HIDE))

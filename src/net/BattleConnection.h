@@ -29,6 +29,7 @@ public:
 
     explicit BattleConnection(INetWorld* world = nullptr);
     ~BattleConnection() override;
+    BattleConnection* AsBattleConnection() override { return this; }
 
     void Init(const std::string& socketType, const std::string& eventHandlerType, const std::string& recvFactoryType,
               const std::string& sendFactoryType, const std::string& heartBeatType) override;

@@ -14,6 +14,7 @@
 namespace NetDriver {
 
 class BaseStructSend;
+class BattleConnection;
 class HeartBeatBase;
 class Socket;
 class SocketEventHandler;
@@ -38,6 +39,9 @@ public:
 
     // -- virtual operations --
     virtual void Dispose();
+    // This link as the battle's, or null: the kind without a dynamic_cast, which the world's
+    // participant lookups would otherwise make per participant and frame.
+    virtual BattleConnection* AsBattleConnection() { return nullptr; }
     // Class names registered with Engine::ClassRegistry<Socket / SocketEventHandler /
     // SocketReceiverFactory / SocketSenderFactory / HeartBeatBase>. An empty heart-beat name
     // means none. The event handler is made later, by the first Connect or ConnectClient.

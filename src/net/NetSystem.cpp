@@ -119,7 +119,7 @@ void NetSystem::SetWorld(INetWorld* world) {
 LobbyConnection* NetSystem::GetLobbyConnection() const { return dynamic_cast<LobbyConnection*>(m_lobbyConn.get()); }
 
 BattleConnection* NetSystem::GetBattleConnection() const {
-    return dynamic_cast<BattleConnection*>(m_battleConn.get());
+    return m_battleConn ? m_battleConn->AsBattleConnection() : nullptr;
 }
 
 void NetSystem::SetLobbyConnectionForTest(std::unique_ptr<Connection> conn) {

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "actors/CombinedMesh.h"
 #include "actors/FxActor.h"
@@ -81,6 +84,16 @@ int TruncToInt(float f) {
 }
 
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Mathf::RoundToInt of a finite value. The processor's conversion rounds in the same mode as
+// nearbyint (halves to even by default), without the library call and the saturation checks:
+// every participant's cell is looked up several times a frame.
+int RoundFiniteToInt(float f) {
+#if defined(__SSE__)
+    if (std::fabs(f) < 2147483648.f) return _mm_cvtss_si32(_mm_set_ss(f));
+#endif
+    return Mathf::RoundToInt(f);
+}
 
 std::shared_ptr<const Config::ConfigMapUnit> ElementRow(int nKey) {
     auto pTable = ConfigDataGroup<Config::ConfigMapUnit>::Instance();
@@ -347,8 +360,8 @@ Vector3 Terrain::IndexToPosition(int nIndex) const {
 
 bool Terrain::PositionToCell(const Vector3& pos, int& x, int& z) const {
     if (!m_pMaskData || !Finite(pos)) return false;
-    x = Mathf::RoundToInt(pos.x - (m_pMaskData->lbMapPos.x + 0.5f));
-    z = Mathf::RoundToInt(pos.z - (m_pMaskData->lbMapPos.y + 0.5f));
+    x = RoundFiniteToInt(pos.x - (m_pMaskData->lbMapPos.x + 0.5f));
+    z = RoundFiniteToInt(pos.z - (m_pMaskData->lbMapPos.y + 0.5f));
     return m_pMaskData->InGrid(x, z);
 }
 
@@ -393,8 +406,8 @@ bool Terrain::IsWallOrGadgetInPosition(const Vector3& pos) const {
 
 bool Terrain::IsInTeamateActorView(const Vector3& pos) const {
     if (!m_pMaskData || !Finite(pos)) return false;
-    const int x = Mathf::RoundToInt(pos.x - (m_pMaskData->lbMapPos.x + 0.5f));
-    const int z = Mathf::RoundToInt(pos.z - (m_pMaskData->lbMapPos.y + 0.5f));
+    const int x = RoundFiniteToInt(pos.x - (m_pMaskData->lbMapPos.x + 0.5f));
+    const int z = RoundFiniteToInt(pos.z - (m_pMaskData->lbMapPos.y + 0.5f));
     for (const auto& [nId, rect] : heroRect) {
         if (rect.Contains(x, z)) return true;
     }

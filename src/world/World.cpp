@@ -488,6 +488,11 @@ ActorChannel* World::GetActorChannel(uint32_t nUniqueNetID) const {
     return pConn ? pConn->GetActorChannel(nUniqueNetID) : nullptr;
 }
 
+Player* World::GetPlayerChannel(uint32_t nUniqueNetID) const {
+    ActorChannel* pChannel = GetActorChannel(nUniqueNetID);
+    return pChannel ? pChannel->AsPlayer() : nullptr;
+}
+
 void World::RequestModel(int nType, const std::string& strName, int nLoadIndex, ModelLoadDone fnDone) {
     if (!m_fnModelRequester) {
         MLOG_ERROR_FMT("World: no model loader for {0}", strName);

@@ -29,6 +29,7 @@ namespace Engine {
 class Actor;
 class ActorChannel;
 class Controller;
+class Player;
 class FxActor;
 class TimerManager;
 class GameActor;
@@ -135,7 +136,11 @@ public:
     PlayerController* GetLocalPlayerController();  // cached once found
     ActorChannel* GetActorChannel(uint32_t nUniqueNetID) const;
     template <class T>
-    T* GetActorChannel(uint32_t nUniqueNetID) const { return dynamic_cast<T*>(GetActorChannel(nUniqueNetID)); }
+    T* GetActorChannel(uint32_t nUniqueNetID) const {
+        if constexpr (std::is_same_v<T, Player>) return GetPlayerChannel(nUniqueNetID);  // the hot case
+        else return dynamic_cast<T*>(GetActorChannel(nUniqueNetID));
+    }
+    Player* GetPlayerChannel(uint32_t nUniqueNetID) const;  // GetActorChannel<Player> without a dynamic_cast
 
     // -- battle participants, camps, view and local actions (WorldBattle.cpp) --
     // Every lookup fails soft: null, 0 or false (nothing logged) without a battle connection,

@@ -1,6 +1,8 @@
 #include "platform/engine/Camera.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -19,6 +21,11 @@ struct TaggedCamera {
     Camera* pCamera;
     std::weak_ptr<Component> wp;
 };
+bool SameBits(const Quaternion& a, const Quaternion& b) {
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) && std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z) && std::bit_cast<uint32_t>(a.w) == std::bit_cast<uint32_t>(b.w);
+}
+
 std::vector<TaggedCamera>& Tagged() {
     static std::vector<TaggedCamera> s_lst;
     return s_lst;
@@ -48,12 +55,24 @@ void Camera::OnDestroy() { m_bMainTag = false; }
 Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {
     const Transform* pTransform = transform();
     Vector3 local = world;
-    if (pTransform != nullptr) local = Quaternion::Inverse(pTransform->rotation()) * (world - pTransform->position());
+    if (pTransform != nullptr) {
+        const Quaternion rotation = pTransform->rotation();
+        if (!m_bInverseKept || !SameBits(rotation, m_inverseOf)) {
+            m_inverseOf = rotation;
+            m_inverse = Quaternion::Inverse(rotation);
+            m_bInverseKept = true;
+        }
+        local = m_inverse * (world - pTransform->position());
+    }
     if (orthographic) {
         if (orthographicSize <= 0.f) return {0.5f, 0.5f, local.z};
         return {0.5f + 0.5f * local.x / (orthographicSize * aspect()), 0.5f + 0.5f * local.y / orthographicSize, local.z};
     }
-    const float fTan = std::tan(fieldOfView * 0.5f * Mathf::Deg2Rad);
+    if (std::bit_cast<uint32_t>(fieldOfView) != m_nTanOfFov) {
+        m_nTanOfFov = std::bit_cast<uint32_t>(fieldOfView);
+        m_fHalfFovTan = std::tan(fieldOfView * 0.5f * Mathf::Deg2Rad);
+    }
+    const float fTan = m_fHalfFovTan;
     if (std::fabs(local.z) < 1e-6f || fTan <= 0.f) return {0.5f, 0.5f, local.z};
     const float fX = local.x / (local.z * fTan * aspect());
     const float fY = local.y / (local.z * fTan);

@@ -1,7 +1,10 @@
 #pragma once
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Quaternion.h"
 #include "platform/engine/Vector3.h"
 
 namespace Platform {
@@ -51,6 +54,14 @@ protected:
 
 private:
     bool m_bMainTag = false;
+    // What the projection of every participant's head works out again from values that change
+    // only when the camera does: kept with the value each came from, compared bit for bit, so
+    // that a kept one is the very value the sum would give.
+    mutable uint32_t m_nTanOfFov = 0x7fc00000u;  // bits of the fieldOfView m_fHalfFovTan is of
+    mutable float m_fHalfFovTan = std::numeric_limits<float>::quiet_NaN();  // tan of that half angle
+    mutable bool m_bInverseKept = false;
+    mutable Quaternion m_inverseOf;               // the world rotation m_inverse is of
+    mutable Quaternion m_inverse;                 // Quaternion::Inverse of it
 };
 
 }  // namespace Platform

@@ -28,20 +28,6 @@ float WrapDegrees(float f) {
 
 }  // namespace
 
-Quaternion operator*(const Quaternion& a, const Quaternion& b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-            a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x,
-            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-Vector3 operator*(const Quaternion& q, const Vector3& v) {
-    // v' = v + 2w (u x v) + 2 u x (u x v), with u the vector part: no matrix needed.
-    const Vector3 u{q.x, q.y, q.z};
-    const Vector3 t = 2.f * Vector3::Cross(u, v);
-    return v + q.w * t + Vector3::Cross(u, t);
-}
-
 bool operator==(const Quaternion& a, const Quaternion& b) {
     return Mathf::Abs(Quaternion::Dot(a, b)) > 1.f - kDotEpsilon;
 }

@@ -229,6 +229,7 @@ bool SceneObject::VisitSubtree(bool bIncludeInactive, const std::function<bool(c
 
 void Transform::ApplyParent(Transform* pParent) {
     m_pParent = pParent;
+    NoteMoved();
     SceneObject::NoteHierarchyChange(m_pObject);
 }
 
@@ -269,6 +270,7 @@ bool Transform::SetParent(Transform* pParent, bool bWorldPositionStays) {
         m_localScale = Vector3(div(worldScale.x, parentScale.x), div(worldScale.y, parentScale.y),
                                div(worldScale.z, parentScale.z));
     }
+    NoteMoved();  // the new parent, and the scale set above
     SceneObject::NoteHierarchyChange(m_pObject);
     if (bInScene) m_pObject->ListSubtree();
     SceneObject::NotifyActivity(lstBefore);

@@ -13,26 +13,45 @@ bool Unturned(const Quaternion& q) { return q.x == 0.f && q.y == 0.f && q.z == 0
 
 const std::string& Transform::name() const { return m_pObject->name(); }
 
-Vector3 Transform::position() const {
-    return m_pParent ? m_pParent->TransformPoint(m_localPosition) : m_localPosition;
+// Kept as the composition up the parents gives it, not from the parent's kept position (that
+// would round differently): what is saved is the walk when nothing above has changed.
+Vector3 Transform::WorkOutPosition() const {
+    m_worldPosition = m_pParent ? m_pParent->TransformPoint(m_localPosition) : m_localPosition;
+    m_nKept |= kPositionKept;
+    NoteKept();
+    return m_worldPosition;
 }
 
 void Transform::SetPosition(const Vector3& v) {
-    m_localPosition = m_pParent ? m_pParent->InverseTransformPoint(v) : v;
+    SetLocalPosition(m_pParent ? m_pParent->InverseTransformPoint(v) : v);
 }
 
-Quaternion Transform::rotation() const {
-    return m_pParent ? m_pParent->rotation() * m_localRotation : m_localRotation;
+// The parent's rotation times the local one is the same product, from the root down, whether
+// the parent's was kept or worked out again.
+Quaternion Transform::WorkOutRotation() const {
+    m_worldRotation = m_pParent ? m_pParent->rotation() * m_localRotation : m_localRotation;
+    m_nKept |= kRotationKept;
+    NoteKept();
+    return m_worldRotation;
 }
 
 void Transform::SetRotation(const Quaternion& q) {
     if (m_pParent == nullptr) {
-        m_localRotation = q;
+        SetLocalRotation(q);
         return;
     }
     const Quaternion parent = m_pParent->rotation();
     // Under an unturned parent (the world's roots are) the local rotation is the rotation itself.
-    m_localRotation = Unturned(parent) ? q : Quaternion::Inverse(parent) * q;
+    SetLocalRotation(Unturned(parent) ? q : Quaternion::Inverse(parent) * q);
+}
+
+void Transform::NoteKept() const {
+    for (const Transform* p = this; p != nullptr && !(p->m_nKept & kKeepsBelow); p = p->m_pParent) p->m_nKept |= kKeepsBelow;
+}
+
+void Transform::ForgetKept() {
+    m_nKept = 0;
+    for (const auto& pChild : m_lstChildren) pChild->m_transform.NoteMoved();
 }
 
 Vector3 Transform::lossyScale() const {
@@ -165,6 +184,7 @@ std::shared_ptr<SceneObject> Transform::TakeChild(Transform* pChild) {
     auto p = std::move(m_lstChildren[nAt]);
     m_lstChildren.erase(m_lstChildren.begin() + static_cast<std::ptrdiff_t>(nAt));
     pChild->m_pParent = nullptr;
+    pChild->NoteMoved();
     SceneObject::NoteHierarchyChange(pChild->m_pObject);
     return p;
 }

@@ -25,18 +25,29 @@ public:
 
     // -- local values --
     const Vector3& localPosition() const { return m_localPosition; }
-    void SetLocalPosition(const Vector3& v) { m_localPosition = v; }
+    void SetLocalPosition(const Vector3& v) {
+        m_localPosition = v;
+        NoteMoved();
+    }
     const Quaternion& localRotation() const { return m_localRotation; }
-    void SetLocalRotation(const Quaternion& q) { m_localRotation = q; }
+    void SetLocalRotation(const Quaternion& q) {
+        m_localRotation = q;
+        NoteMoved();
+    }
     const Vector3& localScale() const { return m_localScale; }
-    void SetLocalScale(const Vector3& v) { m_localScale = v; }
+    void SetLocalScale(const Vector3& v) {
+        m_localScale = v;
+        NoteMoved();
+    }
     Vector3 localEulerAngles() const { return m_localRotation.eulerAngles(); }
-    void SetLocalEulerAngles(const Vector3& v) { m_localRotation = Quaternion::Euler(v); }
+    void SetLocalEulerAngles(const Vector3& v) { SetLocalRotation(Quaternion::Euler(v)); }
 
     // -- world values --
-    Vector3 position() const;
+    // position() and rotation() keep what they last worked out until this transform or one
+    // above it changes: the same values, bit for bit, as composing up the parents each time.
+    Vector3 position() const { return (m_nKept & kPositionKept) ? m_worldPosition : WorkOutPosition(); }
     void SetPosition(const Vector3& v);
-    Quaternion rotation() const;
+    Quaternion rotation() const { return (m_nKept & kRotationKept) ? m_worldRotation : WorkOutRotation(); }
     void SetRotation(const Quaternion& q);
     Vector3 eulerAngles() const { return rotation().eulerAngles(); }
     void SetEulerAngles(const Vector3& v) { SetRotation(Quaternion::Euler(v)); }
@@ -50,7 +61,7 @@ public:
     Vector3 TransformDirection(const Vector3& v) const { return rotation() * v; }
     Vector3 InverseTransformDirection(const Vector3& v) const { return Quaternion::Inverse(rotation()) * v; }
     void Translate(const Vector3& v) { SetPosition(position() + v); }  // world space
-    void Rotate(const Vector3& euler) { m_localRotation = m_localRotation * Quaternion::Euler(euler); }  // local space
+    void Rotate(const Vector3& euler) { SetLocalRotation(m_localRotation * Quaternion::Euler(euler)); }  // local space
     void LookAt(const Vector3& worldPosition, const Vector3& worldUp = Vector3::up);
 
     // -- hierarchy --
@@ -80,10 +91,28 @@ private:
     void AppendChild(std::shared_ptr<SceneObject> pChild);
     void ApplyParent(Transform* pParent);
     bool IsLocalIdentity() const;  // not moved, turned or scaled against its parent
+    // The local values or the parent changed: the kept world values of this transform and all
+    // below it are stale. Only a subtree that holds one is walked, so a frame that moves what
+    // nobody read since costs a flag test.
+    void NoteMoved() {
+        if (m_nKept & kKeepsBelow) ForgetKept();
+    }
+    void ForgetKept();
+    Vector3 WorkOutPosition() const;     // composes, keeps and returns position()
+    Quaternion WorkOutRotation() const;  // the same for rotation()
+    void NoteKept() const;  // marks the way up as holding a kept value, up to where it already is
 
-    // What a world position reads at every level up, together: in a large battle each line of
-    // a scene object is a trip to memory.
+    // What a world position reads, together: the kept values first, then what composing them
+    // reads at every level up. In a large battle each line of a scene object is a trip to memory.
+    static constexpr uint8_t kPositionKept = 1;  // m_worldPosition is current
+    static constexpr uint8_t kRotationKept = 2;  // m_worldRotation is current
+    // This transform or one below it may keep a value: cleared only with every kept value below.
+    // Set on a transform, it is set on every one above it.
+    static constexpr uint8_t kKeepsBelow = 4;
     Transform* m_pParent = nullptr;
+    mutable uint8_t m_nKept = 0;            // the k... bits above
+    mutable Vector3 m_worldPosition;         // position() as last worked out
+    mutable Quaternion m_worldRotation;      // rotation() as last worked out
     Vector3 m_localPosition;
     Quaternion m_localRotation;
     Vector3 m_localScale = Vector3::one;
