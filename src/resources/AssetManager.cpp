@@ -315,6 +315,15 @@ Platform::Routine AssetManager::AssetSequence(std::shared_ptr<AssetBundleInfo> p
 
 void AssetManager::LoadAssetBundleInNameAsyn(const std::string& strAssetBundleName, const std::string& strAssetName,
                                              AssetCallback callback, std::any param) {
+    if (auto pInfo = AssetBundleCache::GetBundleCache(strAssetBundleName)) {
+        // Open already: what the bundle open would do at once, with the callback and the param
+        // handed on rather than wrapped and copied (a sound's every new copy comes this way).
+        if (!MonoHost.lock()) return;
+        pInfo->Retain();
+        ClaimDependencies(strAssetBundleName, *pInfo);
+        LoadAssetBundleNameAsyn(pInfo, strAssetName, std::move(callback), std::move(param));
+        return;
+    }
     std::weak_ptr<AssetManager> wpSelf = weak_from_this();
     LoadAssetBundleAsyn(
         strAssetBundleName,

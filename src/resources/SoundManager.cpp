@@ -192,9 +192,11 @@ SoundEffectHandle SoundManager::PlayEffect(const std::shared_ptr<const ConfigSou
                 ReleaseBundle(pInfo);  // nobody is left to hold the count this load took
                 return;
             }
-            pSelf->OnAsyncLoadEffectDone(pInfo, std::any_cast<std::string>(param), pAsset);
+            pSelf->OnAsyncLoadEffectDone(pInfo, std::any_cast<int32_t>(param), pAsset);
         },
-        cfgSound->Filename);
+        // The sound by its name's number (a name keeps its number for the manager's life): held
+        // in place, where a name would cost the heap for the param and each copy of it.
+        pEffect->nNameKey);
     return SoundEffectHandle(pEffect);
 }
 
@@ -254,13 +256,18 @@ std::shared_ptr<SoundEffect> SoundManager::NewEffect(const std::shared_ptr<const
     return pEffect;
 }
 
-void SoundManager::OnAsyncLoadEffectDone(const std::shared_ptr<AssetBundleInfo>& pInfo, const std::string& strFile,
+void SoundManager::OnAsyncLoadEffectDone(const std::shared_ptr<AssetBundleInfo>& pInfo, int32_t nNameKey,
                                          const std::shared_ptr<Platform::Asset>& pAsset) {
     auto pClip = std::dynamic_pointer_cast<Platform::AudioClip>(pAsset);
-    std::vector<std::shared_ptr<SoundEffect>> lstServed, lstDropped;
+    // The kept lists, taken out while in use: a completion reached from within this one finds
+    // them empty and makes its own.
+    std::vector<std::shared_ptr<SoundEffect>> lstServed = std::move(m_lstLoadServed);
+    std::vector<std::shared_ptr<SoundEffect>> lstDropped = std::move(m_lstLoadDropped);
+    lstServed.clear();
+    lstDropped.clear();
     for (size_t i = m_lstSoundEffectLoading.size(); i-- > 0;) {
         auto pEffect = m_lstSoundEffectLoading[i];
-        if (pEffect->strName != strFile) continue;
+        if (pEffect->nNameKey != nNameKey) continue;
         m_lstSoundEffectLoading.erase(m_lstSoundEffectLoading.begin() + static_cast<std::ptrdiff_t>(i));
         const bool bServe = !pEffect->bDestroy && pInfo && pClip && pEffect->audioSource();
         (bServe ? lstServed : lstDropped).push_back(std::move(pEffect));
@@ -276,6 +283,10 @@ void SoundManager::OnAsyncLoadEffectDone(const std::shared_ptr<AssetBundleInfo>&
         OnPlayEffect(pEffect);
     }
     for (const auto& pEffect : lstDropped) DestroyEffect(*pEffect);
+    lstServed.clear();
+    lstDropped.clear();
+    if (lstServed.capacity() > m_lstLoadServed.capacity()) m_lstLoadServed = std::move(lstServed);
+    if (lstDropped.capacity() > m_lstLoadDropped.capacity()) m_lstLoadDropped = std::move(lstDropped);
 }
 
 void SoundManager::OnPlayEffect(const std::shared_ptr<SoundEffect>& pEffect) {

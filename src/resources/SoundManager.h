@@ -108,7 +108,7 @@ private:
     // Every idle effect in pool order, for a sweep or a clear; the pool is left empty.
     std::vector<std::shared_ptr<SoundEffect>> TakeAllIdle();
     std::shared_ptr<SoundEffect> NewEffect(const std::shared_ptr<const Config::ConfigSoundUnit>& cfgSound, bool bLoop);
-    void OnAsyncLoadEffectDone(const std::shared_ptr<AssetBundleInfo>& pInfo, const std::string& strFile,
+    void OnAsyncLoadEffectDone(const std::shared_ptr<AssetBundleInfo>& pInfo, int32_t nNameKey,
                                const std::shared_ptr<Platform::Asset>& pAsset);
     void OnPlayEffect(const std::shared_ptr<SoundEffect>& pEffect);
     // Stops at most one other running effect when the new one brings its set above the limit.
@@ -181,6 +181,7 @@ private:
     CTimer m_timerMusicFadeOut;                            // fade-out, real time
     float m_fMusicVolumeFadeOutInit = 0;                   // source volume when the fade began
     std::string m_strBundleScratch;                        // PlayEffect's bundle name, refilled on each play
+    std::vector<std::shared_ptr<SoundEffect>> m_lstLoadServed, m_lstLoadDropped;  // a load completion's lists, kept
 };
 
 }  // namespace Engine

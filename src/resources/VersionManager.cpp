@@ -9,6 +9,8 @@
 #include <iterator>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "core/ILauncher.h"
 #include "resources/ResourceConfigFileSource.h"
 #include "util/EngineLogger.h"
@@ -89,13 +91,16 @@ bool VersionManager::IsResFileExist(const std::string& strFileName, std::string&
         MLOG_ERROR_FMT("IsResFileExist refused unsafe name: {0}", strFileName);
         return false;
     }
-    std::error_code ec;
-    if (fs::is_regular_file(*strUpdate, ec)) {
-        strFilePath = *strUpdate;
+    // A regular file (through links), asked without a path object: every bundle open asks here.
+    struct stat st {};
+    if (::stat(strUpdate->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        strFilePath = std::move(*strUpdate);
         return true;
     }
     if (bAllowABPath) {
-        strFilePath = m_strAndroidABLoadFromFileDataPath + "/" + strFileName;
+        strFilePath.clear();
+        strFilePath.reserve(m_strAndroidABLoadFromFileDataPath.size() + 1 + strFileName.size());
+        strFilePath.append(m_strAndroidABLoadFromFileDataPath).append("/").append(strFileName);
         return true;
     }
     return false;

@@ -27,8 +27,10 @@ bool PathUtil::IsSafeRelative(std::string_view strRel) {
 
 std::optional<std::string> PathUtil::Join(std::string_view strBase, std::string_view strRel) {
     if (!IsSafeRelative(strRel)) return std::nullopt;
-    std::string strOut(strBase);
-    if (strOut.empty()) return std::string(strRel);
+    if (strBase.empty()) return std::string(strRel);
+    std::string strOut;
+    strOut.reserve(strBase.size() + 1 + strRel.size());  // one allocation for the whole path
+    strOut.append(strBase);
     if (strOut.back() != '/') strOut.push_back('/');
     strOut.append(strRel);
     return strOut;

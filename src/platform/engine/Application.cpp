@@ -50,9 +50,28 @@ void Application::SetDataPath(const std::string& strPath) { g_strData = strPath;
 
 std::string Application::packageAssetsPath() { return g_strData + "/assets"; }
 
+namespace {
+// The package's URL forms, made again only when the data path changes: every bundle open
+// resolves its path through them.
+struct PackagePrefixes {
+    std::string strData, strJar, strBundle;
+    bool bMade = false;
+};
+const PackagePrefixes& Prefixes() {
+    static PackagePrefixes s_prefixes;
+    if (!s_prefixes.bMade || s_prefixes.strData != g_strData) {
+        s_prefixes.strData = g_strData;
+        s_prefixes.strJar = "jar:file://" + g_strData + "!/assets/";
+        s_prefixes.strBundle = g_strData + "!assets/";
+        s_prefixes.bMade = true;
+    }
+    return s_prefixes;
+}
+}  // namespace
+
 std::optional<std::string> Application::ResolvePackagePath(std::string_view strPathOrUrl) {
-    const std::string strJar = "jar:file://" + g_strData + "!/assets/";
-    const std::string strBundle = g_strData + "!assets/";
+    const std::string& strJar = Prefixes().strJar;
+    const std::string& strBundle = Prefixes().strBundle;
     std::string_view strRel;
     if (StartsWith(strPathOrUrl, strJar)) {
         strRel = strPathOrUrl.substr(strJar.size());
@@ -66,7 +85,10 @@ std::optional<std::string> Application::ResolvePackagePath(std::string_view strP
         return std::string(strPathOrUrl);
     }
     if (!IsSafeInPackage(strRel)) return std::nullopt;
-    return packageAssetsPath() + "/" + std::string(strRel);
+    std::string strFile;  // packageAssetsPath() + "/" + strRel, in one piece
+    strFile.reserve(g_strData.size() + 8 + strRel.size());
+    strFile.append(g_strData).append("/assets/").append(strRel);
+    return strFile;
 }
 
 std::optional<std::vector<uint8_t>> Application::ReadPackageFile(std::string_view strRelative) {

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -49,13 +52,144 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Into one buffer of the file's size: a bundle open in battle then costs the heap once for its bytes.
 std::optional<std::vector<uint8_t>> ReadFile(const std::string& strPath) {
-    std::ifstream in(strPath, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::optional<std::vector<uint8_t>> bytes;
+    if (::fstat(fd, &st) == 0) {
+        bytes.emplace();
+        // Not a regular file (a folder): no bytes, as a stream over it reads none.
+        if (S_ISREG(st.st_mode)) {
+            bytes->resize(static_cast<size_t>(st.st_size));
+            size_t nDone = 0;
+            while (nDone < bytes->size()) {
+                const ssize_t n = ::read(fd, bytes->data() + nDone, bytes->size() - nDone);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) {
+                    bytes.reset();
+                    break;
+                }
+                if (n == 0) {
+                    bytes->resize(nDone);  // shrank while being read
+                    break;
+                }
+                nDone += static_cast<size_t>(n);
+            }
+        }
+    }
+    ::close(fd);
     return bytes;
 }
+
+// The header's fields read as they stream by: a tree of the whole header would cost the heap for
+// every object, key and value. Duplicate keys keep the last value, as a parsed tree does.
+class HeaderReader : public nlohmann::json_sax<nlohmann::json> {
+public:
+    struct Raw {
+        std::string strName, strType;
+        uint64_t nOffset = 0, nSize = 0;
+        bool bObject = false, bName = false, bType = false, bOffset = false, bSize = false;
+    };
+    explicit HeaderReader(std::vector<Raw>& lst) : m_lst(lst) { m_lst.clear(); }
+
+    bool bRootObject = false, bBundle = false, bAssets = false;
+    std::string strBundle;
+
+    bool null() override { return Scalar(Kind::Other, nullptr, 0); }
+    bool boolean(bool) override { return Scalar(Kind::Other, nullptr, 0); }
+    bool number_integer(number_integer_t) override { return Scalar(Kind::Other, nullptr, 0); }
+    bool number_unsigned(number_unsigned_t n) override { return Scalar(Kind::Unsigned, nullptr, n); }
+    bool number_float(number_float_t, const string_t&) override { return Scalar(Kind::Other, nullptr, 0); }
+    bool string(string_t& s) override { return Scalar(Kind::String, &s, 0); }
+    bool binary(binary_t&) override { return Scalar(Kind::Other, nullptr, 0); }
+    bool start_object(std::size_t) override { return Open(true); }
+    bool start_array(std::size_t) override { return Open(false); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& k) override {
+        if (m_nSkip > 0) return true;
+        if (m_nDepth == 1) m_eRootKey = k == "bundle" ? Key::Bundle : k == "assets" ? Key::Assets : Key::Other;
+        else if (m_nDepth == 3)
+            m_eAssetKey = k == "name" ? Key::Name : k == "type" ? Key::Type : k == "offset" ? Key::Offset : k == "size" ? Key::Size : Key::Other;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    enum class Kind { Other, Unsigned, String, Container };
+    enum class Key { Other, Bundle, Assets, Name, Type, Offset, Size };
+
+    // One value at the current place; a container's value is only its kind here.
+    bool Scalar(Kind eKind, string_t* pString, uint64_t n) {
+        if (m_nSkip > 0) return true;
+        if (m_nDepth == 0) return false;  // the root is not an object
+        if (m_nDepth == 1) {
+            if (m_eRootKey == Key::Bundle) {
+                bBundle = eKind == Kind::String;
+                if (bBundle) strBundle.assign(*pString);
+            } else if (m_eRootKey == Key::Assets) {
+                bAssets = false;
+                m_lst.clear();
+            }
+        } else if (m_nDepth == 2) {
+            m_lst.emplace_back();  // an entry that is not an object
+        } else if (m_nDepth == 3) {
+            Raw& r = m_lst.back();
+            switch (m_eAssetKey) {
+                case Key::Name:
+                    if ((r.bName = eKind == Kind::String)) r.strName.assign(*pString);
+                    break;
+                case Key::Type:
+                    if ((r.bType = eKind == Kind::String)) r.strType.assign(*pString);
+                    break;
+                case Key::Offset:
+                    if ((r.bOffset = eKind == Kind::Unsigned)) r.nOffset = n;
+                    break;
+                case Key::Size:
+                    if ((r.bSize = eKind == Kind::Unsigned)) r.nSize = n;
+                    break;
+                default: break;
+            }
+        }
+        return true;
+    }
+    bool Open(bool bObject) {
+        if (m_nSkip > 0) {
+            ++m_nSkip;
+            return true;
+        }
+        const bool bRoot = m_nDepth == 0 && bObject;
+        const bool bAssetList = m_nDepth == 1 && !bObject && m_eRootKey == Key::Assets;
+        const bool bAsset = m_nDepth == 2 && bObject;
+        if (bRoot || bAssetList || bAsset) {
+            if (bRoot) bRootObject = true;
+            if (bAssetList) {
+                bAssets = true;
+                m_lst.clear();
+            }
+            if (bAsset) m_lst.emplace_back().bObject = true;
+            ++m_nDepth;
+            return true;
+        }
+        if (m_nDepth == 0) return false;  // the root is not an object
+        Scalar(Kind::Container, nullptr, 0);
+        m_nSkip = 1;
+        return true;
+    }
+    bool Close() {
+        if (m_nSkip > 0) --m_nSkip;
+        else --m_nDepth;
+        return true;
+    }
+
+    std::vector<Raw>& m_lst;
+    int m_nDepth = 0;  // 1 in the root, 2 in its asset list, 3 in one asset
+    int m_nSkip = 0;   // inside a value nobody reads
+    Key m_eRootKey = Key::Other;
+    Key m_eAssetKey = Key::Other;
+};
 
 std::optional<std::vector<uint8_t>> ReadBundleFile(const std::string& strPath) {
     const auto strFile = Application::ResolvePackagePath(strPath);
@@ -77,24 +211,25 @@ std::shared_ptr<AssetBundle> AssetBundle::Parse(std::vector<uint8_t> bytes, std:
         return nullptr;
     }
     const auto itHeader = bytes.begin() + 8;
-    const nlohmann::json j = nlohmann::json::parse(itHeader, itHeader + static_cast<std::ptrdiff_t>(nHeader), nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("bundle") || !j["bundle"].is_string() ||
-        !j.contains("assets") || !j["assets"].is_array()) {
+    // Kept between opens (main thread): its entries' strings keep their room.
+    static std::vector<HeaderReader::Raw> s_lstRaw;
+    HeaderReader reader(s_lstRaw);
+    const bool bParsed = nlohmann::json::sax_parse(itHeader, itHeader + static_cast<std::ptrdiff_t>(nHeader), &reader);
+    if (!bParsed || !reader.bRootObject || !reader.bBundle || !reader.bAssets) {
         strError = "header is not a bundle description";
         return nullptr;
     }
     auto pBundle = std::shared_ptr<AssetBundle>(new AssetBundle());
-    pBundle->m_strName = j["bundle"].get<std::string>();
+    pBundle->m_strName = std::move(reader.strBundle);
     const uint64_t nPayload = bytes.size() - 8 - nHeader;
-    for (const auto& a : j["assets"]) {
-        if (!a.is_object() || !a.contains("name") || !a["name"].is_string() || !a.contains("type") ||
-            !a["type"].is_string() || !a.contains("offset") || !a["offset"].is_number_unsigned() ||
-            !a.contains("size") || !a["size"].is_number_unsigned()) {
+    pBundle->m_lstEntries.reserve(s_lstRaw.size());
+    for (auto& a : s_lstRaw) {
+        if (!a.bObject || !a.bName || !a.bType || !a.bOffset || !a.bSize) {
             strError = "asset entry is incomplete";
             return nullptr;
         }
-        Entry e{a["name"].get<std::string>(), AssetType::Bytes, a["offset"].get<uint64_t>(), a["size"].get<uint64_t>()};
-        if (!ParseAssetType(a["type"].get<std::string>(), e.eType)) {
+        Entry e{std::move(a.strName), AssetType::Bytes, a.nOffset, a.nSize};
+        if (!ParseAssetType(a.strType, e.eType)) {
             strError = "asset " + e.strName + " has an unknown type";
             return nullptr;
         }
@@ -102,9 +237,10 @@ std::shared_ptr<AssetBundle> AssetBundle::Parse(std::vector<uint8_t> bytes, std:
             strError = "asset " + e.strName + " lies outside the payload";
             return nullptr;
         }
+        e.nOffset += 8 + nHeader;  // the bundle keeps the file's bytes whole, header and all
         pBundle->m_lstEntries.push_back(std::move(e));
     }
-    pBundle->m_payload.assign(itHeader + static_cast<std::ptrdiff_t>(nHeader), bytes.end());
+    pBundle->m_payload = std::move(bytes);
     return pBundle;
 }
 

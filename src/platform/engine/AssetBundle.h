@@ -74,7 +74,7 @@ private:
 
     std::string m_strName;
     std::vector<Entry> m_lstEntries;
-    std::vector<uint8_t> m_payload;
+    std::vector<uint8_t> m_payload;  // the whole file: entry offsets count from its start
     std::map<std::string, std::shared_ptr<Asset>> m_mapLoaded;  // by entry name
     bool m_bUnloaded = false;
 };
