@@ -56,7 +56,7 @@ TEST_F(MainJob, TheNetworkedBattlesSettledFramesTakeTheSmogFromThePool) {
     const auto settled = SettledAllocationsOf(run);
     ASSERT_TRUE(all && settled) << "no allocation lines in --stats\n" << run.strOutput;
     ExpectFiguresAgree(run, *all, *settled);
-    EXPECT_LE(settled->nAllocs, 80) << "the settled frames allocate again what the smog's pool, the timers or the reads should keep\n"
+    EXPECT_LE(settled->nAllocs, 60) << "the settled frames allocate again what the smog's pool, the timers or the reads should keep\n"
                                      << run.strOutput;
 }
 
@@ -69,12 +69,12 @@ TEST_F(MainJob, TheTutorialsSettledFramesAllocateLessThanOncePerFrame) {
     ASSERT_TRUE(all && settled) << "no allocation lines in --stats\n" << run.strOutput;
     ExpectFiguresAgree(run, *all, *settled);
     EXPECT_LT(static_cast<double>(settled->nAllocs), static_cast<double>(settled->nFrames)) << run.strOutput;
-    // About 120 in 1498 frames: the pawns' first material instances, the tutorial's own spawns
+    // About 90 in 1498 frames: the pawns' first material instances, the tutorial's own spawns
     // (its rider, dummies and their effects) and the scripts' casts that make them. The terrain's
     // line and sector searches of the aimed indicators (about 250), the indicators' names and
     // the first counts of report names (about 60) no longer go through the heap, nor do the
     // scripts' reads of the player state's fields (about 580) and each hit's and cast's name.
-    EXPECT_LE(settled->nAllocs, 135) << "the aimed searches, the indicators or the report's names allocate again\n" << run.strOutput;
+    EXPECT_LE(settled->nAllocs, 110) << "the aimed searches, the indicators or the report's names allocate again\n" << run.strOutput;
 }
 
 }  // namespace

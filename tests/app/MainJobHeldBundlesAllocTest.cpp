@@ -31,7 +31,8 @@ long long CountedTotal(const FrameAllocations& all) { return static_cast<long lo
 
 // Before the bundles were held, the networked battle's counted frames took about 3,700
 // allocations (8.4 a frame), most of them in the sixteen bundles opened and parsed mid-fight;
-// held, about 1,050 in Release (900 under ASan).
+// held, about 1,050 in Release (900 under ASan); with request records, sound copies and bundle
+// reads that reuse their storage, about 560.
 TEST_F(MainJob, TheNetworkedBattlesFirstSpawnsTakeTheirTemplatesFromTheHeldBundles) {
     ExpectCommonListHoldsTheBattleBundles();
     ASSERT_TRUE(StartPeers("", 8000)) << m_strPeerError;
@@ -42,18 +43,19 @@ TEST_F(MainJob, TheNetworkedBattlesFirstSpawnsTakeTheirTemplatesFromTheHeldBundl
     const auto all = FrameAllocationsOf(run);
     ASSERT_TRUE(all) << "no allocation line in --stats\n" << run.strOutput;
     ASSERT_GT(all->nFrames, 0) << run.strOutput;
-    EXPECT_LE(CountedTotal(*all), 1350) << "the battle opens or parses its effect bundles mid-fight again\n" << run.strOutput;
+    EXPECT_LE(CountedTotal(*all), 800) << "the battle opens or parses its effect bundles mid-fight again\n" << run.strOutput;
 }
 
 // The tutorial on its fixed frames: about 20,600 allocations in its counted frames before, about
-// 9,550 held (its own summons, dummies and sounds are loaded as they first appear).
+// 9,550 held, about 6,600 with the reused load records (its own summons, dummies and sounds are
+// loaded as they first appear).
 TEST_F(MainJob, TheTutorialsFirstSpawnsTakeTheirTemplatesFromTheHeldBundles) {
     const ProgramRun run = RunMorvane("--stats " + Args());
     ASSERT_EQ(run.nStatus, 0) << run.strOutput;
     const auto all = FrameAllocationsOf(run);
     ASSERT_TRUE(all) << "no allocation line in --stats\n" << run.strOutput;
     ASSERT_GT(all->nFrames, 0) << run.strOutput;
-    EXPECT_LE(CountedTotal(*all), 10000) << "the tutorial opens or parses its effect bundles mid-battle again\n" << run.strOutput;
+    EXPECT_LE(CountedTotal(*all), 7500) << "the tutorial opens or parses its effect bundles mid-battle again\n" << run.strOutput;
 }
 
 }  // namespace
