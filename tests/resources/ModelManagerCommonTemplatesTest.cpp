@@ -10,21 +10,13 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "resources/ModelManager.h"
+#include "support/ModelTicker.h"
 #include "support/ResourceEnv.h"
 
 using namespace Engine;
 using Platform::BundleWriter;
 
 namespace {
-
-class Ticker : public Platform::Component {
-public:
-    std::weak_ptr<ModelManager> wpModels;
-protected:
-    void Update() override {
-        if (auto p = wpModels.lock()) p->Tick(Platform::Time::deltaTime());
-    }
-};
 
 class ModelManagerCommonTemplates : public ::testing::Test {
 protected:
@@ -39,7 +31,7 @@ protected:
         models = std::make_shared<ModelManager>();
         models->Init();
         models->InitManifest();
-        Platform::SceneObject::Create("Ticker")->AddComponent<Ticker>()->wpModels = models;
+        Platform::SceneObject::Create("Ticker")->AddComponent<TestSupport::ModelTicker>()->wpModels = models;
         models->LoadCommonRes();
         for (int i = 0; i < 30 && models->State() != STATE_LOADNORMAL; ++i) env.Frames(1);
     }

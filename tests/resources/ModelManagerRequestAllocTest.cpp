@@ -11,6 +11,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "resources/ModelManager.h"
+#include "support/ModelTicker.h"
 #include "support/ResourceEnv.h"
 #include "util/alloc/AllocationCount.h"
 
@@ -18,15 +19,6 @@ using namespace Engine;
 using Platform::BundleWriter;
 
 namespace {
-
-class Ticker : public Platform::Component {
-public:
-    std::weak_ptr<ModelManager> wpModels;
-protected:
-    void Update() override {
-        if (auto p = wpModels.lock()) p->Tick(Platform::Time::deltaTime());
-    }
-};
 
 const std::string kBundle = "effect/effect/spark.bin";  // made once: the look-ups below take a string
 
@@ -41,7 +33,7 @@ protected:
         models = std::make_shared<ModelManager>();
         models->Init();
         models->InitManifest();
-        Platform::SceneObject::Create("Ticker")->AddComponent<Ticker>()->wpModels = models;
+        Platform::SceneObject::Create("Ticker")->AddComponent<TestSupport::ModelTicker>()->wpModels = models;
         models->LoadCommonRes();
         for (int i = 0; i < 30 && models->State() != STATE_LOADNORMAL; ++i) env.Frames(1);
     }

@@ -16,6 +16,7 @@
 #include "resources/ModelManager.h"
 #include "resources/ShaderMgr.h"
 #include "support/LogCapture.h"
+#include "support/ModelTicker.h"
 #include "support/ResourceEnv.h"
 
 using namespace Engine;
@@ -23,16 +24,6 @@ using Platform::AssetBundle;
 using Platform::BundleWriter;
 
 namespace {
-
-// Calls the model manager's per-frame steps from an Update, as the game instance does.
-class Ticker : public Platform::Component {
-public:
-    std::weak_ptr<ModelManager> wpModels;
-protected:
-    void Update() override {
-        if (auto p = wpModels.lock()) p->Tick(Platform::Time::deltaTime());
-    }
-};
 
 struct Done {
     std::string strTag;
@@ -61,7 +52,7 @@ protected:
         models = std::make_shared<ModelManager>();
         models->Init();
         models->InitManifest();
-        auto* pTicker = Platform::SceneObject::Create("Ticker")->AddComponent<Ticker>();
+        auto* pTicker = Platform::SceneObject::Create("Ticker")->AddComponent<TestSupport::ModelTicker>();
         pTicker->wpModels = models;
     }
     void TearDown() override { models.reset(); }

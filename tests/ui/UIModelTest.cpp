@@ -24,6 +24,7 @@
 #include "support/ActorWorld.h"
 #include "support/FakeConfigFileSource.h"
 #include "support/MathExpect.h"
+#include "support/ModelTicker.h"
 #include "support/ResourceEnv.h"
 #include "ui/LuaExports.h"
 #include "ui/PreviewFixture.h"
@@ -47,16 +48,6 @@ namespace {
 
 constexpr int kNormal = 0;
 constexpr int kTexture = 1;
-
-// Calls the model manager's per-frame steps, as the game instance does.
-class Ticker : public Platform::Component {
-public:
-    std::weak_ptr<Engine::ModelManager> wpModels;
-protected:
-    void Update() override {
-        if (auto p = wpModels.lock()) p->Tick(Platform::Time::deltaTime());
-    }
-};
 
 // What a loaded callback was given, call by call.
 struct Calls {
@@ -96,7 +87,7 @@ protected:
         models = std::make_shared<Engine::ModelManager>();
         models->Init();
         models->InitManifest();
-        Platform::SceneObject::Create("Ticker")->AddComponent<Ticker>()->wpModels = models;
+        Platform::SceneObject::Create("Ticker")->AddComponent<TestSupport::ModelTicker>()->wpModels = models;
         models->LoadCommonRes();
         ASSERT_TRUE(PumpUntil([&] { return models->State() == Engine::STATE_LOADNORMAL; }));
 
