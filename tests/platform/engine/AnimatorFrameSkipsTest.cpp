@@ -13,6 +13,7 @@
 #include "platform/engine/Animator.h"
 #include "platform/engine/FrameDriver.h"
 #include "platform/engine/SceneObject.h"
+#include "HeroAnimatorStates.h"
 
 namespace {
 
@@ -36,21 +37,7 @@ protected:
         pTemplate = SceneObject::CreateTemplate("hero");
         pTemplate->AddComponent<Receiver>()->pJournal = &journal;
         Animator* pModel = pTemplate->AddComponent<Animator>();
-        AnimatorState idle;
-        idle.strName = "idle";
-        AnimatorState cast;
-        cast.strName = "cast";
-        cast.strTrigger = "cast";
-        cast.fLength = 1.0f;
-        AnimationEvent atHalf;
-        atHalf.functionName = "half";
-        atHalf.time = 0.5f;
-        cast.lstEvents = {atHalf};
-        AnimatorState stun;
-        stun.strName = "stun";
-        stun.strTrigger = "stun";
-        stun.strExitTrigger = "stopStun";
-        pModel->SetStates({idle, cast, stun});
+        pModel->SetStates(EngineTest::HeroAnimatorStates(0.5f));
         pObject = SceneObject::Instantiate(*pTemplate);
         pAnimator = pObject->GetComponent<Animator>();
         ASSERT_NE(pAnimator, nullptr);

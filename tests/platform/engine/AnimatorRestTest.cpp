@@ -11,6 +11,7 @@
 #include "platform/engine/Animator.h"
 #include "platform/engine/FrameDriver.h"
 #include "platform/engine/SceneObject.h"
+#include "HeroAnimatorStates.h"
 
 namespace {
 
@@ -46,21 +47,7 @@ protected:
         pBefore = SceneObject::Create("before")->AddComponent<Driver>();
         pTemplate = SceneObject::CreateTemplate("hero");
         pTemplate->AddComponent<Receiver>()->pJournal = &journal;
-        AnimatorState idle;
-        idle.strName = "idle";
-        AnimatorState cast;
-        cast.strName = "cast";
-        cast.strTrigger = "cast";
-        cast.fLength = 1.0f;
-        AnimationEvent atHalf;
-        atHalf.functionName = "half";
-        atHalf.time = 0.45f;
-        cast.lstEvents = {atHalf};
-        AnimatorState stun;
-        stun.strName = "stun";
-        stun.strTrigger = "stun";
-        stun.strExitTrigger = "stopStun";
-        pTemplate->AddComponent<Animator>()->SetStates({idle, cast, stun});
+        pTemplate->AddComponent<Animator>()->SetStates(EngineTest::HeroAnimatorStates(0.45f));
         pObject = SceneObject::Instantiate(*pTemplate);
         pAnimator = pObject->GetComponent<Animator>();
         pAfter = SceneObject::Create("after")->AddComponent<Driver>();
