@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -17,17 +19,28 @@ class BoneSocket {
 public:
     Platform::Transform* GetTransform() const;  // null until bound, and once the model is gone
     void SetTransform(Platform::Transform* pTran);
-    // Appends unless already bound. The list is made on first use.
+    // Appends unless already bound.
     void Bind(GameActor* pActor);
     void UnBind(GameActor* pActor);
-    bool HasBindList() const { return m_pBindActors != nullptr; }
+    bool HasBindList() const { return m_nBound != 0; }
     // The bound actors still alive in the life they were bound in.
     std::vector<GameActor*> BoundActors() const;
 
 private:
     Platform::Transform* m_pTran = nullptr;  // valid while m_wpObject is
     std::weak_ptr<Platform::SceneObject> m_wpObject;
-    std::unique_ptr<std::vector<ActorHandle>> m_pBindActors;  // null until the first bind
+    // The bound actors in binding order: the first kInlineBound in the socket itself (a bone
+    // carries a few effects at once, and a cast's first effect on a bone took the heap twice),
+    // the rest in m_lstMoreBound, which is used only while the inline ones are all taken.
+    static constexpr size_t kInlineBound = 4;
+    size_t BoundCount() const { return m_nBound + m_lstMoreBound.size(); }
+    ActorHandle& BoundAt(size_t i) { return i < kInlineBound ? m_aBound[i] : m_lstMoreBound[i - kInlineBound]; }
+    const ActorHandle& BoundAt(size_t i) const { return const_cast<BoneSocket*>(this)->BoundAt(i); }
+    template <class Pred>
+    void EraseBoundIf(Pred pred);  // keeps the order of the others
+    std::array<ActorHandle, kInlineBound> m_aBound{};
+    uint8_t m_nBound = 0;  // inline ones in use
+    std::vector<ActorHandle> m_lstMoreBound;
 };
 
 }  // namespace Engine

@@ -18,6 +18,8 @@ namespace Engine {
 PlayerCameraManager::PlayerCameraManager(PlayerController* pPC) : PCOwner(pPC) {
     if (Platform::Camera* pCamera = Platform::Camera::main()) camera = pCamera->Weak();
     m_fnShakeLoader = [this](int nId, ShakeDone fnDone) { LoadShakeFromBundle(nId, std::move(fnDone)); };
+    // The idle list's room now, with the local player: the first shake to end is in a battle frame.
+    m_lstIdleShakes.reserve(kIdleShakes);
 }
 
 PlayerCameraManager::~PlayerCameraManager() { ClearModifiers(); }
@@ -113,7 +115,6 @@ void PlayerCameraManager::FreeModifier(CameraModifier* pModifier) {
         return;
     }
     std::unique_ptr<CameraModifier_CameraShake> pOwned(pShake);  // freed even if the list cannot grow
-    if (m_lstIdleShakes.capacity() < kIdleShakes) m_lstIdleShakes.reserve(kIdleShakes);  // grows once, not at each new peak
     m_lstIdleShakes.push_back(std::move(pOwned));
 }
 

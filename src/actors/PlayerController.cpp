@@ -27,9 +27,10 @@ void PlayerController::Possess(Pawn* pPawn) {
 void PlayerController::Destroyed() {
     ClearSkillIndicator();
     enemyTarget = ActorHandle();
-    skillCD.reset();  // unsynchronised again: the next participant waits for its own cooldowns
+    skillCD.clear();  // unsynchronised again: the next participant waits for its own cooldowns
+    bSkillCDSynced = false;
     heroSkillID = 0;
-    timerHeroSkill.reset();
+    if (timerHeroSkill) timerHeroSkill->Clear();  // inactive: its end tells the next participant nothing
     Controller::Destroyed();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 #include "actors/Controller.h"
 #include "core/CTimer.h"
@@ -87,11 +87,18 @@ private:
     // What every frame's tick reads first, in the line where Controller's frame fields end.
     int curIndicatorIndex = -1;     // slot being aimed, -1 none
     uint32_t heroSkillID = 0;       // hero skill whose cooldown was synchronised last
-    std::unique_ptr<CTimer> timerHeroSkill;  // runs until that cooldown ends; made on first use
+    std::unique_ptr<CTimer> timerHeroSkill;  // runs until that cooldown ends; made on first use, kept through the pool
     ActorHandle enemyTarget;        // Pawn chosen by the last smart-cast search
     ActorHandle curIndicator;       // SkillIndicator of the aimed slot (the world owns it)
     ActorHandle curIndicatorPath;   // SkillIndicatorPath drawn with it, or none
-    std::unique_ptr<std::unordered_map<uint32_t, float>> skillCD;  // skill id -> unscaled end time, s
+    // Cooldowns by skill id: a kit has a handful, so a flat list, cleared (its room kept) when the
+    // pool hands the controller to another participant; a node map took the heap at every new id.
+    struct SkillCDEntry {
+        uint32_t nId;
+        float fEnd;  // unscaled end time, s
+    };
+    std::vector<SkillCDEntry> skillCD;
+    bool bSkillCDSynced = false;  // a cooldown came since this participant took the controller
 };
 
 }  // namespace Engine

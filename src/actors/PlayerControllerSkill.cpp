@@ -1,5 +1,6 @@
 // The local player's aiming and casting: the skill joysticks of the interface turn into an
 // indicator around the pawn while held and into a cast request on release.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -8,6 +9,8 @@
 #include "actors/Pawn.h"
 #include "actors/Player.h"
 #include "actors/PlayerController.h"
+
+#include <algorithm>
 #include "actors/PlayerPawn.h"
 #include "actors/SkillHandler.h"
 #include "actors/SkillIndicator.h"
@@ -386,9 +389,16 @@ void PlayerController::SyncSkill() {
 }
 
 void PlayerController::SyncSkillCD(uint32_t id, uint32_t cd) {
-    if (!skillCD) skillCD = std::make_unique<std::unordered_map<uint32_t, float>>();
+    // Room for a kit and its derived skills at the first: later ids of this participant and of
+    // those the pool hands the controller to then take no heap.
+    constexpr size_t kSkillCDRoom = 8;
+    if (skillCD.capacity() == 0) skillCD.reserve(kSkillCDRoom);
+    bSkillCDSynced = true;
     const float fSeconds = static_cast<float>(cd) / 1000.f;
-    (*skillCD)[id] = Platform::Time::unscaledTime() + fSeconds;
+    const float fEnd = Platform::Time::unscaledTime() + fSeconds;
+    auto it = std::find_if(skillCD.begin(), skillCD.end(), [id](const SkillCDEntry& e) { return e.nId == id; });
+    if (it != skillCD.end()) it->fEnd = fEnd;
+    else skillCD.push_back({id, fEnd});
     if (!ConfigUtils::IsHeroSkill(id)) return;
     if (id >= kDerivedSkillBegin) {
         if (IsLocalPlayerController()) Engine::Notices().SyncSkillCD(id, static_cast<float>(cd));
@@ -402,10 +412,10 @@ void PlayerController::SyncSkillCD(uint32_t id, uint32_t cd) {
 }
 
 float PlayerController::GetSkillCD(uint32_t id) const {
-    if (!skillCD) return kNoCooldownYet;
-    auto it = skillCD->find(id);
-    if (it == skillCD->end()) return 0;
-    const float fLeft = it->second - Platform::Time::unscaledTime();
+    if (!bSkillCDSynced) return kNoCooldownYet;
+    auto it = std::find_if(skillCD.begin(), skillCD.end(), [id](const SkillCDEntry& e) { return e.nId == id; });
+    if (it == skillCD.end()) return 0;
+    const float fLeft = it->fEnd - Platform::Time::unscaledTime();
     return fLeft > 0 ? fLeft : 0;
 }
 

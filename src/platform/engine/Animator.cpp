@@ -23,6 +23,7 @@ Animator::Animator(const Animator& other)
             if (pBehaviour) pBehaviour = pBehaviour->Clone();
     m_lstStates = std::move(lstStates);
     m_hot.bHasStates = !m_lstStates.empty();
+    ReserveParams();
 }
 
 void Animator::SetStates(std::vector<AnimatorState> lstStates) {
@@ -33,8 +34,24 @@ void Animator::SetStates(std::vector<AnimatorState> lstStates) {
     m_hot.bNextDueKnown = false;
     m_lstStates = std::move(lstStates);
     m_hot.bHasStates = !m_lstStates.empty();
+    ReserveParams();
     m_hot.nState = -1;
     m_hot.fStateTime = 0;
+}
+
+namespace {
+// Room for a controller's parameters: a pawn that starts moving sets several in one frame,
+// which would otherwise grow the list once for each.
+constexpr size_t kParamRoom = 8;
+constexpr size_t kPendingRoom = 4;  // triggers fired in one frame before the next update
+}  // namespace
+
+void Animator::ReserveParams() {
+    // With its controller, as the model is made: a character's first cast or state would
+    // otherwise grow these lists in a battle frame. One without states is driven by nothing.
+    if (!m_hot.bHasStates) return;
+    if (m_lstBools.capacity() < kParamRoom) m_lstBools.reserve(kParamRoom);
+    if (m_lstPending.capacity() < kPendingRoom) m_lstPending.reserve(kPendingRoom);
 }
 
 const AnimatorState* Animator::CurrentState() const {
@@ -221,10 +238,7 @@ void Put(std::vector<std::pair<int, T>>& lst, int nHash, T value) {
         *p = value;
         return;
     }
-    // Room for a controller's parameters at the first one: a pawn that starts moving sets
-    // several in one frame, which would otherwise grow the list once for each.
-    constexpr size_t kParamRoom = 8;
-    if (lst.capacity() == 0) lst.reserve(kParamRoom);
+    if (lst.capacity() == 0) lst.reserve(kParamRoom);  // one without a controller: at its first
     lst.emplace_back(nHash, value);
 }
 }  // namespace

@@ -163,6 +163,7 @@ private:
     // entered now is stepped.
     void Evaluate(float fDeltaTime, bool bRecordPlayed, bool bStepped = false);
     void SyncPending() { m_hot.bPending = !m_lstPending.empty(); }
+    void ReserveParams();  // the bools' and pending triggers' room, once there is a controller
     void EnterState(int nState);
     void FireEvents(float fFrom, float fTo, bool bFromInclusive);
     // A written slot of the record. Kept small and free of strings: every pawn writes a few each

@@ -63,21 +63,23 @@ Material::Material(const Material& other)
       m_nRenderQueue(other.m_nRenderQueue),
       m_floats(other.m_floats),
       m_vectors(other.m_vectors),
-      m_setKeywords(other.m_setKeywords),
+      m_lstKeywords(other.m_lstKeywords),
       m_mainTextureOffset(other.m_mainTextureOffset),
       m_mainTextureScale(other.m_mainTextureScale) {}
 
 std::shared_ptr<Material> Material::CloneInstance() const {
+    constexpr std::string_view kSuffix = " (Instance)";
+    constexpr size_t kPropertyRoom = 4;  // see AssignWithRoom
     std::string strName;
-    strName.reserve(name().size() + 11);
-    strName.append(name()).append(" (Instance)");
+    strName.reserve(name().size() + kSuffix.size());
+    strName.append(name()).append(kSuffix);
     auto p = std::make_shared<Material>(std::move(strName), m_pShader);
     p->m_nRenderQueue = m_nRenderQueue;
-    p->m_floats = m_floats;
-    p->m_vectors = m_vectors;
+    p->m_floats.AssignWithRoom(m_floats, kPropertyRoom);
+    p->m_vectors.AssignWithRoom(m_vectors, kPropertyRoom);
     p->m_mainTextureOffset = m_mainTextureOffset;
     p->m_mainTextureScale = m_mainTextureScale;
-    p->m_setKeywords = m_setKeywords;
+    p->m_lstKeywords = m_lstKeywords;
     return p;
 }
 

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,9 +79,17 @@ public:
     const Vector2& mainTextureScale() const { return m_mainTextureScale; }
     void SetMainTextureScale(const Vector2& v) { m_mainTextureScale = v; }
     int MainTextureOffsetWrites() const { return m_nMainTextureOffsetWrites; }  // for tests
-    void EnableKeyword(const std::string& strKeyword) { m_setKeywords.insert(strKeyword); }
-    void DisableKeyword(const std::string& strKeyword) { m_setKeywords.erase(strKeyword); }
-    bool IsKeywordEnabled(const std::string& strKeyword) const { return m_setKeywords.count(strKeyword) != 0; }
+    // A flat list: a material has one or two, and a hit's wave turns one on and off each time,
+    // which took a tree node at every turn on.
+    void EnableKeyword(std::string_view strKeyword) {
+        if (!IsKeywordEnabled(strKeyword)) m_lstKeywords.emplace_back(strKeyword);
+    }
+    void DisableKeyword(std::string_view strKeyword) {
+        std::erase_if(m_lstKeywords, [strKeyword](const std::string& s) { return s == strKeyword; });
+    }
+    bool IsKeywordEnabled(std::string_view strKeyword) const {
+        return std::find(m_lstKeywords.begin(), m_lstKeywords.end(), strKeyword) != m_lstKeywords.end();
+    }
 
 private:
     // Properties by id, kept sorted in one array: a material has a handful, and an instance
@@ -103,6 +110,13 @@ private:
             }
             m_lst.insert(it, std::pair<int, V>(nId, value));
         }
+        // other's properties, with room for nRoom more: an instance's effects add a few of
+        // their own (a hit's wave its scale and direction) after the copy. An empty list stays
+        // without a block, as a copy of it would.
+        void AssignWithRoom(const PropertyList& other, size_t nRoom) {
+            if (!other.m_lst.empty() && m_lst.capacity() < other.m_lst.size() + nRoom) m_lst.reserve(other.m_lst.size() + nRoom);
+            m_lst.assign(other.m_lst.begin(), other.m_lst.end());
+        }
     private:
         typename std::vector<std::pair<int, V>>::iterator LowerBound(int nId) {
             return std::lower_bound(m_lst.begin(), m_lst.end(), nId, [](const std::pair<int, V>& e, int n) { return e.first < n; });
@@ -114,7 +128,7 @@ private:
     int m_nRenderQueue = 2000;  // the engine's geometry queue
     PropertyList<float> m_floats;
     PropertyList<Vector4> m_vectors;
-    std::set<std::string> m_setKeywords;
+    std::vector<std::string> m_lstKeywords;  // enabled ones, unordered
     Vector2 m_mainTextureOffset{0, 0};
     Vector2 m_mainTextureScale{1, 1};
     int m_nMainTextureOffsetWrites = 0;
