@@ -9,8 +9,6 @@
 #include "actors/Pawn.h"
 #include "actors/Player.h"
 #include "actors/PlayerController.h"
-
-#include <algorithm>
 #include "actors/PlayerPawn.h"
 #include "actors/SkillHandler.h"
 #include "actors/SkillIndicator.h"
