@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/InlineFunction.h"
 #include "platform/engine/Routine.h"
 
 namespace Platform {
@@ -62,9 +63,10 @@ private:
 // Main thread only. Owned by its manager as a shared object: routines hold it weakly.
 class AssetManager : public std::enable_shared_from_this<AssetManager> {
 public:
-    using BundleCallback = std::function<void(const std::shared_ptr<AssetBundleInfo>&, const std::any&)>;
-    using AssetCallback = std::function<void(const std::shared_ptr<AssetBundleInfo>&, const std::string&,
-                                             const std::shared_ptr<Platform::Asset>&, const std::any&)>;
+    // Completions keep a target of a few handles in place: a load's steps each made one.
+    using BundleCallback = Platform::InlineFunction<void(const std::shared_ptr<AssetBundleInfo>&, const std::any&)>;
+    using AssetCallback = Platform::InlineFunction<void(const std::shared_ptr<AssetBundleInfo>&, const std::string&,
+                                                        const std::shared_ptr<Platform::Asset>&, const std::any&)>;
 
     AssetManager(std::weak_ptr<Platform::Component> wpHost, std::string strFolderPath, std::string strManifestName);
     ~AssetManager();

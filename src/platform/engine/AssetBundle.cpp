@@ -12,6 +12,7 @@
 
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/KeptBlocks.h"
 
 namespace Platform {
 namespace {
@@ -277,7 +278,7 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<uint8_t> by
 }
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const std::string& strPath) {
-    auto p = std::make_shared<AssetBundleCreateRequest>();
+    auto p = std::allocate_shared<AssetBundleCreateRequest>(KeptBlocks<AssetBundleCreateRequest>{});  // one per open: its block is kept
     p->m_strPath = strPath;
     p->Schedule();
     return p;
@@ -339,9 +340,9 @@ std::vector<std::shared_ptr<Asset>> AssetBundle::LoadAllAssets() {
 }
 
 std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(std::string_view strAsset) {
-    auto p = std::make_shared<AssetBundleRequest>();
+    auto p = std::allocate_shared<AssetBundleRequest>(KeptBlocks<AssetBundleRequest>{});  // one per asset load: its block is kept
     p->m_wpBundle = weak_from_this();
-    p->m_strAsset = std::string(strAsset);
+    p->m_strAsset.assign(strAsset);
     p->Schedule();
     return p;
 }
