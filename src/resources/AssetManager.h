@@ -20,6 +20,8 @@ namespace Engine {
 
 class AssetBundleInfo;
 class AssetManager;
+template <class T>
+class KeptRecords;
 
 // The counts one multi-frame open has taken so far, so that a stopped open can give them back.
 struct LoadTicket {
@@ -38,6 +40,9 @@ public:
 
     AssetAsynLoader(std::weak_ptr<AssetManager> wpManager, std::string strName)
         : m_assetManager(std::move(wpManager)), m_assertName(std::move(strName)) {}
+    // A loader from the kept ones (fresh state, the name's and list's storage kept from before).
+    static std::shared_ptr<AssetAsynLoader> Make(std::weak_ptr<AssetManager> wpManager, const std::string& strName);
+    static std::shared_ptr<LoadTicket> MakeTicket(const std::string& strBundle);  // the same for a ticket
     // Starts the open for the ticket. Nothing when the manager or its host is gone or the state
     // is not None. A cached bundle is retained at once and the loader is Loaded.
     void LoadAsyn(const std::shared_ptr<LoadTicket>& pTicket);
@@ -50,6 +55,9 @@ public:
 
 private:
     void OnOpened(const std::shared_ptr<Platform::AssetBundle>& pBundle, const std::string& strPath);
+    void Reset();
+    template <class T>
+    friend class KeptRecords;
 
     std::weak_ptr<AssetManager> m_assetManager;
     std::string m_assertName;
@@ -77,7 +85,7 @@ public:
     // With dependencies, over frames; callback(info or null, param). Cached: at once.
     void LoadAssetBundleAsyn(const std::string& strName, BundleCallback callback, std::any param);
     // The asset by name from an open bundle, over frames; callback(info, name, asset or null, param).
-    void LoadAssetBundleNameAsyn(const std::shared_ptr<AssetBundleInfo>& pInfo, const std::string& strAssetName,
+    void LoadAssetBundleNameAsyn(const std::shared_ptr<AssetBundleInfo>& pInfo, std::string strAssetName,
                                  AssetCallback callback, std::any param);
     void LoadAssetBundleInNameAsyn(const std::string& strAssetBundleName, const std::string& strAssetName,
                                    AssetCallback callback, std::any param);

@@ -67,7 +67,12 @@ public:
 private:
     static constexpr size_t kMaxKept = 64;
     static std::vector<T*>& Free() {
-        static auto* pFree = new std::vector<T*>();
+        // Room for all it keeps: a record given back in any frame never grows the list.
+        static auto* pFree = [] {
+            auto* p = new std::vector<T*>();
+            p->reserve(kMaxKept);
+            return p;
+        }();
         return *pFree;
     }
     struct GiveBack {

@@ -193,9 +193,9 @@ private:
 };
 
 std::optional<std::vector<uint8_t>> ReadBundleFile(const std::string& strPath) {
-    const auto strFile = Application::ResolvePackagePath(strPath);
-    if (!strFile) return std::nullopt;
-    return ReadFile(*strFile);
+    static std::string s_strFile;  // kept between opens (main thread)
+    if (!Application::ResolvePackagePath(strPath, s_strFile)) return std::nullopt;
+    return ReadFile(s_strFile);
 }
 
 }  // namespace
@@ -220,7 +220,8 @@ std::shared_ptr<AssetBundle> AssetBundle::Parse(std::vector<uint8_t> bytes, std:
         strError = "header is not a bundle description";
         return nullptr;
     }
-    auto pBundle = std::shared_ptr<AssetBundle>(new AssetBundle());
+    // Its handle block from kept ones: bundles closed before hand theirs on.
+    auto pBundle = std::shared_ptr<AssetBundle>(new AssetBundle(), std::default_delete<AssetBundle>(), KeptBlocks<AssetBundle>{});
     pBundle->m_strName = std::move(reader.strBundle);
     const uint64_t nPayload = bytes.size() - 8 - nHeader;
     pBundle->m_lstEntries.reserve(s_lstRaw.size());
