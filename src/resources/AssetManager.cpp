@@ -1,76 +1,16 @@
 #include "resources/AssetManager.h"
 
 #include <algorithm>
-#include <type_traits>
 
 #include "util/EngineLogger.h"
 #include "platform/engine/AssetBundle.h"
 #include "platform/engine/Component.h"
-#include "platform/engine/KeptBlocks.h"
 #include "resources/AssetBundleCache.h"
 #include "resources/AssetBundleInfo.h"
+#include "resources/KeptRecords.h"
 #include "resources/VersionManager.h"
 
 namespace Engine {
-
-// Loaders and tickets given back are reset and kept with their names' and lists' storage: each
-// bundle open over frames took both records and their names anew. A record comes back when its
-// last holder lets it go.
-template <class T>
-class KeptRecords {
-public:
-    static std::shared_ptr<T> Take() {
-        auto& lst = Free();
-        T* p = nullptr;
-        if (lst.empty()) {
-            p = New();
-        } else {
-            p = lst.back();
-            lst.pop_back();
-        }
-        return std::shared_ptr<T>(p, GiveBack{}, Platform::KeptBlocks<T>{});  // on a failure it gives p back itself
-    }
-
-private:
-    static constexpr size_t kMaxKept = 32;
-    static T* New() {
-        if constexpr (std::is_same_v<T, AssetAsynLoader>) return new T({}, {});
-        else return new T();
-    }
-    static std::vector<T*>& Free() {
-        // Never destroyed (a record may go at exit), with room for all it keeps: a record given
-        // back in any frame never grows it.
-        static auto* pFree = [] {
-            auto* p = new std::vector<T*>();
-            p->reserve(kMaxKept);
-            return p;
-        }();
-        return *pFree;
-    }
-    static void Reset(AssetAsynLoader& loader) { loader.Reset(); }
-    static void Reset(LoadTicket& ticket) {
-        ticket.strBundle.clear();
-        ticket.lstHeld.clear();
-        ticket.bFreshBundle = false;
-        ticket.bAbandoned = false;
-        ticket.bDone = false;
-    }
-    struct GiveBack {
-        void operator()(T* p) const noexcept {
-            // Reset first: what the record held may give back records of its own.
-            Reset(*p);
-            auto& lst = Free();
-            if (lst.size() < kMaxKept) {
-                try {
-                    lst.push_back(p);
-                    return;
-                } catch (...) {
-                }
-            }
-            delete p;
-        }
-    };
-};
 
 namespace {
 // Paths of one open, built in kept storage (main thread; each is used up before the next open).
@@ -87,19 +27,27 @@ std::string& ScratchPath() {
 // -- AssetAsynLoader --
 
 std::shared_ptr<AssetAsynLoader> AssetAsynLoader::Make(std::weak_ptr<AssetManager> wpManager, const std::string& strName) {
-    auto p = KeptRecords<AssetAsynLoader>::Take();
+    auto p = KeptRecords<AssetAsynLoader>::Take([] { return new AssetAsynLoader({}, {}); });
     p->m_assetManager = std::move(wpManager);
     p->m_assertName.assign(strName);
     return p;
 }
 
 std::shared_ptr<LoadTicket> AssetAsynLoader::MakeTicket(const std::string& strBundle) {
-    auto p = KeptRecords<LoadTicket>::Take();
+    auto p = KeptRecords<LoadTicket>::Take([] { return new LoadTicket(); });
     p->strBundle.assign(strBundle);
     return p;
 }
 
-void AssetAsynLoader::Reset() {
+void LoadTicket::ResetForReuse() {
+    strBundle.clear();
+    lstHeld.clear();
+    bFreshBundle = false;
+    bAbandoned = false;
+    bDone = false;
+}
+
+void AssetAsynLoader::ResetForReuse() {
     m_assetManager.reset();
     m_assertName.clear();
     m_state = State::None;
@@ -175,7 +123,7 @@ void AssetAsynLoader::OnOpened(const std::shared_ptr<Platform::AssetBundle>& pBu
         pBundle->Unload(false);  // every open that wanted it was stopped
         return;
     }
-    auto pInfo = std::make_shared<AssetBundleInfo>(pBundle, m_assertName);
+    auto pInfo = AssetBundleInfo::Make(pBundle, m_assertName);
     pManager->SetBundleInfo(*pInfo);
     pInfo->bDependenciesHeld = false;
     AssetBundleCache::SetBundleCache(m_assertName, pInfo);
@@ -269,7 +217,7 @@ std::shared_ptr<AssetBundleInfo> AssetManager::doLoadAssetBundle(const std::stri
         MLOG_ERROR_FMT("doLoadAssetBundle asset is null: {0}  {1}", strName, strPath);
         return nullptr;
     }
-    auto pInfo = std::make_shared<AssetBundleInfo>(pBundle, strName);
+    auto pInfo = AssetBundleInfo::Make(pBundle, strName);
     SetBundleInfo(*pInfo);
     pInfo->bDependenciesHeld = false;  // LoadAssetBundle claims them for a direct open
     AssetBundleCache::SetBundleCache(strName, pInfo);

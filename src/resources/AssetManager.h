@@ -20,8 +20,6 @@ namespace Engine {
 
 class AssetBundleInfo;
 class AssetManager;
-template <class T>
-class KeptRecords;
 
 // The counts one multi-frame open has taken so far, so that a stopped open can give them back.
 struct LoadTicket {
@@ -30,6 +28,7 @@ struct LoadTicket {
     bool bFreshBundle = false;         // this open made the bundle's cache entry (owns its dependency counts)
     bool bAbandoned = false;           // stopped: counts that arrive later are not taken
     bool bDone = false;                // the counts now belong to the caller
+    void ResetForReuse();              // as new, its storage kept (see KeptRecords)
 };
 
 // One multi-frame open of one bundle. Later opens of the same name join it while it is Loading;
@@ -55,9 +54,11 @@ public:
 
 private:
     void OnOpened(const std::shared_ptr<Platform::AssetBundle>& pBundle, const std::string& strPath);
-    void Reset();
-    template <class T>
-    friend class KeptRecords;
+
+public:
+    void ResetForReuse();  // as new, its storage kept (see KeptRecords)
+
+private:
 
     std::weak_ptr<AssetManager> m_assetManager;
     std::string m_assertName;
