@@ -320,10 +320,10 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view strAsset) {
     if (!pEntry) return nullptr;
     auto it = m_mapLoaded.find(pEntry->strName);
     if (it != m_mapLoaded.end()) return it->second;
-    const auto itBegin = m_payload.begin() + static_cast<std::ptrdiff_t>(pEntry->nOffset);
-    std::vector<uint8_t> bytes(itBegin, itBegin + static_cast<std::ptrdiff_t>(pEntry->nSize));
+    // Read where the bytes lie: only an asset that keeps its bytes copies them.
+    const std::span<const uint8_t> bytes(m_payload.data() + pEntry->nOffset, static_cast<size_t>(pEntry->nSize));
     std::string strError;
-    auto pAsset = MakeAsset(Stem(pEntry->strName), pEntry->eType, std::move(bytes), strError);
+    auto pAsset = MakeAsset(Stem(pEntry->strName), pEntry->eType, bytes, strError);
     if (!pAsset) {
         Debug::LogError("asset " + pEntry->strName + " of bundle " + m_strName + " is malformed: " + strError);
         return nullptr;

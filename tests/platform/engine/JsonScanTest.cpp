@@ -66,9 +66,11 @@ TEST(JsonScan, TakesAndRefusesWhatTheLibraryReaderDoes) {
         "nullx", "[true false]", "\"abc", "\"a\\x\"", "\"\\u12\"", "\"\\u12G4\"", "\"\\ud83d\"", "\"\\ud83d\\u0041\"", "\"\\ude00\"",
         "\"a\nb\"", "\"\x01\"", "\"\xc0\xaf\"", "\"\xe0\x80\xaf\"", "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xff\"", "\"\xc3\"",
         "\"\xe2\x82\"", "{} {}", "[] x", "1 2", "// c\n1", "/* c */ 1", "\xef\xbb{}", "\xef{}", "{\"a\":1}}", "[[]]]",
-        "[\"a\",\"b\"", "{\"a\":[1,{\"b\":2}]", std::string("[1,\0]", 5).c_str()};
+        "[\"a\",\"b\"", "{\"a\":[1,{\"b\":2}]"};
     for (const char* sz : kTexts) ExpectSame(sz);
     ExpectSame(std::string("[1]\0", 4));  // a zero byte after the value
+    ExpectSame(std::string("[1]\0x", 5));
+    ExpectSame(std::string("[1,\0]", 5));
     ExpectSame(std::string("\"a\0b\"", 5));
 }
 
