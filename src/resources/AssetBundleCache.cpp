@@ -2,6 +2,8 @@
 
 namespace Engine {
 namespace {
+// Entries of closed bundles stay, empty (read as no entry): a bundle opened again, or one of a
+// family's bundles named ahead by Reserve, finds its name and node instead of making both.
 std::map<std::string, std::shared_ptr<AssetBundleInfo>>& Bundles() {
     static std::map<std::string, std::shared_ptr<AssetBundleInfo>> s_map;
     return s_map;
@@ -18,12 +20,24 @@ std::shared_ptr<AssetBundleInfo> AssetBundleCache::GetBundleCache(const std::str
 }
 
 void AssetBundleCache::SetBundleCache(const std::string& strName, std::shared_ptr<AssetBundleInfo> pInfo) {
-    Bundles()[strName] = std::move(pInfo);
+    auto it = Bundles().find(strName);
+    if (it != Bundles().end()) it->second = std::move(pInfo);
+    else Bundles().emplace(strName, std::move(pInfo));
 }
 
-bool AssetBundleCache::InCache(const std::string& strName) { return Bundles().count(strName) != 0; }
+void AssetBundleCache::Reserve(const std::vector<std::string>& lstNames) {
+    for (const auto& strName : lstNames) Bundles().try_emplace(strName);
+}
 
-void AssetBundleCache::FreeBundle(const std::string& strName) { Bundles().erase(strName); }
+bool AssetBundleCache::InCache(const std::string& strName) {
+    auto it = Bundles().find(strName);
+    return it != Bundles().end() && it->second != nullptr;
+}
+
+void AssetBundleCache::FreeBundle(const std::string& strName) {
+    auto it = Bundles().find(strName);
+    if (it != Bundles().end()) it->second.reset();
+}
 
 void AssetBundleCache::FreeAssetBundle(const std::string& strName) {
     if (const auto* pDeps = GetDependCache(strName)) {
@@ -68,9 +82,12 @@ void AssetBundleCache::ClearDepend() { Depends().clear(); }
 
 std::vector<std::string> AssetBundleCache::CachedNames() {
     std::vector<std::string> lst;
-    for (const auto& [k, v] : Bundles()) lst.push_back(k);
+    for (const auto& [k, v] : Bundles())
+        if (v) lst.push_back(k);
     return lst;
 }
+
+size_t AssetBundleCache::EntryCountForTest() { return Bundles().size(); }
 
 void AssetBundleCache::ClearForTest() {
     Bundles().clear();

@@ -20,6 +20,8 @@ public:
     static std::shared_ptr<AssetBundleInfo> GetBundleCache(const std::string& strName);
     static void SetBundleCache(const std::string& strName, std::shared_ptr<AssetBundleInfo> pInfo);
     static bool InCache(const std::string& strName);
+    // Empty entries for names a family may open (its manifest's): read as none until set.
+    static void Reserve(const std::vector<std::string>& lstNames);
     static void FreeBundle(const std::string& strName);       // drops the entry: no unload, no count
     static void FreeAssetBundle(const std::string& strName);  // FreeBundle of each cached dependency, then of the name
     static bool UnloadAssetBundleInternal(const std::string& strName);  // one release; true when it closed
@@ -33,6 +35,7 @@ public:
 
     // -- tests --
     static void ClearForTest();  // forgets every entry without unloading
+    static size_t EntryCountForTest();  // entries kept, empty ones included
 };
 
 }  // namespace Engine

@@ -3,8 +3,27 @@
 #include "util/EngineLogger.h"
 #include "platform/engine/AssetBundle.h"
 #include "resources/AssetBundleCache.h"
+#include "resources/KeptRecords.h"
 
 namespace Engine {
+
+std::shared_ptr<AssetBundleInfo> AssetBundleInfo::Make(std::shared_ptr<Platform::AssetBundle> pBundle, const std::string& strName) {
+    auto p = KeptRecords<AssetBundleInfo>::Take([] { return new AssetBundleInfo(nullptr, std::string()); });
+    p->assetBundle = std::move(pBundle);
+    p->assetBundleName.assign(strName);
+    return p;
+}
+
+void AssetBundleInfo::ResetForReuse() {
+    assetBundle.reset();
+    assetBundleName.clear();
+    bDoNotRelease = false;
+    bUnloadAllLoadedObjects = false;
+    bLog = false;
+    bDependenciesHeld = true;
+    lstHeldDependencies.clear();
+    m_referencedCount = 1;
+}
 
 void AssetBundleInfo::Retain() {
     ++m_referencedCount;

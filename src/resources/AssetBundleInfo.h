@@ -15,6 +15,9 @@ class AssetBundleInfo {
 public:
     AssetBundleInfo(std::shared_ptr<Platform::AssetBundle> pBundle, std::string strName)
         : assetBundle(std::move(pBundle)), assetBundleName(std::move(strName)) {}
+    // An info from the kept ones: each bundle open made its record, name and list anew.
+    static std::shared_ptr<AssetBundleInfo> Make(std::shared_ptr<Platform::AssetBundle> pBundle, const std::string& strName);
+    void ResetForReuse();  // as new, its storage kept (see KeptRecords)
 
     void Retain();
     // True when this release closed the bundle (count exactly 0, not pinned).

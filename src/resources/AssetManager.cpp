@@ -7,11 +7,53 @@
 #include "platform/engine/Component.h"
 #include "resources/AssetBundleCache.h"
 #include "resources/AssetBundleInfo.h"
+#include "resources/KeptRecords.h"
 #include "resources/VersionManager.h"
 
 namespace Engine {
 
+namespace {
+// Paths of one open, built in kept storage (main thread; each is used up before the next open).
+std::string& ScratchName() {
+    static std::string s;
+    return s;
+}
+std::string& ScratchPath() {
+    static std::string s;
+    return s;
+}
+}  // namespace
+
 // -- AssetAsynLoader --
+
+std::shared_ptr<AssetAsynLoader> AssetAsynLoader::Make(std::weak_ptr<AssetManager> wpManager, const std::string& strName) {
+    auto p = KeptRecords<AssetAsynLoader>::Take([] { return new AssetAsynLoader({}, {}); });
+    p->m_assetManager = std::move(wpManager);
+    p->m_assertName.assign(strName);
+    return p;
+}
+
+std::shared_ptr<LoadTicket> AssetAsynLoader::MakeTicket(const std::string& strBundle) {
+    auto p = KeptRecords<LoadTicket>::Take([] { return new LoadTicket(); });
+    p->strBundle.assign(strBundle);
+    return p;
+}
+
+void LoadTicket::ResetForReuse() {
+    strBundle.clear();
+    lstHeld.clear();
+    bFreshBundle = false;
+    bAbandoned = false;
+    bDone = false;
+}
+
+void AssetAsynLoader::ResetForReuse() {
+    m_assetManager.reset();
+    m_assertName.clear();
+    m_state = State::None;
+    m_nRetain = 0;
+    m_lstTickets.clear();
+}
 
 void AssetAsynLoader::LoadAsyn(const std::shared_ptr<LoadTicket>& pTicket) {
     auto pManager = m_assetManager.lock();
@@ -24,17 +66,21 @@ void AssetAsynLoader::LoadAsyn(const std::shared_ptr<LoadTicket>& pTicket) {
         return;
     }
     m_state = State::Loading;
-    std::string strPath;
-    if (!VersionManager::Instance().IsResFileExist(pManager->FolderPath + m_assertName, strPath, true)) {
+    std::string& strName = ScratchName();
+    std::string& strPath = ScratchPath();
+    strName.assign(pManager->FolderPath).append(m_assertName);
+    if (!VersionManager::Instance().IsResFileExist(strName, strPath, true)) {
         MLOG_ERROR("Manifest file not exist: " + pManager->FolderPath + m_assertName + " " + strPath);
         m_state = State::Loaded;
         return;
     }
     // The completion, not a routine, takes the result: an open that outlives a stopped routine
-    // still lands in the cache (or is closed), so its counts can be given back.
+    // still lands in the cache (or is closed), so its counts can be given back. The path rides
+    // in the request, which the completion is handed.
     auto pRequest = Platform::AssetBundle::LoadFromFileAsync(strPath);
-    pRequest->SetCompleted([pSelf = shared_from_this(), strPath](Platform::AsyncOperation& op) {
-        pSelf->OnOpened(static_cast<Platform::AssetBundleCreateRequest&>(op).assetBundle(), strPath);
+    pRequest->SetCompleted([pSelf = shared_from_this()](Platform::AsyncOperation& op) {
+        auto& request = static_cast<Platform::AssetBundleCreateRequest&>(op);
+        pSelf->OnOpened(request.assetBundle(), request.path());
     });
 }
 
@@ -45,10 +91,18 @@ void AssetAsynLoader::Retain(const std::shared_ptr<LoadTicket>& pTicket) {
 
 void AssetAsynLoader::OnOpened(const std::shared_ptr<Platform::AssetBundle>& pBundle, const std::string& strPath) {
     m_state = State::Loaded;
-    std::vector<std::shared_ptr<LoadTicket>> lstLive;
-    for (const auto& t : m_lstTickets)
-        if (!t->bAbandoned) lstLive.push_back(t);
+    // The live tickets, filtered in the list's own storage, which goes back to the list after.
+    std::vector<std::shared_ptr<LoadTicket>> lstLive = std::move(m_lstTickets);
     m_lstTickets.clear();
+    lstLive.erase(std::remove_if(lstLive.begin(), lstLive.end(), [](const auto& t) { return t->bAbandoned; }), lstLive.end());
+    struct GiveStorageBack {
+        std::vector<std::shared_ptr<LoadTicket>>& lst;
+        std::vector<std::shared_ptr<LoadTicket>>& own;
+        ~GiveStorageBack() {
+            lst.clear();
+            if (own.empty() && own.capacity() < lst.capacity()) own.swap(lst);
+        }
+    } giveBack{lstLive, m_lstTickets};
 
     if (auto pCached = AssetBundleCache::GetBundleCache(m_assertName)) {
         // Opened at once by someone else while this open was in flight: the cached one serves,
@@ -69,7 +123,7 @@ void AssetAsynLoader::OnOpened(const std::shared_ptr<Platform::AssetBundle>& pBu
         pBundle->Unload(false);  // every open that wanted it was stopped
         return;
     }
-    auto pInfo = std::make_shared<AssetBundleInfo>(pBundle, m_assertName);
+    auto pInfo = AssetBundleInfo::Make(pBundle, m_assertName);
     pManager->SetBundleInfo(*pInfo);
     pInfo->bDependenciesHeld = false;
     AssetBundleCache::SetBundleCache(m_assertName, pInfo);
@@ -115,7 +169,12 @@ void AssetManager::Init() {
         }
     }
     pBundle->Unload(false);
-    if (!Manifest) MLOG_ERROR("Load manifest error: can not get manifest from assetBundle");
+    if (!Manifest) {
+        MLOG_ERROR("Load manifest error: can not get manifest from assetBundle");
+        return;
+    }
+    // The family's bundles get their cache entries now, empty: a first open mid-battle finds one.
+    AssetBundleCache::Reserve(Manifest->GetAllAssetBundles());
 }
 
 std::optional<std::vector<std::string>> AssetManager::GetDependencies(const std::string& strName) {
@@ -158,7 +217,7 @@ std::shared_ptr<AssetBundleInfo> AssetManager::doLoadAssetBundle(const std::stri
         MLOG_ERROR_FMT("doLoadAssetBundle asset is null: {0}  {1}", strName, strPath);
         return nullptr;
     }
-    auto pInfo = std::make_shared<AssetBundleInfo>(pBundle, strName);
+    auto pInfo = AssetBundleInfo::Make(pBundle, strName);
     SetBundleInfo(*pInfo);
     pInfo->bDependenciesHeld = false;  // LoadAssetBundle claims them for a direct open
     AssetBundleCache::SetBundleCache(strName, pInfo);
@@ -209,7 +268,7 @@ std::shared_ptr<AssetAsynLoader> AssetManager::JoinOrStart(const std::string& st
             return p;
         }
     }
-    auto p = std::make_shared<AssetAsynLoader>(weak_from_this(), strName);
+    auto p = AssetAsynLoader::Make(weak_from_this(), strName);
     p->LoadAsyn(pTicket);
     lstAsyncLoaderLoading.push_back(p);
     return p;
@@ -229,8 +288,7 @@ void AssetManager::LoadAssetBundleAsyn(const std::string& strName, BundleCallbac
         if (callback) callback(pInfo, param);
         return;
     }
-    auto pTicket = std::make_shared<LoadTicket>();
-    pTicket->strBundle = strName;
+    auto pTicket = AssetAsynLoader::MakeTicket(strName);
     m_lstTickets.push_back(pTicket);
     pHost->StartRoutine(OpenSequence(weak_from_this(), strName, std::move(callback), std::move(param), pTicket));
 }
@@ -290,11 +348,11 @@ Platform::Routine AssetManager::OpenSequence(std::weak_ptr<AssetManager> wpSelf,
     if (callback) callback(pInfo, param);
 }
 
-void AssetManager::LoadAssetBundleNameAsyn(const std::shared_ptr<AssetBundleInfo>& pInfo, const std::string& strAssetName,
+void AssetManager::LoadAssetBundleNameAsyn(const std::shared_ptr<AssetBundleInfo>& pInfo, std::string strAssetName,
                                            AssetCallback callback, std::any param) {
     auto pHost = MonoHost.lock();
     if (!pHost) return;
-    pHost->StartRoutine(AssetSequence(pInfo, strAssetName, std::move(callback), std::move(param)));
+    pHost->StartRoutine(AssetSequence(pInfo, std::move(strAssetName), std::move(callback), std::move(param)));
 }
 
 Platform::Routine AssetManager::AssetSequence(std::shared_ptr<AssetBundleInfo> pInfo, std::string strAssetName,

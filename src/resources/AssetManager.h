@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/InlineFunction.h"
 #include "platform/engine/Routine.h"
 
 namespace Platform {
@@ -27,6 +28,7 @@ struct LoadTicket {
     bool bFreshBundle = false;         // this open made the bundle's cache entry (owns its dependency counts)
     bool bAbandoned = false;           // stopped: counts that arrive later are not taken
     bool bDone = false;                // the counts now belong to the caller
+    void ResetForReuse();              // as new, its storage kept (see KeptRecords)
 };
 
 // One multi-frame open of one bundle. Later opens of the same name join it while it is Loading;
@@ -37,6 +39,9 @@ public:
 
     AssetAsynLoader(std::weak_ptr<AssetManager> wpManager, std::string strName)
         : m_assetManager(std::move(wpManager)), m_assertName(std::move(strName)) {}
+    // A loader from the kept ones (fresh state, the name's and list's storage kept from before).
+    static std::shared_ptr<AssetAsynLoader> Make(std::weak_ptr<AssetManager> wpManager, const std::string& strName);
+    static std::shared_ptr<LoadTicket> MakeTicket(const std::string& strBundle);  // the same for a ticket
     // Starts the open for the ticket. Nothing when the manager or its host is gone or the state
     // is not None. A cached bundle is retained at once and the loader is Loaded.
     void LoadAsyn(const std::shared_ptr<LoadTicket>& pTicket);
@@ -50,6 +55,11 @@ public:
 private:
     void OnOpened(const std::shared_ptr<Platform::AssetBundle>& pBundle, const std::string& strPath);
 
+public:
+    void ResetForReuse();  // as new, its storage kept (see KeptRecords)
+
+private:
+
     std::weak_ptr<AssetManager> m_assetManager;
     std::string m_assertName;
     State m_state = State::None;
@@ -62,9 +72,10 @@ private:
 // Main thread only. Owned by its manager as a shared object: routines hold it weakly.
 class AssetManager : public std::enable_shared_from_this<AssetManager> {
 public:
-    using BundleCallback = std::function<void(const std::shared_ptr<AssetBundleInfo>&, const std::any&)>;
-    using AssetCallback = std::function<void(const std::shared_ptr<AssetBundleInfo>&, const std::string&,
-                                             const std::shared_ptr<Platform::Asset>&, const std::any&)>;
+    // Completions keep a target of a few handles in place: a load's steps each made one.
+    using BundleCallback = Platform::InlineFunction<void(const std::shared_ptr<AssetBundleInfo>&, const std::any&)>;
+    using AssetCallback = Platform::InlineFunction<void(const std::shared_ptr<AssetBundleInfo>&, const std::string&,
+                                                        const std::shared_ptr<Platform::Asset>&, const std::any&)>;
 
     AssetManager(std::weak_ptr<Platform::Component> wpHost, std::string strFolderPath, std::string strManifestName);
     ~AssetManager();
@@ -75,7 +86,7 @@ public:
     // With dependencies, over frames; callback(info or null, param). Cached: at once.
     void LoadAssetBundleAsyn(const std::string& strName, BundleCallback callback, std::any param);
     // The asset by name from an open bundle, over frames; callback(info, name, asset or null, param).
-    void LoadAssetBundleNameAsyn(const std::shared_ptr<AssetBundleInfo>& pInfo, const std::string& strAssetName,
+    void LoadAssetBundleNameAsyn(const std::shared_ptr<AssetBundleInfo>& pInfo, std::string strAssetName,
                                  AssetCallback callback, std::any param);
     void LoadAssetBundleInNameAsyn(const std::string& strAssetBundleName, const std::string& strAssetName,
                                    AssetCallback callback, std::any param);

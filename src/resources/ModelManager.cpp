@@ -67,7 +67,12 @@ public:
 private:
     static constexpr size_t kMaxKept = 64;
     static std::vector<T*>& Free() {
-        static auto* pFree = new std::vector<T*>();
+        // Room for all it keeps: a record given back in any frame never grows the list.
+        static auto* pFree = [] {
+            auto* p = new std::vector<T*>();
+            p->reserve(kMaxKept);
+            return p;
+        }();
         return *pFree;
     }
     struct GiveBack {
@@ -117,9 +122,22 @@ Platform::Component* ModelManager::Host() const { return MonoHost.lock().get(); 
 void ModelManager::InitManifest() {
     m_assetManagerModel = std::make_shared<AssetManager>(MonoHost, OsDir() + "/model/", "model");
     m_assetManagerModel->Init();
+    SeedBundleEntries();
     m_assetManagerUI = std::make_shared<AssetManager>(MonoHost, OsDir() + "/ui/", "ui");
     m_assetManagerUI->Init();
     m_strAssetBundleCommonPath = OsDir() + "/common.ver";
+}
+
+void ModelManager::SeedBundleEntries() {
+    // Every bundle the model family can open gets its count entries now, at zero (read as no
+    // entry): a battle's first load of a model then finds them instead of making a name and a
+    // node in each table mid-fight. The manifest names them all, and entries are never dropped.
+    if (!m_assetManagerModel || !m_assetManagerModel->Manifest) return;
+    for (auto& strName : m_assetManagerModel->Manifest->GetAllAssetBundles()) {
+        m_cacheAssetBundle.try_emplace(strName, 0);
+        m_heldAssetBundle.try_emplace(strName, 0);
+        m_setUnLoadAssetBundle.try_emplace(std::move(strName), 0);
+    }
 }
 
 void ModelManager::LoadCommonRes() {
@@ -408,8 +426,9 @@ void ModelManager::ReleaseUses(std::map<std::string, int32_t>& mapUses, std::map
         for (const auto& [strName, nCount] : mapHeld)
             for (int32_t i = 0; i < nCount; ++i) m_assetManagerModel->UnloadAssetBundle(strName);
     }
-    mapUses.clear();
-    mapHeld.clear();
+    // Kept at zero, not dropped: the entries serve the next battle's loads of the same bundles.
+    for (auto& [strName, n] : mapUses) n = 0;
+    for (auto& [strName, n] : mapHeld) n = 0;
 }
 
 void ModelManager::Cleanup(bool bReleaseCommonRes) {
@@ -420,7 +439,7 @@ void ModelManager::Cleanup(bool bReleaseCommonRes) {
         // Gives back what the stopped loads had already taken, partly opened bundles included.
         if (m_assetManagerModel) m_assetManagerModel->Clear();
     }
-    m_setUnLoadAssetBundle.clear();
+    for (auto& [strName, n] : m_setUnLoadAssetBundle) n = 0;
     m_nPendingReleases = 0;
     ReleaseUses(m_cacheAssetBundle, m_heldAssetBundle);
     if (bReleaseCommonRes) {

@@ -102,6 +102,7 @@ private:
     void OnCommonLoaded(const std::shared_ptr<ModelLoad>& pLoad);
     static void ReadyCommonTemplates(Platform::AssetBundle& bundle);
     void EndCommonPhase();
+    void SeedBundleEntries();  // zero entries for every bundle of the model family's manifest
 
     inline static ModelManager* s_pInstance = nullptr;
 

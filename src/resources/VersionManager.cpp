@@ -86,19 +86,28 @@ void VersionManager::Init() {
 }
 
 bool VersionManager::IsResFileExist(const std::string& strFileName, std::string& strFilePath, bool bAllowABPath) {
-    const auto strUpdate = Util::PathUtil::Join(m_strPersistentDataVersionPath, strFileName);
-    if (!strUpdate) {
+    if (!Util::PathUtil::IsSafeRelative(strFileName)) {
         MLOG_ERROR_FMT("IsResFileExist refused unsafe name: {0}", strFileName);
         return false;
     }
-    // A regular file (through links), asked without a path object: every bundle open asks here.
+    // The joined path (as PathUtil::Join makes it) is built in kept storage: in the caller's
+    // string when it is written in every case, else in this thread's scratch. A caller that
+    // keeps its string for each open then makes none. A regular file (through links), asked
+    // without a path object: every bundle open asks here.
+    thread_local std::string t_strScratch;
+    const bool bInPlace = bAllowABPath && &strFileName != &strFilePath;
+    std::string& strTry = bInPlace ? strFilePath : t_strScratch;
+    strTry.assign(m_strPersistentDataVersionPath);
+    if (!strTry.empty() && strTry.back() != '/') strTry.push_back('/');
+    strTry.append(strFileName);
     struct stat st {};
-    if (::stat(strUpdate->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        strFilePath = std::move(*strUpdate);
+    if (::stat(strTry.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (!bInPlace) strFilePath.assign(strTry);
         return true;
     }
     if (bAllowABPath) {
-        strFilePath.clear();
+        strTry.clear();
+        if (!bInPlace) strFilePath.clear();
         strFilePath.reserve(m_strAndroidABLoadFromFileDataPath.size() + 1 + strFileName.size());
         strFilePath.append(m_strAndroidABLoadFromFileDataPath).append("/").append(strFileName);
         return true;

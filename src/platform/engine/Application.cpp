@@ -70,6 +70,13 @@ const PackagePrefixes& Prefixes() {
 }  // namespace
 
 std::optional<std::string> Application::ResolvePackagePath(std::string_view strPathOrUrl) {
+    std::string strFile;
+    if (!ResolvePackagePath(strPathOrUrl, strFile)) return std::nullopt;
+    return strFile;
+}
+
+bool Application::ResolvePackagePath(std::string_view strPathOrUrl, std::string& strOut) {
+    strOut.clear();
     const std::string& strJar = Prefixes().strJar;
     const std::string& strBundle = Prefixes().strBundle;
     std::string_view strRel;
@@ -78,17 +85,19 @@ std::optional<std::string> Application::ResolvePackagePath(std::string_view strP
     } else if (StartsWith(strPathOrUrl, strBundle)) {
         strRel = strPathOrUrl.substr(strBundle.size());
     } else if (StartsWith(strPathOrUrl, "file://")) {
-        return std::string(strPathOrUrl.substr(7));
+        strOut.assign(strPathOrUrl.substr(7));
+        return true;
     } else if (strPathOrUrl.find("://") != std::string_view::npos || StartsWith(strPathOrUrl, "jar:")) {
-        return std::nullopt;
+        return false;
     } else {
-        return std::string(strPathOrUrl);
+        strOut.assign(strPathOrUrl);
+        return true;
     }
-    if (!IsSafeInPackage(strRel)) return std::nullopt;
-    std::string strFile;  // packageAssetsPath() + "/" + strRel, in one piece
-    strFile.reserve(g_strData.size() + 8 + strRel.size());
-    strFile.append(g_strData).append("/assets/").append(strRel);
-    return strFile;
+    if (!IsSafeInPackage(strRel)) return false;
+    // packageAssetsPath() + "/" + strRel, in one piece
+    strOut.reserve(g_strData.size() + 8 + strRel.size());
+    strOut.append(g_strData).append("/assets/").append(strRel);
+    return true;
 }
 
 std::optional<std::vector<uint8_t>> Application::ReadPackageFile(std::string_view strRelative) {

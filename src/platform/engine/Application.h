@@ -31,6 +31,9 @@ public:
     // The file path behind an in-package form, a "file://" URL or a plain path; nullopt for any
     // other scheme, and for an in-package name with "..", "." or empty segments or backslashes.
     static std::optional<std::string> ResolvePackagePath(std::string_view strPathOrUrl);
+    // The same into strOut's storage (false, strOut emptied, where the above gives nullopt):
+    // a caller that keeps strOut for each open makes no new path. strPathOrUrl must not lie in strOut.
+    static bool ResolvePackagePath(std::string_view strPathOrUrl, std::string& strOut);
     // A file of the package by its name relative to the assets folder; nullopt when the name is
     // unsafe or the file cannot be read.
     static std::optional<std::vector<uint8_t>> ReadPackageFile(std::string_view strRelative);

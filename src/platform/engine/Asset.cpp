@@ -207,16 +207,20 @@ std::shared_ptr<PrefabAsset> PrefabAsset::FromJson(const std::string& strName, s
     return std::make_shared<PrefabAsset>(strName, std::move(pRoot));
 }
 
-std::shared_ptr<Asset> MakeAsset(const std::string& strName, AssetType eType, std::vector<uint8_t> payload,
-                                 std::string& strError) {
+namespace {
+// The asset from its bytes; only the kinds that keep their bytes take a vector of them (pOwned's
+// when given, else a copy): the kinds read from their bytes read them where they lie.
+std::shared_ptr<Asset> MakeAssetFrom(const std::string& strName, AssetType eType, std::span<const uint8_t> payload,
+                                     std::vector<uint8_t>* pOwned, std::string& strError) {
+    auto Bytes = [&]() { return pOwned ? std::move(*pOwned) : std::vector<uint8_t>(payload.begin(), payload.end()); };
     auto ParseJson = [&]() { return nlohmann::json::parse(payload.begin(), payload.end(), nullptr, false); };
     try {
         switch (eType) {
             case AssetType::Text:
             case AssetType::Bytes:
-                return std::make_shared<TextAsset>(strName, std::move(payload), eType);
+                return std::make_shared<TextAsset>(strName, Bytes(), eType);
             case AssetType::UIPackage:
-                return std::make_shared<UIPackageAsset>(strName, std::move(payload));
+                return std::make_shared<UIPackageAsset>(strName, Bytes());
             case AssetType::Texture: {
                 const RecordReader::AssetScope scope(strName);
                 RecordReader r(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()), "Texture");
@@ -303,6 +307,17 @@ std::shared_ptr<Asset> MakeAsset(const std::string& strName, AssetType eType, st
     }
     strError = "unknown asset type";
     return nullptr;
+}
+}  // namespace
+
+std::shared_ptr<Asset> MakeAsset(const std::string& strName, AssetType eType, std::vector<uint8_t> payload,
+                                 std::string& strError) {
+    return MakeAssetFrom(strName, eType, payload, &payload, strError);
+}
+
+std::shared_ptr<Asset> MakeAsset(const std::string& strName, AssetType eType, std::span<const uint8_t> payload,
+                                 std::string& strError) {
+    return MakeAssetFrom(strName, eType, payload, nullptr, strError);
 }
 
 }  // namespace Platform

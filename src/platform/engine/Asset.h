@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -159,6 +160,9 @@ private:
 };
 
 // Makes the asset object of one bundle entry; null (and the reason) when the payload is malformed.
+// From bytes that stay where they are, only the kinds that keep their bytes copy them.
+std::shared_ptr<Asset> MakeAsset(const std::string& strName, AssetType eType, std::span<const uint8_t> payload,
+                                 std::string& strError);
 std::shared_ptr<Asset> MakeAsset(const std::string& strName, AssetType eType, std::vector<uint8_t> payload,
                                  std::string& strError);
 

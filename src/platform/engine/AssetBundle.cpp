@@ -12,6 +12,8 @@
 
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/JsonScan.h"
+#include "platform/engine/KeptBlocks.h"
 
 namespace Platform {
 namespace {
@@ -192,9 +194,9 @@ private:
 };
 
 std::optional<std::vector<uint8_t>> ReadBundleFile(const std::string& strPath) {
-    const auto strFile = Application::ResolvePackagePath(strPath);
-    if (!strFile) return std::nullopt;
-    return ReadFile(*strFile);
+    static std::string s_strFile;  // kept between opens (main thread)
+    if (!Application::ResolvePackagePath(strPath, s_strFile)) return std::nullopt;
+    return ReadFile(s_strFile);
 }
 
 }  // namespace
@@ -210,16 +212,16 @@ std::shared_ptr<AssetBundle> AssetBundle::Parse(std::vector<uint8_t> bytes, std:
         strError = "header longer than the file";
         return nullptr;
     }
-    const auto itHeader = bytes.begin() + 8;
     // Kept between opens (main thread): its entries' strings keep their room.
     static std::vector<HeaderReader::Raw> s_lstRaw;
     HeaderReader reader(s_lstRaw);
-    const bool bParsed = nlohmann::json::sax_parse(itHeader, itHeader + static_cast<std::ptrdiff_t>(nHeader), &reader);
+    const bool bParsed = JsonScan::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()) + 8, static_cast<size_t>(nHeader)), reader);
     if (!bParsed || !reader.bRootObject || !reader.bBundle || !reader.bAssets) {
         strError = "header is not a bundle description";
         return nullptr;
     }
-    auto pBundle = std::shared_ptr<AssetBundle>(new AssetBundle());
+    // Its handle block from kept ones: bundles closed before hand theirs on.
+    auto pBundle = std::shared_ptr<AssetBundle>(new AssetBundle(), std::default_delete<AssetBundle>(), KeptBlocks<AssetBundle>{});
     pBundle->m_strName = std::move(reader.strBundle);
     const uint64_t nPayload = bytes.size() - 8 - nHeader;
     pBundle->m_lstEntries.reserve(s_lstRaw.size());
@@ -277,7 +279,7 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<uint8_t> by
 }
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const std::string& strPath) {
-    auto p = std::make_shared<AssetBundleCreateRequest>();
+    auto p = std::allocate_shared<AssetBundleCreateRequest>(KeptBlocks<AssetBundleCreateRequest>{});  // one per open: its block is kept
     p->m_strPath = strPath;
     p->Schedule();
     return p;
@@ -318,10 +320,10 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view strAsset) {
     if (!pEntry) return nullptr;
     auto it = m_mapLoaded.find(pEntry->strName);
     if (it != m_mapLoaded.end()) return it->second;
-    const auto itBegin = m_payload.begin() + static_cast<std::ptrdiff_t>(pEntry->nOffset);
-    std::vector<uint8_t> bytes(itBegin, itBegin + static_cast<std::ptrdiff_t>(pEntry->nSize));
+    // Read where the bytes lie: only an asset that keeps its bytes copies them.
+    const std::span<const uint8_t> bytes(m_payload.data() + pEntry->nOffset, static_cast<size_t>(pEntry->nSize));
     std::string strError;
-    auto pAsset = MakeAsset(Stem(pEntry->strName), pEntry->eType, std::move(bytes), strError);
+    auto pAsset = MakeAsset(Stem(pEntry->strName), pEntry->eType, bytes, strError);
     if (!pAsset) {
         Debug::LogError("asset " + pEntry->strName + " of bundle " + m_strName + " is malformed: " + strError);
         return nullptr;
@@ -339,9 +341,9 @@ std::vector<std::shared_ptr<Asset>> AssetBundle::LoadAllAssets() {
 }
 
 std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(std::string_view strAsset) {
-    auto p = std::make_shared<AssetBundleRequest>();
+    auto p = std::allocate_shared<AssetBundleRequest>(KeptBlocks<AssetBundleRequest>{});  // one per asset load: its block is kept
     p->m_wpBundle = weak_from_this();
-    p->m_strAsset = std::string(strAsset);
+    p->m_strAsset.assign(strAsset);
     p->Schedule();
     return p;
 }

@@ -82,6 +82,7 @@ private:
 class AssetBundleCreateRequest : public AsyncOperation {
 public:
     const std::shared_ptr<AssetBundle>& assetBundle() const { return m_pBundle; }
+    const std::string& path() const { return m_strPath; }  // what was opened ("" from memory)
 private:
     friend class AssetBundle;
     void Execute() override;

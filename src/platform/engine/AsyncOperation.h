@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+
+#include "platform/engine/InlineFunction.h"
 #include <memory>
 
 namespace Platform {
@@ -18,7 +20,9 @@ public:
     bool isDone() const { return m_bDone; }
     float progress() const { return m_bDone ? 1.f : 0.f; }
     // Called once, when the operation completes (never for one that was cancelled).
-    void SetCompleted(std::function<void(AsyncOperation&)> fnCompleted) { m_fnCompleted = std::move(fnCompleted); }
+    // A completion of a handle and a path stays in place (no block per operation).
+    using Completion = InlineFunction<void(AsyncOperation&)>;
+    void SetCompleted(Completion fnCompleted) { m_fnCompleted = std::move(fnCompleted); }
 
     // -- frame driver and tests --
     // Frames between the start of an operation and its completion; at least 1 (default 1).
@@ -37,7 +41,7 @@ private:
     void Finish();
     bool m_bDone = false;
     int64_t m_nDueFrame = 0;
-    std::function<void(AsyncOperation&)> m_fnCompleted;
+    Completion m_fnCompleted;
 };
 
 }  // namespace Platform

@@ -42,8 +42,14 @@ struct KeptBlocks {
     bool operator==(const KeptBlocks<U>&) const noexcept { return true; }
 
 private:
+    // Room for every kept block from the start: a block handed back (in any frame) then never
+    // grows the list.
     static std::vector<void*>& Free() {
-        static auto* pFree = new std::vector<void*>();
+        static auto* pFree = [] {
+            auto* p = new std::vector<void*>();
+            p->reserve(kMaxKept);
+            return p;
+        }();
         return *pFree;
     }
 };

@@ -15,7 +15,13 @@ constexpr std::size_t kFrameStep = 64;
 constexpr std::size_t kFrameSteps = 32;  // frames up to 2 KiB
 constexpr std::size_t kFramesKept = 16;  // per step
 std::vector<void*>& KeptFrames(std::size_t nStep) {
-    static auto* pKept = new std::array<std::vector<void*>, kFrameSteps>();  // never destroyed: a routine may end at exit
+    // Never destroyed (a routine may end at exit); each list has room for all it keeps, so a
+    // frame handed back in any frame never grows one.
+    static auto* pKept = [] {
+        auto* p = new std::array<std::vector<void*>, kFrameSteps>();
+        for (auto& lst : *p) lst.reserve(kFramesKept);
+        return p;
+    }();
     return (*pKept)[nStep];
 }
 }  // namespace
