@@ -12,7 +12,6 @@
 
 #include "platform/engine/Application.h"
 #include "platform/engine/Debug.h"
-#include "platform/engine/JsonScan.h"
 #include "platform/engine/KeptBlocks.h"
 
 namespace Platform {
@@ -212,10 +211,11 @@ std::shared_ptr<AssetBundle> AssetBundle::Parse(std::vector<uint8_t> bytes, std:
         strError = "header longer than the file";
         return nullptr;
     }
+    const auto itHeader = bytes.begin() + 8;
     // Kept between opens (main thread): its entries' strings keep their room.
     static std::vector<HeaderReader::Raw> s_lstRaw;
     HeaderReader reader(s_lstRaw);
-    const bool bParsed = JsonScan::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()) + 8, static_cast<size_t>(nHeader)), reader);
+    const bool bParsed = nlohmann::json::sax_parse(itHeader, itHeader + static_cast<std::ptrdiff_t>(nHeader), &reader);
     if (!bParsed || !reader.bRootObject || !reader.bBundle || !reader.bAssets) {
         strError = "header is not a bundle description";
         return nullptr;

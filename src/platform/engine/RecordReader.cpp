@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "platform/engine/Debug.h"
-#include "platform/engine/JsonScan.h"
 
 namespace Platform {
 namespace {
@@ -35,11 +34,7 @@ RecordReader::AssetScope::~AssetScope() { Asset() = std::move(m_strPrevious); }
 const std::string& RecordReader::CurrentAsset() { return Asset(); }
 
 RecordReader::RecordReader(std::string_view strJson, std::string strComponent)
-    : m_pJson(&m_own), m_strComponent(std::move(strComponent)) {
-    // Read by the kept-buffer reader into the library's own tree builder: the same tree, or a
-    // discarded value where the library's parse would give one, without its per-text buffers.
-    nlohmann::detail::json_sax_dom_parser<Json> builder(m_own, false);
-    if (!JsonScan::Parse(strJson, builder) || builder.is_errored()) m_own = Json(Json::value_t::discarded);
+    : m_own(Json::parse(strJson, nullptr, false)), m_pJson(&m_own), m_strComponent(std::move(strComponent)) {
     if (!m_own.is_object()) {
         Bad("", m_own.is_discarded() ? "record is not JSON" : "record is not an object");
         m_own = Json::object();
