@@ -35,6 +35,9 @@ public:
     bool bDestroy = false;                               // stopped by StopEffect or a kill limit
     uint32_t nPlay = 0;                                  // grows each time the effect is handed out
     int32_t nNameKey = -1;                               // the manager's number for strName, given at creation
+    // Made ahead of need beside a copy its sound needed: it loads with that copy and then waits,
+    // never played, until a play of its sound finds no idle copy. Never handed out while set.
+    bool bPrepared = false;
 };
 
 // What PlayEffect gives: the effect plus the play it was given for. It reads as null once that

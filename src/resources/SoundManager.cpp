@@ -1,6 +1,7 @@
 #include "resources/SoundManager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 
@@ -46,12 +47,31 @@ Platform::SceneObject* SoundEffect::gameObject() const {
 
 // -- SoundManager --
 
+SoundManager::SoundManager() : m_pLiveNext(s_pLiveFirst), m_nLife(++s_nLastLife) { s_pLiveFirst = this; }
+
 SoundManager::~SoundManager() {
     if (s_pInstance == this) s_pInstance = nullptr;
+    for (SoundManager** pp = &s_pLiveFirst; *pp != nullptr; pp = &(*pp)->m_pLiveNext) {
+        if (*pp != this) continue;
+        *pp = m_pLiveNext;
+        break;
+    }
+}
+
+SoundManager* SoundManager::Living(const SoundManager* pManager, uint64_t nLife) {
+    for (SoundManager* p = s_pLiveFirst; p != nullptr; p = p->m_pLiveNext)
+        if (p == pManager && p->m_nLife == nLife) return p;
+    return nullptr;
 }
 
 void SoundManager::Init() {
     s_pInstance = this;
+    // Room for what every load fills, so that the first sound loaded in a fight finds it.
+    m_strBundleLoad.reserve(kNameReserve);
+    m_strAssetLoad.reserve(kNameReserve);
+    m_strBundleScratch.reserve(kNameReserve);
+    m_lstLoadServed.reserve(kListReserve);
+    m_lstLoadDropped.reserve(kListReserve);
     // Loads reach the manager through a weak handle; without shared ownership none would.
     if (weak_from_this().expired()) MLOG_ERROR("SoundManager: not owned by a shared_ptr, sounds will never load");
     Clear();
@@ -72,6 +92,25 @@ void SoundManager::InitManifest() {
     m_assetManager = std::make_shared<AssetManager>(MonoHost, std::string(ConstDefine::osDir) + "/sound/", "sound");
     m_assetManager->DoNotReleaseTitle.clear();
     m_assetManager->Init();
+    NumberTableSounds();
+}
+
+void SoundManager::NumberTableSounds() {
+    // Every sound the table can play gets its name's number and its bundle's idle list now, at
+    // launch: a sound first played in the middle of a fight then finds both and its first copy
+    // costs only the copy and its load. Names met later (a table read again) are numbered then.
+    const auto lstKeys = ConfigDataGroup<ConfigSoundUnit>::Instance()->Keys();
+    if (!lstKeys) return;
+    m_mapNameKey.reserve(m_mapNameKey.size() + lstKeys->size());
+    m_mapSoundEffectOut.reserve(m_mapSoundEffectOut.size() + lstKeys->size());
+    std::string strBundle;
+    for (const int32_t nId : *lstKeys) {
+        const auto pRow = SoundRow(nId);
+        if (!pRow || pRow->Filename.empty()) continue;
+        NameKeyOf(pRow->Filename);
+        BundleNameInto(pRow->Filename, strBundle);
+        IdleListOf(strBundle);
+    }
 }
 
 Platform::Component* SoundManager::Host() const { return MonoHost.lock().get(); }
@@ -165,29 +204,88 @@ SoundEffectHandle SoundManager::PlayEffect(const std::shared_ptr<const ConfigSou
         return SoundEffectHandle(pIdle);
     }
 
-    // Its own copy from here: what follows may reach another play, which refills the buffer.
-    const std::string strBundle = m_strBundleScratch;
+    // A copy made ahead for this sound: loaded, it plays now as an idle one would; still loading,
+    // it becomes this play's copy and starts when the load lands, as a new copy would.
+    const int32_t nNameKey = NameKeyOf(cfgSound->Filename);
+    auto pReady = TakePrepared(nNameKey);
+    const bool bLoaded = pReady != nullptr;
+    if (!pReady) {
+        for (const auto& p : m_lstSoundEffectLoading) {
+            if (p->bPrepared && p->nNameKey == nNameKey) {
+                pReady = p;
+                break;
+            }
+        }
+    }
+    if (pReady) {
+        pReady->bPrepared = false;
+        pReady->cfgSound = cfgSound;
+        pReady->bLoop = bLoop;
+        ++pReady->nPlay;
+        if (bLoaded) OnPlayEffect(pReady);
+        return SoundEffectHandle(pReady);
+    }
+
     auto pEffect = NewEffect(cfgSound, bLoop);
     if (!pEffect) return {};
+    ++m_nCopies;
+    size_t nCopiesOfName = ++m_lstCopiesByName[static_cast<size_t>(nNameKey)];
+    const bool bWaiting = std::any_of(m_lstSoundEffectLoading.begin(), m_lstSoundEffectLoading.end(),
+                                      [&](const auto& p) { return p->nNameKey == nNameKey; });
+    Reserve(m_lstSoundEffectLoading, m_nCopies);
+    m_lstSoundEffectLoading.push_back(pEffect);
+    // The copies made ahead wait on the same load: one load per file in flight.
+    const size_t nSpares = SparesFor(*cfgSound, nCopiesOfName);
+    for (size_t i = nSpares; i > 0; --i) {
+        auto pSpare = NewEffect(cfgSound, false);
+        if (!pSpare) break;
+        pSpare->bPrepared = true;
+        ++m_nCopies;
+        nCopiesOfName = ++m_lstCopiesByName[static_cast<size_t>(nNameKey)];
+        Reserve(m_lstSoundEffectLoading, m_nCopies);
+        m_lstSoundEffectLoading.push_back(std::move(pSpare));
+    }
     // Every list an effect passes through gets its room now, in the frame that makes the copy
     // (and loads for it): the play's end and the later plays then move it without the heap.
-    ++m_nCopies;
-    const size_t nCopiesOfName = ++m_lstCopiesByName[static_cast<size_t>(pEffect->nNameKey)];
-    Reserve(IdleListOf(strBundle), nCopiesOfName);
+    Reserve(IdleListOf(m_strBundleScratch), nCopiesOfName);
+    if (nSpares > 0) Reserve(m_lstPreparedByName[static_cast<size_t>(nNameKey)], nCopiesOfName);
     Reserve(m_lstSoundEffectRuning, m_nCopies);
     Reserve(m_lstRunningInfo, m_nCopies);
-    Reserve(m_lstSoundEffectLoading, m_nCopies);
-    const bool bWaiting = std::any_of(m_lstSoundEffectLoading.begin(), m_lstSoundEffectLoading.end(),
-                                      [&](const auto& p) { return p->strName == pEffect->strName; });
-    m_lstSoundEffectLoading.push_back(pEffect);
-    if (bWaiting) return SoundEffectHandle(pEffect);  // served by the load in flight
+    if (!bWaiting) StartLoad(m_strBundleScratch, *cfgSound, nNameKey);  // else served by the load in flight
+    return SoundEffectHandle(pEffect);
+}
 
-    std::weak_ptr<SoundManager> wpSelf = weak_from_this();
+size_t SoundManager::SparesFor(const ConfigSoundUnit& row, size_t nCopies) {
+    // A sound that has needed a few copies at once keeps what it used. One that needed more is
+    // one whose plays pile up (a state on many fighters, a volley): its copies grow as a list's
+    // room does, doubling, so that a crowd a little beyond its last peak finds a copy ready
+    // instead of making one mid-fight. The kill limits bound what can ever play at once: the
+    // limit plus the new play that stops another.
+    if (nCopies <= kFewCopies) return 0;
+    size_t nTarget = std::bit_ceil(nCopies);
+    if (row.KillSingleLimit != 0) nTarget = std::min(nTarget, static_cast<size_t>(std::max(row.KillSingleLimit, 0)) + 1);
+    if (row.KillGroup != 0) nTarget = std::min(nTarget, static_cast<size_t>(std::max(row.KillGroupLimit, 0)) + 1);
+    return nTarget > nCopies ? nTarget - nCopies : 0;
+}
+
+void SoundManager::StartLoad(const std::string& strBundle, const ConfigSoundUnit& row, int32_t nNameKey) {
+    // The names go in by reference from buffers kept for them; taken out while in use, so that
+    // a load reached from within this one fills its own.
+    std::string strBundleLoad = std::move(m_strBundleLoad);
+    std::string strAssetLoad = std::move(m_strAssetLoad);
+    strBundleLoad.assign(strBundle);
+    const std::string_view strFile = row.Filename;
+    const size_t nSlash = strFile.rfind('/');
+    strAssetLoad.assign(nSlash == std::string_view::npos ? strFile : strFile.substr(nSlash + 1));
+    // The manager by its address and life number: the callback then fits in place, where a
+    // weak handle would put it on the heap for every load.
     m_assetManager->LoadAssetBundleInNameAsyn(
-        strBundle, GetRealAssetName(cfgSound->Filename),
-        [wpSelf](const std::shared_ptr<AssetBundleInfo>& pInfo, const std::string&, const std::shared_ptr<Platform::Asset>& pAsset,
-                 const std::any& param) {
-            auto pSelf = wpSelf.lock();
+        strBundleLoad, strAssetLoad,
+        [pManager = static_cast<const SoundManager*>(this), nLife = m_nLife](
+            const std::shared_ptr<AssetBundleInfo>& pInfo, const std::string&, const std::shared_ptr<Platform::Asset>& pAsset,
+            const std::any& param) {
+            SoundManager* pLiving = Living(pManager, nLife);
+            auto pSelf = pLiving ? pLiving->weak_from_this().lock() : nullptr;
             if (!pSelf) {
                 ReleaseBundle(pInfo);  // nobody is left to hold the count this load took
                 return;
@@ -196,8 +294,19 @@ SoundEffectHandle SoundManager::PlayEffect(const std::shared_ptr<const ConfigSou
         },
         // The sound by its name's number (a name keeps its number for the manager's life): held
         // in place, where a name would cost the heap for the param and each copy of it.
-        pEffect->nNameKey);
-    return SoundEffectHandle(pEffect);
+        nNameKey);
+    if (strBundleLoad.capacity() > m_strBundleLoad.capacity()) m_strBundleLoad = std::move(strBundleLoad);
+    if (strAssetLoad.capacity() > m_strAssetLoad.capacity()) m_strAssetLoad = std::move(strAssetLoad);
+}
+
+std::shared_ptr<SoundEffect> SoundManager::TakePrepared(int32_t nNameKey) {
+    if (nNameKey < 0 || static_cast<size_t>(nNameKey) >= m_lstPreparedByName.size()) return nullptr;
+    auto& lst = m_lstPreparedByName[static_cast<size_t>(nNameKey)];
+    if (lst.empty()) return nullptr;
+    auto pEffect = std::move(lst.front());
+    lst.erase(lst.begin());
+    --m_nPrepared;
+    return pEffect;
 }
 
 std::shared_ptr<SoundEffect> SoundManager::TakeIdle(const std::string& strBundle) {
@@ -248,7 +357,7 @@ std::shared_ptr<SoundEffect> SoundManager::NewEffect(const std::shared_ptr<const
     Platform::SceneObject* pObject = Platform::SceneObject::Create(cfgSound->Filename, pHost->gameObject()->transform());
     auto pEffect = std::make_shared<SoundEffect>();
     pEffect->strName = cfgSound->Filename;
-    pEffect->nNameKey = NameKeyOf(pEffect->strName);
+    pEffect->nNameKey = NameKeyOf(cfgSound->Filename);
     pEffect->wpAudioSource = pObject->AddComponent<Platform::AudioSource>()->Weak();
     pEffect->cfgSound = cfgSound;
     pEffect->bLoop = bLoop;
@@ -280,7 +389,13 @@ void SoundManager::OnAsyncLoadEffectDone(const std::shared_ptr<AssetBundleInfo>&
         pEffect->uiAssetbundle = pInfo;
         pEffect->audioClip = pClip;
         if (auto* pSource = pEffect->audioSource()) pSource->SetClip(pClip);
-        OnPlayEffect(pEffect);
+        if (!pEffect->bPrepared) {
+            OnPlayEffect(pEffect);
+            continue;
+        }
+        pEffect->fTimeOut = Now();  // idle from now, for the sweep
+        m_lstPreparedByName[static_cast<size_t>(pEffect->nNameKey)].push_back(pEffect);
+        ++m_nPrepared;
     }
     for (const auto& pEffect : lstDropped) DestroyEffect(*pEffect);
     lstServed.clear();
@@ -342,6 +457,7 @@ int32_t SoundManager::NameKeyOf(const std::string& strName) {
     m_mapNameKey.emplace(strName, nKey);
     m_lstLiveByName.push_back(0);
     m_lstCopiesByName.push_back(0);
+    m_lstPreparedByName.emplace_back();
     return nKey;
 }
 
@@ -421,7 +537,7 @@ void SoundManager::Tick(float) {
     if (!(fNow < m_fRunningEarliestEnd)) RetireEnded(fNow);
     if (m_timerEffectOut.ToNextTime()) {
         // In place, each list keeping its order: the sweep runs every few seconds, not per play.
-        auto sweep = [&](std::vector<std::shared_ptr<SoundEffect>>& lst) {
+        auto sweep = [&](std::vector<std::shared_ptr<SoundEffect>>& lst, size_t& nCount) {
             size_t nKept = 0;
             for (size_t i = 0; i < lst.size(); ++i) {
                 if (fNow - lst[i]->fTimeOut < MAX_CACHE_TIME) {
@@ -430,12 +546,13 @@ void SoundManager::Tick(float) {
                     continue;
                 }
                 DestroyEffect(*lst[i]);
-                --m_nIdle;
+                --nCount;
             }
             lst.resize(nKept);
         };
-        for (auto& [strBundle, lst] : m_mapSoundEffectOut) sweep(lst);
-        sweep(m_lstSoundEffectOutUnnamed);
+        for (auto& [strBundle, lst] : m_mapSoundEffectOut) sweep(lst, m_nIdle);
+        sweep(m_lstSoundEffectOutUnnamed, m_nIdle);
+        for (auto& lst : m_lstPreparedByName) sweep(lst, m_nPrepared);
     }
     if (m_timerMusicFadeOut.IsActive()) {
         if (m_timerMusicFadeOut.TimeOver()) {
@@ -453,11 +570,17 @@ void SoundManager::Clear() {
     std::fill(m_lstLiveByName.begin(), m_lstLiveByName.end(), 0);
     m_mapLiveByGroup.clear();
     m_lstRunningInfo.reserve(kListReserve);
-    // Running, then idle, then loading effects, each in its own order.
-    for (int nList = 0; nList < 3; ++nList) {
+    // Running, then idle, then made ahead, then loading effects, each in its own order.
+    for (int nList = 0; nList < 4; ++nList) {
         std::vector<std::shared_ptr<SoundEffect>> lst;
         if (nList == 1) {
             lst = TakeAllIdle();
+        } else if (nList == 2) {
+            for (auto& lstOfName : m_lstPreparedByName) {
+                for (auto& p : lstOfName) lst.push_back(std::move(p));
+                lstOfName.clear();
+            }
+            m_nPrepared = 0;
         } else {
             auto* pList = nList == 0 ? &m_lstSoundEffectRuning : &m_lstSoundEffectLoading;
             lst = std::move(*pList);

@@ -39,7 +39,7 @@ public:
     static constexpr float MAX_CACHE_TIME = 10.f;        // seconds an idle effect survives its end
     static constexpr double LOOP_EXTRA_TIME = 1e9;       // added to a looping effect's end time
 
-    SoundManager() = default;
+    SoundManager();
     ~SoundManager();
     SoundManager(const SoundManager&) = delete;
     SoundManager& operator=(const SoundManager&) = delete;
@@ -99,14 +99,26 @@ public:
     bool IsMusicFading() const { return m_timerMusicFadeOut.IsActive(); }
     size_t RunningCount() const { return m_lstSoundEffectRuning.size(); }
     size_t IdleCount() const { return m_nIdle; }
-    size_t LoadingCount() const { return m_lstSoundEffectLoading.size(); }
+    size_t LoadingCount() const { return m_lstSoundEffectLoading.size(); }  // prepared copies loading too
+    size_t PreparedCount() const { return m_nPrepared; }  // loaded, made ahead, never played yet
+    size_t CopyCount() const { return m_nCopies; }        // effects made and not destroyed, in any state
 
 private:
+    void NumberTableSounds();  // every row's name number and idle list, made ahead
     static void BundleNameInto(std::string_view strFile, std::string& strOut);  // GetAssetBundleName, into strOut
     std::shared_ptr<SoundEffect> TakeIdle(const std::string& strBundle);
     void PutIdle(std::shared_ptr<SoundEffect> pEffect);
     // Every idle effect in pool order, for a sweep or a clear; the pool is left empty.
     std::vector<std::shared_ptr<SoundEffect>> TakeAllIdle();
+    // A copy made ahead and loaded for this sound name, taken out of its list; null when none.
+    std::shared_ptr<SoundEffect> TakePrepared(int32_t nNameKey);
+    // How many copies to make ahead beside the one a play of the row had to make, the sound
+    // then having nCopies (that one included).
+    static size_t SparesFor(const Config::ConfigSoundUnit& row, size_t nCopies);
+    void StartLoad(const std::string& strBundle, const Config::ConfigSoundUnit& row, int32_t nNameKey);
+    // The live manager of that life number, or null once it is gone: what a load's completion
+    // holds instead of a handle to the manager, so that its callback needs no heap.
+    static SoundManager* Living(const SoundManager* pManager, uint64_t nLife);
     std::shared_ptr<SoundEffect> NewEffect(const std::shared_ptr<const Config::ConfigSoundUnit>& cfgSound, bool bLoop);
     void OnAsyncLoadEffectDone(const std::shared_ptr<AssetBundleInfo>& pInfo, int32_t nNameKey,
                                const std::shared_ptr<Platform::Asset>& pAsset);
@@ -126,6 +138,8 @@ private:
 
     inline static SoundManager* s_pInstance = nullptr;
     static constexpr size_t kListReserve = 32;  // effects each list holds before it grows
+    static constexpr size_t kNameReserve = 64;  // characters of a bundle or clip name held before they grow
+    static constexpr size_t kFewCopies = 4;     // copies of one sound made only as plays need them
 
     std::weak_ptr<Platform::Component> MonoHost;           // the hidden host's LoaderBehaviour
     std::shared_ptr<AssetManager> m_assetManager;          // the sound family; null before InitManifest
@@ -171,6 +185,9 @@ private:
         if (lst.capacity() < n) lst.reserve(std::max(n, 2 * lst.capacity()));
     }
     size_t m_nIdle = 0;
+    // Copies made ahead, by name number, oldest first (see SparesFor); swept as idle ones are.
+    std::vector<std::vector<std::shared_ptr<SoundEffect>>> m_lstPreparedByName;
+    size_t m_nPrepared = 0;
     std::vector<std::shared_ptr<SoundEffect>> m_lstSoundEffectLoading;  // waiting for their clip
     CTimer m_timerEffectOut;                               // idle sweep, real time
     std::weak_ptr<Platform::Component> audioSoundBG;       // the music source, on the host object
@@ -181,6 +198,12 @@ private:
     CTimer m_timerMusicFadeOut;                            // fade-out, real time
     float m_fMusicVolumeFadeOutInit = 0;                   // source volume when the fade began
     std::string m_strBundleScratch;                        // PlayEffect's bundle name, refilled on each play
+    std::string m_strBundleLoad, m_strAssetLoad;           // a load's names, kept for the next load
+    // Live managers in a list threaded through them, each with a number never given again.
+    inline static SoundManager* s_pLiveFirst = nullptr;
+    inline static uint64_t s_nLastLife = 0;
+    SoundManager* m_pLiveNext = nullptr;
+    uint64_t m_nLife = 0;
     std::vector<std::shared_ptr<SoundEffect>> m_lstLoadServed, m_lstLoadDropped;  // a load completion's lists, kept
 };
 
