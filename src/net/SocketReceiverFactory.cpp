@@ -39,6 +39,17 @@ void SocketReceiverFactory::MakePools(const std::vector<int>& lstIds) {
     for (const int nId : lstIds) m_dicReceiver.try_emplace(nId);
 }
 
+void SocketReceiverFactory::WarmPools(const std::vector<int>& lstIds) {
+    for (const int nId : lstIds) {
+        if (PooledCount(nId) > 0) continue;
+        RecycleReceiver(nId, _GetReceiver(nId));
+        // More, let go at once: where its kind keeps the memory of dropped receivers, those of a
+        // first burst (the first still waiting for its frame) are built in it.
+        IReceiverPtr spares[kWarmSpares];
+        for (IReceiverPtr& p : spares) p = _GetReceiver(nId);
+    }
+}
+
 void SocketReceiverFactory::Dispose() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_dicReceiver.clear();
