@@ -61,6 +61,7 @@ bool UIClient::StartUp(Lua::LuaState* pState) {
     m_lstCommandValues.reserve(kWarmCommandValues);
     m_lstCommandValues.resize(1);
     m_lstCommandValues[0].SetText(std::string(kWarmCommandName, ' '));
+    m_lstTransformObjects.reserve(kKeptTransforms);
     RegCommandFunction(*pState);
     bool bOk = true;
     if (pState->HasFunction("Main.Start")) {
@@ -174,8 +175,7 @@ Lua::LuaValue UIClient::TransformValue(Platform::SceneObject& object) const {
         if (kept.pObject == &object && live(kept)) return kept.value;
     }
     std::erase_if(m_lstTransformObjects, [&](const TransformObject& kept) { return !live(kept); });
-    constexpr size_t kKept = 32;
-    if (m_lstTransformObjects.size() >= kKept) m_lstTransformObjects.erase(m_lstTransformObjects.begin());
+    if (m_lstTransformObjects.size() >= kKeptTransforms) m_lstTransformObjects.erase(m_lstTransformObjects.begin());
     Lua::LuaValue value = LuaEngineTypes::PushTransform(*m_luaState, object.transform());
     m_lstTransformObjects.push_back(TransformObject{object.Weak(), &object, value});
     return value;

@@ -258,7 +258,8 @@ private:
         const Platform::SceneObject* pObject = nullptr;
         Platform::Lua::LuaValue value;
     };
-    mutable std::vector<TransformObject> m_lstTransformObjects;
+    mutable std::vector<TransformObject> m_lstTransformObjects;  // room for all of them made at StartUp
+    static constexpr size_t kKeptTransforms = 32;
     Platform::Lua::LuaRef m_LuaCommandGetRoomerInfo;         // "RoomManager.GetCurrRoomerInfoByID"
 };
 
