@@ -2,10 +2,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "actors/Pawn.h"
 #include "actors/PlayerIndicator.h"
+#include "core/CTimer.h"
 #include "platform/engine/Color.h"
 
 namespace Config { class ConfigActorsUnit; }
@@ -13,7 +15,6 @@ namespace Platform { class Transform; }
 
 namespace Engine {
 
-class CTimer;
 class PlayerController;
 class PlayerPawn;
 class PlayerPawnPosPath;
@@ -202,7 +203,7 @@ private:
     std::weak_ptr<Platform::SceneObject> m_wpHead;
     ActorHandle m_indicator;                  // PlayerIndicator under the feet (the world owns it)
     ActorHandle m_skillFootIndicator;         // skill-readiness ring effect
-    std::unique_ptr<CTimer> m_pTimerAliveTipChange;  // revival tip, real time
+    std::optional<CTimer> m_pTimerAliveTipChange;  // revival tip, real time; in place: a revival mid-battle allocates nothing
     std::unique_ptr<PlayerPawnPosPath> m_pPosPath;
     Platform::Vector3 m_velocity;             // follow velocity of the last frame
     float m_fVelocityX = 0;

@@ -188,7 +188,7 @@ void PlayerPawn::TakeAlive() {
 }
 
 void PlayerPawn::WillAliveTip(const Platform::Vector3& bornPos) {
-    if (!m_pTimerAliveTipChange) m_pTimerAliveTipChange = std::make_unique<CTimer>();
+    if (!m_pTimerAliveTipChange) m_pTimerAliveTipChange.emplace();
     m_pTimerAliveTipChange->Startup(ConstDefine::ALIVE_TIP_TIME, true);
     if (PlayerIndicator* pRing = GetIndicator()) {
         pRing->SetActive(true);

@@ -37,7 +37,6 @@ const StateInfo* StateHandler::Find(uint32_t nId) const {
 
 void StateHandler::Add(uint32_t nId, uint32_t nIdState, uint32_t nCreator, float fTimeLeft,
                        const Platform::Vector3& pos, const Platform::Quaternion& rot) {
-    if (m_lstStates.capacity() == 0) m_lstStates.reserve(8);  // a fight's usual states fit: a new one allocates nothing mid-battle
     for (StateInfo& info : m_lstStates) {
         if (info.key == nId) {
             info.timeEnd = GetTimeNow() + fTimeLeft;

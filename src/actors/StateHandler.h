@@ -34,7 +34,13 @@ struct StateInfo {
 // reactions for each state. Main thread only.
 class StateHandler {
 public:
-    explicit StateHandler(Controller* pOwner) : m_pOwner(pOwner) {}
+    // The room of a fight's usual states is made with the controller, while the battle is built,
+    // so that a participant's first state mid-battle allocates nothing.
+    explicit StateHandler(Controller* pOwner) : m_pOwner(pOwner) {
+        m_lstStates.reserve(kUsualStates);
+        effectTargets.reserve(1);
+    }
+    static constexpr size_t kUsualStates = 8;
 
     // A listed key only gets its new end time; a new key is appended and started.
     void Add(uint32_t nId, uint32_t nIdState, uint32_t nCreator, float fTimeLeft, const Platform::Vector3& pos,

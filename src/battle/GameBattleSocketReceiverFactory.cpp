@@ -36,10 +36,31 @@ namespace {
 
 using Maker = IReceiverPtr (*)();
 
+// A new message's lists get the room such a message usually needs when its receiver is made (the
+// pools' first receivers are made with the link), so that its first read fills them in place
+// rather than growing them step by step. A kept message already has its room.
+constexpr size_t kListRoom = 16;
+
+template <class List>
+void Room(List& lst) {
+    if (lst.capacity() == 0) lst.reserve(kListRoom);
+}
+template <class Msg>
+void MakeListRoom(Msg&) {}
+void MakeListRoom(GameMsg::MsgMasterAction& m) { Room(m.TargetInfo); }
+void MakeListRoom(GameMsg::MsgDamage& m) { Room(m.TargetInfo); }
+void MakeListRoom(GameMsg::MsgState& m) { Room(m.StateContent); }
+void MakeListRoom(GameMsg::MsgUserAttrib& m) { Room(m.AttribInfo); }
+void MakeListRoom(GameMsg::MsgSkillCD& m) { Room(m.SkillInfo); }
+void MakeListRoom(GameMsg::MsgUserSkill& m) { Room(m.Skill); }
+void MakeListRoom(GameMsg::MsgKillEvent& m) { Room(m.IdAssistUser); }
+
 // In the memory of a receiver dropped beyond its pool, with its message, where they wait.
 template <class T>
 IReceiverPtr Make() {
-    return MakeReceiver<ReusingReceiver<T>>();
+    std::shared_ptr<ReusingReceiver<T>> p = MakeReceiver<ReusingReceiver<T>>();
+    MakeListRoom(p->msg);
+    return p;
 }
 
 // Sorted by id for the lookup.

@@ -10,7 +10,10 @@ namespace NetDriver {
 // Reliable-UDP thread.
 class GameBattleSocketReceiverFactory : public BattleSocketReceiverFactory {
 public:
-    GameBattleSocketReceiverFactory() { MakePools(ReceiverIds()); }
+    GameBattleSocketReceiverFactory() {
+        MakePools(ReceiverIds());
+        WarmPools(ReceiverIds());
+    }
     bool IsRtsMsg(int msgID) const override;
     // The ids with a receive wrapper, ascending.
     static const std::vector<int>& ReceiverIds();

@@ -39,6 +39,20 @@ void SocketReceiverFactory::MakePools(const std::vector<int>& lstIds) {
     for (const int nId : lstIds) m_dicReceiver.try_emplace(nId);
 }
 
+void SocketReceiverFactory::WarmPools(const std::vector<int>& lstIds) {
+    // More receivers, let go together at the end: where their kinds keep the memory of dropped
+    // receivers, those of a first burst (the first still waiting for its frame) are built in it.
+    // Held until every id has its own: kinds of one size share that memory, and a spare let go
+    // early would only be taken again by the next kind's.
+    std::vector<IReceiverPtr> lstSpares;
+    lstSpares.reserve(lstIds.size() * kWarmSpares);
+    for (const int nId : lstIds) {
+        if (PooledCount(nId) > 0) continue;
+        RecycleReceiver(nId, _GetReceiver(nId));
+        for (size_t i = 0; i < kWarmSpares; ++i) lstSpares.push_back(_GetReceiver(nId));
+    }
+}
+
 void SocketReceiverFactory::Dispose() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_dicReceiver.clear();

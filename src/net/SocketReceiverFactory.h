@@ -14,6 +14,7 @@ namespace NetDriver {
 class SocketReceiverFactory {
 public:
     static constexpr size_t kPoolSize = 2;
+    static constexpr size_t kWarmSpares = 2;  // receivers per id made and let go by WarmPools
 
     SocketReceiverFactory() = default;
     virtual ~SocketReceiverFactory() = default;
@@ -29,6 +30,11 @@ protected:
     // Empty pools for the ids a factory knows, made with it: the first receiver of an id to come
     // back then finds its pool without the heap, in whatever frame that is.
     void MakePools(const std::vector<int>& lstIds);
+    // One idle receiver in each id's pool, made with the factory (while the link is set up): the
+    // first message of a kind, which may come in any frame of a battle, then finds its receiver
+    // ready. kWarmSpares more are made and let go, for receivers that keep dropped ones' memory.
+    // A derived factory calls it from its constructor, once _GetReceiver is its own.
+    void WarmPools(const std::vector<int>& lstIds);
     // A new wrapper for the id. The base throws NotImplementedError: the factory is abstract.
     virtual IReceiverPtr _GetReceiver(int msgID);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/engine/KeptBlocks.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/lua/LuaState.h"
@@ -45,6 +46,11 @@ Lua::LuaValue Construct(Lua::LuaState& state, const char* szCtor, const Lua::Lua
     return r.bOk && !r.values.empty() ? r.values[0] : Lua::LuaValue();
 }
 
+// Handles come and go with every notice that names a transform; their blocks are kept for the next.
+std::shared_ptr<SceneTransformHandle> MakeTransformHandle(std::weak_ptr<Platform::SceneObject> wpObject) {
+    return std::allocate_shared<SceneTransformHandle>(Platform::KeptBlocks<SceneTransformHandle>{}, SceneTransformHandle{std::move(wpObject)});
+}
+
 }  // namespace
 
 void LuaEngineTypes::DefineVectors(Lua::LuaState& state) {
@@ -65,8 +71,13 @@ Lua::LuaValue LuaEngineTypes::Push(Lua::LuaState& state, const Platform::Vector3
 Lua::LuaValue LuaEngineTypes::PushTransform(Lua::LuaState& state, Platform::Transform* pTransform) {
     Platform::SceneObject* pObject = pTransform ? pTransform->gameObject() : nullptr;
     if (pObject == nullptr) return Lua::LuaValue();
-    return Lua::LuaValue(state.NewObject(kTransformClass, std::make_shared<SceneTransformHandle>(SceneTransformHandle{pObject->Weak()})));
+    return Lua::LuaValue(state.NewObject(kTransformClass, MakeTransformHandle(pObject->Weak())));
 }
+
+void LuaEngineTypes::WarmTransforms() {
+    std::shared_ptr<SceneTransformHandle> lst[kWarmTransforms];
+    for (auto& p : lst) p = MakeTransformHandle({});
+}  // gone here: their blocks wait for the first handles
 
 Platform::Vector3 LuaEngineTypes::ArgVector3(Lua::LuaArgs& a, int n) {
     if (!a.IsTable(n)) Bad(a, n, "vector table expected");

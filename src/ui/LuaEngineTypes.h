@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <memory>
 
 #include "platform/engine/Quaternion.h"
@@ -33,6 +34,10 @@ public:
     static Platform::Lua::LuaValue Push(Platform::Lua::LuaState& state, const Platform::Vector3& v);
     // Nil for null or for an object that is already gone.
     static Platform::Lua::LuaValue PushTransform(Platform::Lua::LuaState& state, Platform::Transform* pTransform);
+    // Makes the room of kWarmTransforms transform handles: notices hand scripts transforms
+    // during play, and a handle's memory is taken back for the next only after it is collected.
+    static void WarmTransforms();
+    static constexpr size_t kWarmTransforms = 16;
 
     // Argument reads; anything else is a Lua error with the argument's number. The table is read
     // raw, so no script metamethod runs outside a protected call.

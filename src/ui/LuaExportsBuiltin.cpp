@@ -22,6 +22,7 @@
 #include "config/ConfigStatesSkillTip.h"
 #include "core/LocalDataManager.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/KeptBlocks.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Shader.h"
 #include "platform/engine/Transform.h"
@@ -39,7 +40,13 @@ namespace {
 
 template <class Row> struct RowHandle {
     std::shared_ptr<const Row> row;
+    bool bCopyOnWrite = false;  // the first assignment moves this object onto a copy of its own
 };
+
+// Row objects come and go as scripts ask for rows; their blocks are kept for the next ones.
+template <class Row> std::shared_ptr<RowHandle<Row>> MakeRowHandle(std::shared_ptr<const Row> row, bool bCopyOnWrite) {
+    return std::allocate_shared<RowHandle<Row>>(Platform::KeptBlocks<RowHandle<Row>>{}, RowHandle<Row>{std::move(row), bCopyOnWrite});
+}
 
 template <class Row> Lua::LuaValues GetRowField(Lua::LuaState& state, RowHandle<Row>& self, Lua::LuaArgs& a) {
     if (!self.row) return {Lua::LuaValue()};
@@ -70,7 +77,12 @@ template <class Row> Lua::LuaValues SetRowField(RowHandle<Row>& self, Lua::LuaAr
     if (!f) throw Lua::LuaArgError("no field " + strKey + " in " + std::string(Row::kFullName));
     if (strKey == "FxCp") throw Lua::LuaArgError("field FxCp is read-only");
     if (!self.row) return {};
-    // The table's shared row: scripts adjust rows in place, and every reader sees the change.
+    if (self.bCopyOnWrite) {
+        self.row = std::make_shared<const Row>(*self.row);
+        self.bCopyOnWrite = false;
+    }
+    // The table's shared row (or the object's own copy): scripts adjust rows in place, and every
+    // reader of the row sees the change.
     Row& row = const_cast<Row&>(*self.row);
     const Lua::LuaValue v = a.Get(2);
     switch (f->eKind) {
@@ -117,9 +129,10 @@ template <class Row> void ExportRow(Lua::LuaState& state) {
 
 }  // namespace
 
-template <class Row> Lua::LuaValue LuaExportsBuiltin::PushConfigRow(Lua::LuaState& state, std::shared_ptr<const Row> row) {
+template <class Row>
+Lua::LuaValue LuaExportsBuiltin::PushConfigRow(Lua::LuaState& state, std::shared_ptr<const Row> row, RowWrites eWrites) {
     if (!row) return {};
-    return Lua::LuaValue(state.NewObject<RowHandle<Row>>(std::string(Row::kFullName), std::make_shared<RowHandle<Row>>(RowHandle<Row>{std::move(row)})));
+    return Lua::LuaValue(state.NewObject<RowHandle<Row>>(Row::kFullName, MakeRowHandle<Row>(std::move(row), eWrites == RowWrites::CopyOnWrite)));
 }
 
 #define MORVANE_ROW_TYPES(X) \
@@ -128,14 +141,26 @@ template <class Row> Lua::LuaValue LuaExportsBuiltin::PushConfigRow(Lua::LuaStat
     X(ConfigSoundUnit) X(ConfigStatesUnit) X(ConfigStatesSkillTipUnit)
 
 #define MORVANE_INSTANTIATE_ROW(T) \
-    template Lua::LuaValue LuaExportsBuiltin::PushConfigRow<Config::T>(Lua::LuaState&, std::shared_ptr<const Config::T>);
+    template Lua::LuaValue LuaExportsBuiltin::PushConfigRow<Config::T>(Lua::LuaState&, std::shared_ptr<const Config::T>, RowWrites);
 MORVANE_ROW_TYPES(MORVANE_INSTANTIATE_ROW)
 #undef MORVANE_INSTANTIATE_ROW
+
+template <class Row> void WarmRowHandles() {
+    std::shared_ptr<RowHandle<Row>> lst[LuaExportsBuiltin::kWarmRowObjects];
+    for (auto& p : lst) p = MakeRowHandle<Row>(nullptr, false);
+}  // gone here: their blocks wait for the first row objects
+
+void LuaExportsBuiltin::WarmRowObjects() {
+#define MORVANE_WARM_ROW(T) WarmRowHandles<Config::T>();
+    MORVANE_ROW_TYPES(MORVANE_WARM_ROW)
+#undef MORVANE_WARM_ROW
+}
 
 void LuaExportsBuiltin::ExportConfigRows(Lua::LuaState& state) {
 #define MORVANE_EXPORT_ROW(T) ExportRow<Config::T>(state);
     MORVANE_ROW_TYPES(MORVANE_EXPORT_ROW)
 #undef MORVANE_EXPORT_ROW
+    WarmRowObjects();
 }
 
 void LuaExportsBuiltin::ExportHost(Lua::LuaState& state) {

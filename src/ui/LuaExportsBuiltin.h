@@ -25,9 +25,18 @@ public:
     // Morvane.UI.LocalDataManager.Instance: the settings store, every operation but Tick and Init.
     static void ExportSettings(Platform::Lua::LuaState& state);
 
+    // How a script's assignment to a pushed row lands: on the shared row itself, or on the
+    // object's own copy, made at its first assignment (reads see the shared row until then).
+    enum class RowWrites { Shared, CopyOnWrite };
     // A Lua object of the row's class sharing the table's row (nil for null); Row is one of the
     // thirteen row types, e.g. Config::ConfigSkillsUnit.
-    template <class Row> static Platform::Lua::LuaValue PushConfigRow(Platform::Lua::LuaState& state, std::shared_ptr<const Row> row);
+    template <class Row>
+    static Platform::Lua::LuaValue PushConfigRow(Platform::Lua::LuaState& state, std::shared_ptr<const Row> row,
+                                                 RowWrites eWrites = RowWrites::Shared);
+    // Makes the room of kWarmRowObjects row objects of every row type: scripts ask for rows
+    // during play, and an object's memory is taken back for the next only after it is collected.
+    static void WarmRowObjects();
+    static constexpr size_t kWarmRowObjects = 16;
 };
 
 }  // namespace Morvane::UI

@@ -56,6 +56,12 @@ bool UIClient::StartUp(Lua::LuaState* pState) {
     m_Initialized = true;
     m_lNetService = std::make_unique<LobbyNetService>();
     m_luaState = pState;
+    // The commands' list and the command name's text are sized here, for the widest command and
+    // a long name: the first command of a kind, in any frame of a battle, then fits.
+    m_lstCommandValues.reserve(kWarmCommandValues);
+    m_lstCommandValues.resize(1);
+    m_lstCommandValues[0].SetText(std::string(kWarmCommandName, ' '));
+    m_lstTransformObjects.reserve(kKeptTransforms);
     RegCommandFunction(*pState);
     bool bOk = true;
     if (pState->HasFunction("Main.Start")) {
@@ -169,8 +175,7 @@ Lua::LuaValue UIClient::TransformValue(Platform::SceneObject& object) const {
         if (kept.pObject == &object && live(kept)) return kept.value;
     }
     std::erase_if(m_lstTransformObjects, [&](const TransformObject& kept) { return !live(kept); });
-    constexpr size_t kKept = 32;
-    if (m_lstTransformObjects.size() >= kKept) m_lstTransformObjects.erase(m_lstTransformObjects.begin());
+    if (m_lstTransformObjects.size() >= kKeptTransforms) m_lstTransformObjects.erase(m_lstTransformObjects.begin());
     Lua::LuaValue value = LuaEngineTypes::PushTransform(*m_luaState, object.transform());
     m_lstTransformObjects.push_back(TransformObject{object.Weak(), &object, value});
     return value;
@@ -192,7 +197,7 @@ void UIClient::SendCommand(const std::string& strCmd, const std::vector<LuaArg>&
     SendCommandArgs(strCmd, std::span<const LuaArg>(args), funcResult);
 }
 
-void UIClient::SendCommandArgs(const std::string& strCmd, std::span<const LuaArg> args, const ResultStep& funcResult) {
+void UIClient::SendCommandArgs(std::string_view strCmd, std::span<const LuaArg> args, const ResultStep& funcResult) {
     if (!m_Initialized || !m_LuaCommand.IsAlive()) return;
     Engine::IGameInstance::RunningCall call;  // the scripts may leave the world from this notice
     // Commands come during play (state tips, kills): their texts are refilled into the buffers of
@@ -602,6 +607,7 @@ void UIClient::Export(Lua::LuaState& state) {
         std::shared_ptr<Platform::SceneObject> pObject = self.wpObject.lock();
         return pObject ? pObject->transform() : nullptr;
     };
+    LuaEngineTypes::WarmTransforms();
     state.RegisterClass<SceneTransformHandle>(kTransformClass)
         .Method("IsAlive", [](SceneTransformHandle& self, Lua::LuaArgs&) {
             return Lua::LuaValues{Lua::LuaValue(!self.wpObject.expired())};

@@ -61,7 +61,7 @@ public:
     void SendCommand(const std::string& strCmd, const std::vector<LuaArg>& args, const ResultStep& funcResult = nullptr);
     // The same over arguments the caller holds (an array of its own): with the command text kept,
     // a command sent during play allocates nothing once it was sent before.
-    void SendCommandArgs(const std::string& strCmd, std::span<const LuaArg> args, const ResultStep& funcResult = nullptr);
+    void SendCommandArgs(std::string_view strCmd, std::span<const LuaArg> args, const ResultStep& funcResult = nullptr);
 
     // -- lobby JSON bridge --
     // A null or non-object value is dropped; otherwise its JSON text goes on as below.
@@ -228,6 +228,8 @@ private:
     // Looked up once at start-up; empty handles (absent) before that and after Dispose.
     Platform::Lua::LuaRef m_LuaCommand;                      // "UIManager.Command"
     Platform::Lua::LuaValues m_lstCommandValues;             // its arguments, refilled for each command
+    static constexpr size_t kWarmCommandValues = 16;         // room made at StartUp: the name and arguments
+    static constexpr size_t kWarmCommandName = 64;           // the name's text room made at StartUp
     Platform::Lua::LuaRef m_LuaCommandMsg;                   // "UIManager.OnNetMsg"
     Platform::Lua::LuaRef m_LuaCommandOnApplicationPause;    // "UIManager.OnApplicationPause"
     Platform::Lua::LuaRef m_LuaCommandGetLobbyVersion;       // "UIManager.GetLobbyVersion"
@@ -256,7 +258,8 @@ private:
         const Platform::SceneObject* pObject = nullptr;
         Platform::Lua::LuaValue value;
     };
-    mutable std::vector<TransformObject> m_lstTransformObjects;
+    mutable std::vector<TransformObject> m_lstTransformObjects;  // room for all of them made at StartUp
+    static constexpr size_t kKeptTransforms = 32;
     Platform::Lua::LuaRef m_LuaCommandGetRoomerInfo;         // "RoomManager.GetCurrRoomerInfoByID"
 };
 

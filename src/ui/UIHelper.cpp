@@ -8,290 +8,290 @@
 namespace Morvane::UI {
 
 void UIHelper::ReconnectLobbyFail(std::function<void()> callbackBtn) {
-    static const std::string kCommand = "CmdReconnectLobbyFail";
+    static constexpr std::string_view kCommand = "CmdReconnectLobbyFail";
     const LuaArg args[] = {LuaArg(std::move(callbackBtn))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::ReconnectBattleFail(std::function<void()> callbackBtn) {
-    static const std::string kCommand = "CmdReconnectBattleFail";
+    static constexpr std::string_view kCommand = "CmdReconnectBattleFail";
     const LuaArg args[] = {LuaArg(std::move(callbackBtn))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::ReconnectLobbyTip(bool bReconnect, int32_t nReconnectTimes) {
-    static const std::string kCommand = "CmdReconnectLobbyTip";
+    static constexpr std::string_view kCommand = "CmdReconnectLobbyTip";
     const LuaArg args[] = {LuaArg(bReconnect), LuaArg(static_cast<int64_t>(nReconnectTimes))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::ReconnectBattleTip(bool bReconnect, int32_t nReconnectTimes, int32_t nReconnectMaxTimes) {
-    static const std::string kCommand = "CmdReconnectBattleTip";
+    static constexpr std::string_view kCommand = "CmdReconnectBattleTip";
     const LuaArg args[] = {LuaArg(bReconnect), LuaArg(static_cast<int64_t>(nReconnectTimes)), LuaArg(static_cast<int64_t>(nReconnectMaxTimes))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::BeKicked() {
-    static const std::string kCommand = "CmdBeKicked";
+    static constexpr std::string_view kCommand = "CmdBeKicked";
     UIClient::Instance().SendCommandArgs(kCommand, {});
 }
 
 void UIHelper::ConnectBattleUnstableTip(bool bUnstable) {
-    static const std::string kCommand = "CmdConnectBattleUnstableTip";
+    static constexpr std::string_view kCommand = "CmdConnectBattleUnstableTip";
     const LuaArg args[] = {LuaArg(bUnstable)};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PMCommand(const std::string& value) {
-    static const std::string kCommand = "CmdPMCommand";
+    static constexpr std::string_view kCommand = "CmdPMCommand";
     const LuaArg args[] = {LuaArg(value)};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::SDKLoginResult(int32_t nResult) {
-    static const std::string kCommand = "CmdSDKLoginResult";
+    static constexpr std::string_view kCommand = "CmdSDKLoginResult";
     const LuaArg args[] = {LuaArg(static_cast<int64_t>(nResult))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::SDKSyncUserBindInfo(const std::string& strInfo) {
-    static const std::string kCommand = "CmdSDKSyncUserBindInfo";
+    static constexpr std::string_view kCommand = "CmdSDKSyncUserBindInfo";
     const LuaArg args[] = {LuaArg(strInfo)};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::SDKSyncComplianceState(int32_t nResult, const std::string& strInfo) {
-    static const std::string kCommand = "CmdSDKSyncComplianceState";
+    static constexpr std::string_view kCommand = "CmdSDKSyncComplianceState";
     const LuaArg args[] = {LuaArg(static_cast<int64_t>(nResult)), LuaArg(strInfo)};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::LoginHandShakeComplete() {
-    static const std::string kCommand = "CmdLoginHandShakeComplete";
+    static constexpr std::string_view kCommand = "CmdLoginHandShakeComplete";
     UIClient::Instance().SendCommandArgs(kCommand, {});
 }
 
 void UIHelper::CommandHiddenUI() {
-    static const std::string kCommand = "CmdHiddenUI";
+    static constexpr std::string_view kCommand = "CmdHiddenUI";
     UIClient::Instance().SendCommandArgs(kCommand, {});
 }
 
 void UIHelper::MatchLoadingBegin() {
-    static const std::string kCommand = "CmdMatchLoadingBegin";
+    static constexpr std::string_view kCommand = "CmdMatchLoadingBegin";
     UIClient::Instance().SendCommandArgs(kCommand, {});
 }
 
 void UIHelper::MatchReconnect() {
-    static const std::string kCommand = "CmdMatchReconnect";
+    static constexpr std::string_view kCommand = "CmdMatchReconnect";
     UIClient::Instance().SendCommandArgs(kCommand, {});
 }
 
 void UIHelper::UpdateMatchLoadingProgress(const std::string& step, float value) {
-    static const std::string kCommand = "CmdUpdateMatchLoadingProgress";
+    static constexpr std::string_view kCommand = "CmdUpdateMatchLoadingProgress";
     const LuaArg args[] = {LuaArg(step), LuaArg(static_cast<double>(value))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::MatchUserTokenFail() {
-    static const std::string kCommand = "CmdMatchUserTokenFail";
+    static constexpr std::string_view kCommand = "CmdMatchUserTokenFail";
     UIClient::Instance().SendCommandArgs(kCommand, {});
 }
 
 void UIHelper::MatchStart(int32_t nLeftTime) {
-    static const std::string kCommand = "CmdMatchStart";
+    static constexpr std::string_view kCommand = "CmdMatchStart";
     const LuaArg args[] = {LuaArg(static_cast<int64_t>(nLeftTime))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::BattleResult(bool bWin, uint32_t nInsEndCode) {
-    static const std::string kCommand = "CmdBattleResult";
+    static constexpr std::string_view kCommand = "CmdBattleResult";
     const LuaArg args[] = {LuaArg(bWin), LuaArg(static_cast<uint64_t>(nInsEndCode))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::MatchEnd() {
-    static const std::string kCommand = "CmdMatchEnd";
+    static constexpr std::string_view kCommand = "CmdMatchEnd";
     UIClient::Instance().SendCommandArgs(kCommand, {});
 }
 
 void UIHelper::MatchLoaded() {
-    static const std::string kCommand = "CmdMatchLoaded";
+    static constexpr std::string_view kCommand = "CmdMatchLoaded";
     UIClient::Instance().SendCommandArgs(kCommand, {});
 }
 
 void UIHelper::PlayerCreate(uint32_t uniqueNetID, int32_t iscamp, int32_t actorType) {
-    static const std::string kCommand = "CmdPlayerCreate";
+    static constexpr std::string_view kCommand = "CmdPlayerCreate";
     const LuaArg args[] = {LuaArg(static_cast<uint64_t>(uniqueNetID)), LuaArg(static_cast<int64_t>(iscamp)), LuaArg(static_cast<int64_t>(actorType))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PlayerRemove(uint32_t uniqueNetID) {
-    static const std::string kCommand = "CmdPlayerRemove";
+    static constexpr std::string_view kCommand = "CmdPlayerRemove";
     const LuaArg args[] = {LuaArg(static_cast<uint64_t>(uniqueNetID))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PlayerTakeAlive(uint32_t uniqueNetID) {
-    static const std::string kCommand = "CmdPlayerTakeAlive";
+    static constexpr std::string_view kCommand = "CmdPlayerTakeAlive";
     const LuaArg args[] = {LuaArg(static_cast<uint64_t>(uniqueNetID))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PlayerTakeDead(uint32_t uniqueNetID, float timeLeft) {
-    static const std::string kCommand = "CmdPlayerTakeDead";
+    static constexpr std::string_view kCommand = "CmdPlayerTakeDead";
     const LuaArg args[] = {LuaArg(static_cast<uint64_t>(uniqueNetID)), LuaArg(static_cast<double>(timeLeft))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PlayerTakeDamage(uint32_t uniqueNetID, int32_t damage, uint32_t skillID, bool critical, Platform::Transform* tf, uint32_t damageCauserID, bool damageCauserLocalPlayer, float curTime) {
-    static const std::string kCommand = "CmdPlayerTakeDamage";
+    static constexpr std::string_view kCommand = "CmdPlayerTakeDamage";
     const LuaArg args[] = {LuaArg(static_cast<uint64_t>(uniqueNetID)), LuaArg(static_cast<int64_t>(damage)), LuaArg(static_cast<uint64_t>(skillID)), LuaArg(critical), LuaArg(tf), LuaArg(static_cast<uint64_t>(damageCauserID)), LuaArg(damageCauserLocalPlayer), LuaArg(static_cast<double>(curTime))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PlayerAttributeSync(uint32_t uniqueNetID, int32_t type, float value) {
-    static const std::string kCommand = "CmdPlayerAttributeSync";
+    static constexpr std::string_view kCommand = "CmdPlayerAttributeSync";
     const LuaArg args[] = {LuaArg(static_cast<uint64_t>(uniqueNetID)), LuaArg(static_cast<int64_t>(type)), LuaArg(static_cast<double>(value))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PlayerAttributeSyncWithHP(uint32_t uniqueNetID, float hp, float maxhp) {
-    static const std::string kCommand = "CmdPlayerAttributeWithHP";
+    static constexpr std::string_view kCommand = "CmdPlayerAttributeWithHP";
     const LuaArg args[] = {LuaArg(static_cast<uint64_t>(uniqueNetID)), LuaArg(static_cast<double>(hp)), LuaArg(static_cast<double>(maxhp))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PlayerAttributeSyncWithLitteEnergy(uint32_t uniqueNetID, int32_t fSkillNum, float fEnergy, int32_t fSkillNumMax, float fSkillSpeed) {
-    static const std::string kCommand = "CmdPlayerAttributeWithLitteEnergy";
+    static constexpr std::string_view kCommand = "CmdPlayerAttributeWithLitteEnergy";
     const LuaArg args[] = {LuaArg(static_cast<uint64_t>(uniqueNetID)), LuaArg(static_cast<int64_t>(fSkillNum)), LuaArg(static_cast<double>(fEnergy)), LuaArg(static_cast<int64_t>(fSkillNumMax)), LuaArg(static_cast<double>(fSkillSpeed))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PlayerAttributeSyncWithLitteEnergySpeed(uint32_t uniqueNetID, float fSkillSpeed) {
-    static const std::string kCommand = "CmdPlayerAttributeWithLitteEnergySpeed";
+    static constexpr std::string_view kCommand = "CmdPlayerAttributeWithLitteEnergySpeed";
     const LuaArg args[] = {LuaArg(static_cast<uint64_t>(uniqueNetID)), LuaArg(static_cast<double>(fSkillSpeed))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PlayerAttributeSyncWithBigAngry(uint32_t uniqueNetID, float fAngry, int32_t fAngryMax, int32_t fAngrySpeed) {
-    static const std::string kCommand = "CmdPlayerAttributeSyncWithBigAngry";
+    static constexpr std::string_view kCommand = "CmdPlayerAttributeSyncWithBigAngry";
     const LuaArg args[] = {LuaArg(static_cast<uint64_t>(uniqueNetID)), LuaArg(static_cast<double>(fAngry)), LuaArg(static_cast<int64_t>(fAngryMax)), LuaArg(static_cast<int64_t>(fAngrySpeed))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PlayerAttributeSyncWithProtect(uint32_t uniqueNetID, float fProtectValueCur, float fProtectValueMax) {
-    static const std::string kCommand = "CmdPlayerAttributeSyncWithProtect";
+    static constexpr std::string_view kCommand = "CmdPlayerAttributeSyncWithProtect";
     const LuaArg args[] = {LuaArg(static_cast<uint64_t>(uniqueNetID)), LuaArg(static_cast<double>(fProtectValueCur)), LuaArg(static_cast<double>(fProtectValueMax))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::SyncSkillCD(uint32_t skillid, float skillcd) {
-    static const std::string kCommand = "CmdSyncSkillCD";
+    static constexpr std::string_view kCommand = "CmdSyncSkillCD";
     const LuaArg args[] = {LuaArg(static_cast<uint64_t>(skillid)), LuaArg(static_cast<double>(skillcd))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PlayerDebug() {
-    static const std::string kCommand = "CmdPlayerDebug";
+    static constexpr std::string_view kCommand = "CmdPlayerDebug";
     UIClient::Instance().SendCommandArgs(kCommand, {});
 }
 
 void UIHelper::SyncSkillInfo(int32_t skill1, int32_t skill2, int32_t skill3) {
-    static const std::string kCommand = "CmdSkillInfo";
+    static constexpr std::string_view kCommand = "CmdSkillInfo";
     const LuaArg args[] = {LuaArg(static_cast<int64_t>(skill1)), LuaArg(static_cast<int64_t>(skill2)), LuaArg(static_cast<int64_t>(skill3))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 // The state tips come with every state on the local player: no list or text is built for them.
 void UIHelper::SyncSkillCastTime(int32_t nTipSkill, float fTimeLeft) {
-    static const std::string kCommand = "CmdSyncSkillCastTime";
+    static constexpr std::string_view kCommand = "CmdSyncSkillCastTime";
     const LuaArg args[] = {LuaArg(static_cast<int64_t>(nTipSkill)), LuaArg(static_cast<double>(fTimeLeft))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::SyncSkillCastTimeCancel(int32_t nTipSkill) {
-    static const std::string kCommand = "CmdSyncSkillCastTimeCancel";
+    static constexpr std::string_view kCommand = "CmdSyncSkillCastTimeCancel";
     const LuaArg args[] = {LuaArg(static_cast<int64_t>(nTipSkill))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::SyncKillEvent(uint32_t IdKiller, uint32_t IdBeKiller, int32_t localCamp, int32_t specialType, uint32_t nValue) {
-    static const std::string kCommand = "CmdSyncKillEvent";
+    static constexpr std::string_view kCommand = "CmdSyncKillEvent";
     const LuaArg args[] = {LuaArg(static_cast<uint64_t>(IdKiller)), LuaArg(static_cast<uint64_t>(IdBeKiller)), LuaArg(static_cast<int64_t>(localCamp)), LuaArg(static_cast<int64_t>(specialType)), LuaArg(static_cast<uint64_t>(nValue))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::SyncHeroKillEvent(uint32_t nValue) {
-    static const std::string kCommand = "CmdSyncHeroKillEvent";
+    static constexpr std::string_view kCommand = "CmdSyncHeroKillEvent";
     const LuaArg args[] = {LuaArg(static_cast<uint64_t>(nValue))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::CastSkillFail(uint32_t uniqueNetID, uint32_t skillIndex) {
-    static const std::string kCommand = "CmdCastSkillFail";
+    static constexpr std::string_view kCommand = "CmdCastSkillFail";
     const LuaArg args[] = {LuaArg(static_cast<uint64_t>(uniqueNetID)), LuaArg(static_cast<uint64_t>(skillIndex))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::SyncBattleModData(int32_t param1, int32_t param2, int32_t heroCamp) {
-    static const std::string kCommand = "CmdSyncBattleModData";
+    static constexpr std::string_view kCommand = "CmdSyncBattleModData";
     const LuaArg args[] = {LuaArg(static_cast<int64_t>(param1)), LuaArg(static_cast<int64_t>(param2)), LuaArg(static_cast<int64_t>(heroCamp))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::StartBattleGemWinTimer(uint32_t camp, uint32_t time, int32_t heroCamp) {
-    static const std::string kCommand = "CmdStartBattleGemWinTimer";
+    static constexpr std::string_view kCommand = "CmdStartBattleGemWinTimer";
     const LuaArg args[] = {LuaArg(static_cast<uint64_t>(camp)), LuaArg(static_cast<uint64_t>(time)), LuaArg(static_cast<int64_t>(heroCamp))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::CancelBattleGemWinTimer(uint32_t camp, uint32_t time, int32_t heroCamp) {
-    static const std::string kCommand = "CmdCancelBattleGemWinTimer";
+    static constexpr std::string_view kCommand = "CmdCancelBattleGemWinTimer";
     const LuaArg args[] = {LuaArg(static_cast<uint64_t>(camp)), LuaArg(static_cast<uint64_t>(time)), LuaArg(static_cast<int64_t>(heroCamp))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::DestroyAll() {
-    static const std::string kCommand = "CmdDestroyAll";
+    static constexpr std::string_view kCommand = "CmdDestroyAll";
     UIClient::Instance().SendCommandArgs(kCommand, {});
 }
 
 void UIHelper::ShowLogin(bool bAutoLogin, int32_t nTipCode) {
-    static const std::string kCommand = "CmdStartLogin";
+    static constexpr std::string_view kCommand = "CmdStartLogin";
     const LuaArg args[] = {LuaArg(bAutoLogin), LuaArg(static_cast<int64_t>(nTipCode))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::ShowLobby() {
-    static const std::string kCommand = "CmdStartLobby";
+    static constexpr std::string_view kCommand = "CmdStartLobby";
     UIClient::Instance().SendCommandArgs(kCommand, {});
 }
 
 void UIHelper::AgreementSignResult(int32_t nResult, const std::string& strTitle, const std::string& strMessage, const std::string& strAgreeButton, const std::string& strInfo) {
-    static const std::string kCommand = "CmdAgreementSignResult";
+    static constexpr std::string_view kCommand = "CmdAgreementSignResult";
     const LuaArg args[] = {LuaArg(static_cast<int64_t>(nResult)), LuaArg(strTitle), LuaArg(strMessage), LuaArg(strAgreeButton), LuaArg(strInfo)};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::PayResult(int32_t nResult, const std::string& strTip, const std::string& strTarvikID) {
-    static const std::string kCommand = "CmdPayResult";
+    static constexpr std::string_view kCommand = "CmdPayResult";
     const LuaArg args[] = {LuaArg(static_cast<int64_t>(nResult)), LuaArg(strTip), LuaArg(strTarvikID)};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::ServerAction(int32_t actionType, uint32_t uniqueNetID, uint32_t data1, uint32_t data2) {
-    static const std::string kCommand = "CmdServerAction";
+    static constexpr std::string_view kCommand = "CmdServerAction";
     const LuaArg args[] = {LuaArg(static_cast<int64_t>(actionType)), LuaArg(static_cast<uint64_t>(uniqueNetID)), LuaArg(static_cast<uint64_t>(data1)), LuaArg(static_cast<uint64_t>(data2))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }
 
 void UIHelper::NewbieGuideMoveToTargetPosDone() {
-    static const std::string kCommand = "CmdNewbieGuideMoveToTargetPosDone";
+    static constexpr std::string_view kCommand = "CmdNewbieGuideMoveToTargetPosDone";
     UIClient::Instance().SendCommandArgs(kCommand, {});
 }
 
 void UIHelper::VirtualLocalPlayerCastSkillDone(int32_t skillid) {
-    static const std::string kCommand = "CmdVirtualLocalPlayerCastSkillDone";
+    static constexpr std::string_view kCommand = "CmdVirtualLocalPlayerCastSkillDone";
     const LuaArg args[] = {LuaArg(static_cast<int64_t>(skillid))};
     UIClient::Instance().SendCommandArgs(kCommand, args);
 }

@@ -133,15 +133,21 @@ NetDriver::NetSystem* CurrentNet() {
 
 // -- queries --
 
-std::shared_ptr<const Config::ConfigSkillsUnit> UIInterface::GetConfigSkillByID(int32_t id) {
+namespace {
+
+std::shared_ptr<const Config::ConfigSkillsUnit> SharedSkillRow(int32_t id) {
     auto pGroup = Engine::ConfigDataGroup<Config::ConfigSkillsUnit>::Instance();
     std::shared_ptr<const Config::ConfigSkillsUnit> row = pGroup ? pGroup->Get(id) : nullptr;
-    if (!row) {
-        Engine::EngineLogger::LogError("skill config not found:" + std::to_string(id));
-        return nullptr;
-    }
+    if (!row) Engine::EngineLogger::LogError("skill config not found:" + std::to_string(id));
+    return row;
+}
+
+}  // namespace
+
+std::shared_ptr<const Config::ConfigSkillsUnit> UIInterface::GetConfigSkillByID(int32_t id) {
+    std::shared_ptr<const Config::ConfigSkillsUnit> row = SharedSkillRow(id);
     // Every battle reads the shared row; a script's assignment must not reach them.
-    return std::make_shared<const Config::ConfigSkillsUnit>(*row);
+    return row ? std::make_shared<const Config::ConfigSkillsUnit>(*row) : nullptr;
 }
 
 int32_t UIInterface::GetFPS() { return IGameInstance::Installed() ? IGameInstance::Installed()->GetFPS() : 0; }
@@ -294,8 +300,11 @@ void UIInterface::Export(Lua::LuaState& state) {
     LuaEngineTypes::DefineVectors(state);
 
     // -- queries --
+    // Scripts look rows up while aiming, so the row is copied only when a script assigns to it:
+    // every battle reads the shared row, and a script's assignment must not reach them.
     Fn("GetConfigSkillByID", [pState](Lua::LuaArgs& a) {
-        return Lua::LuaValues{LuaExportsBuiltin::PushConfigRow<Config::ConfigSkillsUnit>(*pState, GetConfigSkillByID(ArgInt(a, 1)))};
+        return Lua::LuaValues{LuaExportsBuiltin::PushConfigRow<Config::ConfigSkillsUnit>(
+            *pState, SharedSkillRow(ArgInt(a, 1)), LuaExportsBuiltin::RowWrites::CopyOnWrite)};
     });
     Fn("GetFPS", [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(GetFPS())}; });
     Fn("GetPing", [](Lua::LuaArgs&) { return Lua::LuaValues{Lua::LuaValue(GetPing())}; });

@@ -136,6 +136,12 @@ std::string FormatArg::ToString(std::string_view strFormat) const {
 
 std::string FormatList(std::string_view f, std::span<const FormatArg> args) {
     std::string out;
+    FormatListInto(out, f, args);
+    return out;
+}
+
+void FormatListInto(std::string& out, std::string_view f, std::span<const FormatArg> args) {
+    out.clear();
     out.reserve(f.size() + 16);
     size_t i = 0;
     while (i < f.size()) {
@@ -203,7 +209,6 @@ std::string FormatList(std::string_view f, std::span<const FormatArg> args) {
         out += strValue;
         i = nClose + 1;
     }
-    return out;
 }
 
 }  // namespace Util

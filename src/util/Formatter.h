@@ -42,6 +42,16 @@ private:
 // malformed or names a missing argument is copied as it stands; "{{" and "}}" are braces.
 std::string FormatList(std::string_view strFormat, std::span<const FormatArg> args);
 
+// The same into out, replacing what it held: a text kept for reuse fills without allocating
+// once it has held one as long.
+void FormatListInto(std::string& out, std::string_view strFormat, std::span<const FormatArg> args);
+
+template <class... Args>
+void FormatInto(std::string& out, std::string_view strFormat, Args&&... args) {
+    const FormatArg arr[] = {FormatArg(std::forward<Args>(args))...};
+    FormatListInto(out, strFormat, arr);
+}
+
 template <class... Args>
 std::string Format(std::string_view strFormat, Args&&... args) {
     if constexpr (sizeof...(Args) == 0) {

@@ -1,7 +1,10 @@
 #include "world/BattleGameMode.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <memory_resource>
 #include <vector>
 
 #include "actors/Pawn.h"
@@ -22,6 +25,8 @@
 #include "world/World.h"
 
 namespace {
+
+constexpr size_t kEndRosterRoom = 32;  // controllers copied at a match's end without the heap
 
 NetDriver::BattleConnection* BattleOf(Engine::World* pWorld) {
     NetDriver::NetSystem* pNet = pWorld ? pWorld->GetNetSystem() : nullptr;
@@ -131,8 +136,12 @@ void BattleGameMode::OnPVPMatchEnd(uint32_t WinCamp, uint32_t InsEndCode) {
     Engine::Notices().BattleResult(static_cast<int64_t>(heroCamp) == static_cast<int64_t>(WinCamp), InsEndCode);
     Engine::World* pWorld = GetWorld();
     if (GetRoomType() != static_cast<int>(RoomType::SINGLE_CHAMPION) && pWorld != nullptr && pWorld->AllPlayerController()) {
-        // A copy: a trigger may reach animation code that changes the lists.
-        const std::vector<Engine::PlayerController*> lstControllers = *pWorld->AllPlayerController();
+        // A copy: a trigger may reach animation code that changes the lists. A battle's roster
+        // fits the room on the stack; a larger one takes the heap for the rest.
+        const std::vector<Engine::PlayerController*>& lstAll = *pWorld->AllPlayerController();
+        std::array<std::byte, kEndRosterRoom * sizeof(Engine::PlayerController*)> room;
+        std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
+        const std::pmr::vector<Engine::PlayerController*> lstControllers(lstAll.begin(), lstAll.end(), &arena);
         for (Engine::PlayerController* pController : lstControllers) {
             Engine::Pawn* pPawn = pController->GetPawn();
             if (pPawn == nullptr || pPawn->IsDead()) continue;

@@ -60,6 +60,7 @@ RTSModule::~RTSModule() {
 void RTSModule::Init() { RTSPlugins::Init = true; }
 
 bool RTSModule::Start(const std::string& maskPath, const std::string& fogPath, const std::string& sdfPath) {
+    m_strSafeAreaLog.reserve(kSafeAreaLogRoom);
     m_bStarted = StartInner(maskPath, fogPath, sdfPath);
     return m_bStarted;
 }
@@ -242,9 +243,9 @@ void RTSModule::_OnSetSafeArea(float left, float right, float top, float bottom)
         // The bounds beside the map's own: where the smog starts is the fight's state, and a
         // server that draws it wrongly shows here first.
         const Platform::Vector2 lb = pTerrain->LeftBottom(), rt = pTerrain->RightTop();
-        Platform::Debug::Log(Util::Format("RTSModule: safe area left {0} right {1} top {2} bottom {3} on the map from {4},{5} to {6},{7}",
-                                          left, right, top,
-                                        bottom, lb.x, lb.y, rt.x, rt.y));
+        Util::FormatInto(m_strSafeAreaLog, "RTSModule: safe area left {0} right {1} top {2} bottom {3} on the map from {4},{5} to {6},{7}",
+                         left, right, top, bottom, lb.x, lb.y, rt.x, rt.y);
+        Platform::Debug::Log(m_strSafeAreaLog);
         pTerrain->CreateMapEffectWithSmog(left, right, top, bottom);
     }
 }

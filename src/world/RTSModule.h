@@ -88,6 +88,8 @@ private:
     GameMsg::ProtoBuf::MsgPlayerHoldRequest msgMoveEnd;   // reused for every hold request (10029)
     bool m_bStarted = false;                              // Start got through: callbacks and frame gate hooked
     bool m_bToldNotStarted = false;                       // the not-started error was logged
+    std::string m_strSafeAreaLog;                         // the safe area's log line, its room made at Start
+    static constexpr size_t kSafeAreaLogRoom = 256;
 };
 
 }  // namespace RTS

@@ -51,8 +51,26 @@ bool RtsSimulation::LoadMap(const uint8_t* data, size_t size) {
     }
     m_grid.Load(std::move(*grid));
     Reset();
+    WarmQueues();
     m_bAccepting.store(true);
     return true;
+}
+
+void RtsSimulation::WarmQueues() {
+    // Sized while the battle loads, so that a burst of packets or events in a running battle
+    // finds the room already there: the queues never hold more than kMaxQueued packets, and the
+    // spare buffers hold any packet the protocol allows.
+    m_events.reserve(kWarmEvents);
+    m_reportEvents.reserve(kWarmEvents);
+    m_reports.reserve(kWarmEvents);
+    std::lock_guard<std::mutex> lock(m_inboxMutex);
+    m_inbox.reserve(kMaxQueued);
+    m_draining.reserve(kMaxQueued);
+    m_spare.reserve(kMaxQueued);
+    while (m_spare.size() < kWarmBuffers) {
+        m_spare.emplace_back();
+        m_spare.back().reserve(RtsProto::kHeadSize + RtsProto::kMaxBody);
+    }
 }
 
 bool RtsSimulation::LoadView(const uint8_t* data, size_t size) {

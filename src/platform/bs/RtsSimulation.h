@@ -82,6 +82,8 @@ public:
     uint64_t DroppedPackets() const { return m_nDropped.load(std::memory_order_relaxed); }
 
     static constexpr size_t kMaxQueued = 2048;  // packets waiting for Update; past it new ones are dropped
+    static constexpr size_t kWarmBuffers = 32;  // packet buffers made with the map, each for the longest packet
+    static constexpr size_t kWarmEvents = 64;   // room for one update's events and reports, made with the map
 
 private:
     struct Mover {
@@ -116,6 +118,7 @@ private:
     void Emit(const RtsProto::Packet& packet);
     void ReportGoForward();
     void Drop(const char* szWhy);
+    void WarmQueues();
 
     Role m_role;
     RtsGrid m_grid;
