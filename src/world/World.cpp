@@ -36,6 +36,10 @@ ModelRequester g_fnDefaultModelRequester;
 constexpr size_t kModelCacheBuckets = 128;
 constexpr size_t kActorKindBuckets = 32;
 constexpr size_t kBattleActors = 256;
+// The actor pool's arena: room for a battle's kinds and a few hundred names with their tables
+// (an entry takes about 50 bytes, a table's buckets 8 bytes each); the lobby's few actors need little.
+constexpr size_t kBattlePoolArenaBytes = 64 * 1024;
+constexpr size_t kPoolArenaBytes = 4 * 1024;
 
 Platform::SceneObject* MakeRoot(const char* strName, std::weak_ptr<Platform::SceneObject>& wpOut) {
     Platform::SceneObject* pObject = Platform::SceneObject::Create(strName);
@@ -51,7 +55,9 @@ Platform::Transform* LiveTransform(Platform::SceneObject* pObject, const std::we
 
 World::World(const WorldContext& newContext)
     : m_context(newContext),
-      m_pActorPool(std::make_unique<std::unordered_map<std::type_index, NamePool>>()),
+      m_pPoolArena(std::make_unique<std::pmr::monotonic_buffer_resource>(
+          newContext.worldType == WorldType::Battle ? kBattlePoolArenaBytes : kPoolArenaBytes)),
+      m_pActorPool(std::make_unique<KindPool>(m_pPoolArena.get())),
       m_pModelCache(std::make_unique<std::unordered_map<std::string, std::shared_ptr<Platform::SceneObject>>>()),
       m_fnModelRequester(g_fnDefaultModelRequester) {
     if (m_context.worldType == WorldType::Battle) {
@@ -60,6 +66,7 @@ World::World(const WorldContext& newContext)
         m_pModelCache->reserve(kModelCacheBuckets);
         m_pActorPool->reserve(kActorKindBuckets);
         m_lstActors.reserve(kBattleActors);
+        KeepBattleSpareActors();
         m_pControllerList = std::make_unique<std::vector<Controller*>>();
         m_pPlayerControllerList = std::make_unique<std::vector<PlayerController*>>();
     }
@@ -244,8 +251,10 @@ void World::Cleanup() {
     for (auto& pActor : m_lstActors) pActor->Dispose();
     m_everTickList = TickList{};
     m_pWalkNext = nullptr;
+    m_lstSpareActors.clear();
+    m_pActorPool.reset();  // before the actors: its keys view their names
+    m_pPoolArena.reset();
     m_lstActors.clear();
-    m_pActorPool.reset();
     m_lstPreLoadModel.clear();
     m_fnPreLoadModelDone = nullptr;
     auto DestroyRoot = [](Platform::SceneObject*& pRoot, const std::weak_ptr<Platform::SceneObject>& wp) {
@@ -302,12 +311,19 @@ Actor* World::AdoptActor(std::unique_ptr<Actor> pActor, const std::string& strNa
     pActor->m_pWorld = this;
     // The pool's entry for this kind is made with its first actor, which allocates anyway: the
     // actor's later recycling (an effect ending in the middle of a fight) then finds it made.
-    if (m_pActorPool) {
-        const Actor& rActor = *pActor;
-        (*m_pActorPool)[std::type_index(typeid(rActor))].try_emplace(strName);
-    }
+    Actor* pAdopted = pActor.get();
     m_lstActors.push_back(std::move(pActor));
-    return m_lstActors.back().get();
+    if (m_pActorPool) {
+        const Actor& rActor = *pAdopted;
+        (*m_pActorPool)[std::type_index(typeid(rActor))].try_emplace(std::string_view(pAdopted->GetName()));
+    }
+    return pAdopted;
+}
+
+size_t World::SpareActorCount(std::type_index type) const {
+    for (const SpareActors& spares : m_lstSpareActors)
+        if (spares.type == type) return spares.lstActors.size();
+    return 0;
 }
 
 Actor* World::FinishSpawn(Actor* pActor, const Platform::Vector3& position, const Platform::Quaternion& rotation) {
@@ -322,7 +338,7 @@ Actor* World::FindActor(std::type_index type, const std::string& strName) {
     }
     auto itType = m_pActorPool->find(type);
     if (itType == m_pActorPool->end()) return nullptr;
-    auto itName = itType->second.find(strName);
+    auto itName = itType->second.find(std::string_view(strName));
     if (itName == itType->second.end() || itName->second.pHead == nullptr) return nullptr;
     ActorQueue& queue = itName->second;
     Actor* pActor = queue.pHead;
@@ -340,7 +356,7 @@ void World::DestroyActor(Actor* pActor) {
 
 void World::RecycleActor(Actor* pActor) {
     if (!m_pActorPool || pActor == nullptr) return;
-    ActorQueue& queue = (*m_pActorPool)[std::type_index(typeid(*pActor))][pActor->GetName()];
+    ActorQueue& queue = (*m_pActorPool)[std::type_index(typeid(*pActor))][std::string_view(pActor->GetName())];
     pActor->m_pPoolNext = nullptr;
     if (queue.pTail == nullptr) {
         queue.pHead = pActor;
@@ -512,13 +528,15 @@ void World::FindSceneObject(GameActor* pActor) {
     }
     pActor->asyncLoadIndex = m_nAsyncLoadIndex++;
     // The completion may come after this world is gone: it checks the world's liveness cell
-    // before it touches the world or the actor (which the world owns).
+    // before it touches the world or the actor (which the world owns). The model's name is read
+    // from the actor then: an actor keeps the name it was made with for as long as the world
+    // lives, so the completion needs no copy of it.
     std::weak_ptr<const char> wpAlive = m_pAlive;
     const int nLoadIndex = pActor->asyncLoadIndex;
     RequestModel(pActor->ModelLoadType(), strName, nLoadIndex,
-                 [this, wpAlive, pActor, strName, nLoadIndex](std::shared_ptr<Platform::SceneObject> pLoaded) {
+                 [this, wpAlive, pActor, nLoadIndex](std::shared_ptr<Platform::SceneObject> pLoaded) {
                      if (wpAlive.expired()) return;
-                     OnLoadModelDone(strName, nLoadIndex, pActor, pLoaded);
+                     OnLoadModelDone(pActor->GetName(), nLoadIndex, pActor, pLoaded);
                  });
 }
 

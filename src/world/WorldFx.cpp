@@ -3,14 +3,19 @@
 #include <string>
 
 #include "actors/BounceBallFxActor.h"
+#include "actors/CameraActor.h"
 #include "actors/Controller.h"
 #include "actors/FxActor.h"
+#include "actors/LineSkillIndicator.h"
 #include "actors/LinkFxActor.h"
 #include "actors/Pawn.h"
 #include "actors/Player.h"
 #include "actors/PlayerController.h"
+#include "actors/PlayerPawn.h"
 #include "actors/PlayerState.h"
 #include "actors/ProjectFxActor.h"
+#include "actors/SkillFootIndicator.h"
+#include "actors/SkillIndicator.h"
 #include "config/ConfigActorFacade.h"
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigSkilleffects.h"
@@ -24,6 +29,22 @@
 #include "world/Terrain.h"
 
 namespace Engine {
+
+// What a battle spawns by class, its build and its first minutes together: the plain effects
+// (casts, hits, shadows, ends of projectiles), the pawns of the participants that join or are
+// summoned, the guide's and spectator's cameras and
+// one set of aim indicators and foot rings. A battle beyond that makes the rest as before.
+void World::KeepBattleSpareActors() {
+    KeepSpareActors<FxActor>(48);
+    KeepSpareActors<PlayerPawn>(12);
+    KeepSpareActors<ProjectFxActor>(8);
+    KeepSpareActors<BounceBallFxActor>(2);
+    KeepSpareActors<LinkFxActor>(2);
+    KeepSpareActors<SkillFootIndicator>(2);
+    KeepSpareActors<SkillIndicator>(2);
+    KeepSpareActors<LineSkillIndicator>(2);
+    KeepSpareActors<CameraActor>(2);
+}
 
 namespace {
 uint32_t HeroSkinOf(const PlayerState* pStat) {
