@@ -111,11 +111,11 @@ PlayerPawn* Player::InitHeroPawn(const Platform::Vector3& initPosition, const Pl
     auto* pState = dynamic_cast<GamePlayerState*>(m_pPlayerState.get());
     if (pState == nullptr || pMorvanePawn == nullptr) return nullptr;
     if (PlayerPawn* pDriver = pMorvanePawn->GetDriver()) return pDriver;
-    std::string strModel;
+    static const std::string strNoModel;
     const int nFacade = pState->GetHeroFacadeID();
     auto pRow = ConfigDataGroup<Config::ConfigActorsUnit>::Instance()->Get(nFacade);
+    const std::string& strModel = pRow ? pRow->Model : strNoModel;  // the row is held until the spawn is done
     if (pRow) {
-        strModel = pRow->Model;
         // Which participant's hero skin picked another model row, as the effects' and sounds' are counted.
         if (nFacade != static_cast<int>(pState->HeroTypeID))
             RunReport::Instance().CountJoined({"hero model skin variant ", nFacade, " for participant ", UniqueNetID()});
