@@ -32,6 +32,13 @@ namespace Engine {
 
 namespace {
 ModelRequester g_fnDefaultModelRequester;
+// The worlds that have not left, by live serial: a few at most (the current one, the one being
+// built, one not yet cleaned up).
+std::vector<std::pair<uint32_t, World*>>& LiveWorlds() {
+    static std::vector<std::pair<uint32_t, World*>> lstLive;
+    return lstLive;
+}
+uint32_t g_nLastLiveSerial = 0;
 // A battle's models (pawns, effects, indicators, map pieces) and actor kinds, with room to spare.
 constexpr size_t kModelCacheBuckets = 128;
 constexpr size_t kActorKindBuckets = 32;
@@ -60,6 +67,9 @@ World::World(const WorldContext& newContext)
       m_pActorPool(std::make_unique<KindPool>(m_pPoolArena.get())),
       m_pModelCache(std::make_unique<std::unordered_map<std::string, std::shared_ptr<Platform::SceneObject>>>()),
       m_fnModelRequester(g_fnDefaultModelRequester) {
+    m_nLiveSerial = ++g_nLastLiveSerial;
+    if (LiveWorlds().capacity() == 0) LiveWorlds().reserve(8);
+    LiveWorlds().emplace_back(m_nLiveSerial, this);
     if (m_context.worldType == WorldType::Battle) {
         // Sized once for a battle's models, actor kinds and actors: a first spawn mid-fight then
         // adds its entries without growing the tables.
@@ -219,6 +229,7 @@ void World::Leave() {
     VirtualServer::OnWorldCleanup(*this);
     m_bLeft = true;
     m_pAlive.reset();  // nothing armed on this world or its actors may run from here on
+    std::erase_if(LiveWorlds(), [this](const std::pair<uint32_t, World*>& live) { return live.second == this; });
     for (auto& pActor : m_lstActors) pActor->EndHandles();  // nor does a handle reach them
     if (m_pNetSystem) {
         m_lstLeftConnections = m_pNetSystem->Leave(this);
@@ -527,17 +538,24 @@ void World::FindSceneObject(GameActor* pActor) {
         return;
     }
     pActor->asyncLoadIndex = m_nAsyncLoadIndex++;
-    // The completion may come after this world is gone: it checks the world's liveness cell
+    // The completion may come after this world is gone: it finds the world by its live serial
     // before it touches the world or the actor (which the world owns). The model's name is read
     // from the actor then: an actor keeps the name it was made with for as long as the world
-    // lives, so the completion needs no copy of it.
-    std::weak_ptr<const char> wpAlive = m_pAlive;
+    // lives. So the completion holds three plain values and is kept without the heap.
+    const uint32_t nSerial = m_nLiveSerial;
     const int nLoadIndex = pActor->asyncLoadIndex;
     RequestModel(pActor->ModelLoadType(), strName, nLoadIndex,
-                 [this, wpAlive, pActor, nLoadIndex](std::shared_ptr<Platform::SceneObject> pLoaded) {
-                     if (wpAlive.expired()) return;
-                     OnLoadModelDone(pActor->GetName(), nLoadIndex, pActor, pLoaded);
+                 [nSerial, nLoadIndex, pActor](std::shared_ptr<Platform::SceneObject> pLoaded) {
+                     World* pWorld = FindLive(nSerial);
+                     if (pWorld == nullptr) return;
+                     pWorld->OnLoadModelDone(pActor->GetName(), nLoadIndex, pActor, pLoaded);
                  });
+}
+
+World* World::FindLive(uint32_t nSerial) {
+    for (const auto& [nLive, pWorld] : LiveWorlds())
+        if (nLive == nSerial) return pWorld;
+    return nullptr;
 }
 
 void World::OnLoadModelDone(const std::string& strAssetName, int nLoadIndex, GameActor* pActor,

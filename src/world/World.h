@@ -340,6 +340,10 @@ private:
     ModelRequester m_fnModelRequester;
     TimerManager* m_pTimerManager = nullptr;            // not owned; null: the game instance's
     std::shared_ptr<const char> m_pAlive = std::make_shared<const char>(0);  // liveness for handles and timers
+    // The same liveness as a number, for completions that must stay small enough to be kept
+    // inside their std::function: FindLive gives the world back until it leaves. Never reused.
+    uint32_t m_nLiveSerial = 0;
+    static World* FindLive(uint32_t nSerial);
 
     // -- battle debug: the trace-path clones --
     NetDriver::BattleConnection* GetBattleConnection() const;  // the net system's, or null

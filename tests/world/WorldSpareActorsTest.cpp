@@ -173,6 +173,49 @@ TEST_F(WorldSpareActors, CleanupFreesUnusedSparesAndDisposesTakenOnes) {
     pWorld.reset();
 }
 
+// A model asked for by a spawn is answered later: the completion keeps only plain values, so
+// asking allocates nothing, and one that arrives after its world left is dropped, even when
+// another world now lives where it did.
+TEST(WorldModelCompletion, KeptWithoutTheHeapAndDroppedOnceItsWorldLeft) {
+    Platform::FrameDriver::ResetForTest();
+    std::vector<Engine::ModelLoadDone> lstPending;
+    lstPending.reserve(4);
+    auto fnRequester = [&lstPending](int, const std::string&, int, Engine::ModelLoadDone fnDone) {
+        lstPending.push_back(std::move(fnDone));
+    };
+    Engine::WorldContext ctx;
+    ctx.worldType = Engine::WorldType::Battle;
+    const std::string strModel = "Effect/a_model_still_loading_effect";
+    auto pTemplate = SceneObject::CreateTemplate("a_model_still_loading");
+    {
+        auto pWorld = std::make_unique<Engine::World>(ctx);
+        pWorld->SetModelRequester(fnRequester);
+        pWorld->InitWorld();
+        pWorld->KeepSpareActors<SpareProbe>(2);
+        pWorld->SpawnActor<SpareProbe>("Effect/warms_the_kinds_table", Vector3::zero, Quaternion::identity);
+        const uint64_t nBefore = Util::AllocationCount::ThisThread();
+        SpareProbe* pActor = pWorld->SpawnActor<SpareProbe>(strModel, Vector3::zero, Quaternion::identity);
+        const uint64_t nAllocs = Util::AllocationCount::ThisThread() - nBefore;
+        ASSERT_NE(pActor, nullptr);
+        ASSERT_EQ(lstPending.size(), 2u);
+        EXPECT_EQ(nAllocs, 0u) << "asking for the model allocated";
+        // Answered while the world lives: cached under the actor's name, the object made.
+        lstPending[1](pTemplate);
+        EXPECT_NE(pWorld->FindCachedModel(strModel), nullptr);
+        EXPECT_NE(pActor->gameObj(), nullptr);
+        // The first request is still out when the world goes.
+        pWorld->Cleanup();
+        pWorld.reset();
+    }
+    auto pNext = std::make_unique<Engine::World>(ctx);
+    pNext->SetModelRequester(fnRequester);
+    pNext->InitWorld();
+    lstPending[0](pTemplate);  // the old world's: must reach neither it nor the new one
+    EXPECT_EQ(pNext->FindCachedModel("Effect/warms_the_kinds_table"), nullptr);
+    pNext->Cleanup();
+    Platform::FrameDriver::ResetForTest();
+}
+
 // The map keeps a spare for each cell that leaves remains (walls and gadgets here, not grass),
 // made after its own pieces; a broken wall's remains take one.
 class TerrainSpares : public TerrainTest::TerrainFixture {};
