@@ -10,7 +10,10 @@ class GameAIState;
 class GameAI : public Player {
 public:
     using Player::Player;
-    std::string_view GetControllerType() const override { return "AIController"; }
+    const std::string& GetControllerType() const override {
+        static const std::string strType("AIController");
+        return strType;
+    }
     GameAIState* AIState() const;
     AIController* GetAIController() const;
 };

@@ -42,8 +42,8 @@ void Player::Dispose() {
     m_controller = ActorHandle();
 }
 
-bool Player::PrepareInitPawn(const Platform::Vector3& pos, const Platform::Quaternion& rot, std::string& strModel,
-                             bool& bRow, int& nActorType) {
+bool Player::PrepareInitPawn(const Platform::Vector3& pos, const Platform::Quaternion& rot,
+                             std::shared_ptr<const std::string>& pModel, bool& bRow, int& nActorType) {
     if (!m_pPlayerState) {
         MLOG_ERROR("playerstate NOT initialized!");
         return false;
@@ -56,7 +56,7 @@ bool Player::PrepareInitPawn(const Platform::Vector3& pos, const Platform::Quate
     auto pRow = ConfigDataGroup<Config::ConfigActorsUnit>::Instance()->Get(nFacade);
     bRow = pRow != nullptr;
     if (pRow) {
-        strModel = pRow->Model;
+        pModel = std::shared_ptr<const std::string>(pRow, &pRow->Model);
         nActorType = pRow->ActorType;
     } else {
         MLOG_ERROR_FMT("InitPawn Load Config {0} fail!", nFacade);
@@ -91,7 +91,7 @@ void Player::FinishInitPawn(const Platform::Vector3& pos, const Platform::Quater
         }
     } else if (World* pWorld = World::Instance()) {
         RegisterActorClasses();
-        const std::string strType(GetControllerType());
+        const std::string& strType = GetControllerType();
         auto* pNew = dynamic_cast<Controller*>(pWorld->SpawnActor(strType, strType, pos, rot));
         if (pNew != nullptr) {
             m_controller = ActorHandle(pNew);
@@ -111,11 +111,11 @@ PlayerPawn* Player::InitHeroPawn(const Platform::Vector3& initPosition, const Pl
     auto* pState = dynamic_cast<GamePlayerState*>(m_pPlayerState.get());
     if (pState == nullptr || pMorvanePawn == nullptr) return nullptr;
     if (PlayerPawn* pDriver = pMorvanePawn->GetDriver()) return pDriver;
-    std::string strModel;
+    static const std::string strNoModel;
     const int nFacade = pState->GetHeroFacadeID();
     auto pRow = ConfigDataGroup<Config::ConfigActorsUnit>::Instance()->Get(nFacade);
+    const std::string& strModel = pRow ? pRow->Model : strNoModel;  // the row is held until the spawn is done
     if (pRow) {
-        strModel = pRow->Model;
         // Which participant's hero skin picked another model row, as the effects' and sounds' are counted.
         if (nFacade != static_cast<int>(pState->HeroTypeID))
             RunReport::Instance().CountJoined({"hero model skin variant ", nFacade, " for participant ", UniqueNetID()});

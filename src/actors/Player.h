@@ -26,8 +26,12 @@ public:
     ~Player() override;
 
     void Dispose() override;  // pawn, then controller, back to the world
-    // The registered actor class of the controller to spawn.
-    virtual std::string_view GetControllerType() const { return "PlayerController"; }
+    // The registered actor class of the controller to spawn; kept, since it also names the
+    // controller in the world's pool.
+    virtual const std::string& GetControllerType() const {
+        static const std::string strType("PlayerController");
+        return strType;
+    }
 
     // Makes the state as a new T on first use (owned here, owner = this), then initialises it
     // with the five values; a second call refills the same state. Null when the state is not a T.
@@ -56,8 +60,9 @@ public:
 
 private:
     // The non-template half of InitPawn: binds a freshly spawned pawn, or moves the old one.
-    bool PrepareInitPawn(const Platform::Vector3& pos, const Platform::Quaternion& rot, std::string& strModel,
-                         bool& bRow, int& nActorType);
+    // pModel: the actors row's model, sharing the row's table (null without a row).
+    bool PrepareInitPawn(const Platform::Vector3& pos, const Platform::Quaternion& rot,
+                         std::shared_ptr<const std::string>& pModel, bool& bRow, int& nActorType);
     void AdoptPawn(Actor* pPawn, bool bRow, int nActorType);
     void FinishInitPawn(const Platform::Vector3& pos, const Platform::Quaternion& rot);
     PlayerCamp RelativeCamp() const;
@@ -80,14 +85,15 @@ T* Player::Init(uint32_t inHero, uint32_t inHeroType, uint32_t inSkin, uint32_t 
 
 template <class T>
 T* Player::InitPawn(const Platform::Vector3& initPosition, const Platform::Quaternion& initRotation) {
-    std::string strModel;
+    static const std::string strNoModel;
+    std::shared_ptr<const std::string> pModel;
     bool bRow = false;
     int nActorType = 0;
-    if (!PrepareInitPawn(initPosition, initRotation, strModel, bRow, nActorType)) return nullptr;
+    if (!PrepareInitPawn(initPosition, initRotation, pModel, bRow, nActorType)) return nullptr;
     if (GetActor() == nullptr) {
         World* pWorld = World::Instance();
         if (pWorld == nullptr) return nullptr;
-        AdoptPawn(pWorld->SpawnActor<T>(strModel, initPosition, initRotation), bRow, nActorType);
+        AdoptPawn(pWorld->SpawnActor<T>(pModel ? *pModel : strNoModel, initPosition, initRotation), bRow, nActorType);
     }
     FinishInitPawn(initPosition, initRotation);
     return dynamic_cast<T*>(GetActor());

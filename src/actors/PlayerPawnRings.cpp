@@ -1,4 +1,6 @@
 // PlayerPawn: the foot ring (PlayerIndicator) and the skill-readiness ring.
+#include <string>
+
 #include "actors/Controller.h"
 #include "actors/FxActor.h"
 #include "actors/PlayerController.h"
@@ -27,8 +29,9 @@ void PlayerPawn::CheckIndicator(const Config::ConfigActorsUnit* pCfgActor) {
     }
     World* pWorld = GetWorld();
     if (pWorld == nullptr) return;
+    static const std::string strIndicatorModel(kIndicatorModel);  // no name made per ring
     PlayerIndicator* pRing =
-        pWorld->SpawnActor<PlayerIndicator>(kIndicatorModel, Platform::Vector3::zero, Platform::Quaternion::identity);
+        pWorld->SpawnActor<PlayerIndicator>(strIndicatorModel, Platform::Vector3::zero, Platform::Quaternion::identity);
     m_indicator = ActorHandle(pRing);
     m_bRingColorHeld = false;
     if (pRing == nullptr) return;

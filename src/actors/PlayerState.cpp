@@ -16,11 +16,27 @@ void PlayerState::Init(uint32_t inId, uint32_t inType, uint32_t inSkin, uint32_t
 
 void PlayerState::SetAttribute(int nKey, float fValue) {
     if (nKey == kAttrRotSpeed) m_fRotSpeed = fValue;
-    m_mapAttribute[nKey] = fValue;
+    for (size_t i = 0; i < m_nAttributes; ++i) {
+        if (m_arrAttribute[i].nKey == nKey) {
+            m_arrAttribute[i].fValue = fValue;
+            return;
+        }
+    }
+    if (auto it = m_mapAttribute.find(nKey); it != m_mapAttribute.end()) {
+        it->second = fValue;
+    } else if (m_nAttributes < kInlineAttributes) {
+        m_arrAttribute[m_nAttributes++] = Attribute{nKey, fValue};
+    } else {
+        m_mapAttribute.emplace(nKey, fValue);
+    }
 }
 
 float PlayerState::GetAttribute(int nKey) const {
     if (nKey == kAttrRotSpeed) return m_fRotSpeed;
+    for (size_t i = 0; i < m_nAttributes; ++i) {
+        if (m_arrAttribute[i].nKey == nKey) return m_arrAttribute[i].fValue;
+    }
+    if (m_mapAttribute.empty()) return 0.f;
     auto it = m_mapAttribute.find(nKey);
     return it == m_mapAttribute.end() ? 0.f : it->second;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -45,7 +46,17 @@ private:
     uint32_t m_nSkin = 0;
     uint32_t m_nCamp = 0;
     std::string m_strName;
-    std::map<int, float> m_mapAttribute;
+    // The keys the game knows (1, 2, 6 to 12, 100) are kept in place, in the order they were
+    // first set, so that a participant made mid-fight sets its attributes without the heap;
+    // keys beyond them go to the map.
+    struct Attribute {
+        int nKey = 0;
+        float fValue = 0;
+    };
+    static constexpr size_t kInlineAttributes = 12;
+    std::array<Attribute, kInlineAttributes> m_arrAttribute{};
+    size_t m_nAttributes = 0;  // in use at the front of m_arrAttribute
+    std::map<int, float> m_mapAttribute;  // keys that found the inline ones full
     float m_fRotSpeed = 1000;    // degrees per second (attribute 100), cached
 };
 

@@ -51,6 +51,7 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 constexpr const char* kDefaultDestroyFx = "Sence/FX_sence_die";
+constexpr size_t kSpareRemains = 32;  // most remains a map keeps spare actors for
 
 Terrain::AssetRequester g_fnDefaultAssetRequester;
 Terrain::SoundPlayer g_fnSoundPlayer;
@@ -250,9 +251,16 @@ bool Terrain::LoadMask(const uint8_t* pData, size_t nLength) {
     // side, out to four cells past the border: its list is sized before the fight draws it in.
     m_pMaskData->lstSmogDataDiffuse.reserve(nWidth + nHeight + 16);
     sdf.clear();
+    size_t nRemains = 0;  // cells that leave a piece of their own once broken
     for (int i = 0; i < m_pMaskData->Count(); ++i) {
-        if (m_pMaskData->arrData[static_cast<size_t>(i)].type != 0) BuildElement(i);
+        const uint8_t nType = m_pMaskData->arrData[static_cast<size_t>(i)].type;
+        if (nType == 0) continue;
+        BuildElement(i);
+        if (auto pRow = ElementRow(nType); pRow && !pRow->Remains.empty()) ++nRemains;
     }
+    // Built after the map's own pieces, which would take them first: what the fight's broken
+    // cells leave is then no new actor. A large map makes the rest as it breaks.
+    if (m_pWorld != nullptr) m_pWorld->KeepSpareActors<MapActor>(std::min(nRemains, kSpareRemains));
     return true;
 }
 
@@ -827,7 +835,9 @@ void Terrain::RemoveMask(int nIndex) {
     auto pRow = ElementRow(unit.type);
     if (!pRow || m_pWorld == nullptr) return;
     const Vector3 c = IndexToPosition(nIndex);
-    const std::string& strFx = pRow->Destroyfx.empty() ? std::string(kDefaultDestroyFx) : pRow->Destroyfx;
+    // Both sides lvalues: the row's own name is not copied for the spawn.
+    static const std::string strDefaultFx(kDefaultDestroyFx);
+    const std::string& strFx = pRow->Destroyfx.empty() ? strDefaultFx : pRow->Destroyfx;
     if (auto* pFx = m_pWorld->SpawnActor<FxActor>(strFx, c, actorFace)) pFx->Init(0, 0.5f, 1, false);
     // A row without remains leaves the cell bare instead of loading a model with no name.
     if (!pRow->Remains.empty()) unit.actor = ActorHandle(m_pWorld->SpawnActor<MapActor>(pRow->Remains, c, actorFace));

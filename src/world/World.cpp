@@ -32,10 +32,21 @@ namespace Engine {
 
 namespace {
 ModelRequester g_fnDefaultModelRequester;
+// The worlds that have not left, by live serial: a few at most (the current one, the one being
+// built, one not yet cleaned up).
+std::vector<std::pair<uint32_t, World*>>& LiveWorlds() {
+    static std::vector<std::pair<uint32_t, World*>> lstLive;
+    return lstLive;
+}
+uint32_t g_nLastLiveSerial = 0;
 // A battle's models (pawns, effects, indicators, map pieces) and actor kinds, with room to spare.
 constexpr size_t kModelCacheBuckets = 128;
 constexpr size_t kActorKindBuckets = 32;
 constexpr size_t kBattleActors = 256;
+// The actor pool's arena: room for a battle's kinds and a few hundred names with their tables
+// (an entry takes about 50 bytes, a table's buckets 8 bytes each); the lobby's few actors need little.
+constexpr size_t kBattlePoolArenaBytes = 64 * 1024;
+constexpr size_t kPoolArenaBytes = 4 * 1024;
 
 Platform::SceneObject* MakeRoot(const char* strName, std::weak_ptr<Platform::SceneObject>& wpOut) {
     Platform::SceneObject* pObject = Platform::SceneObject::Create(strName);
@@ -51,15 +62,21 @@ Platform::Transform* LiveTransform(Platform::SceneObject* pObject, const std::we
 
 World::World(const WorldContext& newContext)
     : m_context(newContext),
-      m_pActorPool(std::make_unique<std::unordered_map<std::type_index, NamePool>>()),
+      m_pPoolArena(std::make_unique<std::pmr::monotonic_buffer_resource>(
+          newContext.worldType == WorldType::Battle ? kBattlePoolArenaBytes : kPoolArenaBytes)),
+      m_pActorPool(std::make_unique<KindPool>(m_pPoolArena.get())),
       m_pModelCache(std::make_unique<std::unordered_map<std::string, std::shared_ptr<Platform::SceneObject>>>()),
       m_fnModelRequester(g_fnDefaultModelRequester) {
+    m_nLiveSerial = ++g_nLastLiveSerial;
+    if (LiveWorlds().capacity() == 0) LiveWorlds().reserve(8);
+    LiveWorlds().emplace_back(m_nLiveSerial, this);
     if (m_context.worldType == WorldType::Battle) {
         // Sized once for a battle's models, actor kinds and actors: a first spawn mid-fight then
         // adds its entries without growing the tables.
         m_pModelCache->reserve(kModelCacheBuckets);
         m_pActorPool->reserve(kActorKindBuckets);
         m_lstActors.reserve(kBattleActors);
+        KeepBattleSpareActors();
         m_pControllerList = std::make_unique<std::vector<Controller*>>();
         m_pPlayerControllerList = std::make_unique<std::vector<PlayerController*>>();
     }
@@ -212,6 +229,7 @@ void World::Leave() {
     VirtualServer::OnWorldCleanup(*this);
     m_bLeft = true;
     m_pAlive.reset();  // nothing armed on this world or its actors may run from here on
+    std::erase_if(LiveWorlds(), [this](const std::pair<uint32_t, World*>& live) { return live.second == this; });
     for (auto& pActor : m_lstActors) pActor->EndHandles();  // nor does a handle reach them
     if (m_pNetSystem) {
         m_lstLeftConnections = m_pNetSystem->Leave(this);
@@ -244,8 +262,10 @@ void World::Cleanup() {
     for (auto& pActor : m_lstActors) pActor->Dispose();
     m_everTickList = TickList{};
     m_pWalkNext = nullptr;
+    m_lstSpareActors.clear();
+    m_pActorPool.reset();  // before the actors: its keys view their names
+    m_pPoolArena.reset();
     m_lstActors.clear();
-    m_pActorPool.reset();
     m_lstPreLoadModel.clear();
     m_fnPreLoadModelDone = nullptr;
     auto DestroyRoot = [](Platform::SceneObject*& pRoot, const std::weak_ptr<Platform::SceneObject>& wp) {
@@ -302,12 +322,19 @@ Actor* World::AdoptActor(std::unique_ptr<Actor> pActor, const std::string& strNa
     pActor->m_pWorld = this;
     // The pool's entry for this kind is made with its first actor, which allocates anyway: the
     // actor's later recycling (an effect ending in the middle of a fight) then finds it made.
-    if (m_pActorPool) {
-        const Actor& rActor = *pActor;
-        (*m_pActorPool)[std::type_index(typeid(rActor))].try_emplace(strName);
-    }
+    Actor* pAdopted = pActor.get();
     m_lstActors.push_back(std::move(pActor));
-    return m_lstActors.back().get();
+    if (m_pActorPool) {
+        const Actor& rActor = *pAdopted;
+        (*m_pActorPool)[std::type_index(typeid(rActor))].try_emplace(std::string_view(pAdopted->GetName()));
+    }
+    return pAdopted;
+}
+
+size_t World::SpareActorCount(std::type_index type) const {
+    for (const SpareActors& spares : m_lstSpareActors)
+        if (spares.type == type) return spares.lstActors.size();
+    return 0;
 }
 
 Actor* World::FinishSpawn(Actor* pActor, const Platform::Vector3& position, const Platform::Quaternion& rotation) {
@@ -322,7 +349,7 @@ Actor* World::FindActor(std::type_index type, const std::string& strName) {
     }
     auto itType = m_pActorPool->find(type);
     if (itType == m_pActorPool->end()) return nullptr;
-    auto itName = itType->second.find(strName);
+    auto itName = itType->second.find(std::string_view(strName));
     if (itName == itType->second.end() || itName->second.pHead == nullptr) return nullptr;
     ActorQueue& queue = itName->second;
     Actor* pActor = queue.pHead;
@@ -340,7 +367,7 @@ void World::DestroyActor(Actor* pActor) {
 
 void World::RecycleActor(Actor* pActor) {
     if (!m_pActorPool || pActor == nullptr) return;
-    ActorQueue& queue = (*m_pActorPool)[std::type_index(typeid(*pActor))][pActor->GetName()];
+    ActorQueue& queue = (*m_pActorPool)[std::type_index(typeid(*pActor))][std::string_view(pActor->GetName())];
     pActor->m_pPoolNext = nullptr;
     if (queue.pTail == nullptr) {
         queue.pHead = pActor;
@@ -511,15 +538,24 @@ void World::FindSceneObject(GameActor* pActor) {
         return;
     }
     pActor->asyncLoadIndex = m_nAsyncLoadIndex++;
-    // The completion may come after this world is gone: it checks the world's liveness cell
-    // before it touches the world or the actor (which the world owns).
-    std::weak_ptr<const char> wpAlive = m_pAlive;
+    // The completion may come after this world is gone: it finds the world by its live serial
+    // before it touches the world or the actor (which the world owns). The model's name is read
+    // from the actor then: an actor keeps the name it was made with for as long as the world
+    // lives. So the completion holds three plain values and is kept without the heap.
+    const uint32_t nSerial = m_nLiveSerial;
     const int nLoadIndex = pActor->asyncLoadIndex;
     RequestModel(pActor->ModelLoadType(), strName, nLoadIndex,
-                 [this, wpAlive, pActor, strName, nLoadIndex](std::shared_ptr<Platform::SceneObject> pLoaded) {
-                     if (wpAlive.expired()) return;
-                     OnLoadModelDone(strName, nLoadIndex, pActor, pLoaded);
+                 [nSerial, nLoadIndex, pActor](std::shared_ptr<Platform::SceneObject> pLoaded) {
+                     World* pWorld = FindLive(nSerial);
+                     if (pWorld == nullptr) return;
+                     pWorld->OnLoadModelDone(pActor->GetName(), nLoadIndex, pActor, pLoaded);
                  });
+}
+
+World* World::FindLive(uint32_t nSerial) {
+    for (const auto& [nLive, pWorld] : LiveWorlds())
+        if (nLive == nSerial) return pWorld;
+    return nullptr;
 }
 
 void World::OnLoadModelDone(const std::string& strAssetName, int nLoadIndex, GameActor* pActor,

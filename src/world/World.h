@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -113,6 +114,14 @@ public:
     template <class T>
     T* SpawnActor(const std::string& strName, const Platform::Vector3& position, const Platform::Quaternion& rotation);
     Actor* FindActor(std::type_index type, const std::string& strName);
+    // Spare actors: made while a battle world is built, never named, spawned or listed; a
+    // SpawnActor<T> that finds no pooled actor takes one of its class before it makes one. A
+    // spare is a default-made actor like the one it stands for, with room for a name, so the
+    // effects, map pieces and pawns a fight adds are not made on the heap in the middle of it.
+    // Battle worlds keep a set from the start; the map adds what its broken cells will leave.
+    template <class T>
+    void KeepSpareActors(size_t nCount);  // tops the spares of T up to nCount
+    size_t SpareActorCount(std::type_index type) const;
     void DestroyActor(Actor* pActor);
     void RecycleActor(Actor* pActor);
     void RegisterTickActor(Actor* pActor);
@@ -265,6 +274,14 @@ public:
 
 private:
     Actor* AdoptActor(std::unique_ptr<Actor> pActor, const std::string& strName);
+    // -- spare actors --
+    struct SpareActors {
+        std::type_index type;
+        std::vector<std::unique_ptr<Actor>> lstActors;
+    };
+    void KeepBattleSpareActors();  // the battle's kinds (WorldFx.cpp)
+    template <class T>
+    std::unique_ptr<Actor> TakeSpareActor();
     template <class Fn>
     uint32_t WalkTickList(Fn&& fnVisit);  // the walk's number
     void RequestModel(int nType, const std::string& strName, int nLoadIndex, ModelLoadDone fnDone);
@@ -276,7 +293,11 @@ private:
         Actor* pHead = nullptr;
         Actor* pTail = nullptr;
     };
-    using NamePool = std::unordered_map<std::string, ActorQueue>;
+    // The names are views of the first actor adopted under each: actors keep their names and
+    // stay in m_lstActors until Cleanup, which drops the pool first. Entries are never erased,
+    // so the tables draw from a monotonic arena made with the world (see m_pPoolArena).
+    using NamePool = std::pmr::unordered_map<std::string_view, ActorQueue>;
+    using KindPool = std::pmr::unordered_map<std::type_index, NamePool>;
 
     WorldContext m_context;
     std::unique_ptr<GameModeBase> m_pCurrGame;
@@ -297,8 +318,12 @@ private:
     std::unique_ptr<std::vector<PlayerController*>> m_pPlayerControllerList;  // battle worlds only
     std::vector<Pawn*> m_lstPawn;                       // pawns that began play and were not destroyed
     PlayerController* m_pLocalPlayerController = nullptr;  // cache; cleared when it leaves
-    std::unique_ptr<std::unordered_map<std::type_index, NamePool>> m_pActorPool;  // null after Cleanup
+    // The pool's storage: a battle's kinds and names fit in its first block, so a kind or name
+    // first seen mid-fight adds its entry without asking the heap.
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> m_pPoolArena;
+    std::unique_ptr<KindPool> m_pActorPool;  // null after Cleanup
     std::map<std::string, std::type_index, std::less<>> m_mapSpawnTypes;  // registered name -> runtime class
+    std::vector<SpareActors> m_lstSpareActors;          // by class; battle worlds only, emptied by Cleanup
     bool m_bLeft = false;                               // Leave ran: nothing of the game reaches it any more
     bool m_bCleanedUp = false;
     std::vector<std::unique_ptr<NetDriver::Connection>> m_lstLeftConnections;  // taken from the net system at Leave
@@ -315,6 +340,10 @@ private:
     ModelRequester m_fnModelRequester;
     TimerManager* m_pTimerManager = nullptr;            // not owned; null: the game instance's
     std::shared_ptr<const char> m_pAlive = std::make_shared<const char>(0);  // liveness for handles and timers
+    // The same liveness as a number, for completions that must stay small enough to be kept
+    // inside their std::function: FindLive gives the world back until it leaves. Never reused.
+    uint32_t m_nLiveSerial = 0;
+    static World* FindLive(uint32_t nSerial);
 
     // -- battle debug: the trace-path clones --
     NetDriver::BattleConnection* GetBattleConnection() const;  // the net system's, or null
@@ -329,8 +358,38 @@ template <class T>
 T* World::SpawnActor(const std::string& strName, const Platform::Vector3& position, const Platform::Quaternion& rotation) {
     static_assert(std::is_base_of_v<Actor, T>, "SpawnActor<T>: T must derive from Actor");
     Actor* pActor = FindActor(std::type_index(typeid(T)), strName);
-    if (pActor == nullptr) pActor = AdoptActor(std::make_unique<T>(), strName);
+    if (pActor == nullptr) pActor = AdoptActor(TakeSpareActor<T>(), strName);
     return static_cast<T*>(FinishSpawn(pActor, position, rotation));
+}
+
+template <class T>
+void World::KeepSpareActors(size_t nCount) {
+    static_assert(std::is_base_of_v<Actor, T>, "a spare actor derives from Actor");
+    // Room for an effect's or model's path: naming the spare then copies into it.
+    constexpr size_t kSpareNameChars = 80;
+    const std::type_index type(typeid(T));
+    SpareActors* pSpares = nullptr;
+    for (SpareActors& spares : m_lstSpareActors)
+        if (spares.type == type) pSpares = &spares;
+    if (pSpares == nullptr) pSpares = &m_lstSpareActors.emplace_back(SpareActors{type, {}});
+    pSpares->lstActors.reserve(nCount);
+    while (pSpares->lstActors.size() < nCount) {
+        auto pSpare = std::make_unique<T>();
+        pSpare->m_strName.reserve(kSpareNameChars);
+        pSpares->lstActors.push_back(std::move(pSpare));
+    }
+}
+
+template <class T>
+std::unique_ptr<Actor> World::TakeSpareActor() {
+    const std::type_index type(typeid(T));
+    for (SpareActors& spares : m_lstSpareActors) {
+        if (spares.type != type || spares.lstActors.empty()) continue;
+        std::unique_ptr<Actor> pSpare = std::move(spares.lstActors.back());
+        spares.lstActors.pop_back();
+        return pSpare;
+    }
+    return std::make_unique<T>();
 }
 
 }  // namespace Engine

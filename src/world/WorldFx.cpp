@@ -3,14 +3,25 @@
 #include <string>
 
 #include "actors/BounceBallFxActor.h"
+#include "actors/CameraActor.h"
+#include "actors/CurveSkillIndicator.h"
+#include "actors/FollowFxActor.h"
 #include "actors/Controller.h"
 #include "actors/FxActor.h"
+#include "actors/LineSkillIndicator.h"
 #include "actors/LinkFxActor.h"
 #include "actors/Pawn.h"
 #include "actors/Player.h"
 #include "actors/PlayerController.h"
+#include "actors/PlayerIndicator.h"
+#include "actors/PlayerPawn.h"
 #include "actors/PlayerState.h"
 #include "actors/ProjectFxActor.h"
+#include "actors/SkillFootIndicator.h"
+#include "actors/SkillIndicator.h"
+#include "actors/SkillIndicatorPath.h"
+#include "actors/SkillIndicatorSector.h"
+#include "actors/Vehicle.h"
 #include "config/ConfigActorFacade.h"
 #include "config/ConfigDataGroup.h"
 #include "config/ConfigSkilleffects.h"
@@ -24,6 +35,30 @@
 #include "world/Terrain.h"
 
 namespace Engine {
+
+// What a battle spawns by class, its build and its first minutes together: the plain effects
+// (casts, hits, shadows, ends of projectiles), the heroes, mounts, indicators and foot rings of
+// the participants that join or are summoned, the guide's and spectator's cameras and one set of
+// aim indicators. The map's pieces are its own (Terrain::LoadMask). A battle beyond that makes
+// the rest as before.
+void World::KeepBattleSpareActors() {
+    KeepSpareActors<FxActor>(48);
+    KeepSpareActors<PlayerPawn>(12);
+    KeepSpareActors<Vehicle>(8);
+    KeepSpareActors<PlayerIndicator>(8);
+    KeepSpareActors<SkillFootIndicator>(8);
+    KeepSpareActors<ProjectFxActor>(8);
+    KeepSpareActors<BounceBallFxActor>(2);
+    KeepSpareActors<LinkFxActor>(2);
+    KeepSpareActors<LinkTargetFxActor>(2);
+    KeepSpareActors<FollowFxActor>(2);
+    KeepSpareActors<SkillIndicator>(2);
+    KeepSpareActors<LineSkillIndicator>(2);
+    KeepSpareActors<SkillIndicatorSector>(1);
+    KeepSpareActors<CurveSkillIndicator>(1);
+    KeepSpareActors<SkillIndicatorLinePath>(1);
+    KeepSpareActors<CameraActor>(2);
+}
 
 namespace {
 uint32_t HeroSkinOf(const PlayerState* pStat) {
