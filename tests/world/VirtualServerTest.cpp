@@ -513,6 +513,13 @@ TEST_F(Tutorial, ChargesAngerAndProtect) {
         EXPECT_FLOAT_EQ(Charges(), fWant);
         EXPECT_FLOAT_EQ(pMe->GetAttribute(Engine::GamePlayerState::kAttrLittleEnergy), 0);
     }
+    // Each charge back is told in one line, with the count and the maximum.
+    std::vector<std::string> lstBack;
+    for (const auto& line : log.Lines()) {
+        if (line.strText.find("charge is back") != std::string::npos) lstBack.push_back(line.strText);
+    }
+    EXPECT_EQ(lstBack, (std::vector<std::string>{"VirtualServer: a little skill charge is back (2 of 3)",
+                                                 "VirtualServer: a little skill charge is back (3 of 3)"}));
     EXPECT_FALSE(VS().LittleSkillEnergyTimer().IsActive()) << "full: no refill runs";
     pMe->LittleSkillEnergySpeed = 0;
 
