@@ -3,6 +3,7 @@
 #include "core/RunReport.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Time.h"
+#include "util/FName.h"
 
 namespace Engine {
 
@@ -13,6 +14,13 @@ const int AnimatorComponent::hashVelocityY = Platform::Animator::StringToHash("V
 void AnimatorComponent::SetAnimator(Platform::Animator* pAnimator) {
     m_pAnimator = pAnimator;
     m_wpAnimator = pAnimator ? pAnimator->Weak() : std::weak_ptr<Platform::Component>();
+    // A cast keeps the trigger it fired as a name; the model's triggers are known to the name
+    // table from here on, so that the first cast of each in a battle frame finds its name there.
+    if (pAnimator != nullptr) {
+        for (const Platform::AnimatorState& state : pAnimator->States()) {
+            if (!state.strTrigger.empty()) static_cast<void>(Util::FName(state.strTrigger));
+        }
+    }
 }
 
 Platform::Animator* AnimatorComponent::GetAnimator() const {

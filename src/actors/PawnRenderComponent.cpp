@@ -34,12 +34,30 @@ const ColorKeyFrame PawnRenderComponent::hitSequence[6] = {
 };
 const Platform::Color PawnRenderComponent::s_hitRed{0.6f, 0.f, 0.f, 1.f};
 
-PawnRenderComponent::PawnRenderComponent(Platform::Renderer* pRenderer) : RenderComponent(pRenderer) {}
+PawnRenderComponent::PawnRenderComponent(Platform::Renderer* pRenderer) : RenderComponent(pRenderer) { TakeMaterial(); }
 
 void PawnRenderComponent::SetRenderer(Platform::Renderer* pRenderer) {
     const bool bChanged = pRenderer != GetRenderer();
     RenderComponent::SetRenderer(pRenderer);
-    if (bChanged) ResetMaterialState();
+    if (bChanged) {
+        ResetMaterialState();
+        TakeMaterial();
+    }
+}
+
+void PawnRenderComponent::TakeMaterial() {
+    // The renderer's own instance is made when the model is set up rather than on the first
+    // frame that asks for a mode: a pawn built with the world, or kept in a pool with its model,
+    // then has it before any battle frame runs. It is the same instance the first mode would
+    // have made, so what a mode shows does not change.
+    if (Platform::Renderer* pRen = GetRenderer()) {
+        HoldMat(pRen->material());
+        m_wpMat = pRen->sharedMaterial();
+        // What the modes and the hit effects set (the blend floats, the wave's scale; the
+        // colour, the tint, the wave's direction; the wave's keyword), whatever the shared
+        // material came with: its room is taken with the material.
+        if (m_pMat != nullptr) m_pMat->ReserveRoom(4, 3, 1);
+    }
 }
 
 void PawnRenderComponent::ResetMaterialState() {
@@ -70,10 +88,7 @@ void PawnRenderComponent::NoteEffects() {
 Platform::Material* PawnRenderComponent::Mat() {
     if (LiveMaterial(m_pMat, m_wpMat) == nullptr) {
         HoldMat(nullptr);
-        if (Platform::Renderer* pRen = GetRenderer()) {
-            HoldMat(pRen->material());
-            m_wpMat = pRen->sharedMaterial();
-        }
+        TakeMaterial();
     }
     if (!m_bTintColorInit) {
         if (m_pMat != nullptr && m_pMat->HasProperty(PropertyIds().nTintColor)) m_tintColorInit = m_pMat->GetColor(PropertyIds().nTintColor);
@@ -93,10 +108,7 @@ void PawnRenderComponent::SetRenderType(RenderType eType) {
 void PawnRenderComponent::ApplyRenderType(RenderType eType) {
     if (m_pMat == nullptr || (eType != m_rType && LiveMaterial(m_pMat, m_wpMat) == nullptr)) {
         HoldMat(nullptr);
-        if (Platform::Renderer* pRen = GetRenderer()) {
-            HoldMat(pRen->material());
-            m_wpMat = pRen->sharedMaterial();
-        }
+        TakeMaterial();
     }
     if (eType == m_rType) return;
     m_rType = eType;

@@ -26,8 +26,8 @@ public:
 
     explicit PawnRenderComponent(Platform::Renderer* pRenderer);
 
-    // The renderer's own material instance, fetched on first use; the first call also reads
-    // the initial "_TintColor".
+    // The renderer's own material instance, taken with the renderer (again on use once that one
+    // is gone); the first call also reads the initial "_TintColor".
     Platform::Material* Mat();
     // A new model: what we cached from the old renderer's material no longer applies.
     void SetRenderer(Platform::Renderer* pRenderer) override;
@@ -62,6 +62,7 @@ private:
     [[gnu::noinline]] void ApplyRenderType(RenderType eType);
     [[gnu::noinline]] void TickEffects(float fDeltaSeconds);
     void HoldMat(Platform::Material* pMat);  // m_pMat and kMatHeld together
+    void TakeMaterial();  // the renderer's instance (made now if not yet), when there is a renderer
     void NoteEffects();  // kEffectRunning from the three effects' own state
 
     Platform::Material* m_pMat = nullptr;        // valid while m_wpMat is

@@ -50,8 +50,19 @@ void SkillInfo::Reset() {
     StopSound(sound);
 }
 
+void SkillInfo::ReserveFx(size_t nCount) {
+    // Room for what a skill's cast part lists, at the list's first making: a later skill with
+    // more effects than the ones before would otherwise grow it in the frame it is cast.
+    if (!lstFx) {
+        lstFx = std::make_unique<std::vector<SkillInfoFx>>();
+        lstFx->reserve(std::max(nCount, kFxRoom));
+    } else if (lstFx->capacity() < nCount) {
+        lstFx->reserve(nCount);
+    }
+}
+
 void SkillInfo::AddFx(FxActor* pFx, bool bLoopEffect) {
-    if (!lstFx) lstFx = std::make_unique<std::vector<SkillInfoFx>>();
+    if (!lstFx) ReserveFx(1);
     lstFx->push_back(SkillInfoFx{bLoopEffect, ActorHandle(pFx)});
 }
 
@@ -101,6 +112,7 @@ void SkillHandler::DoCP(SkillInfo& slot, const Config::ConfigSkillsUnit& cfg, co
         slot.anim = Util::FName(cfg.DriverAnim);
     }
 
+    if (!cfg.FxCp.empty()) slot.ReserveFx(cfg.FxCp.size());
     for (int32_t nFx : cfg.FxCp) {
         if (nFx == 0) continue;
         const bool bLoop = ConfigUtils::IsSkillEffectLoop(nFx);

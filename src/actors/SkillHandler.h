@@ -41,6 +41,9 @@ struct SkillInfo {
 
     void Reset();                // forgets the effects (they live on), stops a held sound
     void AddFx(FxActor* pFx, bool bLoopEffect);
+    // Room in lstFx for nCount effects (at least kFxRoom when it is first made).
+    void ReserveFx(size_t nCount);
+    static constexpr size_t kFxRoom = 4;  // the most a cast part of the skill table lists
 };
 
 // Plays a participant's skills in phases: animator triggers, effects through the factory,

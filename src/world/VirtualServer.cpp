@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <span>
+#include <string_view>
 
 #include "actors/CameraActor.h"
 #include "actors/Controller.h"
@@ -287,6 +289,22 @@ void VirtualServer::LocalPlayerJoystickMove(float x, float y) {
     fLocalPlayerJoystickMoveY = SnapAxis(-y);
 }
 
+namespace {
+// "VirtualServer: a little skill charge is back (N of M)", written into buf: the line comes in a
+// battle frame, where a formatted string would take the heap. buf holds the longest one.
+std::string_view ChargeBackLine(std::span<char, 96> buf, int nCharges, int nMax) {
+    constexpr std::string_view kHead = "VirtualServer: a little skill charge is back (";
+    constexpr std::string_view kOf = " of ";
+    char* const pEnd = buf.data() + buf.size();
+    char* p = std::copy(kHead.begin(), kHead.end(), buf.data());
+    p = std::to_chars(p, pEnd, nCharges).ptr;
+    p = std::copy(kOf.begin(), kOf.end(), p);
+    p = std::to_chars(p, pEnd, nMax).ptr;
+    *p++ = ')';
+    return {buf.data(), static_cast<size_t>(p - buf.data())};
+}
+}  // namespace
+
 void VirtualServer::Tick(float fDeltaSeconds) {
     // A script callback (a move's end) may end the tutorial mid-tick: check before each step.
     auto Go = [this] { return bRun && TutorialWorld() != nullptr; };
@@ -329,7 +347,8 @@ void VirtualServer::TickLocalPlayerMove(float deltaSeconds) {
         pGame->SetAttribute(GamePlayerState::kAttrLittleEnergy, 0);
         pGame->SetAttribute(GamePlayerState::kAttrLittleNum, static_cast<float>(nCharges));
         // A charge coming back is what the player waits for between casts: the log shows when.
-        Platform::Debug::Log(Util::Format("VirtualServer: a little skill charge is back ({0} of {1})", nCharges, pGame->LittleSkillNumMax));
+        char szLine[96];
+        Platform::Debug::Log(ChargeBackLine(szLine, nCharges, pGame->LittleSkillNumMax));
         const float fInterval = EnergyInterval(pGame->LittleSkillEnergySpeed);
         if (nCharges < pGame->LittleSkillNumMax && fInterval > 0) {
             timerLocalPlayerLittleSkillEnergy.Startup(fInterval);

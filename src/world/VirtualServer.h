@@ -198,7 +198,8 @@ private:
     // Enemies within fHalfWidth of the ray from pos along the ground direction of dir, no farther than fLength.
     void CollectEnemiesInBand(uint32_t selfCamp, const Platform::Vector3& pos, const Platform::Vector3& dir, float fLength,
                               float fHalfWidth, std::vector<Pawn*>& lst) const;
-    static void EndByHeroSkill11(const ActorHandle& pc);  // the protect value of pc's player ends
+    // The protect value of pc's player ends, while pc is still in the life nGeneration names.
+    static void EndByHeroSkill11(PlayerController* pc, uint32_t nGeneration);
 
     // The id counters only grow, for the life of the process (across instances too).
     inline static uint32_t VirtualPoolPlayerID = 1000001;

@@ -189,15 +189,23 @@ void VirtualServer::CastProtect(PlayerController* pc, uint32_t caster, const Vec
     if (pTimers == nullptr) return;
     // The earlier cast's end would cut the new protect short.
     if (m_nProtectTimer != 0 && m_pProtectTimers == pTimers) pTimers->ClearTimer(m_nProtectTimer);
-    const ActorHandle hPC(pc);
     m_pProtectTimers = pTimers;
     // Holds no pointer to this object: the timer manager outlives the simulation's instances.
-    m_nProtectTimer = pTimers->SetTimer(5, Act<>::Keyed(this, kProtectEndKey, [hPC] { EndByHeroSkill11(hPC); }), pc->TimerToken());
+    // The controller and its generation fit the callback's inline room, where a handle does not,
+    // so arming the end takes no heap. The controller's own token drops the timer before its
+    // memory could go, and the generation tells a later life or a leaving world, as a handle does.
+    struct ProtectEnd {
+        PlayerController* pPC;
+        uint32_t nGeneration;
+    };
+    const ProtectEnd end{pc, pc->Generation()};
+    m_nProtectTimer = pTimers->SetTimer(5, Act<>::Keyed(this, kProtectEndKey, [end] { EndByHeroSkill11(end.pPC, end.nGeneration); }),
+                                        pc->TimerToken());
 }
 
-void VirtualServer::EndByHeroSkill11(const ActorHandle& pc) {
-    auto* pController = pc.GetAs<PlayerController>();
-    if (PlayerState* pState = StateOf(pController)) pState->SetAttribute(GamePlayerState::kAttrProtectCur, 0);
+void VirtualServer::EndByHeroSkill11(PlayerController* pc, uint32_t nGeneration) {
+    if (pc == nullptr || pc->Generation() != nGeneration) return;
+    if (PlayerState* pState = StateOf(pc)) pState->SetAttribute(GamePlayerState::kAttrProtectCur, 0);
 }
 
 void VirtualServer::CastSector(PlayerController* pc, uint32_t caster, const Config::ConfigSkillsUnit& config, const Vector3& skillVec,

@@ -71,13 +71,16 @@ TEST_F(RenderTest, SameRenderTypeTwiceChangesTheMaterialOnce) {
     pRenderer->material()->SetRenderQueue(1234);  // a marker the second call must leave alone
     comp.SetRenderType(RenderType::TRANSPARENT);
     EXPECT_EQ(pRenderer->material()->renderQueue(), 1234);
-    // The first call takes the renderer's own material even when the mode stays what it was.
+    // The renderer's own material is taken with the renderer; a first call for the mode it
+    // already has keeps that very instance and writes nothing to it.
     auto pOther = Platform::SceneObject::Create("other")->AddComponent<Renderer>(pShared);
     PawnRenderComponent first(pOther);
-    ASSERT_EQ(pOther->sharedMaterial(), pShared);
+    EXPECT_NE(pOther->sharedMaterial(), pShared) << "the renderer draws its own instance from the start";
+    Material* pTaken = pOther->material();
     first.SetRenderType(RenderType::NORMAL);
-    EXPECT_NE(pOther->sharedMaterial(), pShared) << "the renderer now draws its own instance";
-    EXPECT_EQ(first.Mat(), pOther->material());
+    EXPECT_EQ(pOther->material(), pTaken);
+    EXPECT_EQ(first.Mat(), pTaken);
+    EXPECT_FALSE(pTaken->HasProperty("_Color"));
     // Without a material the type is still recorded.
     auto pBare = Platform::SceneObject::Create("bare")->AddComponent<Renderer>();
     PawnRenderComponent bare(pBare);

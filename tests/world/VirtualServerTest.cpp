@@ -423,6 +423,41 @@ TEST_F(Tutorial, EveryNewLocalPlayerIsTheCamerasViewEvenWhenItsControllerComesFr
     EXPECT_TRUE(bReused) << "no controller came back from the pool: the case this guards did not happen";
 }
 
+// A protect's end belongs to the controller's life it was cast in: the player removed before it
+// and the pooled controller handed to the next local player, the end neither reaches the new
+// player's protect nor touches the old life; a protect of the new life still ends on time.
+TEST_F(Tutorial, AProtectsEndStaysWithTheLifeItWasCastIn) {
+    ASSERT_NE(EnterTutorial(), nullptr);
+    uint32_t me = Player(kOurs, Vector3(-8, 0, -7.5f));
+    VS().NewbieGuideInitLocalPlayer(VirtualServer::kHeroSkillProtect, 2, 3, 50, 10, 10, 0);
+    PlayerController* pFirst = World()->GetLocalPlayerController();
+    ASSERT_NE(pFirst, nullptr);
+    const auto protect = Skill(VirtualServer::kHeroSkillProtect, 0);
+    Cast(protect, Vector3::zero);
+    ASSERT_FLOAT_EQ(State(me)->GetAttribute(Engine::GamePlayerState::kAttrProtectCur), 50);
+    auto GameTime = [] { return Engine::GameInstance::Instance().GetTimerManager()->InternalTime(); };
+    const double fCast = GameTime();
+    // Removed and made again until the first controller comes back from the pool.
+    bool bReused = false;
+    for (int i = 0; i < 4 && !bReused; ++i) {
+        VS().NewbieGuideRemoveActor(me);
+        Frame();
+        me = Player(kOurs, Vector3(-8, 0, -7.5f));
+        bReused = World()->GetLocalPlayerController() == pFirst;
+    }
+    ASSERT_TRUE(bReused) << "no controller came back from the pool: the case this guards did not happen";
+    State(me)->SetAttribute(Engine::GamePlayerState::kAttrProtectCur, 77);
+    ASSERT_TRUE(FramesUntil([&] { return GameTime() - fCast >= 6; }, 300, 0.05f));
+    EXPECT_FLOAT_EQ(State(me)->GetAttribute(Engine::GamePlayerState::kAttrProtectCur), 77) << "the old life's end did not reach it";
+
+    VS().NewbieGuideInitLocalPlayer(VirtualServer::kHeroSkillProtect, 2, 3, 40, 10, 10, 0);
+    Cast(protect, Vector3::zero);
+    EXPECT_FLOAT_EQ(State(me)->GetAttribute(Engine::GamePlayerState::kAttrProtectCur), 40);
+    const double fSecond = GameTime();
+    ASSERT_TRUE(FramesUntil([&] { return State(me)->GetAttribute(Engine::GamePlayerState::kAttrProtectCur) == 0; }, 300, 0.05f));
+    EXPECT_GE(GameTime() - fSecond, 5.0) << "not before its 5 s";
+}
+
 // A ball that meets a gadget and an enemy in the same step: both triggers run on the one
 // move; the second finds it already removed, the enemy still takes the hit and the gadget breaks.
 TEST_F(Tutorial, BallOnAGadgetNextToAnEnemy) {
@@ -478,6 +513,13 @@ TEST_F(Tutorial, ChargesAngerAndProtect) {
         EXPECT_FLOAT_EQ(Charges(), fWant);
         EXPECT_FLOAT_EQ(pMe->GetAttribute(Engine::GamePlayerState::kAttrLittleEnergy), 0);
     }
+    // Each charge back is told in one line, with the count and the maximum.
+    std::vector<std::string> lstBack;
+    for (const auto& line : log.Lines()) {
+        if (line.strText.find("charge is back") != std::string::npos) lstBack.push_back(line.strText);
+    }
+    EXPECT_EQ(lstBack, (std::vector<std::string>{"VirtualServer: a little skill charge is back (2 of 3)",
+                                                 "VirtualServer: a little skill charge is back (3 of 3)"}));
     EXPECT_FALSE(VS().LittleSkillEnergyTimer().IsActive()) << "full: no refill runs";
     pMe->LittleSkillEnergySpeed = 0;
 

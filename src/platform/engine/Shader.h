@@ -90,6 +90,13 @@ public:
     bool IsKeywordEnabled(std::string_view strKeyword) const {
         return std::find(m_lstKeywords.begin(), m_lstKeywords.end(), strKeyword) != m_lstKeywords.end();
     }
+    // Room for that many more floats, vectors and keywords beside those set now: an owner that
+    // knows what it will set in the battle's frames takes the room when it takes the material.
+    void ReserveRoom(size_t nFloats, size_t nVectors, size_t nKeywords) {
+        m_floats.Reserve(nFloats);
+        m_vectors.Reserve(nVectors);
+        m_lstKeywords.reserve(m_lstKeywords.size() + nKeywords);
+    }
 
 private:
     // Properties by id, kept sorted in one array: a material has a handful, and an instance
@@ -110,6 +117,7 @@ private:
             }
             m_lst.insert(it, std::pair<int, V>(nId, value));
         }
+        void Reserve(size_t nMore) { m_lst.reserve(m_lst.size() + nMore); }
         // other's properties, with room for nRoom more: an instance's effects add a few of
         // their own (a hit's wave its scale and direction) after the copy. An empty list stays
         // without a block, as a copy of it would.
