@@ -128,8 +128,10 @@ TEST_F(WorldSpareActors, ASpareSpawnOfACachedModelAllocatesNothing) {
     ASSERT_NE(pFirst, nullptr);
     Spawn(kModel + "_other");  // the kind's first actor, under another name: the spare stays
     pWorld->KeepSpareActors<SpareProbe>(1);
-    // The effect root has room for more children, as a battle's has after its first effects.
-    for (int i = 0; i < 8; ++i) SceneObject::Create("room", pWorld->transEffectRoot());
+    // The effect root has room for more children, and the frame's component list free slots,
+    // as a battle's have after its first effects.
+    auto pRoomMaterial = std::make_shared<Platform::Material>("room", Platform::Shader::Fallback());
+    for (int i = 0; i < 8; ++i) SceneObject::Create("room", pWorld->transEffectRoot())->AddComponent<Platform::Renderer>(pRoomMaterial);
     while (pWorld->transEffectRoot()->childCount() > 1)
         SceneObject::DestroyImmediate(pWorld->transEffectRoot()->GetChild(pWorld->transEffectRoot()->childCount() - 1)->gameObject());
     const uint64_t nBefore = Util::AllocationCount::ThisThread();
