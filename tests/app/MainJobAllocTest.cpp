@@ -38,13 +38,10 @@ void ExpectFiguresAgree(const ProgramRun& run, const FrameAllocations& all, cons
 
 // The safe area drawn in mid-fight takes its smog (about a hundred units in the fill and the
 // rings) from the pool the map's load filled: before that, each unit's model was made in the
-// frame that drew it, about 900 allocations in the settled frames of this fight alone. What
-// they still allocate is a spawn's own objects, a receiver beyond its pool of two and names
-// counted for the first time: twenty to forty in Release and under ASan alike. Each timer an
-// actor armed on itself (the smog's units as they show, about two hundred) took two allocations
-// more, and the lobby link's reader one per heartbeat; the timers' room for the smog is now taken
-// when the map preloads it, and receivers beyond their pool of two, with their messages' lists,
-// are built in the memory of those that went.
+// frame that drew it, about 900 allocations in the settled frames of this fight alone. Receivers
+// beyond their pool, timers, the simulation's queue, script handles, skill cooldowns, animator
+// parameters and first material instances now take their room while the battle is built, and
+// spawns take spare actors: what is left is a few first casts' lists, under ASan as in Release.
 TEST_F(MainJob, TheNetworkedBattlesSettledFramesTakeTheSmogFromThePool) {
     constexpr int kFightMs = 8000;
     ASSERT_TRUE(StartPeers("", kFightMs)) << m_strPeerError;
@@ -56,7 +53,7 @@ TEST_F(MainJob, TheNetworkedBattlesSettledFramesTakeTheSmogFromThePool) {
     const auto settled = SettledAllocationsOf(run);
     ASSERT_TRUE(all && settled) << "no allocation lines in --stats\n" << run.strOutput;
     ExpectFiguresAgree(run, *all, *settled);
-    EXPECT_LE(settled->nAllocs, 60) << "the settled frames allocate again what the smog's pool, the timers or the reads should keep\n"
+    EXPECT_LE(settled->nAllocs, 12) << "the settled frames allocate again what the smog's pool, the timers or the reads should keep\n"
                                      << run.strOutput;
 }
 
@@ -69,12 +66,11 @@ TEST_F(MainJob, TheTutorialsSettledFramesAllocateLessThanOncePerFrame) {
     ASSERT_TRUE(all && settled) << "no allocation lines in --stats\n" << run.strOutput;
     ExpectFiguresAgree(run, *all, *settled);
     EXPECT_LT(static_cast<double>(settled->nAllocs), static_cast<double>(settled->nFrames)) << run.strOutput;
-    // About 90 in 1498 frames: the pawns' first material instances, the tutorial's own spawns
-    // (its rider, dummies and their effects) and the scripts' casts that make them. The terrain's
-    // line and sector searches of the aimed indicators (about 250), the indicators' names and
-    // the first counts of report names (about 60) no longer go through the heap, nor do the
-    // scripts' reads of the player state's fields (about 580) and each hit's and cast's name.
-    EXPECT_LE(settled->nAllocs, 110) << "the aimed searches, the indicators or the report's names allocate again\n" << run.strOutput;
+    // About 20 in 1498 frames: the tutorial's own mid-battle participants and a first cast's
+    // lists. The pawns' first material instances, the scripts' skill rows, the spawns' actors,
+    // the aimed searches, the indicators' names and the report's names no longer go through the
+    // heap there.
+    EXPECT_LE(settled->nAllocs, 25) << "the aimed searches, the indicators or the report's names allocate again\n" << run.strOutput;
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ long long CountedTotal(const FrameAllocations& all) { return static_cast<long lo
 // Before the bundles were held, the networked battle's counted frames took about 3,700
 // allocations (8.4 a frame), most of them in the sixteen bundles opened and parsed mid-fight;
 // held, about 1,050 in Release (900 under ASan); with request records, sound copies and bundle
-// reads that reuse their storage, about 560.
+// reads that reuse their storage, about 560; with the loads' kept records and callbacks, sound
+// copies made ahead and spare actors, about 210 in some 445 frames. The bound is one a frame.
 TEST_F(MainJob, TheNetworkedBattlesFirstSpawnsTakeTheirTemplatesFromTheHeldBundles) {
     ExpectCommonListHoldsTheBattleBundles();
     ASSERT_TRUE(StartPeers("", 8000)) << m_strPeerError;
@@ -43,19 +44,21 @@ TEST_F(MainJob, TheNetworkedBattlesFirstSpawnsTakeTheirTemplatesFromTheHeldBundl
     const auto all = FrameAllocationsOf(run);
     ASSERT_TRUE(all) << "no allocation line in --stats\n" << run.strOutput;
     ASSERT_GT(all->nFrames, 0) << run.strOutput;
-    EXPECT_LE(CountedTotal(*all), 800) << "the battle opens or parses its effect bundles mid-fight again\n" << run.strOutput;
+    EXPECT_LE(CountedTotal(*all), 440) << "the battle opens or parses its effect bundles mid-fight again, or its loads keep\n"
+                                          "their records no more\n"
+                                       << run.strOutput;
 }
 
 // The tutorial on its fixed frames: about 20,600 allocations in its counted frames before, about
-// 9,550 held, about 6,600 with the reused load records (its own summons, dummies and sounds are
-// loaded as they first appear).
+// 9,550 held, about 6,600 with the reused load records, about 4,900 with the loads' kept records
+// and callbacks (its own summons, dummies and sounds are loaded as they first appear).
 TEST_F(MainJob, TheTutorialsFirstSpawnsTakeTheirTemplatesFromTheHeldBundles) {
     const ProgramRun run = RunMorvane("--stats " + Args());
     ASSERT_EQ(run.nStatus, 0) << run.strOutput;
     const auto all = FrameAllocationsOf(run);
     ASSERT_TRUE(all) << "no allocation line in --stats\n" << run.strOutput;
     ASSERT_GT(all->nFrames, 0) << run.strOutput;
-    EXPECT_LE(CountedTotal(*all), 7500) << "the tutorial opens or parses its effect bundles mid-battle again\n" << run.strOutput;
+    EXPECT_LE(CountedTotal(*all), 5600) << "the tutorial opens or parses its effect bundles mid-battle again\n" << run.strOutput;
 }
 
 }  // namespace
