@@ -17,6 +17,9 @@ Platform::Transform* BoneSocket::GetTransform() const {
 
 void BoneSocket::SetTransform(Platform::Transform* pTran) {
     m_pTran = pTran;
+    // The bone takes room for as many effects as the socket holds in itself while the model is
+    // set up: a cast's first effect on the bone would otherwise grow its child list mid-fight.
+    if (pTran != nullptr) pTran->ReserveChildren(kInlineBound);
     m_wpObject = (pTran && pTran->gameObject()) ? pTran->gameObject()->Weak() : std::weak_ptr<Platform::SceneObject>();
 }
 

@@ -36,7 +36,7 @@ void Pawn::BeginPlay() {
 }
 
 void Pawn::Destroyed() {
-    if (m_pAttachFx) m_pAttachFx->clear();
+    m_attachFx.clear();
     // Leave the world's pawn list (and our controller) while we are still this life: once
     // GameActor::Destroyed has recycled us, the controller's handle to us reads null and could
     // no longer tell that it holds us.
@@ -125,21 +125,21 @@ bool Pawn::CanBeSearchEnemy() {
 
 void Pawn::RecordAttachFxActor(FxActor* pFx) {
     if (pFx == nullptr) return;
-    if (!m_pAttachFx) m_pAttachFx = std::make_unique<std::vector<ActorHandle>>();
-    m_pAttachFx->emplace_back(pFx);
+    m_attachFx.push_back(ActorHandle(pFx));
 }
 
 void Pawn::UnRecordAttachFxActor(FxActor* pFx) {
-    if (!m_pAttachFx) return;
-    auto it = std::find_if(m_pAttachFx->begin(), m_pAttachFx->end(),
-                           [pFx](const ActorHandle& h) { return h.Get() == pFx; });
-    if (it != m_pAttachFx->end()) m_pAttachFx->erase(it);
+    for (size_t i = 0; i < m_attachFx.size(); ++i) {
+        if (m_attachFx[i].Get() == pFx) {
+            m_attachFx.erase_at(i);
+            return;
+        }
+    }
 }
 
 void Pawn::SetActiveWithAttachFxActor(bool bValue) {
-    if (!m_pAttachFx) return;
-    for (const ActorHandle& h : *m_pAttachFx)
-        if (auto* pFx = h.GetAs<FxActor>()) pFx->SetActive(bValue);  // null: recycled since
+    for (size_t i = 0; i < m_attachFx.size(); ++i)
+        if (auto* pFx = m_attachFx[i].GetAs<FxActor>()) pFx->SetActive(bValue);  // null: recycled since
 }
 
 void Pawn::RenderHitSequence() {

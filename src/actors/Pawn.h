@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "actors/BoneSocket.h"
+#include "actors/InlineList.h"
 #include "actors/Controller.h"
 #include "actors/GameActor.h"
 
@@ -77,7 +78,7 @@ public:
     void RecordAttachFxActor(FxActor* pFx);
     void UnRecordAttachFxActor(FxActor* pFx);
     void SetActiveWithAttachFxActor(bool bValue);
-    size_t AttachFxActorCount() const { return m_pAttachFx ? m_pAttachFx->size() : 0; }
+    size_t AttachFxActorCount() const { return m_attachFx.size(); }
     void RenderHitSequence();
     void RenderShakeEffect(const Platform::Vector3& dir);
     void RenderHitRed(float fTime);
@@ -111,7 +112,9 @@ private:
     Platform::Quaternion m_lockRotRotation = Platform::Quaternion::identity;
     PlayerState* m_pStat = nullptr;                       // the channel owns it; cleared on unpossess
     std::unique_ptr<std::unordered_map<int32_t, BoneSocket>> m_pBoneSockets;  // by name hash
-    std::unique_ptr<std::vector<ActorHandle>> m_pAttachFx;                    // made on first use
+    // Effects attached to us: a pawn carries a few at once, held in the pawn itself so that its
+    // first cast with an attached effect takes no heap.
+    InlineList<ActorHandle, 4> m_attachFx;
 };
 
 }  // namespace Engine

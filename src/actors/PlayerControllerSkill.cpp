@@ -150,11 +150,14 @@ void PlayerController::MoveIndicator(uint32_t index, const ConfigSkillsUnit* con
         const Vector3 origin = Vector3::zero;
         const Quaternion& identity = Quaternion::identity;
         switch (config->Joysticktype) {
-            case JS_SECTOR:
+            case JS_SECTOR: {
+                // A view of a kept array: a list built at the call took the heap at each first aim.
+                static constexpr float kSectorParam[] = {90.f};
                 pIndicator = pWorld->SpawnActor<SkillIndicatorSector>(SectorIndicatorName(), origin, identity);
                 pIndicator->SetScale(Vector3(s, s, s));
-                pIndicator->SetParam({90.f});
+                pIndicator->SetParam(kSectorParam);
                 break;
+            }
             case JS_ARROW:
                 pIndicator = pWorld->SpawnActor<LineSkillIndicator>(ArrowIndicatorName(), origin, identity);
                 pIndicator->SetScale(Vector3(s, 1, fRange));

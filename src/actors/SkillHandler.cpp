@@ -38,33 +38,41 @@ void StopSound(SoundEffectHandle& sound) {
 }
 }  // namespace
 
+// -- SkillFxList --
+
+void SkillFxList::push_back(const SkillInfoFx& entry) {
+    if (m_nInline < kInline) m_aInline[m_nInline++] = entry;
+    else m_lstMore.push_back(entry);
+}
+
+void SkillFxList::reserve(size_t nCount) {
+    // Taken before the cast's first effect: a later skill with more effects than the ones
+    // before would otherwise grow the list between two spawns.
+    if (nCount > kInline) m_lstMore.reserve(nCount - kInline);
+}
+
+void SkillFxList::clear() {
+    // The handles are reset too: a cleared entry must not keep naming an actor's later life.
+    for (size_t i = 0; i < m_nInline; ++i) m_aInline[i] = SkillInfoFx{};
+    m_nInline = 0;
+    m_lstMore.clear();
+}
+
 // -- SkillInfo --
 
 void SkillInfo::Reset() {
     key = -1;
     anim = Util::FName();
-    if (lstFx) lstFx->clear();
+    lstFx.clear();
     bLoopSound = false;
     bInCastSkilling = false;
     bLockRot = false;
     StopSound(sound);
 }
 
-void SkillInfo::ReserveFx(size_t nCount) {
-    // Room for what a skill's cast part lists, at the list's first making: a later skill with
-    // more effects than the ones before would otherwise grow it in the frame it is cast.
-    if (!lstFx) {
-        lstFx = std::make_unique<std::vector<SkillInfoFx>>();
-        lstFx->reserve(std::max(nCount, kFxRoom));
-    } else if (lstFx->capacity() < nCount) {
-        lstFx->reserve(nCount);
-    }
-}
+void SkillInfo::ReserveFx(size_t nCount) { lstFx.reserve(nCount); }
 
-void SkillInfo::AddFx(FxActor* pFx, bool bLoopEffect) {
-    if (!lstFx) ReserveFx(1);
-    lstFx->push_back(SkillInfoFx{bLoopEffect, ActorHandle(pFx)});
-}
+void SkillInfo::AddFx(FxActor* pFx, bool bLoopEffect) { lstFx.push_back(SkillInfoFx{bLoopEffect, ActorHandle(pFx)}); }
 
 // -- SkillHandler --
 
@@ -176,15 +184,14 @@ void SkillHandler::DoFail(SkillInfo& slot, const Config::ConfigSkillsUnit& cfg) 
 }
 
 void SkillHandler::EndCurSkill(SkillInfo& slot, const Config::ConfigSkillsUnit* pCfg) {
-    if (slot.lstFx) {
-        for (const SkillInfoFx& entry : *slot.lstFx) {
-            if (!entry.bLoopEffect) continue;  // the others end by themselves
-            if (Actor* pFx = entry.fx.Get()) {
-                if (World* pWorld = pFx->GetWorld()) pWorld->DestroyActor(pFx);
-            }
+    for (size_t i = 0; i < slot.lstFx.size(); ++i) {
+        const SkillInfoFx& entry = slot.lstFx[i];
+        if (!entry.bLoopEffect) continue;  // the others end by themselves
+        if (Actor* pFx = entry.fx.Get()) {
+            if (World* pWorld = pFx->GetWorld()) pWorld->DestroyActor(pFx);
         }
-        slot.lstFx->clear();
     }
+    slot.lstFx.clear();
     if (slot.bLoopSound) {
         StopSound(slot.sound);
         slot.bLoopSound = false;

@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -29,11 +31,32 @@ struct SkillInfoFx {
     ActorHandle fx;            // null when the factory made none, or it ended since
 };
 
+// The effects one cast recorded, in the order it spawned them. The first kInline are held in
+// the list itself: every controller has two slots and most casts list a few effects, so a
+// controller's first cast with effects takes no heap; only a skill listing more uses m_lstMore,
+// whose room is kept across casts.
+class SkillFxList {
+public:
+    static constexpr size_t kInline = 4;  // the most a cast part of the skill table lists
+    size_t size() const { return m_nInline + m_lstMore.size(); }
+    bool empty() const { return m_nInline == 0; }
+    size_t capacity() const { return kInline + m_lstMore.capacity(); }
+    const SkillInfoFx& operator[](size_t i) const { return i < kInline ? m_aInline[i] : m_lstMore[i - kInline]; }
+    void push_back(const SkillInfoFx& entry);
+    void reserve(size_t nCount);  // room for nCount in all, so adding up to it takes no heap
+    void clear();                 // drops the entries' handles, keeps the room
+
+private:
+    std::array<SkillInfoFx, kInline> m_aInline{};
+    uint8_t m_nInline = 0;              // inline ones in use; m_lstMore is empty until all are
+    std::vector<SkillInfoFx> m_lstMore;
+};
+
 // The skill playing in one slot (hero or mount) from its cast point to its finish or failure.
 struct SkillInfo {
     int key = 0;                 // skill playing; 0 before the first use, -1 after a reset
     Util::FName anim;            // trigger fired at the cast point, or empty
-    std::unique_ptr<std::vector<SkillInfoFx>> lstFx;  // made on first add; capacity kept across casts
+    SkillFxList lstFx;           // room kept across casts
     bool bLoopSound = false;     // sound loops and this slot must stop it
     SoundEffectHandle sound;
     bool bInCastSkilling = false;
@@ -41,9 +64,9 @@ struct SkillInfo {
 
     void Reset();                // forgets the effects (they live on), stops a held sound
     void AddFx(FxActor* pFx, bool bLoopEffect);
-    // Room in lstFx for nCount effects (at least kFxRoom when it is first made).
+    // Room in lstFx for nCount effects (kFxRoom are always there).
     void ReserveFx(size_t nCount);
-    static constexpr size_t kFxRoom = 4;  // the most a cast part of the skill table lists
+    static constexpr size_t kFxRoom = SkillFxList::kInline;
 };
 
 // Plays a participant's skills in phases: animator triggers, effects through the factory,

@@ -1,4 +1,5 @@
 #pragma once
+#include <span>
 #include <vector>
 
 #include "actors/FxActor.h"
@@ -29,7 +30,7 @@ public:
     virtual bool IsBlockByMapActor() { return BlockByMapActor() != 0; }
     virtual int BlockByMapActor() { return nBlockByMapActor; }  // a BLOCKBYMAPACTOR_LINEMODE value
     virtual void BlockByMapActor(int nValue) { nBlockByMapActor = nValue; }
-    virtual void SetParam(const std::vector<float>& /*lstParam*/) {}
+    virtual void SetParam(std::span<const float> /*lstParam*/) {}
 
     void SetCanCast(bool bValue);          // recolours only when it changes
     void MoveToCancelRect(bool bValue);    // recolours only when it changes

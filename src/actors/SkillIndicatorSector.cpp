@@ -22,7 +22,7 @@ SkillIndicatorSector::SkillIndicatorSector() {
     indices.reserve(192);
 }
 
-void SkillIndicatorSector::SetParam(const std::vector<float>& lstParam) {
+void SkillIndicatorSector::SetParam(std::span<const float> lstParam) {
     if (!lstParam.empty()) angle = lstParam[0] * 0.017453292f;
 }
 

@@ -22,7 +22,7 @@ public:
 
     SkillIndicatorSector();
 
-    void SetParam(const std::vector<float>& lstParam) override;  // [0]: the full opening in degrees
+    void SetParam(std::span<const float> lstParam) override;  // [0]: the full opening in degrees
     void BeginPlay() override;
     int BlockByMapActor() override { return SkillIndicator::BlockByMapActor(); }
     void BlockByMapActor(int nValue) override;

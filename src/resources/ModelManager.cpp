@@ -365,7 +365,15 @@ void ModelManager::ClearModel(const std::string& strAssetBundle) {
     // Entries stay at zero once released (see the release step): a bundle given back again
     // finds its entry instead of making one.
     int32_t& n = m_setUnLoadAssetBundle[strAssetBundle];
-    if (n++ == 0) ++m_nPendingReleases;
+    if (n++ != 0) return;
+    // The release step's scratch takes its room here, with the request, not in the step: that
+    // runs in frames that only release, and would grow it whenever more releases are due at
+    // once than before, or a longer name comes than its entry held.
+    if (++m_nPendingReleases > m_lstUnLoadScratch.size()) AddUnLoadScratch(strAssetBundle.size());
+}
+
+void ModelManager::AddUnLoadScratch(size_t nNameChars) {
+    m_lstUnLoadScratch.emplace_back().first.reserve(std::max(nNameChars, kUnLoadNameRoom));
 }
 
 bool ModelManager::IsModelLoading(const std::string& strName) const {
@@ -381,7 +389,7 @@ void ModelManager::UnLoadAssetBundleByTick() {
     size_t nDue = 0;
     for (const auto& [strName, n] : m_setUnLoadAssetBundle) {
         if (n == 0 || IsModelLoading(strName)) continue;
-        if (nDue == m_lstUnLoadScratch.size()) m_lstUnLoadScratch.emplace_back();
+        if (nDue == m_lstUnLoadScratch.size()) AddUnLoadScratch(strName.size());  // ClearModel made them; kept as a guard
         m_lstUnLoadScratch[nDue].first.assign(strName);
         m_lstUnLoadScratch[nDue].second = n;
         ++nDue;

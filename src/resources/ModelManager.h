@@ -89,6 +89,7 @@ public:
     Platform::Component* Host() const;
 
 private:
+    void AddUnLoadScratch(size_t nNameChars);  // one more release step scratch entry, with its room
     void AddAsyncModelLoad(const std::shared_ptr<ModelLoad>& pLoad, bool priority, bool commonres);
     void OnBundleDone(const std::shared_ptr<AsyncModelLoad>& pGroup, const std::shared_ptr<AssetBundleInfo>& pInfo);
     void AsyncLoadBundleNameByLoader(const std::shared_ptr<AsyncModelLoad>& pGroup);
@@ -125,7 +126,10 @@ private:
     std::map<std::string, int32_t> m_setUnLoadAssetBundle;     // pending releases per bundle (0: none)
     size_t m_nPendingReleases = 0;                              // entries above not at zero
     // Scratch of the release step: its first entries are the releases due in this step.
+    // Made as releases are requested (one for each pending at once, at their most), each with
+    // room for kUnLoadNameRoom chars: the step refills them and allocates nothing.
     std::vector<std::pair<std::string, int32_t>> m_lstUnLoadScratch;
+    static constexpr size_t kUnLoadNameRoom = 128;  // chars; a package's longest bundle names are about 80
     std::vector<std::shared_ptr<AsyncModelLoad>> m_lstLoadTickScratch;  // LoadAssetBundleByTick's snapshot, empty between ticks
     std::vector<std::shared_ptr<ModelLoad>> m_lstDoneSpare;  // OnAssetDone's list storage between completions
     bool m_bInLoadTick = false;                                          // LoadAssetBundleByTick is running

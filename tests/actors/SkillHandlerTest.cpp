@@ -154,12 +154,11 @@ TEST_F(SkillPlayback, CastTrackAndFinishPlayTheirPhases) {
     EXPECT_EQ(slot.key, kHeroSkill);
     EXPECT_TRUE(slot.bInCastSkilling);
     EXPECT_EQ(slot.anim.ToString(), "cast");
-    ASSERT_TRUE(slot.lstFx);
-    ASSERT_EQ(slot.lstFx->size(), 2u) << "the zero id is skipped";
-    EXPECT_TRUE((*slot.lstFx)[0].bLoopEffect);
-    EXPECT_FALSE((*slot.lstFx)[1].bLoopEffect);
-    Engine::Actor* pLoop = (*slot.lstFx)[0].fx.Get();
-    Engine::Actor* pOnce = (*slot.lstFx)[1].fx.Get();
+    ASSERT_EQ(slot.lstFx.size(), 2u) << "the zero id is skipped";
+    EXPECT_TRUE(slot.lstFx[0].bLoopEffect);
+    EXPECT_FALSE(slot.lstFx[1].bLoopEffect);
+    Engine::Actor* pLoop = slot.lstFx[0].fx.Get();
+    Engine::Actor* pOnce = slot.lstFx[1].fx.Get();
     ASSERT_NE(pLoop, nullptr);
     ASSERT_NE(pOnce, nullptr);
     EXPECT_TRUE(slot.bLoopSound);
@@ -171,7 +170,7 @@ TEST_F(SkillPlayback, CastTrackAndFinishPlayTheirPhases) {
 
     Play(kHeroSkill, SK::SK_TRACK);
     EXPECT_EQ(Requests("effect/track"), 1u);
-    EXPECT_EQ(slot.lstFx->size(), 2u) << "track effects are not recorded";
+    EXPECT_EQ(slot.lstFx.size(), 2u) << "track effects are not recorded";
 
     Play(kOtherHeroSkill, SK::SK_FINISH);
     EXPECT_EQ(slot.key, kHeroSkill) << "a finish of another skill is ignored";
@@ -195,7 +194,7 @@ TEST_F(SkillPlayback, CastTrackAndFinishPlayTheirPhases) {
 
 TEST_F(SkillPlayback, CastPointOnAPlayingSlotEndsTheOldSkillFirst) {
     Play(kHeroSkill, SK::SK_CP);
-    Engine::Actor* pLoop = (*pSkills->HeroSlot().lstFx)[0].fx.Get();
+    Engine::Actor* pLoop = pSkills->HeroSlot().lstFx[0].fx.Get();
     const SoundEffectHandle loopSound = pSkills->HeroSlot().sound;
     Play(kOtherHeroSkill, SK::SK_CP);
     EXPECT_EQ(pSkills->HeroSlot().key, kOtherHeroSkill);
@@ -211,12 +210,12 @@ TEST_F(SkillPlayback, HeroAndMountSlotsPlayTogetherAndResetEndsBoth) {
     EXPECT_EQ(pSkills->MorvaneSlot().key, kMountSkill);
     EXPECT_EQ(pSkills->MorvaneSlot().anim.ToString(), "ride") << "the rider's trigger when the mount has none";
     EXPECT_TRUE(pPC->CameraMgr()->IsFieldOfViewRunning()) << "a key above 10,000,000 is a curve";
-    Engine::Actor* pMountLoop = (*pSkills->MorvaneSlot().lstFx)[0].fx.Get();
+    Engine::Actor* pMountLoop = pSkills->MorvaneSlot().lstFx[0].fx.Get();
     Play(kMountSkill, SK::SK_FINISH);
     EXPECT_EQ(pSkills->HeroSlot().key, kHeroSkill) << "a finish ends only its own slot";
     EXPECT_TRUE(pMountLoop->Recycled());
     Play(kMountSkill, SK::SK_CP);
-    pMountLoop = (*pSkills->MorvaneSlot().lstFx)[0].fx.Get();
+    pMountLoop = pSkills->MorvaneSlot().lstFx[0].fx.Get();
     pSkills->AddSkill(80000001);
     pPC->ResetWhenPaused();
     EXPECT_EQ(pSkills->HeroSlot().key, -1);
@@ -233,12 +232,12 @@ TEST_F(SkillPlayback, TargetsBecomeProjectilesOnlyWhenTheFirstIdIsSet) {
     const std::vector<MsgMasterAction::Target> lstFirstZero{none, self};
     Play(kArrowSkill, SK::SK_CP, &lstFirstZero);
     EXPECT_EQ(Ticking<Engine::ProjectFxActor>().size(), 1u) << "one projectile to the point";
-    EXPECT_NE((*pSkills->MorvaneSlot().lstFx)[0].fx.Get(), nullptr);
+    EXPECT_NE(pSkills->MorvaneSlot().lstFx[0].fx.Get(), nullptr);
     const std::vector<MsgMasterAction::Target> lstTargets{self, stranger, self};
     Play(kArrowSkill, SK::SK_CP, &lstTargets);
     EXPECT_EQ(Ticking<Engine::ProjectFxActor>().size(), 3u) << "one per target with a participant";
-    ASSERT_EQ(pSkills->MorvaneSlot().lstFx->size(), 1u);
-    EXPECT_EQ((*pSkills->MorvaneSlot().lstFx)[0].fx.Get(), nullptr) << "recorded as an empty entry";
+    ASSERT_EQ(pSkills->MorvaneSlot().lstFx.size(), 1u);
+    EXPECT_EQ(pSkills->MorvaneSlot().lstFx[0].fx.Get(), nullptr) << "recorded as an empty entry";
 }
 
 TEST_F(SkillPlayback, CastPointWithoutAPawnModelIsLoggedAndChangesNothing) {
@@ -283,8 +282,8 @@ TEST_F(SkillPlayback, AControllerTakenAgainFromThePoolKeepsNoSkillStateOfItsLast
     pOld->PlaySkill(kHeroSkill, Vector3(1, 0, 0), SK::SK_CP, nullptr);
     const Engine::SkillInfo& oldSlot = pOld->GetSkillHandle()->HeroSlot();
     ASSERT_EQ(oldSlot.key, kHeroSkill);
-    ASSERT_TRUE(oldSlot.lstFx && !oldSlot.lstFx->empty() && (*oldSlot.lstFx)[0].bLoopEffect);
-    Engine::Actor* pLoop = (*oldSlot.lstFx)[0].fx.Get();
+    ASSERT_TRUE(!oldSlot.lstFx.empty() && oldSlot.lstFx[0].bLoopEffect);
+    Engine::Actor* pLoop = oldSlot.lstFx[0].fx.Get();
     ASSERT_NE(pLoop, nullptr);
     ASSERT_TRUE(pOld->CheckCanCastSkill(0, false)) << "its own cooldown had ended";
 
@@ -299,7 +298,7 @@ TEST_F(SkillPlayback, AControllerTakenAgainFromThePoolKeepsNoSkillStateOfItsLast
     const Engine::SkillHandler* pHandler = pReused->GetSkillHandle();
     ASSERT_NE(pHandler, nullptr);
     EXPECT_NE(pHandler->HeroSlot().key, kHeroSkill) << "slot 1000001 is no longer playing";
-    EXPECT_FALSE(pHandler->HeroSlot().lstFx && !pHandler->HeroSlot().lstFx->empty());
+    EXPECT_TRUE(pHandler->HeroSlot().lstFx.empty());
     EXPECT_EQ(pHandler->SkillCount(), 0u) << "no castable skill of the last participant";
     EXPECT_EQ(pReused->HeroSkillID(), 0u);
     EXPECT_EQ(pReused->GetSkillCD(kHeroSkill), 999999.f) << "no cooldown synchronised for this participant yet";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "actors/CombinedMesh.h"
 #include "actors/LineSkillIndicator.h"
 #include "actors/SkillFootIndicator.h"
@@ -267,7 +269,7 @@ TEST_F(Indicators, SectorShadowsExtendTheEdgesFacingAwayFromTheHero) {
         MakePlayer(7, 0, c + k.hero);
         auto* pSector = Spawn<SkillIndicatorSector>("SkillInput/Indicator/SectorialIndicator_60");
         pSector->SetScale(Vector3(3, 3, 3));  // searches 4.5 around
-        pSector->SetParam({90.f});
+        pSector->SetParam(std::array{90.f});
         pSector->BlockByMapActor(kNormal);
         pSector->SetRotation(k.aim);
         pSector->Tick(0.033f);
@@ -295,7 +297,7 @@ TEST_F(Indicators, SectorAngleComesFromItsParameter) {
     EXPECT_FLOAT_EQ(pSector->Angle(), 1.5707964f);
     pSector->SetParam({});
     EXPECT_FLOAT_EQ(pSector->Angle(), 1.5707964f);
-    pSector->SetParam({60.f, 10.f});
+    pSector->SetParam(std::array{60.f, 10.f});
     EXPECT_NEAR(pSector->Angle(), 1.0471976f, 1e-6f);
 }
 

@@ -83,6 +83,9 @@ public:
     // The first descendant of that name, depth-first in child order (not this transform).
     Transform* FindDeep(std::string_view strName) const;
     void DetachChildren();
+    // Room for nMore children beyond the ones it has, so that parenting up to that many later
+    // does not grow the child list in the frame it happens.
+    void ReserveChildren(size_t nMore) { m_lstChildren.reserve(m_lstChildren.size() + nMore); }
 
 private:
     friend class SceneObject;
