@@ -23,38 +23,23 @@ void BoneSocket::SetTransform(Platform::Transform* pTran) {
     m_wpObject = (pTran && pTran->gameObject()) ? pTran->gameObject()->Weak() : std::weak_ptr<Platform::SceneObject>();
 }
 
-template <class Pred>
-void BoneSocket::EraseBoundIf(Pred pred) {
-    const size_t nCount = BoundCount();
-    size_t nKept = 0;
-    for (size_t i = 0; i < nCount; ++i) {
-        if (pred(BoundAt(i))) continue;
-        if (nKept != i) BoundAt(nKept) = BoundAt(i);
-        ++nKept;
-    }
-    for (size_t i = nKept; i < std::min(nCount, kInlineBound); ++i) m_aBound[i] = ActorHandle();
-    m_nBound = static_cast<uint8_t>(std::min(nKept, kInlineBound));
-    m_lstMoreBound.resize(nKept > kInlineBound ? nKept - kInlineBound : 0);
-}
-
 void BoneSocket::Bind(GameActor* pActor) {
     if (pActor == nullptr) return;
     // Drop entries whose actor has since been recycled: their slots may hold someone else now.
-    EraseBoundIf([](const ActorHandle& h) { return !h; });
-    for (size_t i = 0; i < BoundCount(); ++i)
-        if (BoundAt(i).Get() == pActor) return;
-    if (m_nBound < kInlineBound) m_aBound[m_nBound++] = ActorHandle(pActor);
-    else m_lstMoreBound.emplace_back(pActor);
+    m_bound.erase_if([](const ActorHandle& h) { return !h; });
+    for (size_t i = 0; i < m_bound.size(); ++i)
+        if (m_bound[i].Get() == pActor) return;
+    m_bound.push_back(ActorHandle(pActor));
 }
 
 void BoneSocket::UnBind(GameActor* pActor) {
-    EraseBoundIf([pActor](const ActorHandle& h) { return !h || h.Get() == pActor; });
+    m_bound.erase_if([pActor](const ActorHandle& h) { return !h || h.Get() == pActor; });
 }
 
 std::vector<GameActor*> BoneSocket::BoundActors() const {
     std::vector<GameActor*> lst;
-    for (size_t i = 0; i < BoundCount(); ++i)
-        if (auto* p = BoundAt(i).GetAs<GameActor>()) lst.push_back(p);
+    for (size_t i = 0; i < m_bound.size(); ++i)
+        if (auto* p = m_bound[i].GetAs<GameActor>()) lst.push_back(p);
     return lst;
 }
 

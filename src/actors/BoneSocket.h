@@ -1,10 +1,9 @@
 #pragma once
-#include <array>
-#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "actors/Actor.h"
+#include "actors/InlineList.h"
 
 namespace Platform { class SceneObject; class Transform; }
 
@@ -22,25 +21,17 @@ public:
     // Appends unless already bound.
     void Bind(GameActor* pActor);
     void UnBind(GameActor* pActor);
-    bool HasBindList() const { return m_nBound != 0; }
+    bool HasBindList() const { return !m_bound.empty(); }
     // The bound actors still alive in the life they were bound in.
     std::vector<GameActor*> BoundActors() const;
 
 private:
     Platform::Transform* m_pTran = nullptr;  // valid while m_wpObject is
     std::weak_ptr<Platform::SceneObject> m_wpObject;
-    // The bound actors in binding order: the first kInlineBound in the socket itself (a bone
-    // carries a few effects at once, and a cast's first effect on a bone took the heap twice),
-    // the rest in m_lstMoreBound, which is used only while the inline ones are all taken.
+    // The bound actors in binding order, the first few in the socket itself: a bone carries a
+    // few effects at once, and a cast's first effect on a bone took the heap twice.
     static constexpr size_t kInlineBound = 4;
-    size_t BoundCount() const { return m_nBound + m_lstMoreBound.size(); }
-    ActorHandle& BoundAt(size_t i) { return i < kInlineBound ? m_aBound[i] : m_lstMoreBound[i - kInlineBound]; }
-    const ActorHandle& BoundAt(size_t i) const { return const_cast<BoneSocket*>(this)->BoundAt(i); }
-    template <class Pred>
-    void EraseBoundIf(Pred pred);  // keeps the order of the others
-    std::array<ActorHandle, kInlineBound> m_aBound{};
-    uint8_t m_nBound = 0;  // inline ones in use
-    std::vector<ActorHandle> m_lstMoreBound;
+    InlineList<ActorHandle, kInlineBound> m_bound;
 };
 
 }  // namespace Engine

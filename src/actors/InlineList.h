@@ -15,8 +15,14 @@ class InlineList {
     static_assert(N > 0 && N < 256);
 
 public:
+    static constexpr size_t kInline = N;
     size_t size() const { return m_nInline + m_lstMore.size(); }
     bool empty() const { return m_nInline == 0; }
+    size_t capacity() const { return N + m_lstMore.capacity(); }
+    // Room for nCount in all, so adding up to it takes no heap.
+    void reserve(size_t nCount) {
+        if (nCount > N) m_lstMore.reserve(nCount - N);
+    }
     T& operator[](size_t i) { return i < N ? m_aInline[i] : m_lstMore[i - N]; }
     const T& operator[](size_t i) const { return i < N ? m_aInline[i] : m_lstMore[i - N]; }
     void push_back(const T& value) {
@@ -28,6 +34,18 @@ public:
         if (nIndex >= nCount) return;
         for (size_t i = nIndex + 1; i < nCount; ++i) (*this)[i - 1] = (*this)[i];
         pop_back();
+    }
+    // Drops the entries pred picks, keeping the others' order.
+    template <class Pred>
+    void erase_if(Pred pred) {
+        const size_t nCount = size();
+        size_t nKept = 0;
+        for (size_t i = 0; i < nCount; ++i) {
+            if (pred((*this)[i])) continue;
+            if (nKept != i) (*this)[nKept] = (*this)[i];
+            ++nKept;
+        }
+        while (size() > nKept) pop_back();
     }
     void pop_back() {
         if (!m_lstMore.empty()) m_lstMore.pop_back();

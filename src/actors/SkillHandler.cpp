@@ -38,26 +38,6 @@ void StopSound(SoundEffectHandle& sound) {
 }
 }  // namespace
 
-// -- SkillFxList --
-
-void SkillFxList::push_back(const SkillInfoFx& entry) {
-    if (m_nInline < kInline) m_aInline[m_nInline++] = entry;
-    else m_lstMore.push_back(entry);
-}
-
-void SkillFxList::reserve(size_t nCount) {
-    // Taken before the cast's first effect: a later skill with more effects than the ones
-    // before would otherwise grow the list between two spawns.
-    if (nCount > kInline) m_lstMore.reserve(nCount - kInline);
-}
-
-void SkillFxList::clear() {
-    // The handles are reset too: a cleared entry must not keep naming an actor's later life.
-    for (size_t i = 0; i < m_nInline; ++i) m_aInline[i] = SkillInfoFx{};
-    m_nInline = 0;
-    m_lstMore.clear();
-}
-
 // -- SkillInfo --
 
 void SkillInfo::Reset() {

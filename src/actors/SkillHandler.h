@@ -9,6 +9,7 @@
 #include "platform/engine/Vector3.h"
 #include "resources/SoundEffect.h"
 #include "actors/Actor.h"
+#include "actors/InlineList.h"
 #include "util/FName.h"
 
 namespace Config { class ConfigSkillsUnit; }
@@ -31,26 +32,11 @@ struct SkillInfoFx {
     ActorHandle fx;            // null when the factory made none, or it ended since
 };
 
-// The effects one cast recorded, in the order it spawned them. The first kInline are held in
-// the list itself: every controller has two slots and most casts list a few effects, so a
-// controller's first cast with effects takes no heap; only a skill listing more uses m_lstMore,
-// whose room is kept across casts.
-class SkillFxList {
-public:
-    static constexpr size_t kInline = 4;  // the most a cast part of the skill table lists
-    size_t size() const { return m_nInline + m_lstMore.size(); }
-    bool empty() const { return m_nInline == 0; }
-    size_t capacity() const { return kInline + m_lstMore.capacity(); }
-    const SkillInfoFx& operator[](size_t i) const { return i < kInline ? m_aInline[i] : m_lstMore[i - kInline]; }
-    void push_back(const SkillInfoFx& entry);
-    void reserve(size_t nCount);  // room for nCount in all, so adding up to it takes no heap
-    void clear();                 // drops the entries' handles, keeps the room
-
-private:
-    std::array<SkillInfoFx, kInline> m_aInline{};
-    uint8_t m_nInline = 0;              // inline ones in use; m_lstMore is empty until all are
-    std::vector<SkillInfoFx> m_lstMore;
-};
+// The effects one cast recorded, in the order it spawned them. Every controller has two slots
+// and most casts list a few effects (4 at most in a cast part of the skill table), held in the
+// list itself, so a controller's first cast with effects takes no heap; the rest's room is kept
+// across casts.
+using SkillFxList = InlineList<SkillInfoFx, 4>;
 
 // The skill playing in one slot (hero or mount) from its cast point to its finish or failure.
 struct SkillInfo {
