@@ -76,7 +76,8 @@ template <class T>
 T* Player::Init(uint32_t inHero, uint32_t inHeroType, uint32_t inSkin, uint32_t inCamp, const std::string& inName) {
     static_assert(std::is_base_of_v<PlayerState, T>, "Player::Init<T>: T must derive from PlayerState");
     if (!m_pPlayerState) {
-        m_pPlayerState = std::make_unique<T>();
+        World* pWorld = World::Instance();
+        m_pPlayerState = pWorld != nullptr ? pWorld->TakeSpareState<T>() : std::make_unique<T>();
         m_pPlayerState->SetOwner(this);
     }
     m_pPlayerState->Init(inHero, inHeroType, inSkin, inCamp, inName);

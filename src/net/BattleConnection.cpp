@@ -159,7 +159,7 @@ bool BattleConnection::RemoveActorChannel(uint32_t uniqueID) {
     const ChannelEntry entry = it->second;
     channels.erase(it);
     if (uniqueIDLocal == uniqueID) uniqueIDLocal = 0;
-    entry.fnDispose(entry.pChannel);
+    DisposeEntry(entry);
     return true;
 }
 
@@ -190,10 +190,22 @@ Engine::ActorChannel* BattleConnection::GetLocalPlayer() const {
 
 void BattleConnection::ClearChannels() {
     // A channel's disposal may reach back into the table: take it out first.
-    std::unordered_map<uint32_t, ChannelEntry> old;
+    std::pmr::unordered_map<uint32_t, ChannelEntry> old(&m_channelPool);
     old.swap(channels);
     uniqueIDLocal = 0;
-    for (auto& kv : old) kv.second.fnDispose(kv.second.pChannel);
+    for (auto& kv : old) DisposeEntry(kv.second);
+}
+
+void BattleConnection::KeepChannelEntries(size_t nCount) {
+    channels.reserve(channels.size() + nCount);
+    // Entries under ids no participant has, made and taken out again: their nodes stay in the
+    // pool. Ids from the top down, past any the table holds.
+    std::vector<uint32_t> lstMade;
+    lstMade.reserve(nCount);
+    for (uint32_t nId = UINT32_MAX; lstMade.size() < nCount && nId != 0; --nId) {
+        if (channels.try_emplace(nId).second) lstMade.push_back(nId);
+    }
+    for (uint32_t nId : lstMade) channels.erase(nId);
 }
 
 }  // namespace NetDriver

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
+#include <new>
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
@@ -51,6 +53,13 @@ public:
     // everybody, in the server's order, and must not pick ours by position).
     template <class T>
     T* CreateActorChannel(uint32_t uniqueID, bool bMayBecomeLocal = true);
+    // Room for nCount channels of class T and their table entries, taken from the connection's
+    // own pool: a participant that joins or is summoned mid-fight is then made without the
+    // heap. The channel itself is built as a new one would be, when it is created.
+    template <class T>
+    void KeepChannelRoom(size_t nCount);
+    // Room in the table for nCount more entries than it holds, nodes included.
+    void KeepChannelEntries(size_t nCount);
     // Makes uniqueID the local player when none is set and its channel is exactly a Player;
     // true when uniqueID is the local player afterwards.
     bool ClaimLocalPlayer(uint32_t uniqueID);
@@ -74,10 +83,10 @@ protected:
     void OnActiveClosed() override { OnLinkDown(); }
 
 private:
-    using Disposer = void (*)(Engine::ActorChannel*);
+    using Disposer = void (*)(Engine::ActorChannel*, std::pmr::memory_resource*);
     struct ChannelEntry {
         Engine::ActorChannel* pChannel = nullptr;  // owned; released through fnDispose
-        Disposer fnDispose = nullptr;              // Dispose() then delete, made where the type is complete
+        Disposer fnDispose = nullptr;              // Dispose(), then destroyed into m_channelPool, made where the type is complete
         bool bPlayer = false;                      // made as exactly Engine::Player
         const std::type_info* pKind = nullptr;     // the class it was made as
     };
@@ -86,8 +95,12 @@ private:
     static void LogKindMismatch(uint32_t uniqueID);
     bool IsInsideTest() const;
     void ClearChannels();
+    void DisposeEntry(const ChannelEntry& entry) { entry.fnDispose(entry.pChannel, &m_channelPool); }
 
-    std::unordered_map<uint32_t, ChannelEntry> channels;
+    // Channels and their table nodes come from here and go back here when disposed; declared
+    // before the table, so it outlives every channel.
+    std::pmr::unsynchronized_pool_resource m_channelPool;
+    std::pmr::unordered_map<uint32_t, ChannelEntry> channels{&m_channelPool};
     uint32_t uniqueIDLocal = 0;                 // the local player's id, 0 while none
     std::shared_ptr<char> m_pAlive = std::make_shared<char>(0);  // retry actions handed to the interface hold it weakly
     Engine::TimerOwner m_timerOwner;
@@ -104,18 +117,36 @@ T* BattleConnection::CreateActorChannel(uint32_t uniqueID, bool bMayBecomeLocal)
         }
         return static_cast<T*>(it->second.pChannel);
     }
-    T* pNew = new T(uniqueID);
+    void* pRoom = m_channelPool.allocate(sizeof(T), alignof(T));
+    T* pNew = nullptr;
+    try {
+        pNew = ::new (pRoom) T(uniqueID);
+    } catch (...) {
+        m_channelPool.deallocate(pRoom, sizeof(T), alignof(T));
+        throw;
+    }
     ChannelEntry entry;
     entry.pChannel = pNew;
-    entry.fnDispose = [](Engine::ActorChannel* p) {
+    entry.fnDispose = [](Engine::ActorChannel* p, std::pmr::memory_resource* pPool) {
         T* pTyped = static_cast<T*>(p);
         pTyped->Dispose();
-        delete pTyped;
+        pTyped->~T();
+        pPool->deallocate(pTyped, sizeof(T), alignof(T));
     };
     entry.bPlayer = std::is_same_v<T, Engine::Player>;
     entry.pKind = &typeid(T);
     AddChannel(uniqueID, entry, bMayBecomeLocal);
     return pNew;
+}
+
+template <class T>
+void BattleConnection::KeepChannelRoom(size_t nCount) {
+    static_assert(std::is_base_of_v<Engine::ActorChannel, T>, "a channel derives from ActorChannel");
+    // Taken and given back at once: the pool keeps the blocks for the channels to come.
+    std::vector<void*> lstRoom;
+    lstRoom.reserve(nCount);
+    for (size_t i = 0; i < nCount; ++i) lstRoom.push_back(m_channelPool.allocate(sizeof(T), alignof(T)));
+    for (void* p : lstRoom) m_channelPool.deallocate(p, sizeof(T), alignof(T));
 }
 
 }  // namespace NetDriver

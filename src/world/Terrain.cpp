@@ -52,6 +52,12 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr const char* kDefaultDestroyFx = "Sence/FX_sence_die";
 constexpr size_t kSpareRemains = 32;  // most remains a map keeps spare actors for
+constexpr size_t kViewerRoom = 16;    // friendly viewers a map keeps room for
+
+template <class List>
+auto FindViewer(List& lst, int nId) {
+    return std::find_if(lst.begin(), lst.end(), [nId](const auto& entry) { return entry.first == nId; });
+}
 
 Terrain::AssetRequester g_fnDefaultAssetRequester;
 Terrain::SoundPlayer g_fnSoundPlayer;
@@ -241,6 +247,7 @@ bool Terrain::LoadMask(const uint8_t* pData, size_t nLength) {
     m_pMaskData = std::move(pGrid);
     // Whatever referred to the old cells by index is stale now.
     heroRect.clear();
+    heroRect.reserve(kViewerRoom);
     incrAlphaList.Clear();
     decrAlphaList.Clear();
     foundActors.Clear();
@@ -720,9 +727,9 @@ void Terrain::OnTeamateActorMove(int nId, const Vector3& position, float fViewDi
     const MaskData& g = *m_pMaskData;
     const MapRect rcNew(Vector3(position.x - (g.lbMapPos.x + 0.5f), position.y, position.z - (g.lbMapPos.y + 0.5f)), g,
                         fViewDistance);
-    auto it = heroRect.find(nId);
+    auto it = FindViewer(heroRect, nId);
     if (it == heroRect.end()) {
-        heroRect.emplace(nId, rcNew);
+        heroRect.emplace_back(nId, rcNew);
         RectAddRef(rcNew);
         return;
     }
@@ -752,10 +759,12 @@ void Terrain::OnTeamateActorMove(int nId, const Vector3& position, float fViewDi
 }
 
 void Terrain::OnTeamateActorRemove(int nId) {
-    auto it = heroRect.find(nId);
+    auto it = FindViewer(heroRect, nId);
     if (it == heroRect.end()) return;
     if (m_pMaskData) RectSubRef(it->second);
-    heroRect.erase(it);
+    // Order means nothing here (any rectangle that holds a cell shows it): the last fills the gap.
+    if (it != heroRect.end() - 1) *it = heroRect.back();
+    heroRect.pop_back();
 }
 
 namespace {

@@ -199,7 +199,9 @@ private:
     std::string m_strSmogPath;                        // smog asset, looked up until found
     int m_nSmogPreloaded = 0;                         // smog units this terrain put into the world's pool
     std::vector<uint8_t> sdf;                         // (width + 2) x (height + 2), column by column
-    std::unordered_map<int, MapRect> heroRect;        // view rectangle of each friendly viewer by net id
+    // View rectangle of each friendly viewer, by net id. A handful of viewers: a flat list, given
+    // its room with the map, so that a teammate who joins mid-fight adds its entry without the heap.
+    std::vector<std::pair<int, MapRect>> heroRect;
     // State of the running sector search (kept in fields: the recursion allocates nothing).
     int CurRadius = 0, CurRadiusSqr = 0, CurPixelX = 0, CurPixelY = 0;
     float forwardAngle = 0, startAngle = 0, endAngle = 0;  // degrees

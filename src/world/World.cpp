@@ -155,6 +155,7 @@ void World::InitNetSystem() {
         m_pNetSystem->SetWorld(this);
     }
     m_pNetSystem->CreateConnection(this);
+    if (m_context.worldType == WorldType::Battle && !m_bCleanedUp) KeepBattleParticipantRoom();
 }
 
 void World::SetNetSystem(std::shared_ptr<NetDriver::NetSystem> pNetSystem) {
@@ -263,6 +264,7 @@ void World::Cleanup() {
     m_everTickList = TickList{};
     m_pWalkNext = nullptr;
     m_lstSpareActors.clear();
+    m_lstSpareStates.clear();
     m_pActorPool.reset();  // before the actors: its keys view their names
     m_pPoolArena.reset();
     m_lstActors.clear();
@@ -334,6 +336,12 @@ Actor* World::AdoptActor(std::unique_ptr<Actor> pActor, const std::string& strNa
 size_t World::SpareActorCount(std::type_index type) const {
     for (const SpareActors& spares : m_lstSpareActors)
         if (spares.type == type) return spares.lstActors.size();
+    return 0;
+}
+
+size_t World::SpareStateCount(std::type_index type) const {
+    for (const SpareStates& spares : m_lstSpareStates)
+        if (spares.type == type) return spares.lstStates.size();
     return 0;
 }
 

@@ -122,6 +122,13 @@ public:
     template <class T>
     void KeepSpareActors(size_t nCount);  // tops the spares of T up to nCount
     size_t SpareActorCount(std::type_index type) const;
+    // Spare participant states, the same way: default-made at the battle's build, taken by a
+    // Player::Init that makes its state, a new one when none of its class is left.
+    template <class T>
+    void KeepSpareStates(size_t nCount);  // tops the spares of T up to nCount
+    template <class T>
+    std::unique_ptr<PlayerState> TakeSpareState();
+    size_t SpareStateCount(std::type_index type) const;
     void DestroyActor(Actor* pActor);
     void RecycleActor(Actor* pActor);
     void RegisterTickActor(Actor* pActor);
@@ -280,6 +287,14 @@ private:
         std::vector<std::unique_ptr<Actor>> lstActors;
     };
     void KeepBattleSpareActors();  // the battle's kinds (WorldFx.cpp)
+    // The participants' states, and channels with their entries in the battle connection
+    // (WorldBattle.cpp).
+    void KeepBattleParticipantRoom();
+    struct SpareStates {
+        std::type_index type;
+        std::vector<std::unique_ptr<PlayerState>> lstStates;
+    };
+    std::vector<SpareStates> m_lstSpareStates;  // by class; battle worlds only, emptied by Cleanup
     template <class T>
     std::unique_ptr<Actor> TakeSpareActor();
     template <class Fn>
@@ -387,6 +402,31 @@ std::unique_ptr<Actor> World::TakeSpareActor() {
         if (spares.type != type || spares.lstActors.empty()) continue;
         std::unique_ptr<Actor> pSpare = std::move(spares.lstActors.back());
         spares.lstActors.pop_back();
+        return pSpare;
+    }
+    return std::make_unique<T>();
+}
+
+template <class T>
+void World::KeepSpareStates(size_t nCount) {
+    static_assert(std::is_base_of_v<PlayerState, T>, "a spare state derives from PlayerState");
+    const std::type_index type(typeid(T));
+    SpareStates* pSpares = nullptr;
+    for (SpareStates& spares : m_lstSpareStates)
+        if (spares.type == type) pSpares = &spares;
+    if (pSpares == nullptr) pSpares = &m_lstSpareStates.emplace_back(SpareStates{type, {}});
+    pSpares->lstStates.reserve(nCount);
+    while (pSpares->lstStates.size() < nCount) pSpares->lstStates.push_back(std::make_unique<T>());
+}
+
+template <class T>
+std::unique_ptr<PlayerState> World::TakeSpareState() {
+    static_assert(std::is_base_of_v<PlayerState, T>, "a spare state derives from PlayerState");
+    const std::type_index type(typeid(T));
+    for (SpareStates& spares : m_lstSpareStates) {
+        if (spares.type != type || spares.lstStates.empty()) continue;
+        std::unique_ptr<PlayerState> pSpare = std::move(spares.lstStates.back());
+        spares.lstStates.pop_back();
         return pSpare;
     }
     return std::make_unique<T>();

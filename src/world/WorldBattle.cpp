@@ -110,6 +110,20 @@ PlayerState* World::GetPlayerStateByID(uint32_t id) const {
     return pPlayer ? pPlayer->GetPlayerState() : nullptr;
 }
 
+// What a battle's roster and its first minutes make: the players, and the monsters, summons and
+// turrets that come and go, with a margin. A larger battle makes the rest as before.
+void World::KeepBattleParticipantRoom() {
+    constexpr size_t kPlayers = 12;
+    constexpr size_t kMonsters = 24;
+    KeepSpareStates<GamePlayerState>(kPlayers);
+    KeepSpareStates<GameAIState>(kMonsters);
+    if (NetDriver::BattleConnection* pConn = GetBattleConnection()) {
+        pConn->KeepChannelRoom<Player>(kPlayers);
+        pConn->KeepChannelRoom<GameAI>(kMonsters);
+        pConn->KeepChannelEntries(kPlayers + kMonsters);
+    }
+}
+
 bool World::RemoveActorChannel(uint32_t uniqueID) {
     NetDriver::BattleConnection* pConn = GetBattleConnection();
     return pConn != nullptr && pConn->RemoveActorChannel(uniqueID);

@@ -44,6 +44,7 @@ namespace {
 // which would otherwise grow the list once for each.
 constexpr size_t kParamRoom = 8;
 constexpr size_t kPendingRoom = 4;  // triggers fired in one frame before the next update
+constexpr size_t kPlayedRoom = 8;   // played triggers of a pawn's first comings back to life
 }  // namespace
 
 void Animator::ReserveParams() {
@@ -52,6 +53,9 @@ void Animator::ReserveParams() {
     if (!m_hot.bHasStates) return;
     if (m_lstBools.capacity() < kParamRoom) m_lstBools.reserve(kParamRoom);
     if (m_lstPending.capacity() < kPendingRoom) m_lstPending.reserve(kPendingRoom);
+    // What an evaluation asked for consumes is kept either way: a pawn that comes back alive
+    // (made, reused or revived mid-fight) would otherwise grow the list in a battle frame.
+    if (m_lstPlayed.capacity() < kPlayedRoom) m_lstPlayed.reserve(kPlayedRoom);
 }
 
 const AnimatorState* Animator::CurrentState() const {
