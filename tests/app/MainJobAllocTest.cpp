@@ -61,19 +61,19 @@ TEST_F(MainJob, TheNetworkedBattlesSettledFramesTakeTheSmogFromThePool) {
 }
 
 // The tutorial runs on fixed frames on the client alone: its figures are the same in every run.
-TEST_F(MainJob, TheTutorialsSettledFramesAllocateLessThanOncePerFrame) {
+TEST_F(MainJob, TheTutorialsSettledFramesAllocateNothing) {
     const ProgramRun run = RunMorvane("--stats " + Args());
     ASSERT_EQ(run.nStatus, 0) << run.strOutput;
     const auto all = FrameAllocationsOf(run);
     const auto settled = SettledAllocationsOf(run);
     ASSERT_TRUE(all && settled) << "no allocation lines in --stats\n" << run.strOutput;
     ExpectFiguresAgree(run, *all, *settled);
-    EXPECT_LT(static_cast<double>(settled->nAllocs), static_cast<double>(settled->nFrames)) << run.strOutput;
-    // About 20 in 1498 frames: the tutorial's own mid-battle participants and a first cast's
-    // lists. The pawns' first material instances, the scripts' skill rows, the spawns' actors,
-    // the aimed searches, the indicators' names and the report's names no longer go through the
-    // heap there.
-    EXPECT_LE(settled->nAllocs, 25) << "the aimed searches, the indicators or the report's names allocate again\n" << run.strOutput;
+    // The tutorial's own mid-battle participants take spare channels, states and actors, the
+    // pawns take their material instances with their models, casts and bones hold their first
+    // effects in themselves, and the scripts' skill rows, the aimed searches, the indicators'
+    // names and the report's names do not go through the heap: about 90 allocations before.
+    EXPECT_EQ(settled->nAllocs, 0) << "a settled frame of the tutorial allocated\n" << run.strOutput;
+    EXPECT_EQ(settled->nAllocating, 0);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_F(MainJob, TheTutorialsFirstSpawnsTakeTheirTemplatesFromTheHeldBundles) {
     const auto all = FrameAllocationsOf(run);
     ASSERT_TRUE(all) << "no allocation line in --stats\n" << run.strOutput;
     ASSERT_GT(all->nFrames, 0) << run.strOutput;
-    EXPECT_LE(CountedTotal(*all), 5600) << "the tutorial opens or parses its effect bundles mid-battle again\n" << run.strOutput;
+    EXPECT_LE(CountedTotal(*all), 5200) << "the tutorial opens or parses its effect bundles mid-battle again\n" << run.strOutput;
 }
 
 }  // namespace
