@@ -5,6 +5,7 @@
 // under 1 % of a 60 Hz frame. allocs_per_tick counts heap allocations inside the tick (the
 // terrain's found set and the engine stand-in's mesh upload record allocate; the mask itself
 // reuses its arrays).
+#include <array>
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -114,7 +115,7 @@ void RunTicks(benchmark::State& state, const char* szName, const Platform::Vecto
     Scene& s = TheScene();
     T* p = s.world->template SpawnActor<T>(szName, Platform::Vector3::zero, Platform::Quaternion::identity);
     p->SetScale(scale);
-    p->SetParam({90.f});
+    p->SetParam(std::array{90.f});
     p->BlockByMapActor(nMode);
     float fAngle = 0;
     long nAllocs = 0;
