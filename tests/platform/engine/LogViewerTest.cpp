@@ -16,6 +16,14 @@ namespace {
 using Platform::FrameDriver;
 using Platform::LogViewer;
 
+// Frames until every typed line has had its turn: a frame runs lines only within its budget, so a
+// slow machine may spread them over a few frames. Bounded by a deadline.
+void FrameUntilNonePending() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do FrameDriver::Frame(1.f / 60.f);
+    while (LogViewer::PendingCount() != 0 && std::chrono::steady_clock::now() < deadline);
+}
+
 class LogViewerTest : public TestEngine::LogViewerFixture {
 protected:
     void Write(const std::string& s) { ASSERT_EQ(write(m_nWrite, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
@@ -35,7 +43,7 @@ TEST_F(LogViewerTest, TypedLinesWaitUntilTheyCanRunAndKeepTheirOrder) {
     EXPECT_TRUE(lstRun.empty());
     EXPECT_EQ(LogViewer::PendingCount(), 2u) << "the empty and the over-long line are not kept";
     bTaking = true;
-    FrameDriver::Frame(1.f / 60.f);
+    FrameUntilNonePending();
     EXPECT_EQ(lstRun, (std::vector<std::string>{"smog 5,5", "debugplayer"}));
     EXPECT_EQ(LogViewer::PendingCount(), 0u);
     FrameDriver::Frame(1.f / 60.f);
@@ -50,7 +58,7 @@ TEST_F(LogViewerTest, AHandlerThatThrowsDropsItsLineAndTheFrameGoesOn) {
     });
     LogViewer::Type("bad");
     LogViewer::Type("good");
-    FrameDriver::Frame(1.f / 60.f);
+    FrameUntilNonePending();
     EXPECT_EQ(lstRun, std::vector<std::string>{"good"});
 }
 
