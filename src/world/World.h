@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "actors/Actor.h"
+#include "actors/PlayerState.h"
 #include "core/CTimer.h"
 #include "platform/engine/Vector2.h"
 #include "core/WorldContext.h"
