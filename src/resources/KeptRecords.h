@@ -8,8 +8,9 @@ namespace Engine {
 
 // Records of the load path given back are reset (T::ResetForReuse) and kept with their names'
 // and lists' storage for the next of their kind: each bundle open took its records and their
-// names anew. A record comes back when its last holder lets it go. Main thread only.
-template <class T>
+// names anew. A record comes back when its last holder lets it go; at most kMaxKept are kept.
+// Main thread only.
+template <class T, size_t kMaxKept = 32>
 class KeptRecords {
 public:
     // A kept record, or fnNew()'s when none is kept.
@@ -27,7 +28,6 @@ public:
     }
 
 private:
-    static constexpr size_t kMaxKept = 32;
     static std::vector<T*>& Free() {
         // Never destroyed (a record may go at exit), with room for all it keeps: a record given
         // back in any frame never grows it.

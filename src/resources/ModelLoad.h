@@ -47,6 +47,7 @@ struct ModelLoad {
     std::weak_ptr<const void> wpTarget;
     std::any param;              // the caller's value, untouched
     int32_t nLoadIndex = -1;     // the caller's tag, untouched
+    void ResetForReuse();        // as new, its storage kept (see KeptRecords)
 };
 
 // The group of all queued requests for one bundle.
@@ -55,6 +56,7 @@ struct AsyncModelLoad {
     ASYNC_LOAD_STATE nState = STATE_INIT;
     std::vector<std::shared_ptr<ModelLoad>> lstLoad;  // arrival order
     std::shared_ptr<AssetBundleInfo> pInfo;           // the bundle once open
+    void ResetForReuse();                             // as new, its storage kept (see KeptRecords)
 };
 
 // Records of the world's battle-model loader.

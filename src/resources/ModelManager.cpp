@@ -13,6 +13,7 @@
 #include "resources/AssetBundleCache.h"
 #include "resources/AssetBundleInfo.h"
 #include "resources/AssetManager.h"
+#include "resources/KeptRecords.h"
 #include "resources/LoaderBehaviour.h"
 #include "resources/ShaderMgr.h"
 #include "resources/VersionManager.h"
@@ -29,72 +30,14 @@ std::string Lower(std::string_view s) {
 }
 std::string OsDir() { return std::string(ConstDefine::osDir); }
 
-void ResetRecord(ModelLoad& load) {
-    load.nType = MODEL_LOAD_TYPE_NONE;
-    load.strAssetName.clear();
-    load.strAssetBundle.clear();
-    load.onComplete = nullptr;
-    load.bHaveTargetByOnComplete = false;
-    load.wpTarget.reset();
-    load.param.reset();
-    load.nLoadIndex = -1;
-}
-void ResetRecord(AsyncModelLoad& group) {
-    group.strAssetBundle.clear();
-    group.nState = STATE_INIT;
-    group.lstLoad.clear();
-    group.pInfo.reset();
-}
-
-// Request and group records given back are reset and kept with their names' and lists'
-// storage: a battle's loads come one or two at a time, and each fresh record took its block,
-// its names and its list anew. A record comes back when its last holder lets it go.
+// Request and group records: a battle's loads come one or two at a time, and each fresh record
+// took its block, its names and its list anew.
 template <class T>
-class RecordPool {
-public:
-    static std::shared_ptr<T> Take() {
-        auto& lst = Free();
-        T* p = nullptr;
-        if (lst.empty()) {
-            p = new T();
-        } else {
-            p = lst.back();
-            lst.pop_back();
-        }
-        return std::shared_ptr<T>(p, GiveBack{}, Platform::KeptBlocks<T>{});  // on a failure it gives p back itself
-    }
-
-private:
-    static constexpr size_t kMaxKept = 64;
-    static std::vector<T*>& Free() {
-        // Room for all it keeps: a record given back in any frame never grows the list.
-        static auto* pFree = [] {
-            auto* p = new std::vector<T*>();
-            p->reserve(kMaxKept);
-            return p;
-        }();
-        return *pFree;
-    }
-    struct GiveBack {
-        void operator()(T* p) const noexcept {
-            // Reset first: what the record held may give back records of its own.
-            ResetRecord(*p);
-            auto& lst = Free();
-            if (lst.size() < kMaxKept) {
-                try {
-                    lst.push_back(p);
-                    return;
-                } catch (...) {
-                }
-            }
-            delete p;
-        }
-    };
-};
+using ModelRecords = KeptRecords<T, 64>;
 
 // The request fields every asynchronous load sets the same way; the caller names what to load.
 std::shared_ptr<ModelLoad> NewLoad(std::any param, LoadDelegate onComplete, int32_t nLoadIndex, std::weak_ptr<const void> wpTarget) {
-    auto pLoad = RecordPool<ModelLoad>::Take();
+    auto pLoad = ModelRecords<ModelLoad>::Take([] { return new ModelLoad(); });
     pLoad->onComplete = std::move(onComplete);
     pLoad->bHaveTargetByOnComplete = !wpTarget.expired();
     pLoad->wpTarget = std::move(wpTarget);
@@ -103,6 +46,24 @@ std::shared_ptr<ModelLoad> NewLoad(std::any param, LoadDelegate onComplete, int3
     return pLoad;
 }
 }  // namespace
+
+void ModelLoad::ResetForReuse() {
+    nType = MODEL_LOAD_TYPE_NONE;
+    strAssetName.clear();
+    strAssetBundle.clear();
+    onComplete = nullptr;
+    bHaveTargetByOnComplete = false;
+    wpTarget.reset();
+    param.reset();
+    nLoadIndex = -1;
+}
+
+void AsyncModelLoad::ResetForReuse() {
+    strAssetBundle.clear();
+    nState = STATE_INIT;
+    lstLoad.clear();
+    pInfo.reset();
+}
 
 ModelManager::~ModelManager() {
     if (s_pInstance == this) s_pInstance = nullptr;
@@ -214,7 +175,7 @@ void ModelManager::AddAsyncModelLoad(const std::shared_ptr<ModelLoad>& pLoad, bo
     auto it = std::find_if(lst.begin(), lst.end(), [&](const auto& g) { return g->strAssetBundle == pLoad->strAssetBundle; });
     std::shared_ptr<AsyncModelLoad> pGroup;
     if (it == lst.end()) {
-        pGroup = RecordPool<AsyncModelLoad>::Take();
+        pGroup = ModelRecords<AsyncModelLoad>::Take([] { return new AsyncModelLoad(); });
         pGroup->strAssetBundle.assign(pLoad->strAssetBundle);
         lst.push_back(pGroup);
         it = lst.end() - 1;
