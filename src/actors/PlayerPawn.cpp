@@ -105,7 +105,9 @@ void PlayerPawn::SetHooks(PlayerPawnHooks hooks) {
 
 const PlayerPawnHooks& PlayerPawn::Hooks() { return HooksStore(); }
 
-PlayerPawn::PlayerPawn() { tickFunction.TickType = TickType::Tick_EveryFrame; }
+// The path is made with the pawn (most pawns are spares made with the battle world), so the first
+// throw or wobble of a fight takes no heap.
+PlayerPawn::PlayerPawn() : m_pPosPath(std::make_unique<PlayerPawnPosPath>()) { tickFunction.TickType = TickType::Tick_EveryFrame; }
 
 PlayerPawn::~PlayerPawn() = default;
 

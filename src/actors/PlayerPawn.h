@@ -138,7 +138,7 @@ public:
     void CheckAliveTipByTick();
 
     // -- position paths --
-    PlayerPawnPosPath* PosPath() const { return m_pPosPath.get(); }  // null before the first path
+    PlayerPawnPosPath* PosPath() const { return m_pPosPath.get(); }  // never null
 
     // -- foot ring and skill-readiness ring --
     void CheckIndicator(const Config::ConfigActorsUnit* pCfgActor);

@@ -14,7 +14,7 @@ enum class PlayerPawnPosPathType : int { NONE = 0, HIT_FLY = 1, JUMP_Y = 2, MOVE
 
 // The short visual displacement laid over a pawn's controller position: a throw into the air
 // (hit-fly), a jump, a scripted move toward a point or another pawn, and the push-and-back of a
-// hit (the wobble). One per pawn, owned by it, made on first use; starting a path replaces the
+// hit (the wobble). One per pawn, owned by it and made with it; starting a path replaces the
 // running one. The pawn snaps to its controller every frame before the step, so a path only adds
 // to that position; PawnPosition keeps the snapped position for the pawn's follow velocity.
 // Heights and throws advance on frame time, the wobble and the independent move on the unscaled

@@ -56,7 +56,8 @@ void SkillInfo::AddFx(FxActor* pFx, bool bLoopEffect) { lstFx.push_back(SkillInf
 
 // -- SkillHandler --
 
-SkillHandler::SkillHandler(Controller* pOwner) : m_pOwner(pOwner) {}
+// Room for a cast's targets up front: a controller's first targeted cast comes mid-fight.
+SkillHandler::SkillHandler(Controller* pOwner) : m_pOwner(pOwner) { m_lstTargetScratch.reserve(kTargetRoom); }
 SkillHandler::~SkillHandler() = default;
 
 SkillInfo& SkillHandler::SlotOf(const Config::ConfigSkillsUnit& cfg) {

@@ -96,6 +96,7 @@ private:
     std::unique_ptr<std::vector<uint32_t>> m_pSkills;    // castable ids, ascending; made on first add
     SkillInfo curSkillHero;
     SkillInfo curSkillMorvane;
+    static constexpr size_t kTargetRoom = 16;
     std::vector<Actor*> m_lstTargetScratch;              // target pawns of one spawn, refilled each time
 };
 

@@ -38,25 +38,27 @@ namespace Engine {
 
 // What a battle spawns by class, its build and its first minutes together: the plain effects
 // (casts, hits, shadows, ends of projectiles), the heroes, mounts, indicators and foot rings of
-// the participants that join or are summoned, the guide's and spectator's cameras and one set of
-// aim indicators. The map's pieces are its own (Terrain::LoadMask). A battle beyond that makes
-// the rest as before.
+// the participants that join or are summoned, the guide's and spectator's cameras and aim
+// indicators. The counts are about twice what a full fight was seen to take, as another course
+// of the same fight (more deaths and returns, other skills first) takes more: a foot ring is one
+// of three kinds, and each pawn may hold one of each, a fading one beside the new. The map's
+// pieces are its own (Terrain::LoadMask). A battle beyond that makes the rest as before.
 void World::KeepBattleSpareActors() {
-    KeepSpareActors<FxActor>(48);
+    KeepSpareActors<FxActor>(96);
     KeepSpareActors<PlayerPawn>(12);
-    KeepSpareActors<Vehicle>(8);
-    KeepSpareActors<PlayerIndicator>(8);
-    KeepSpareActors<SkillFootIndicator>(8);
-    KeepSpareActors<ProjectFxActor>(8);
-    KeepSpareActors<BounceBallFxActor>(2);
-    KeepSpareActors<LinkFxActor>(2);
-    KeepSpareActors<LinkTargetFxActor>(2);
-    KeepSpareActors<FollowFxActor>(2);
-    KeepSpareActors<SkillIndicator>(2);
-    KeepSpareActors<LineSkillIndicator>(2);
-    KeepSpareActors<SkillIndicatorSector>(1);
-    KeepSpareActors<CurveSkillIndicator>(1);
-    KeepSpareActors<SkillIndicatorLinePath>(1);
+    KeepSpareActors<Vehicle>(12);
+    KeepSpareActors<PlayerIndicator>(12);
+    KeepSpareActors<SkillFootIndicator>(36);
+    KeepSpareActors<ProjectFxActor>(16);
+    KeepSpareActors<BounceBallFxActor>(4);
+    KeepSpareActors<LinkFxActor>(4);
+    KeepSpareActors<LinkTargetFxActor>(4);
+    KeepSpareActors<FollowFxActor>(4);
+    KeepSpareActors<SkillIndicator>(4);
+    KeepSpareActors<LineSkillIndicator>(4);
+    KeepSpareActors<SkillIndicatorSector>(2);
+    KeepSpareActors<CurveSkillIndicator>(2);
+    KeepSpareActors<SkillIndicatorLinePath>(2);
     KeepSpareActors<CameraActor>(2);
 }
 

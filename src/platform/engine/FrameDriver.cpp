@@ -82,21 +82,34 @@ int FrameDriver::RunFixed(int nFrames, float fDelta) {
     return n;
 }
 
+namespace {
+// The last real-time frame's start, kept across calls: a caller that runs one frame per call has
+// its own work between them, and a frame's time is from one start to the next, work included.
+// Otherwise a slow frame still tells the game one period went by, and the game's clock falls
+// behind a server's. It counts only while the real-time frames follow each other.
+struct RealtimeClock {
+    std::chrono::steady_clock::time_point last;
+    int64_t nFrameAfter = -1;  // Time::frameCount() after the last real-time frame
+};
+RealtimeClock g_realtime;
+}  // namespace
+
 int FrameDriver::RunRealtime(int nMaxFrames) {
     using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
+    if (Time::frameCount() != g_realtime.nFrameAfter) g_realtime.last = Clock::now();
     int n = 0;
     while ((nMaxFrames <= 0 || n < nMaxFrames) && !Application::IsQuitRequested()) {
         const int nTarget = Application::targetFrameRate();
         if (nTarget > 0) {
-            const auto next = last + std::chrono::microseconds(1000000 / nTarget);
+            const auto next = g_realtime.last + std::chrono::microseconds(1000000 / nTarget);
             std::this_thread::sleep_until(next);  // a headless loop would otherwise spin a core
         }
         const auto now = Clock::now();
-        float fDelta = std::chrono::duration<float>(now - last).count();
-        last = now;
+        float fDelta = std::chrono::duration<float>(now - g_realtime.last).count();
+        g_realtime.last = now;
         if (fDelta > 1.f / 3.f) fDelta = 1.f / 3.f;  // a stall must not fast-forward game time
         Frame(fDelta);
+        g_realtime.nFrameAfter = Time::frameCount();
         ++n;
     }
     return n;

@@ -17,7 +17,9 @@ public:
     // Frames of a fixed length; stops early once Application::Quit was asked. Returns frames run.
     static int RunFixed(int nFrames, float fDelta);
     // Frames timed by the real clock (each capped at 1/3 s), paced to the target frame rate;
-    // nMaxFrames <= 0 runs until Application::Quit. Returns frames run.
+    // nMaxFrames <= 0 runs until Application::Quit. Returns frames run. Calls that follow each
+    // other with no other frame between them time one frame to the next, so what the caller does
+    // between them counts in the next frame's time.
     static int RunRealtime(int nMaxFrames);
     // The pause hook: OnApplicationPause(bPaused) on every active component.
     static void Pause(bool bPaused);

@@ -22,8 +22,22 @@ Renderer::Renderer(const Renderer& other)
 Material* Renderer::material() {
     if (m_pInstance) return m_pInstance.get();
     if (m_lstShared.empty() || !m_lstShared[0]) return nullptr;
-    m_pInstance = m_lstShared[0]->CloneInstance();
+    // A ready instance of another material (the shared one was set since) is not this one's.
+    if (m_pReady && m_wpReadyOf.lock() == m_lstShared[0]) {
+        m_pReady->RefreshInstanceOf(*m_lstShared[0]);
+        m_pInstance = std::move(m_pReady);
+    } else {
+        m_pInstance = m_lstShared[0]->CloneInstance();
+    }
+    m_pReady.reset();
+    m_wpReadyOf.reset();
     return m_pInstance.get();
+}
+
+void Renderer::ReadyInstance() {
+    if (m_pInstance || m_pReady || m_lstShared.empty() || !m_lstShared[0]) return;
+    m_pReady = m_lstShared[0]->CloneInstance();
+    m_wpReadyOf = m_lstShared[0];
 }
 
 Material* Renderer::materialAt(size_t nIndex) {

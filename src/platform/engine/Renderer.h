@@ -29,6 +29,10 @@ public:
     // is material(). Null past the end or for an empty slot.
     Material* materialAt(size_t nIndex);
     bool HasMaterialInstance() const { return m_pInstance != nullptr; }
+    // Makes the first material's instance ahead, kept aside: material() then takes it, brought up
+    // to the shared material as it is by then, instead of copying that in the middle of a frame.
+    // For copies of a template made ahead at a load. Not carried by a copy of this renderer.
+    void ReadyInstance();
 
     bool receiveShadows = true;
     bool castShadows = true;
@@ -48,6 +52,8 @@ public:
 private:
     std::vector<std::shared_ptr<Material>> m_lstShared;
     std::shared_ptr<Material> m_pInstance;  // replaces m_lstShared[0] once made
+    std::shared_ptr<Material> m_pReady;     // ReadyInstance's, until material() takes it
+    std::weak_ptr<Material> m_wpReadyOf;    // the shared material it was made of
     MaterialPropertyBlock m_block;
     int m_nBlockApplied = 0;
     std::vector<std::shared_ptr<Material>> m_lstInstances;  // instances of the later slots, by index

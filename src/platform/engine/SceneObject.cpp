@@ -4,6 +4,7 @@
 
 #include "platform/engine/ComponentList.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/Renderer.h"
 
 namespace Platform {
 namespace {
@@ -355,7 +356,18 @@ void SceneObject::ReserveClones(const SceneObject& original, size_t nCopies) {
     if (nCopies == 0) return;
     if (!original.m_pReserved) original.m_pReserved = std::make_unique<std::vector<std::shared_ptr<SceneObject>>>();
     original.m_pReserved->reserve(original.m_pReserved->size() + nCopies);
-    for (size_t i = 0; i < nCopies; ++i) original.m_pReserved->push_back(CloneTree(original, "(Clone)"));
+    for (size_t i = 0; i < nCopies; ++i) {
+        std::shared_ptr<SceneObject> pCopy = CloneTree(original, "(Clone)");
+        ReadyRendererInstances(*pCopy);
+        original.m_pReserved->push_back(std::move(pCopy));
+    }
+}
+
+// A copy taken mid-fight gets its tint or fade: its renderers' first instances are made with it.
+void SceneObject::ReadyRendererInstances(SceneObject& object) {
+    for (const auto& pComp : object.m_lstComponents)
+        if (auto* pRenderer = dynamic_cast<Renderer*>(pComp.get())) pRenderer->ReadyInstance();
+    for (const auto& pChild : object.m_transform.m_lstChildren) ReadyRendererInstances(*pChild);
 }
 
 size_t SceneObject::ReservedClones(const SceneObject& original) {

@@ -37,7 +37,8 @@ public:
     // Makes nCopies more copies of a template ahead of time (at a load), kept with the template
     // outside the scene, not yet alive: Instantiate then takes one of them instead of copying
     // the tree in the middle of a frame, and behaves as it would otherwise. For templates that
-    // stay as loaded (prefab assets): a copy reflects the template as it was when reserved.
+    // stay as loaded (prefab assets): a copy reflects the template as it was when reserved. Its
+    // renderers' first material instances are made ready with it (Renderer::ReadyInstance).
     static void ReserveClones(const SceneObject& original, size_t nCopies);
     static size_t ReservedClones(const SceneObject& original);  // copies not yet taken
     // Destroys at the end of the current frame (the object reads as destroyed at once).
@@ -177,6 +178,7 @@ private:
     void AddListedUpward(int32_t nDelta);  // this object's ancestors
     // strSuffix is appended to the top copy's name (the children keep theirs).
     static std::shared_ptr<SceneObject> CloneTree(const SceneObject& original, std::string_view strSuffix = {});
+    static void ReadyRendererInstances(SceneObject& object);
     // Runs OnEnable/OnDisable (and a first Awake) where activity changed in this subtree.
     void CollectActivity(std::vector<std::pair<SceneObject*, bool>>& lstOut);
     static void NotifyActivity(const std::vector<std::pair<SceneObject*, bool>>& lstBefore);

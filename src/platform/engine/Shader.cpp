@@ -69,18 +69,23 @@ Material::Material(const Material& other)
 
 std::shared_ptr<Material> Material::CloneInstance() const {
     constexpr std::string_view kSuffix = " (Instance)";
-    constexpr size_t kPropertyRoom = 4;  // see AssignWithRoom
     std::string strName;
     strName.reserve(name().size() + kSuffix.size());
     strName.append(name()).append(kSuffix);
     auto p = std::make_shared<Material>(std::move(strName), m_pShader);
-    p->m_nRenderQueue = m_nRenderQueue;
-    p->m_floats.AssignWithRoom(m_floats, kPropertyRoom);
-    p->m_vectors.AssignWithRoom(m_vectors, kPropertyRoom);
-    p->m_mainTextureOffset = m_mainTextureOffset;
-    p->m_mainTextureScale = m_mainTextureScale;
-    p->m_lstKeywords = m_lstKeywords;
+    p->RefreshInstanceOf(*this);
     return p;
+}
+
+void Material::RefreshInstanceOf(const Material& source) {
+    constexpr size_t kPropertyRoom = 4;  // see AssignWithRoom
+    m_pShader = source.m_pShader;
+    m_nRenderQueue = source.m_nRenderQueue;
+    m_floats.AssignWithRoom(source.m_floats, kPropertyRoom);
+    m_vectors.AssignWithRoom(source.m_vectors, kPropertyRoom);
+    m_mainTextureOffset = source.m_mainTextureOffset;
+    m_mainTextureScale = source.m_mainTextureScale;
+    m_lstKeywords = source.m_lstKeywords;
 }
 
 float Material::GetFloat(int nId) const {

@@ -40,6 +40,9 @@ public:
         : Asset(std::move(strName), AssetType::Material), m_pShader(std::move(pShader)) {}
     Material(const Material& other);  // a material instance copies everything but the name
     std::shared_ptr<Material> CloneInstance() const;  // named "<name> (Instance)", as the engine does
+    // Makes this, an instance made earlier of source by CloneInstance, what CloneInstance would
+    // make of source now; in place, so with the room it was made with it takes no heap.
+    void RefreshInstanceOf(const Material& source);
 
     const std::shared_ptr<Shader>& shader() const { return m_pShader; }
     void SetShader(std::shared_ptr<Shader> pShader) { m_pShader = std::move(pShader); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -76,6 +77,25 @@ TEST_F(ApplicationTest, RealtimeRunIsBoundedAndAdvancesFrames) {
     EXPECT_LE(Platform::Time::unscaledDeltaTime(), 1.f / 3.f);
     Application::Quit();
     EXPECT_EQ(Platform::FrameDriver::RunRealtime(0), 0);
+}
+
+// A caller running one frame per call, with its frames' work (here 40 ms of it) taking longer than
+// the frame rate's period: each frame's time is the whole time since the last, not the pacing's
+// sleep alone, or the game's clock would fall behind the real one by the work of every frame.
+TEST_F(ApplicationTest, OneFramePerCallCountsTheWorkBetweenCalls) {
+    using Clock = std::chrono::steady_clock;
+    Application::SetTargetFrameRate(60);
+    constexpr auto kWork = std::chrono::milliseconds(40);
+    Platform::FrameDriver::RunRealtime(1);
+    for (int i = 0; i < 3; ++i) {
+        const auto until = Clock::now() + kWork;
+        while (Clock::now() < until) {
+        }
+        Platform::FrameDriver::RunRealtime(1);
+        EXPECT_GE(Platform::Time::unscaledDeltaTime(), 0.04f) << "frame " << i;
+        EXPECT_LE(Platform::Time::unscaledDeltaTime(), 1.f / 3.f);
+    }
+    EXPECT_GE(Platform::Time::unscaledTime(), 0.12f);
 }
 
 TEST_F(ApplicationTest, DeviceDefaultsAreTheAndroidBuild) {

@@ -108,6 +108,58 @@ TEST_F(CloneReserve, ATemplateGoneTakesItsReservedCopiesWithIt) {
     EXPECT_EQ(SceneObject::LiveCount(), nLive);
 }
 
+// A reserved copy's renderer makes its instance with no heap, and the instance is what a copy
+// made then would have: the shared material as it is at the first access, not at the reserve.
+TEST_F(CloneReserve, AReservedCopysFirstMaterialAccessTakesTheReadyInstance) {
+    auto pTemplate = MakeTemplate();
+    Material* pShared = pTemplate->GetComponent<Renderer>()->sharedMaterial().get();
+    SceneObject::ReserveClones(*pTemplate, 3);
+    pShared->SetColor("_TintColor", Color(0, 1, 0, 1));  // after the reserve
+    SceneObject* pCopy = SceneObject::Instantiate(*pTemplate);
+    auto* pRenderer = pCopy->GetComponent<Renderer>();
+    auto* pGlow = pCopy->transform()->GetChild(0)->gameObject()->GetComponent<Renderer>();
+    ASSERT_NE(pRenderer, nullptr);
+    ASSERT_NE(pGlow, nullptr);
+    const uint64_t nBefore = Util::AllocationCount::ThisThread();
+    Material* pInstance = pRenderer->material();
+    Material* pGlowInstance = pGlow->material();
+    EXPECT_EQ(Util::AllocationCount::ThisThread() - nBefore, 0u) << "a reserved copy's instance was made at its access";
+    ASSERT_NE(pInstance, nullptr);
+    EXPECT_NE(pInstance, pShared);
+    EXPECT_NE(pInstance, pGlowInstance) << "two renderers share an instance";
+    EXPECT_EQ(pInstance->name(), "spark (Instance)");
+    EXPECT_EQ(pInstance->GetColor("_TintColor"), Color(0, 1, 0, 1));
+    EXPECT_EQ(pRenderer->material(), pInstance);
+    pInstance->SetColor("_TintColor", Color(1, 0, 0, 1));
+    EXPECT_EQ(pShared->GetColor("_TintColor"), Color(0, 1, 0, 1)) << "the instance is the renderer's own";
+    EXPECT_EQ(pGlowInstance->GetColor("_TintColor"), Color(0, 1, 0, 1));
+
+    // Given another shared material before its first access, the renderer instances that one.
+    SceneObject* pSecond = SceneObject::Instantiate(*pTemplate);
+    auto* pSecondRenderer = pSecond->GetComponent<Renderer>();
+    auto pOther = std::make_shared<Material>("other", Shader::Fallback());
+    pOther->SetFloat("_Cutoff", 0.25f);
+    pSecondRenderer->SetSharedMaterial(pOther);
+    Material* pOtherInstance = pSecondRenderer->material();
+    ASSERT_NE(pOtherInstance, nullptr);
+    EXPECT_EQ(pOtherInstance->name(), "other (Instance)");
+    EXPECT_FLOAT_EQ(pOtherInstance->GetFloat("_Cutoff"), 0.25f);
+    EXPECT_FALSE(pOtherInstance->HasProperty(Shader::PropertyToID("_TintColor")));
+    // A property the shared material gained after the reserve is in the instance too.
+    pShared->SetFloat("_Cutoff", 0.5f);
+    Material* pThirdInstance = SceneObject::Instantiate(*pTemplate)->GetComponent<Renderer>()->material();
+    ASSERT_NE(pThirdInstance, nullptr);
+    EXPECT_FLOAT_EQ(pThirdInstance->GetFloat("_Cutoff"), 0.5f);
+    EXPECT_EQ(pThirdInstance->GetColor("_TintColor"), Color(0, 1, 0, 1));
+    // A copy made past the reserve has no ready instance, and clones as before.
+    SceneObject* pPlain = SceneObject::Instantiate(*pTemplate);
+    const uint64_t nPlainBefore = Util::AllocationCount::ThisThread();
+    Material* pPlainInstance = pPlain->GetComponent<Renderer>()->material();
+    EXPECT_GT(Util::AllocationCount::ThisThread() - nPlainBefore, 0u);
+    ASSERT_NE(pPlainInstance, nullptr);
+    EXPECT_EQ(pPlainInstance->GetColor("_TintColor"), Color(0, 1, 0, 1));
+}
+
 // An instance copies its properties in one allocation per kind, however many it has.
 TEST(MaterialInstance, CopiesEveryPropertyInAllocationsThatDoNotGrowWithTheirCount) {
     std::vector<uint64_t> lstAllocs;
