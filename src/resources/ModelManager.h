@@ -32,7 +32,7 @@ public:
     static constexpr const char* BEGIN_ASSETBUNDLE_EFFECT = "effect";
     // Copies made ahead of each template of a common bundle: as many of one effect as a battle
     // shows at once before the first of them ends and its actor is reused.
-    static constexpr size_t COMMON_CLONE_RESERVE = 4;
+    static constexpr size_t COMMON_CLONE_RESERVE = 8;
 
     ModelManager() = default;
     ~ModelManager();
