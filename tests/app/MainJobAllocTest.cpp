@@ -41,10 +41,10 @@ void ExpectFiguresAgree(const ProgramRun& run, const FrameAllocations& all, cons
 // frame that drew it, about 900 allocations in the settled frames of this fight alone. Receivers
 // beyond their pool, timers, the simulation's queue, script handles, skill cooldowns, animator
 // parameters, first material instances and casts' effect lists now take their room while the
-// battle is built, and spawns take spare actors: on a quiet machine the settled frames take none,
-// under ASan as in Release. On a loaded one the frames are slower, so more effects overlap and
-// more messages come in at once than in the battle's first frames, and new copies and receivers
-// for those peaks are made (up to about fifty under ASan).
+// battle is built, and spawns take spare actors, copies made ahead and their material instances,
+// each with room for another course of the fight than the one seen. A slow frame counts its own
+// time, so the game's clock keeps up with the server's and a loaded machine overlaps no more
+// effects than a quiet one: the settled frames take none, under ASan as in Release.
 TEST_F(MainJob, TheNetworkedBattlesSettledFramesTakeTheSmogFromThePool) {
     constexpr int kFightMs = 8000;
     ASSERT_TRUE(StartPeers("", kFightMs)) << m_strPeerError;
@@ -56,8 +56,9 @@ TEST_F(MainJob, TheNetworkedBattlesSettledFramesTakeTheSmogFromThePool) {
     const auto settled = SettledAllocationsOf(run);
     ASSERT_TRUE(all && settled) << "no allocation lines in --stats\n" << run.strOutput;
     ExpectFiguresAgree(run, *all, *settled);
-    EXPECT_LE(settled->nAllocs, 60) << "the settled frames allocate again what the smog's pool, the timers or the reads should keep\n"
-                                     << run.strOutput;
+    EXPECT_EQ(settled->nAllocs, 0) << "the settled frames allocate again what the smog's pool, the spares or the copies made ahead should keep\n"
+                                    << run.strOutput;
+    EXPECT_EQ(settled->nAllocating, 0);
 }
 
 // The tutorial runs on fixed frames on the client alone: its figures are the same in every run.
