@@ -263,8 +263,8 @@ void World::Cleanup() {
     for (auto& pActor : m_lstActors) pActor->Dispose();
     m_everTickList = TickList{};
     m_pWalkNext = nullptr;
-    m_lstSpareActors.clear();
-    m_lstSpareStates.clear();
+    m_spareActors.Clear();
+    m_spareStates.Clear();
     m_pActorPool.reset();  // before the actors: its keys view their names
     m_pPoolArena.reset();
     m_lstActors.clear();
@@ -333,17 +333,9 @@ Actor* World::AdoptActor(std::unique_ptr<Actor> pActor, const std::string& strNa
     return pAdopted;
 }
 
-size_t World::SpareActorCount(std::type_index type) const {
-    for (const SpareActors& spares : m_lstSpareActors)
-        if (spares.type == type) return spares.lstActors.size();
-    return 0;
-}
+size_t World::SpareActorCount(std::type_index type) const { return m_spareActors.Count(type); }
 
-size_t World::SpareStateCount(std::type_index type) const {
-    for (const SpareStates& spares : m_lstSpareStates)
-        if (spares.type == type) return spares.lstStates.size();
-    return 0;
-}
+size_t World::SpareStateCount(std::type_index type) const { return m_spareStates.Count(type); }
 
 Actor* World::FinishSpawn(Actor* pActor, const Platform::Vector3& position, const Platform::Quaternion& rotation) {
     pActor->PostActorCreated(position, rotation);

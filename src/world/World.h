@@ -20,6 +20,7 @@
 #include "net/INetWorld.h"
 #include "resources/ModelLoad.h"
 #include "resources/SoundEffect.h"
+#include "world/SpareShelf.h"
 
 namespace Config { class ConfigSkillsUnit; }
 namespace NetDriver { class BattleConnection; class Connection; class NetSystem; }
@@ -283,21 +284,11 @@ public:
 private:
     Actor* AdoptActor(std::unique_ptr<Actor> pActor, const std::string& strName);
     // -- spare actors --
-    struct SpareActors {
-        std::type_index type;
-        std::vector<std::unique_ptr<Actor>> lstActors;
-    };
     void KeepBattleSpareActors();  // the battle's kinds (WorldFx.cpp)
     // The participants' states, and channels with their entries in the battle connection
     // (WorldBattle.cpp).
     void KeepBattleParticipantRoom();
-    struct SpareStates {
-        std::type_index type;
-        std::vector<std::unique_ptr<PlayerState>> lstStates;
-    };
-    std::vector<SpareStates> m_lstSpareStates;  // by class; battle worlds only, emptied by Cleanup
-    template <class T>
-    std::unique_ptr<Actor> TakeSpareActor();
+    SpareShelf<PlayerState> m_spareStates;  // battle worlds only, emptied by Cleanup
     template <class Fn>
     uint32_t WalkTickList(Fn&& fnVisit);  // the walk's number
     void RequestModel(int nType, const std::string& strName, int nLoadIndex, ModelLoadDone fnDone);
@@ -339,7 +330,7 @@ private:
     std::unique_ptr<std::pmr::monotonic_buffer_resource> m_pPoolArena;
     std::unique_ptr<KindPool> m_pActorPool;  // null after Cleanup
     std::map<std::string, std::type_index, std::less<>> m_mapSpawnTypes;  // registered name -> runtime class
-    std::vector<SpareActors> m_lstSpareActors;          // by class; battle worlds only, emptied by Cleanup
+    SpareShelf<Actor> m_spareActors;                    // battle worlds only, emptied by Cleanup
     bool m_bLeft = false;                               // Leave ran: nothing of the game reaches it any more
     bool m_bCleanedUp = false;
     std::vector<std::unique_ptr<NetDriver::Connection>> m_lstLeftConnections;  // taken from the net system at Leave
@@ -374,63 +365,25 @@ template <class T>
 T* World::SpawnActor(const std::string& strName, const Platform::Vector3& position, const Platform::Quaternion& rotation) {
     static_assert(std::is_base_of_v<Actor, T>, "SpawnActor<T>: T must derive from Actor");
     Actor* pActor = FindActor(std::type_index(typeid(T)), strName);
-    if (pActor == nullptr) pActor = AdoptActor(TakeSpareActor<T>(), strName);
+    if (pActor == nullptr) pActor = AdoptActor(m_spareActors.Take<T>(), strName);
     return static_cast<T*>(FinishSpawn(pActor, position, rotation));
 }
 
 template <class T>
 void World::KeepSpareActors(size_t nCount) {
-    static_assert(std::is_base_of_v<Actor, T>, "a spare actor derives from Actor");
     // Room for an effect's or model's path: naming the spare then copies into it.
     constexpr size_t kSpareNameChars = 80;
-    const std::type_index type(typeid(T));
-    SpareActors* pSpares = nullptr;
-    for (SpareActors& spares : m_lstSpareActors)
-        if (spares.type == type) pSpares = &spares;
-    if (pSpares == nullptr) pSpares = &m_lstSpareActors.emplace_back(SpareActors{type, {}});
-    pSpares->lstActors.reserve(nCount);
-    while (pSpares->lstActors.size() < nCount) {
-        auto pSpare = std::make_unique<T>();
-        pSpare->m_strName.reserve(kSpareNameChars);
-        pSpares->lstActors.push_back(std::move(pSpare));
-    }
-}
-
-template <class T>
-std::unique_ptr<Actor> World::TakeSpareActor() {
-    const std::type_index type(typeid(T));
-    for (SpareActors& spares : m_lstSpareActors) {
-        if (spares.type != type || spares.lstActors.empty()) continue;
-        std::unique_ptr<Actor> pSpare = std::move(spares.lstActors.back());
-        spares.lstActors.pop_back();
-        return pSpare;
-    }
-    return std::make_unique<T>();
+    m_spareActors.Keep<T>(nCount, [](T& spare) { spare.m_strName.reserve(kSpareNameChars); });
 }
 
 template <class T>
 void World::KeepSpareStates(size_t nCount) {
-    static_assert(std::is_base_of_v<PlayerState, T>, "a spare state derives from PlayerState");
-    const std::type_index type(typeid(T));
-    SpareStates* pSpares = nullptr;
-    for (SpareStates& spares : m_lstSpareStates)
-        if (spares.type == type) pSpares = &spares;
-    if (pSpares == nullptr) pSpares = &m_lstSpareStates.emplace_back(SpareStates{type, {}});
-    pSpares->lstStates.reserve(nCount);
-    while (pSpares->lstStates.size() < nCount) pSpares->lstStates.push_back(std::make_unique<T>());
+    m_spareStates.Keep<T>(nCount);
 }
 
 template <class T>
 std::unique_ptr<PlayerState> World::TakeSpareState() {
-    static_assert(std::is_base_of_v<PlayerState, T>, "a spare state derives from PlayerState");
-    const std::type_index type(typeid(T));
-    for (SpareStates& spares : m_lstSpareStates) {
-        if (spares.type != type || spares.lstStates.empty()) continue;
-        std::unique_ptr<PlayerState> pSpare = std::move(spares.lstStates.back());
-        spares.lstStates.pop_back();
-        return pSpare;
-    }
-    return std::make_unique<T>();
+    return m_spareStates.Take<T>();
 }
 
 }  // namespace Engine
