@@ -31,7 +31,8 @@ public:
     static constexpr int32_t MAX_LOAD_AMOUNT = 2;
     static constexpr const char* BEGIN_ASSETBUNDLE_EFFECT = "effect";
     // Copies made ahead of each template of a common bundle: as many of one effect as a battle
-    // shows at once before the first of them ends and its actor is reused.
+    // shows at once before the first of them ends and its actor is reused, with room for another
+    // course of the fight (five of one effect were seen at once).
     static constexpr size_t COMMON_CLONE_RESERVE = 8;
 
     ModelManager() = default;

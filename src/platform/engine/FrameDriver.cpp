@@ -155,6 +155,7 @@ void FrameDriver::ResetForTest() {
     Application::ResetForTest();
     LogViewer::ResetForTest();
     Time::Reset();
+    g_realtime = RealtimeClock{};
 }
 
 }  // namespace Platform
