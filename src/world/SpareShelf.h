@@ -42,9 +42,8 @@ public:
         return pSpare;
     }
     size_t Count(std::type_index type) const {
-        for (const Kind& kind : m_lstKinds)
-            if (kind.type == type) return kind.lstSpares.size();
-        return 0;
+        const Kind* pKind = Find(type);
+        return pKind != nullptr ? pKind->lstSpares.size() : 0;
     }
     void Clear() { m_lstKinds.clear(); }
 
@@ -53,11 +52,12 @@ private:
         std::type_index type;
         std::vector<std::unique_ptr<Base>> lstSpares;
     };
-    Kind* Find(std::type_index type) {
-        for (Kind& kind : m_lstKinds)
+    const Kind* Find(std::type_index type) const {
+        for (const Kind& kind : m_lstKinds)
             if (kind.type == type) return &kind;
         return nullptr;
     }
+    Kind* Find(std::type_index type) { return const_cast<Kind*>(std::as_const(*this).Find(type)); }
     std::vector<Kind> m_lstKinds;  // by class
 };
 

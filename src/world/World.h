@@ -288,7 +288,6 @@ private:
     // The participants' states, and channels with their entries in the battle connection
     // (WorldBattle.cpp).
     void KeepBattleParticipantRoom();
-    SpareShelf<PlayerState> m_spareStates;  // battle worlds only, emptied by Cleanup
     template <class Fn>
     uint32_t WalkTickList(Fn&& fnVisit);  // the walk's number
     void RequestModel(int nType, const std::string& strName, int nLoadIndex, ModelLoadDone fnDone);
@@ -331,6 +330,7 @@ private:
     std::unique_ptr<KindPool> m_pActorPool;  // null after Cleanup
     std::map<std::string, std::type_index, std::less<>> m_mapSpawnTypes;  // registered name -> runtime class
     SpareShelf<Actor> m_spareActors;                    // battle worlds only, emptied by Cleanup
+    SpareShelf<PlayerState> m_spareStates;              // battle worlds only, emptied by Cleanup
     bool m_bLeft = false;                               // Leave ran: nothing of the game reaches it any more
     bool m_bCleanedUp = false;
     std::vector<std::unique_ptr<NetDriver::Connection>> m_lstLeftConnections;  // taken from the net system at Leave
